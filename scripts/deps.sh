@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Volumbra needs, only those still missing.
+# Usage: scripts/deps.sh build|test|run ...
+set -euo pipefail
+
+build_pkgs=(
+  cmake ninja-build g++ ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  zlib1g-dev libbz2-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev
+  libopenjp2-7-dev libssl-dev libzip-dev libcurl4-openssl-dev libhunspell-dev
+  libqrencode-dev libsane-dev libburn-dev libisofs-dev libexif-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+# Outside programs that judge our output in the tests.
+test_pkgs=(
+  python3 zip unzip p7zip-full bzip2 imagemagick libopenjp2-tools pngcheck
+  libjpeg-turbo-progs libtiff-tools python3-dbfread unrtf libxml2-utils
+  librsvg2-bin python3-pyftpdlib crudini hebcal
+  fonts-dejavu-core fonts-liberation culmus
+)
+run_pkgs=(fonts-dejavu-core fonts-liberation culmus)
+
+wanted=()
+for group in "$@"; do
+  case "$group" in
+    build) wanted+=("${build_pkgs[@]}") ;;
+    test) wanted+=("${test_pkgs[@]}") ;;
+    run) wanted+=("${run_pkgs[@]}") ;;
+    *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then as_root=(sudo); else
+    echo "deps.sh: need root (or sudo) to install: ${missing[*]}" >&2; exit 1
+  fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

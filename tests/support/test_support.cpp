@@ -1,0 +1,61 @@
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace vtest {
+
+QString SandboxDir() { return qEnvironmentVariable("VOLUMBRA_TEST_SANDBOX"); }
+
+QString SourcePath(const QString &relative) {
+    return QDir(QStringLiteral(VOLUMBRA_SOURCE_DIR)).filePath(relative);
+}
+
+QString DataPath(const QString &relative) {
+    return QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(relative);
+}
+
+bool HaveTool(const QString &program) {
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+ToolResult RunTool(const QString &program, const QStringList &args, const QByteArray &input,
+                   int timeoutMs, const QString &workingDir) {
+    ToolResult r;
+    QProcess p;
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return r;
+    r.started = true;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+QByteArray ReadFileBytes(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void WriteFileBytes(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+} // namespace vtest
