@@ -1,0 +1,131 @@
+#include "graphics/script/pascal/values.h"
+#include "graphics/script/pascal/types.h"
+
+namespace pascal {
+
+void Raise(const QString &className, const QString &message) {
+    throw ScriptError{className, message, nullptr, {}, false};
+}
+
+Value MakeRef(std::shared_ptr<Aggregate> box, uint32_t index, int32_t charIndex) {
+    Value r;
+    r.kind = VKind::Ref;
+    r.i = index;
+    r.aux = charIndex;
+    r.h = std::move(box);
+    return r;
+}
+
+Value &RefSlot(const Value &ref) {
+    Aggregate *box = ref.Agg();
+    if (!box || ref.i < 0 || size_t(ref.i) >= box->items.size())
+        Raise(QStringLiteral("ERangeError"), QStringLiteral("Reference to an element that no longer exists"));
+    return box->items[size_t(ref.i)];
+}
+
+Value LoadRef(const Value &ref) {
+    const Value &slot = RefSlot(ref);
+    if (ref.aux == 0)
+        return slot;
+    if (ref.aux > slot.s.size())
+        Raise(QStringLiteral("ERangeError"), QStringLiteral("String index out of range"));
+    return Value::Char(slot.s[ref.aux - 1].unicode());
+}
+
+void StoreRef(const Value &ref, const Value &v, const Type *t) {
+    Value &slot = RefSlot(ref);
+    if (ref.aux == 0) {
+        StoreValue(slot, v, t);
+        return;
+    }
+    if (ref.aux > slot.s.size())
+        Raise(QStringLiteral("ERangeError"), QStringLiteral("String index out of range"));
+    slot.s[ref.aux - 1] = QChar(char16_t(v.i));
+}
+
+Value DefaultValue(const Type *t) {
+    if (!t)
+        return Value();
+    switch (t->kind) {
+    case TypeKind::Int:
+    case TypeKind::Enum: return Value::Int(0);
+    case TypeKind::Bool: return Value::Bool(false);
+    case TypeKind::Char: return Value::Char(0);
+    case TypeKind::Float: return Value::Float(0);
+    case TypeKind::String: return Value::Str(QString());
+    case TypeKind::Set: return Value::Heap(VKind::Set, nullptr);
+    case TypeKind::Record: {
+        auto box = std::make_shared<Aggregate>(t->fields.size());
+        for (size_t i = 0; i < t->fields.size(); ++i)
+            box->items[i] = DefaultValue(t->fields[i].type);
+        return Value::Heap(VKind::Agg, std::move(box));
+    }
+    case TypeKind::StaticArray: {
+        const size_t n = size_t(t->index->Count());
+        auto box = std::make_shared<Aggregate>(n);
+        if (t->elem->kind == TypeKind::Record || t->elem->kind == TypeKind::StaticArray ||
+            t->elem->kind == TypeKind::DynArray || t->elem->kind == TypeKind::Set ||
+            t->elem->kind == TypeKind::Class) {
+            for (size_t i = 0; i < n; ++i)
+                box->items[i] = DefaultValue(t->elem);
+        } else {
+            const Value d = DefaultValue(t->elem);
+            for (size_t i = 0; i < n; ++i)
+                box->items[i] = d;
+        }
+        return Value::Heap(VKind::Agg, std::move(box));
+    }
+    case TypeKind::DynArray:
+    case TypeKind::OpenArray: return Value::Heap(VKind::Agg, nullptr);
+    case TypeKind::Class:
+    case TypeKind::Nil: return Value::Heap(VKind::Obj, nullptr);
+    default: return Value();
+    }
+}
+
+Value CloneValue(const Value &v, const Type *t) {
+    if (!t || !t->IsAggregateValue() || !v.h)
+        return v;
+    const Aggregate *src = v.Agg();
+    auto box = std::make_shared<Aggregate>(src->items.size());
+    for (size_t i = 0; i < src->items.size(); ++i) {
+        const Type *et = t->kind == TypeKind::Record
+                             ? (i < t->fields.size() ? t->fields[i].type : nullptr)
+                             : t->elem;
+        box->items[i] = CloneValue(src->items[i], et);
+    }
+    return Value::Heap(VKind::Agg, std::move(box));
+}
+
+void StoreValue(Value &slot, const Value &v, const Type *t) {
+    if (!t || !t->IsAggregateValue()) {
+        slot = v;
+        return;
+    }
+    if (slot.h == v.h)
+        return;
+    Aggregate *dst = slot.Agg();
+    const Aggregate *src = v.Agg();
+    if (!dst || !src || dst->items.size() != src->items.size()) {
+        slot = CloneValue(v, t);
+        return;
+    }
+    for (size_t i = 0; i < src->items.size(); ++i) {
+        const Type *et = t->kind == TypeKind::Record
+                             ? (i < t->fields.size() ? t->fields[i].type : nullptr)
+                             : t->elem;
+        StoreValue(dst->items[i], src->items[i], et);
+    }
+}
+
+void CheckStringLength(int64_t n) {
+    if (n > kMaxStringLength)
+        Raise(QStringLiteral("EOutOfMemory"), QStringLiteral("String too long"));
+}
+
+void CheckArrayLength(int64_t n) {
+    if (n > kMaxArrayLength)
+        Raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Array too large"));
+}
+
+} // namespace pascal
