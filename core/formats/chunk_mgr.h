@@ -89,6 +89,9 @@ public:
     bool ReadSignature(const QByteArray &s);
 
     void ReadBuffer(void *buffer, qint64 count);
+    // Exactly Count bytes; a stored Count is checked against the bytes left
+    // before anything is allocated.
+    QByteArray ReadBytes(qint64 count);
     void WriteBuffer(const void *buffer, qint64 count);
     bool ReadBoolean();
     void WriteBoolean(bool value);
@@ -118,8 +121,6 @@ private:
     quint16 ReadWord();
     // Bytes left after the position, or -1 when the stream cannot tell.
     qint64 Remaining() const;
-    // Exactly Count bytes; Count is checked against the bytes left first.
-    QByteArray ReadBytes(qint64 count);
     void Seek(qint64 pos);
     // The embedded files of image records, read to their exact end.
     QByteArray ReadEmbeddedPng();
