@@ -140,6 +140,16 @@ void JpegEmitMessage(j_common_ptr c, int level) {
         JpegErrorExit(c);
 }
 
+// Strict: warnings are errors too (decoding only).
+jpeg_error_mgr *JpegErrors(JpegError &e, bool strict) {
+    jpeg_std_error(&e.pub);
+    e.pub.error_exit = JpegErrorExit;
+    if (strict)
+        e.pub.emit_message = JpegEmitMessage;
+    e.message[0] = 0;
+    return &e.pub;
+}
+
 struct JpegDecoder {
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -147,10 +157,7 @@ struct JpegDecoder {
 };
 
 bool JpegReadHeader(JpegDecoder *d, const unsigned char *data, unsigned long size) {
-    d->cinfo.err = jpeg_std_error(&d->err.pub);
-    d->err.pub.error_exit = JpegErrorExit;
-    d->err.pub.emit_message = JpegEmitMessage;
-    d->err.message[0] = 0;
+    d->cinfo.err = JpegErrors(d->err, true);
     if (setjmp(d->err.jump))
         return false;
     jpeg_create_decompress(&d->cinfo);
@@ -208,9 +215,7 @@ struct JpegEncoder {
 };
 
 bool JpegWrite(JpegEncoder *e, const unsigned char *bits, qsizetype stride, int width, int height, int quality) {
-    e->cinfo.err = jpeg_std_error(&e->err.pub);
-    e->err.pub.error_exit = JpegErrorExit;
-    e->err.message[0] = 0;
+    e->cinfo.err = JpegErrors(e->err, false);
     if (setjmp(e->err.jump))
         return false;
     jpeg_create_compress(&e->cinfo);

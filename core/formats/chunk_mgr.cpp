@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -154,59 +155,26 @@ void TChunkMgr::WriteBoolean(bool value) {
     WriteBuffer(&b, 1);
 }
 
-quint16 TChunkMgr::ReadWord() {
-    uchar b[2];
-    ReadBuffer(b, 2);
-    return qFromLittleEndian<quint16>(b);
+template <typename T> T TChunkMgr::ReadValue() {
+    uchar b[sizeof(T)];
+    ReadBuffer(b, sizeof(T));
+    return qFromLittleEndian<T>(b);
 }
 
-void TChunkMgr::WriteWord(quint16 value) {
-    uchar b[2];
+template <typename T> void TChunkMgr::WriteValue(T value) {
+    uchar b[sizeof(T)];
     qToLittleEndian(value, b);
-    WriteBuffer(b, 2);
+    WriteBuffer(b, sizeof(T));
 }
 
-qint32 TChunkMgr::ReadInteger() {
-    uchar b[4];
-    ReadBuffer(b, 4);
-    return qFromLittleEndian<qint32>(b);
-}
-
-void TChunkMgr::WriteInteger(qint32 value) {
-    uchar b[4];
-    qToLittleEndian(value, b);
-    WriteBuffer(b, 4);
-}
-
-float TChunkMgr::ReadSingle() {
-    const quint32 bits = static_cast<quint32>(ReadInteger());
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
-}
-
-void TChunkMgr::WriteSingle(float value) {
-    quint32 bits;
-    std::memcpy(&bits, &value, 4);
-    WriteInteger(static_cast<qint32>(bits));
-}
-
-double TChunkMgr::ReadDouble() {
-    uchar b[8];
-    ReadBuffer(b, 8);
-    const quint64 bits = qFromLittleEndian<quint64>(b);
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
-}
-
-void TChunkMgr::WriteDouble(double value) {
-    quint64 bits;
-    std::memcpy(&bits, &value, 8);
-    uchar b[8];
-    qToLittleEndian(bits, b);
-    WriteBuffer(b, 8);
-}
+quint16 TChunkMgr::ReadWord() { return ReadValue<quint16>(); }
+void TChunkMgr::WriteWord(quint16 value) { WriteValue(value); }
+qint32 TChunkMgr::ReadInteger() { return ReadValue<qint32>(); }
+void TChunkMgr::WriteInteger(qint32 value) { WriteValue(value); }
+float TChunkMgr::ReadSingle() { return std::bit_cast<float>(ReadValue<quint32>()); }
+void TChunkMgr::WriteSingle(float value) { WriteValue(std::bit_cast<quint32>(value)); }
+double TChunkMgr::ReadDouble() { return std::bit_cast<double>(ReadValue<quint64>()); }
+void TChunkMgr::WriteDouble(double value) { WriteValue(std::bit_cast<quint64>(value)); }
 
 QByteArray TChunkMgr::ReadString(bool masked) {
     QByteArray s = ReadBytes(ReadInteger());

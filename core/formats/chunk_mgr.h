@@ -119,6 +119,8 @@ public:
 
 private:
     quint16 ReadWord();
+    template <typename T> T ReadValue();
+    template <typename T> void WriteValue(T value);
     // Bytes left after the position, or -1 when the stream cannot tell.
     qint64 Remaining() const;
     void Seek(qint64 pos);

@@ -233,29 +233,20 @@ bool TEncryption::CheckTrailer(QIODevice *source) {
     return code.size() == kCryptAuthCodeSize && CRYPTO_memcmp(stored, code.constData(), kCryptAuthCodeSize) == 0;
 }
 
-// Authenticates Length ciphertext bytes; a spool, when given, keeps a copy.
-bool TEncryption::CopyCiphertext(QIODevice *source, QIODevice *spool, qint64 length) {
+// Streams Length ciphertext bytes from Source in buffer-sized pieces. The
+// first pass authenticates them (copying them to Out when given: a spool),
+// the second deciphers them into Out.
+bool TEncryption::PassCiphertext(QIODevice *source, qint64 length, bool decipher, QIODevice *out) {
     auto *buf = reinterpret_cast<unsigned char *>(buffer_.data());
     while (length > 0) {
         const qint64 n = source->read(buffer_.data(), std::min<qint64>(length, buffer_.size()));
         if (n <= 0)
             return false;
-        Authenticate(buf, n);
-        if (spool && !WriteAll(spool, buf, n))
-            return false;
-        length -= n;
-    }
-    return true;
-}
-
-bool TEncryption::DecipherTo(QIODevice *source, QIODevice *dest, qint64 length) {
-    auto *buf = reinterpret_cast<unsigned char *>(buffer_.data());
-    while (length > 0) {
-        const qint64 n = source->read(buffer_.data(), std::min<qint64>(length, buffer_.size()));
-        if (n <= 0)
-            return false;
-        ApplyKeystream(buf, n);
-        if (!Healthy() || !WriteAll(dest, buf, n))
+        if (decipher)
+            ApplyKeystream(buf, n);
+        else
+            Authenticate(buf, n);
+        if (!Healthy() || (out && !WriteAll(out, buf, n)))
             return false;
         length -= n;
     }
@@ -283,7 +274,7 @@ bool TEncryption::DecryptStream(QIODevice *source, QIODevice *dest, qint64 count
         if (!spool->open())
             return false;
     }
-    if (!CopyCiphertext(source, spool.get(), length) || !CheckTrailer(source))
+    if (!PassCiphertext(source, length, false, spool.get()) || !CheckTrailer(source))
         return false;
     if (!dest)
         return true;
@@ -292,7 +283,7 @@ bool TEncryption::DecryptStream(QIODevice *source, QIODevice *dest, qint64 count
     const qint64 end = source->pos();
     if (!cipher->seek(spool ? 0 : start))
         return false;
-    const bool ok = DecipherTo(cipher, dest, length);
+    const bool ok = PassCiphertext(cipher, length, true, dest);
     if (!spool && !source->seek(end))
         return false;
     return ok;

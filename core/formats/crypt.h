@@ -113,6 +113,5 @@ public:
     bool DecryptStream(QIODevice *source, QIODevice *dest, qint64 count);
 
 private:
-    bool CopyCiphertext(QIODevice *source, QIODevice *spool, qint64 length);
-    bool DecipherTo(QIODevice *source, QIODevice *dest, qint64 length);
+    bool PassCiphertext(QIODevice *source, qint64 length, bool decipher, QIODevice *out);
 };
