@@ -20,6 +20,19 @@ QString BufferText(const TBuffer &buffer) {
     return CodePageToWide(QByteArray(buffer.data(), len), 1255);
 }
 
+enum class THebrewDatePart { Date, HolidayName };
+
+// One call of the library's GetHebrewDate with three fresh buffers; the kind
+// of holiday is not used.
+QString CallHebrewDate(TGetHebrewDateProc proc, int day, int month, int year,
+                       THebrewDatePart part) {
+    if (proc == nullptr)
+        return {};
+    TBuffer date{}, name{}, kind{};
+    proc(day, month, year, date.data(), name.data(), kind.data());
+    return BufferText(part == THebrewDatePart::Date ? date : name);
+}
+
 QString DlError() {
     const char *e = dlerror();
     return e ? QString::fromLocal8Bit(e) : QString();
@@ -58,19 +71,11 @@ QString TKalvendLibrary::DefaultPath() {
 }
 
 QString TKalvendLibrary::GetHebrewDate(int day, int month, int year) const {
-    if (hebrewDateProc_ == nullptr)
-        return {};
-    TBuffer date{}, name{}, kind{};
-    hebrewDateProc_(day, month, year, date.data(), name.data(), kind.data());
-    return BufferText(date);
+    return CallHebrewDate(hebrewDateProc_, day, month, year, THebrewDatePart::Date);
 }
 
 QString TKalvendLibrary::GetHebrewHoliday(int day, int month, int year) const {
-    if (hebrewDateProc_ == nullptr)
-        return {};
-    TBuffer date{}, name{}, kind{};
-    hebrewDateProc_(day, month, year, date.data(), name.data(), kind.data());
-    return BufferText(name);
+    return CallHebrewDate(hebrewDateProc_, day, month, year, THebrewDatePart::HolidayName);
 }
 
 QString TKalvendLibrary::GetHebrewMonth(int month, int year) const {
