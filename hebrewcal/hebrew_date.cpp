@@ -2,8 +2,6 @@
 
 #include "hebrewcal/cp1255_text.h"
 
-#include <cstring>
-
 namespace {
 
 // Time units of the molad arithmetic, in parts (1080 to the hour).

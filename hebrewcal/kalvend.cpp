@@ -7,7 +7,6 @@
 #include "hebrewcal/holiday_table.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "tests/support/test_support.h"
 
 #include <QHash>
-#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
