@@ -1,5 +1,7 @@
 #include "core/util/colors.h"
 
+#include "core/util/numbers.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -63,15 +65,8 @@ QRgb HexToRgb(const QString &Text, QRgb Default) {
         return 0;
     QRgb value = 0;
     for (QChar ch : digits) {
-        const char16_t c = ch.unicode();
-        int d;
-        if (c >= u'0' && c <= u'9')
-            d = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            d = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            d = c - u'A' + 10;
-        else
+        const int d = HexDigitValue(ch);
+        if (d < 0)
             return 0;
         value = (value << 4) | static_cast<QRgb>(d);
     }

@@ -157,6 +157,17 @@ bool ParseFloatDot(QStringView text, double &value) {
     return true;
 }
 
+int HexDigitValue(QChar ch) {
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
 bool ParseIntText(QStringView text, qint32 &value) {
     qsizetype i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
@@ -178,14 +189,7 @@ bool ParseIntText(QStringView text, qint32 &value) {
         return false;
     quint64 acc = 0;
     for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
+        const int digit = HexDigitValue(text[i]);
         if (digit < 0 || digit >= base)
             return false;
         acc = acc * static_cast<quint64>(base) + static_cast<quint64>(digit);

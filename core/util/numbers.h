@@ -29,6 +29,8 @@ QString FloatToFixedDot(double value, int decimals);
 // Strict decimal number with "." (leading blanks and a sign allowed, an
 // exponent allowed, nothing after the number). False leaves value unchanged.
 bool ParseFloatDot(QStringView text, double &value);
+// 0..15 for an ASCII hexadecimal digit, -1 for anything else.
+int HexDigitValue(QChar c);
 // Integer as the settings files write it: leading blanks, a sign, decimal
 // digits, or hexadecimal after "$" or "0x"; nothing after. Must fit 32 bits.
 bool ParseIntText(QStringView text, qint32 &value);

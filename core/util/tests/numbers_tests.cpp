@@ -10,18 +10,23 @@
 
 namespace {
 
+// Runs "for x in [items]: <body>" in python3 and returns its output lines.
+QList<QByteArray> PythonLines(const QStringList &items, const QString &loop, const QString &body) {
+    const QString script = QStringLiteral("for %1 in [%2]: %3").arg(loop, items.join(u','), body);
+    const auto r = vtest::RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return r.out.trimmed().split('\n');
+}
+
 TEST(Numbers, RoundHalfEvenMatchesPythonRound) {
     VTEST_REQUIRE_TOOL("python3");
     const std::vector<double> values = {0.5,  1.5,   2.5,  3.5,   -0.5, -1.5,  -2.5,   2.4999999, 2.5000001,
                                         0.0,  -0.0,  7.0,  1e15 + 0.5, 4503599627370495.5, -123456.5,
                                         99.49, 99.51, 1234.5, 1235.5};
-    QString script = QStringLiteral("for x in [");
+    QStringList items;
     for (double v : values)
-        script += FloatToStrDot(v, 17) + u',';
-    script += QStringLiteral("]: print(round(x))");
-    const auto r = vtest::RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+        items << FloatToStrDot(v, 17);
+    const QList<QByteArray> lines = PythonLines(items, QStringLiteral("x"), QStringLiteral("print(round(x))"));
     ASSERT_EQ(lines.size(), static_cast<qsizetype>(values.size()));
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(RoundHalfEvenInt64(values[i]), lines[static_cast<qsizetype>(i)].trimmed().toLongLong())
@@ -41,13 +46,10 @@ TEST(Numbers, FixedMatchesPythonFormatting) {
     const std::vector<Case> cases = {{0.125, 2}, {0.375, 2}, {1.005, 2}, {2.675, 2}, {1.0005, 3},
                                      {-2.5, 0},  {3.5, 0},   {1e21, 3},  {123.456789, 1}, {0.0005, 3},
                                      {-1.25, 1}, {10.0, 3}};
-    QString script = QStringLiteral("for x, d in [");
+    QStringList items;
     for (const Case &c : cases)
-        script += u'(' + FloatToStrDot(c.v, 17) + u',' + QString::number(c.d) + QStringLiteral("),");
-    script += QStringLiteral("]: print('%.*f' % (d, x))");
-    const auto r = vtest::RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+        items << u'(' + FloatToStrDot(c.v, 17) + u',' + QString::number(c.d) + u')';
+    const QList<QByteArray> lines = PythonLines(items, QStringLiteral("x, d"), QStringLiteral("print('%.*f' % (d, x))"));
     ASSERT_EQ(lines.size(), static_cast<qsizetype>(cases.size()));
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(FloatToFixedDot(cases[i].v, cases[i].d), QString::fromLatin1(lines[static_cast<qsizetype>(i)].trimmed()))
