@@ -258,6 +258,17 @@ bool ListMatchingNames(const QString &Pattern, quint32 Attributes, QStringList &
 
 bool IsExistingFolder(const QString &Path) { return !Path.isEmpty() && QFileInfo(Path).isDir(); }
 
+QString FindFileNoCase(const QString &Folder, const QString &Name) {
+    const QDir dir(Folder);
+    const QString exact = dir.filePath(Name);
+    if (QFileInfo::exists(exact))
+        return exact;
+    for (const QFileInfo &e : FolderEntries(Folder))
+        if (e.fileName().compare(Name, Qt::CaseInsensitive) == 0)
+            return e.filePath();
+    return exact;
+}
+
 namespace {
 
 // The first entry matching Path (wildcards in the last component).

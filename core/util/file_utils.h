@@ -53,6 +53,10 @@ bool MatchesExtensionList(const QString &FileName, const QString &Extensions);
 bool ListMatchingNames(const QString &Pattern, quint32 Attributes, QStringList &List);
 
 bool IsExistingFolder(const QString &Path);
+// Folder/Name, where Name is looked up without regard to case when no entry
+// has exactly that name (names in installation and library folders are
+// given in mixed case). Folder/Name as given when nothing matches.
+QString FindFileNoCase(const QString &Folder, const QString &Name);
 // Size (low 32 bits, signed) of the first file or folder matching Path
 // (wildcards allowed in the last component; folders have size 0); -1 when none.
 qint32 SizeOfMatchingFile(const QString &Path);

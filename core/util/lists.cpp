@@ -1,5 +1,6 @@
 #include "core/util/lists.h"
 
+#include "core/util/ini_engine.h"
 #include "core/util/numbers.h"
 
 TZuHashList TZuHashList::CreateFromText(const QString &Text) {
@@ -102,16 +103,43 @@ void TZuHashList::SetText(const QString &Text) {
     AddText(Text);
 }
 
-void TZuHashList::AddText(const QString &Text) {
-    for (const QString &piece : Text.split(u'|', Qt::SkipEmptyParts)) {
-        const qsizetype eq = piece.indexOf(u'=');
-        if (eq < 0) {
-            SetVariant(piece, QString());
-            continue;
-        }
-        const qsizetype eq2 = piece.indexOf(u'=', eq + 1);
-        SetVariant(piece.left(eq), piece.mid(eq + 1, eq2 < 0 ? -1 : eq2 - eq - 1));
+namespace {
+
+// "name=value" with the value ending at a second "="; no "=" gives an empty value.
+void SplitPair(const QString &piece, QString &name, QString &value) {
+    const qsizetype eq = piece.indexOf(u'=');
+    if (eq < 0) {
+        name = piece;
+        value.clear();
+        return;
     }
+    const qsizetype eq2 = piece.indexOf(u'=', eq + 1);
+    name = piece.left(eq);
+    value = piece.mid(eq + 1, eq2 < 0 ? -1 : eq2 - eq - 1);
+}
+
+} // namespace
+
+void TZuHashList::AddText(const QString &Text) {
+    QString name, value;
+    for (const QString &piece : Text.split(u'|', Qt::SkipEmptyParts)) {
+        SplitPair(piece, name, value);
+        SetVariant(name, value);
+    }
+}
+
+void TZuHashList::LoadFromIni(const TZuMemIniFile &Ini, const QString &Section) {
+    QString name, value;
+    for (const QString &line : Ini.ReadSectionValues(Section)) {
+        SplitPair(line, name, value);
+        SetVariant(name, value);
+    }
+}
+
+void TZuHashList::SaveToIni(TZuMemIniFile &Ini, const QString &Section) const {
+    for (const THashElement &e : pairs_)
+        if (!e.Name.isEmpty() && !e.Name.startsWith(u'$'))
+            Ini.WriteString(Section, e.Name, e.Value);
 }
 
 qint32 TZuIntegerList::GetItem(int Index) const {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+class TZuMemIniFile;
+
 struct THashElement {
     QString Name;
     QString Value;
@@ -52,6 +54,13 @@ public:
     QString GetText() const;
     void SetText(const QString &Text);
     void AddText(const QString &Text);
+
+    // Merges the lines of an INI section (name before the first "=", value
+    // up to the second "=") without clearing the list.
+    void LoadFromIni(const TZuMemIniFile &Ini, const QString &Section);
+    // Writes every pair as a key of the section, except pairs whose name is
+    // empty or begins with "$"; other keys of the section stay.
+    void SaveToIni(TZuMemIniFile &Ini, const QString &Section) const;
 
 private:
     std::vector<THashElement> pairs_;

@@ -1,6 +1,7 @@
 #include "core/environment/placeholders.h"
 #include "core/util/errors.h"
 
+#include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

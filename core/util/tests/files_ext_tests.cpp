@@ -2,6 +2,7 @@
 #include "core/util/files_ext.h"
 #include "core/util/unique_id.h"
 
+#include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 #include "core/util/numbers.h"
 #include "core/util/tests/german_locale.h"
 
+#include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
 
 #include <cmath>

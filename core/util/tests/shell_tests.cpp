@@ -2,6 +2,7 @@
 #include "core/util/shell.h"
 #include "core/util/system_check.h"
 
+#include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
 
 #include <QDesktopServices>

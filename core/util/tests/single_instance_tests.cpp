@@ -1,5 +1,6 @@
 #include "core/util/single_instance.h"
 
+#include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>

@@ -5,6 +5,7 @@
 #include "core/util/text_values.h"
 #include "core/util/units.h"
 
+#include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
