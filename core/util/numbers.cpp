@@ -336,7 +336,7 @@ QString FormatText(QStringView format, std::initializer_list<TFormatArg> args) {
         case u'x': {
             if (arg.kind() == K::Float || arg.kind() == K::Text)
                 BadFormat(format);
-            // A negative 32-bit value shows as its two's complement, as in Delphi.
+            // A negative 32-bit value shows as its two's complement.
             quint64 v = arg.kind() == K::Signed
                             ? (arg.AsSigned() >= std::numeric_limits<qint32>::min() && arg.AsSigned() < 0
                                    ? static_cast<quint32>(arg.AsSigned())

@@ -18,7 +18,7 @@ double RoundHalfEven(double value);
 qint32 RoundHalfEvenInt(double value);
 qint64 RoundHalfEvenInt64(double value);
 
-// General form with `precision` significant digits (FloatToStr): fixed notation
+// General form with `precision` significant digits: fixed notation
 // when -5 <= decimal exponent < precision, otherwise scientific ("1E-6",
 // "1.5E20"); trailing zeros dropped; "NAN", "INF", "-INF" for the specials.
 QString FloatToStrDot(double value, int precision = 15);
@@ -71,7 +71,7 @@ private:
     QString s_;
 };
 
-// Delphi-style Format: "%" [index ":"] ["-"] [width] ["." precision] type, with
+// Format: "%" [index ":"] ["-"] [width] ["." precision] type, with
 // "*" for width or precision taken from the arguments, "%%" for a percent sign.
 // Types: d (precision = minimum digits), u, x (upper-case hexadecimal), f
 // (precision = decimals, default 2), n (f with thousands separators), e

@@ -84,7 +84,7 @@ TEST_F(Shell, OpenUrlOrFileAllowsWebMailAndLocalOnly) {
             EXPECT_TRUE(catcher.opened.isEmpty()) << c.address.toStdString();
         }
     }
-    // The spec'd form of a local file: "file:///" followed by the path.
+    // A local file opens as "file:///" followed by the path.
     catcher.opened.clear();
     OpenUrlOrFile(Path(QStringLiteral("page.html")), false);
     EXPECT_TRUE(catcher.opened.value(0).toString().startsWith(QStringLiteral("file:///")));

@@ -58,10 +58,10 @@ ChildResult RunSecondInstance(TSingleInstanceGuard &first, const QString &folder
 }
 
 TEST(SingleInstanceChild, HandsOverItsArgument) {
-    const QString spec = qEnvironmentVariable(kChildEnv);
-    if (spec.isEmpty())
+    const QString orders = qEnvironmentVariable(kChildEnv);
+    if (orders.isEmpty())
         GTEST_SKIP() << "runs only as the second instance of SingleInstance tests";
-    const QStringList parts = spec.split(u'\n');
+    const QStringList parts = orders.split(u'\n');
     ASSERT_EQ(parts.size(), 3);
     TSingleInstanceGuard second(parts[1], parts[0]);
     ASSERT_FALSE(second.IsFirstInstance());
@@ -95,6 +95,18 @@ TEST_F(SingleInstance, NameIsFreeAgainAfterTheFirstEnds) {
     EXPECT_TRUE(again.IsFirstInstance());
     TSingleInstanceGuard other(QStringLiteral("Another product"), tmp_.path());
     EXPECT_TRUE(other.IsFirstInstance());
+}
+
+TEST(SingleInstanceNamedMutex, OneGuardPerProcess) {
+    CreateNamedMutex(QStringLiteral("Volumbra named mutex test"));
+    TSingleInstanceGuard *guard = NamedMutex();
+    ASSERT_NE(guard, nullptr);
+    EXPECT_TRUE(guard->IsFirstInstance());
+    EXPECT_EQ(guard->parent(), QCoreApplication::instance());
+    CreateNamedMutex(QStringLiteral("Volumbra named mutex test"));
+    EXPECT_EQ(NamedMutex(), guard);
+    TSingleInstanceGuard second(QStringLiteral("Volumbra named mutex test"));
+    EXPECT_FALSE(second.IsFirstInstance());
 }
 
 TEST_F(SingleInstance, StaleSocketOfADeadInstanceIsTakenOver) {
