@@ -268,6 +268,14 @@ qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
     const ZipEntry e = Entry(index);
     if (e.size > limits_.maxEntrySize)
         throw EZipError(Tr("The entry %1 of %2 is too large.").arg(e.name, fileName_));
+    // libzip leaks a little when it opens an entry it cannot decode: refuse those first.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(Handle(), zip_uint64_t(index), 0, &st) != 0 ||
+        ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) ||
+        ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+         !zip_encryption_method_supported(st.encryption_method, 0)))
+        throw EZipError(Tr("The entry %1 of %2 uses a method that cannot be read.").arg(e.name, fileName_));
     zip_file_t *file = zip_fopen_index_encrypted(
         Handle(), zip_uint64_t(index), 0, password.isEmpty() ? nullptr : password.constData());
     if (!file)
