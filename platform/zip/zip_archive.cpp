@@ -187,19 +187,7 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
         throw EZipError(Tr("Cannot read %1: %2").arg(sourceFile, detail));
     }
     zip_error_fini(&error);
-    const zip_int64_t index = zip_file_add(Handle(), entryName.toUtf8().constData(), source,
-                                           ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        Fail(Tr("Cannot add %1").arg(entryName));
-    }
-    if (zip_set_file_compression(za_, zip_uint64_t(index),
-                                 method == ZipMethod::Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 0) != 0)
-        Fail(Tr("Cannot set the compression of %1").arg(entryName));
-    if (!password.isEmpty() && zip_file_set_encryption(za_, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE,
-                                                       password.constData()) != 0)
-        Fail(Tr("Cannot encrypt %1").arg(entryName));
+    AddSource(source, entryName, password, method);
 }
 
 void ZipArchive::AddData(const QByteArray &data, const QString &entryName,
@@ -218,6 +206,11 @@ void ZipArchive::AddData(const QByteArray &data, const QString &entryName,
         std::free(copy);
         Fail(Tr("Cannot add %1").arg(entryName));
     }
+    AddSource(source, entryName, password, method);
+}
+
+void ZipArchive::AddSource(zip_source *source, const QString &entryName,
+                           const QByteArray &password, ZipMethod method) {
     const zip_int64_t index = zip_file_add(za_, entryName.toUtf8().constData(), source,
                                            ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {

@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 struct zip;
+struct zip_source;
 
 // Any failure of the ZIP layer: a file that is no archive, a damaged entry,
 // a wrong password, a refused name, a failed write.
@@ -121,6 +122,9 @@ public:
 private:
     zip *Handle() const;
     [[noreturn]] void Fail(const QString &what) const;
+    // Adds the source as an entry (libzip owns it from here, or it is freed).
+    void AddSource(zip_source *source, const QString &entryName, const QByteArray &password,
+                   ZipMethod method);
     qint64 ReadEntryTo(qint64 index, const QByteArray &password,
                        const std::function<void(const char *, qint64)> &sink);
 
