@@ -857,9 +857,9 @@ private:
                 out += "\\-";
             } else if (u == 0x2011) {
                 out += "\\_";
-            } else if (u < 0x20 || u == QChar::ObjectReplacementCharacter || u == QChar::ParagraphSeparator) {
-                continue;
-            } else if (u < 0x80) {
+            } else if (u == QChar::ParagraphSeparator) {
+                continue; // a block boundary, written as \par
+            } else if (u >= 0x20 && u < 0x80) {
                 out += static_cast<char>(u);
             } else {
                 const QByteArray b = ch.isSurrogate() ? QByteArray() : WideToCodePage(QString(ch), codePage_);

@@ -49,6 +49,9 @@ struct TZuRtfData {
     bool RightToLeft = false;
 };
 
+// The document's text and spine elements keep the same record.
+using TRTFData = TZuRtfData;
+
 // Lays a document out as the engine does: against the reference device, with
 // design metrics and no margin, so that page, editor and export break lines
 // alike whatever the screen.
