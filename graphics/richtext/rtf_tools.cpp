@@ -181,7 +181,10 @@ bool RenderTextMetafile(TZuRtfData &Data) {
         } detach{doc};
 
         // Measure in a 540 mm tall format rectangle.
-        const int w = std::max(0, static_cast<int>(std::lround(Data.Width * 100)));
+        // Boxes beyond 10 m are no text box of ours; they are cut to keep the
+        // arithmetic in range.
+        const double width = std::isfinite(Data.Width) ? std::clamp<double>(Data.Width, 0, 10000) : 0;
+        const int w = static_cast<int>(std::lround(width * 100));
         const int twipsW = HundredthsToTwips(w);
         const qreal widthPx = twipsW / 1440.0 * dpi;
         doc.setTextWidth(widthPx);

@@ -76,6 +76,8 @@ void RtfToPlainText(const QByteArray &Rtf, bool Shorten, QString &Text);
 // Millimetres of a twips length, and twips of hundredths of a millimetre
 // (rounded to nearest), as the measuring uses them.
 inline double TwipsToMM(int twips) { return twips * 2540.0 / 144000.0; }
-inline int HundredthsToTwips(int hundredths) { return (hundredths * 1440 + 1270) / 2540; }
+inline int HundredthsToTwips(int hundredths) {
+    return static_cast<int>((static_cast<qint64>(hundredths) * 1440 + 1270) / 2540);
+}
 // Whether a used height, rounded to 0.1 mm, exceeds the box height.
 bool IsTextOverflow(float UsedHeight, float Height);

@@ -7,6 +7,9 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -177,11 +180,44 @@ TEST_F(RtfEngineTest, CleansForeignRtf) {
     EXPECT_EQ(star, QString::fromUtf8("\u00e4a\r\nb\r\nc").toUtf8());
 }
 
+TEST_F(RtfEngineTest, LineBreaksDoNotDependOnTheResolution) {
+    const QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Liberation Serif;}{\\f1 DejaVu Sans;}}\\f0\\fs22 "
+                           "The quick brown fox jumps over the lazy dog, \\f1\\b then naps in the "
+                           "warm afternoon sun\\b0  while the farmer counts his sheep twice.\\par}";
+    const auto lines = [&](int dpi) {
+        TPrinterDC dc(QStringLiteral("p"), dpi);
+        QTextDocument doc;
+        ReadRtf(rtf, doc);
+        SetReferenceLayout(doc, &dc);
+        doc.setTextWidth(40 / 25.4 * dpi); // a 40 mm box
+        QStringList out;
+        const QTextLayout *layout = doc.begin().layout();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            out << doc.begin().text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+        return std::pair{out, doc.size().height() / dpi};
+    };
+    const auto [at300, height300] = lines(300);
+    EXPECT_GT(at300.size(), 3);
+    for (int dpi : {360, 600, 1200}) {
+        const auto [other, height] = lines(dpi);
+        EXPECT_EQ(other, at300) << dpi;
+        EXPECT_NEAR(height, height300, 0.02) << dpi; // inches
+    }
+}
+
 TEST_F(RtfEngineTest, RenderFailsCleanlyWithoutADevice) {
     TZuRtfData d = Simple(QStringLiteral("x"));
     d.ReferenceDC = nullptr;
     EXPECT_FALSE(RenderTextMetafile(d));
     EXPECT_FALSE(d.Metafile);
+    // Absurd boxes are cut, not overflowed.
+    for (float width : {-5.0f, 1e12f, std::numeric_limits<float>::infinity()}) {
+        TZuRtfData e = Simple(QStringLiteral("x"));
+        e.Width = width;
+        EXPECT_TRUE(RenderTextMetafile(e));
+        EXPECT_GE(e.UsedWidth, 0.0f);
+        EXPECT_LE(e.UsedWidth, 10000.01f);
+    }
 }
 
 } // namespace
