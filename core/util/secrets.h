@@ -8,7 +8,7 @@
 // empty variable leaves the default in force.
 //
 // Secrets are bytes, never QString, and never reach the debug log, a message,
-// a dialog or a crash report: the crash reporter leaves out VOLUMBRA_SECRET_*.
+// a dialog or a crash report (which must leave out VOLUMBRA_SECRET_* too).
 
 #include <QByteArray>
 
