@@ -139,7 +139,19 @@ Value Runtime::CallScript(const Routine &r, const std::vector<ExprPtr> &args, in
     for (size_t i = 0; i < np; ++i) {
         const Param &p = r.params[i];
         switch (p.mode) {
-        case ParamMode::Value: f->items[i] = CloneValue(args[i]->Eval(*this), p.type); break;
+        case ParamMode::Value:
+            if (p.type->kind == TypeKind::OpenArray) {
+                // A value open array is the callee's own copy.
+                const Value v = args[i]->Eval(*this);
+                auto copy = std::make_shared<Aggregate>();
+                if (v.h)
+                    for (const Value &item : v.Agg()->items)
+                        copy->items.push_back(CloneValue(item, p.type->elem));
+                f->items[i] = Value::Heap(VKind::Agg, std::move(copy));
+            } else {
+                f->items[i] = CloneValue(args[i]->Eval(*this), p.type);
+            }
+            break;
         case ParamMode::Const: f->items[i] = args[i]->Eval(*this); break;
         case ParamMode::Var:
         case ParamMode::Out: f->items[i] = args[i]->Ref(*this); break;

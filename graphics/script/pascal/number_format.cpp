@@ -3,6 +3,8 @@
 
 #include "graphics/script/pascal/runtime_library.h"
 
+#include "core/util/numbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -106,30 +108,10 @@ QString GroupThousands(const QString &intPart, QChar sep) {
 } // namespace
 
 QString FloatToText(double v, int precision, QChar decimal) {
-    if (!std::isfinite(v))
-        return Special(v);
-    Digits d = SignificantDigits(v, precision);
-    if (AllZero(d))
-        return QStringLiteral("0");
-    QString out = d.negative ? QStringLiteral("-") : QString();
-    const QString digits = QString::fromLatin1(d.digits);
-    if (d.exp >= -5 && d.exp < precision) {
-        if (d.exp >= 0) {
-            const QString intPart = digits.left(d.exp + 1).leftJustified(d.exp + 1, u'0');
-            const QString frac = digits.mid(d.exp + 1);
-            out += intPart;
-            if (!frac.isEmpty())
-                out += decimal + frac;
-        } else {
-            out += QStringLiteral("0") + decimal + QString(-d.exp - 1, u'0') + digits;
-        }
-        return out;
-    }
-    out += digits.left(1);
-    if (digits.size() > 1)
-        out += decimal + digits.mid(1);
-    out += QStringLiteral("E") + QString::number(d.exp);
-    return out;
+    QString s = FloatToStrDot(v, precision);
+    if (decimal != u'.')
+        s.replace(u'.', decimal);
+    return s;
 }
 
 QString FloatToStrLocale(double v) { return FloatToText(v, 15, DecimalSeparator()); }
