@@ -30,20 +30,26 @@ void ShowWarning(const QString &text) {
         qWarning().noquote() << "Script warning:" << text;
 }
 
-// The engine whose script is running, for the duration of a run; a nested
-// run on another engine hands it back when it ends.
+// The engine whose script is running. A run nested in another engine's run
+// hands the current engine back when it ends; an outermost run leaves itself
+// current, as "the engine that last began a run".
 class CurrentEngineScope {
 public:
-    explicit CurrentEngineScope(TZuScriptEngine *engine) : previous_(CurrentScriptEngine) {
+    explicit CurrentEngineScope(TZuScriptEngine *engine)
+        : previous_(CurrentScriptEngine), nested_(depth_ > 0) {
         CurrentScriptEngine = engine;
+        ++depth_;
     }
     ~CurrentEngineScope() {
-        if (previous_)
+        --depth_;
+        if (nested_)
             CurrentScriptEngine = previous_;
     }
 
 private:
     TZuScriptEngine *previous_;
+    bool nested_;
+    static inline int depth_ = 0;
 };
 
 TZuScriptEngine &Current() {
