@@ -851,10 +851,11 @@ ExprPtr Binder::Coerce(ExprPtr e, const Type *to, SrcPos pos) {
     if (from == to)
         return e;
     if (to->kind == TypeKind::Char && from->kind == TypeKind::String && e->isConst) {
-        const Value &v = static_cast<ConstExpr &>(*Fold(std::move(e))).value;
-        if (v.s.size() != 1)
+        const ExprPtr folded = Fold(std::move(e));
+        const auto *c = dynamic_cast<const ConstExpr *>(folded.get());
+        if (!c || c->value.s.size() != 1)
             Mismatch(pos, to, from);
-        return Const(Value::Char(v.s[0].unicode()), to, pos);
+        return Const(Value::Char(c->value.s[0].unicode()), to, pos);
     }
     if (!CanCoerce(from, to))
         Mismatch(pos, to, from);

@@ -24,6 +24,7 @@ const QString kRangeError = QStringLiteral("ERangeError");
 // ------------------------------------------------------------------ runtime
 
 Runtime::Runtime(Program *p, const Limits &limits) : prog(p), limits_(limits) {
+    savedSizes_ = SetSizeLimits(limits_.maxStringLength, limits_.maxArrayLength);
     if (!prog)
         return;
     const char *here = static_cast<const char *>(__builtin_frame_address(0));
@@ -46,6 +47,8 @@ Runtime::Runtime(Program *p, const Limits &limits) : prog(p), limits_(limits) {
     globalsHold_ = prog->globals;
     frame = prog->globals.get();
 }
+
+Runtime::~Runtime() { SetSizeLimits(savedSizes_.first, savedSizes_.second); }
 
 void Runtime::Abort(const QString &message) { throw ScriptAbort{message, {}, false}; }
 
@@ -831,7 +834,7 @@ Flow TryExceptStmt::Run(Runtime &rt) const {
 }
 
 Flow TryFinallyStmt::Run(Runtime &rt) const {
-    Flow f;
+    Flow f = Flow::Normal;
     std::exception_ptr pending;
     try {
         f = Exec(*body, rt);
@@ -930,7 +933,8 @@ Flow ModifyStmt::Run(Runtime &rt) const {
         int64_t total = 1;
         for (const ExprPtr &a : args) {
             dims.push_back(a->Eval(rt).i);
-            total *= std::clamp<int64_t>(dims.back(), 1, kMaxArrayLength + 1);
+            const int64_t dim = std::max<int64_t>(dims.back(), 1);
+            total = total > std::numeric_limits<int64_t>::max() / dim ? std::numeric_limits<int64_t>::max() : total * dim;
             CheckArrayLength(total);
         }
         pascal::SetLengthArray(RefSlot(ref), type, dims, 0);

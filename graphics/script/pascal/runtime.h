@@ -9,15 +9,20 @@
 namespace pascal {
 
 struct Limits {
-    uint64_t maxSteps = 200'000'000; // loop iterations and calls per run
+    uint64_t maxSteps = 100'000'000; // loop iterations and calls per run
     int maxDepth = 5000;             // nested calls
     size_t maxStackBytes = 32u << 20;
+    int64_t maxStringLength = kMaxStringLength;
+    int64_t maxArrayLength = kMaxArrayLength; // elements of one array, or of all dimensions
 };
 
 class Runtime {
 public:
     // prog is null while the binder folds constants: no frames, no stack guard.
     Runtime(Program *prog, const Limits &limits);
+    ~Runtime();
+    Runtime(const Runtime &) = delete;
+    Runtime &operator=(const Runtime &) = delete;
 
     Program *prog;
     Frame *frame = nullptr;
@@ -48,6 +53,7 @@ private:
     uint64_t steps_ = 0;
     int depth_ = 0;
     const char *stackLimit_ = nullptr;
+    std::pair<int64_t, int64_t> savedSizes_;
 };
 
 // Runs a statement and gives a run error without position the statement's.

@@ -118,13 +118,25 @@ void StoreValue(Value &slot, const Value &v, const Type *t) {
     }
 }
 
+namespace {
+thread_local int64_t tMaxString = kMaxStringLength;
+thread_local int64_t tMaxArray = kMaxArrayLength;
+} // namespace
+
+std::pair<int64_t, int64_t> SetSizeLimits(int64_t maxString, int64_t maxArray) {
+    const std::pair<int64_t, int64_t> old{tMaxString, tMaxArray};
+    tMaxString = maxString;
+    tMaxArray = maxArray;
+    return old;
+}
+
 void CheckStringLength(int64_t n) {
-    if (n > kMaxStringLength)
+    if (n > tMaxString)
         Raise(QStringLiteral("EOutOfMemory"), QStringLiteral("String too long"));
 }
 
 void CheckArrayLength(int64_t n) {
-    if (n > kMaxArrayLength)
+    if (n > tMaxArray)
         Raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Array too large"));
 }
 

@@ -158,10 +158,13 @@ Value CloneValue(const Value &v, const Type *t);
 void StoreValue(Value &slot, const Value &v, const Type *t);
 void StoreRef(const Value &ref, const Value &v, const Type *t);
 
-// Largest string and array the run-time builds; beyond it a run error.
+// Largest string and array the run-time builds; beyond it a run error. A run
+// may lower them (see Limits).
 constexpr int64_t kMaxStringLength = 16 * 1024 * 1024;
 constexpr int64_t kMaxArrayLength = 4 * 1024 * 1024;
 void CheckStringLength(int64_t n);
 void CheckArrayLength(int64_t n);
+// The sizes in force on this thread; returns the previous pair.
+std::pair<int64_t, int64_t> SetSizeLimits(int64_t maxString, int64_t maxArray);
 
 } // namespace pascal
