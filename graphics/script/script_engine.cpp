@@ -150,10 +150,7 @@ void SetScriptWarningPresenter(TScriptWarningPresenter presenter) {
 
 TZuScriptEngine::TZuScriptEngine() {
     calendarLibrary_ = std::make_unique<TKalvendLibrary>(ExpandPath(QStringLiteral("{data}/libKalvend.so")));
-    script_.SetRegistration([this](pascal::Registrar &r) {
-        RegisterHostFunctions(r);
-        ImportClasses(r);
-    });
+    script_.SetRegistration([this](pascal::Registrar &r) { PSScriptCompile(r); });
 }
 
 TZuScriptEngine::~TZuScriptEngine() {
@@ -276,7 +273,12 @@ void TZuScriptEngine::CollectCompilerMessages() {
         Messages.append(QStringLiteral("Compiler: ") + m.ToString());
 }
 
-void TZuScriptEngine::ImportClasses(pascal::Registrar &) {}
+void TZuScriptEngine::PSScriptCompile(pascal::Registrar &r) {
+    RegisterHostFunctions(r);
+    PSScriptCompImport(r);
+}
+
+void TZuScriptEngine::PSScriptCompImport(pascal::Registrar &) {}
 
 void TZuScriptEngine::RegisterHostFunctions(pascal::Registrar &r) {
     using pascal::NativeCall;

@@ -45,8 +45,11 @@ public:
 
     virtual void RegisterHostFunctions(pascal::Registrar &r);
     virtual void CollectCompilerMessages();
-    // Declares and binds the classes scripts may create.
-    virtual void ImportClasses(pascal::Registrar &r);
+    // Runs at every compile: the host routines, then the classes.
+    void PSScriptCompile(pascal::Registrar &r);
+    // Declares the classes scripts may create, each method bound to its
+    // native code in the same step.
+    virtual void PSScriptCompImport(pascal::Registrar &r);
 
     pascal::Script &PSScript() { return script_; }
     const TKalvendLibrary &CalendarLibrary() const { return *calendarLibrary_; }

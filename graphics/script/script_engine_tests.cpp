@@ -324,7 +324,7 @@ public:
 
 class NoteEngine : public TZuScriptEngine {
 public:
-    void ImportClasses(pascal::Registrar &r) override {
+    void PSScriptCompImport(pascal::Registrar &r) override {
         pascal::ClassInfo *c = r.AddClass(QStringLiteral("TNOTE"), QStringLiteral("TOBJECT"));
         r.AddConstructor(c, QStringLiteral("constructor Create"), [](pascal::NativeCall &) { return std::make_unique<TNote>(); });
         r.AddMethod(c, QStringLiteral("procedure Free"), nullptr);
@@ -346,4 +346,89 @@ TEST(ScriptEngine, ImportsHostClasses) {
         << e.Messages.join(u'\n').toStdString();
     ASSERT_TRUE(e.Execute()) << e.Messages.join(u'\n').toStdString();
     EXPECT_EQ(e.Output, QStringList{QStringLiteral("x;y")});
+}
+
+// Every declaration text that the host, the vector builder and the editor's
+// script hand to the compiler registers as it stands, and a script can call
+// each routine.
+namespace {
+class DeclarationEngine : public TZuScriptEngine {
+public:
+    QStringList calls;
+    void RegisterHostFunctions(pascal::Registrar &r) override {
+        TZuScriptEngine::RegisterHostFunctions(r);
+        r.AddType(QStringLiteral("TFBObjectType"),
+                  QStringLiteral("(otBackground, otImage, otText, otSpine, otClipart, otLine, otCalendarium, "
+                                 "otDynamic, otShape, otPageNumber, otStaticImage, otUnknown)"));
+        r.AddType(QStringLiteral("TFBLayoutObjectState"),
+                  QStringLiteral("(losSelected, losSelectedCM, losSelectable,losFixedPosition, losSuperFixedPosition, "
+                                 "losFixedSize, losSizeResizeH, losFixedAspectRatio, losNoCopyPaste, losNoDelete, "
+                                 "losNoArrangment)"));
+        r.AddType(QStringLiteral("TFBLayoutObjectStates"), QStringLiteral("set of TFBLayoutObjectState"));
+        r.AddRoutine(QStringLiteral("procedure ObjectAddFromScript(AObjectType: TFBObjectType; const AFileName: WideString; "
+                                    "AXMM, AYMM, AWMM, AHMM, ARotate: Single; AStates: TFBLayoutObjectStates);"),
+                     [this](pascal::NativeCall &c) {
+                         const pascal::Value states = c.Arg(7);
+                         calls << QStringLiteral("add %1 %2 %3 %4").arg(c.Int(0)).arg(c.Str(1)).arg(c.Float(6))
+                                      .arg(states.h && states.SetPtr()->Has(10) ? "noArrange" : "-");
+                         return pascal::Value();
+                     });
+    }
+    void PSScriptCompImport(pascal::Registrar &r) override {
+        pascal::ClassInfo *c = r.AddClass(QStringLiteral("TZUSVGBUILDER"), QStringLiteral("TOBJECT"));
+        r.AddConstructor(c, QStringLiteral("constructor Create"),
+                         [](pascal::NativeCall &) { return std::make_unique<pascal::ScriptObject>(); });
+        r.AddMethod(c, QStringLiteral("procedure Free"), nullptr);
+        const char *methods[] = {
+            "function FormatEx(const AFormat: string; const AVars: array of Single): string",
+            "procedure MakeBackground",
+            "procedure MakeDirect(const AData: string)",
+            "procedure MakeGroup(const AClass, AData: string)",
+            "procedure MakeGroupEnd",
+            "procedure MakeCircle(ACX, ACY, AR: Single; const AClass, AMoreTags: string)",
+            "procedure MakeEllipse(ACX, ACY, ARX, ARY: Single; const AClass, AMoreTags: string)",
+            "procedure MakeLine(AX1, AY1, AX2, AY2: Single; const AClass, AMoreTags: string)",
+            "procedure MakePathDirect(const APathData: string; const AClass, AMoreTags: string)",
+            "procedure MakePolygonDirect(const APolygonData: string; const AClass, AMoreTags: string)",
+            "procedure MakeRect(AX, AY, AW, AH: Single; const AClass, AMoreTags: string)",
+            "procedure MakeStyle(const AClass, AData: string)",
+            "procedure SaveToFile(const AFileName: string)",
+            "procedure SetSize(AWidth, AHeight: Single)",
+        };
+        for (const char *m : methods) {
+            const QString decl = QString::fromLatin1(m);
+            r.AddMethod(c, decl, [this, decl](pascal::NativeCall &call) {
+                calls << decl.section(u' ', 1, 1).section(u'(', 0, 0) + QStringLiteral("/%1").arg(call.Count());
+                return pascal::Value::Str(QString());
+            });
+        }
+    }
+};
+} // namespace
+
+TEST(ScriptEngine, EveryDeclarationOfTheHostRegistersAsItStands) {
+    DeclarationEngine e;
+    ASSERT_TRUE(Load(e, QStringLiteral(
+        "var b: TZuSVGBuilder; s: string; d, t: TDateTime; y, m, dd, h, n, sec, ms: Word; i: Int64; ok: Boolean;\n"
+        "begin\n"
+        "  b := TZuSVGBuilder.Create;\n"
+        "  s := b.FormatEx('%', [1.5]); b.MakeBackground; b.MakeDirect('<g/>'); b.MakeGroup('c', ''); b.MakeGroupEnd;\n"
+        "  b.MakeCircle(1, 2, 3, 'c', ''); b.MakeEllipse(1, 2, 3, 4, 'c', ''); b.MakeLine(1, 2, 3, 4, 'c', '');\n"
+        "  b.MakePathDirect('M0 0', 'c', ''); b.MakePolygonDirect('0,0 1,1', 'c', ''); b.MakeRect(0, 0, 1, 1, '', '');\n"
+        "  b.MakeStyle('c', 'fill:red'); b.SetSize(10, 20); b.SaveToFile('x'); b.Free;\n"
+        "  ObjectAddFromScript(otClipart, 'a.clp', 1, 2, 3, 4, 45, [losSelectable, losNoArrangment]);\n"
+        "  Writeln('w'); s := ExtractDelimited('a', 1) + GetPropertyStr('k') + IntToStr(GetPropertyInt('k'));\n"
+        "  s := FloatToStrEx(GetPropertySingle('k')) + IniReadString('{home}/x.ini', 's', 'k') + IntToStr(Random(3));\n"
+        "  s := GetHebrewDate(1, 1, 2020) + GetHebrewHoliday(1, 1, 2020) + GetHebrewMonth(1, 2020);\n"
+        "  d := EncodeDate(2020, 1, 2); t := EncodeTime(1, 2, 3, 4); ok := TryEncodeDate(2020, 1, 2, d) and TryEncodeTime(1, 2, 3, 4, t);\n"
+        "  DecodeDate(d, y, m, dd); DecodeTime(t, h, n, sec, ms); y := DayOfWeek(d); d := Date; d := Time; d := Now;\n"
+        "  i := DateTimeToUnix(d); d := UnixToDateTime(i); s := DateToStr(d); d := StrToDate(s); s := FormatDateTime('yyyy', d);\n"
+        "  d := ISOWeekToDateTime(2020, 1, 1); i := DaysInMonth(d); ok := IsLeapYear(d);\n"
+        "end.")))
+        << e.Messages.join(u'\n').toStdString();
+    RegisterVirtualPath(QStringLiteral("home"), vtest::SandboxDir(), 0);
+    ASSERT_TRUE(e.Execute()) << e.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(e.calls.size(), 15);
+    EXPECT_EQ(e.calls.first(), QStringLiteral("FormatEx/2"));
+    EXPECT_EQ(e.calls.last(), QStringLiteral("add 4 a.clp 45 noArrange"));
 }

@@ -946,7 +946,15 @@ Flow ModifyStmt::Run(Runtime &rt) const {
 
 // ------------------------------------------------------------------ native calls
 
+namespace {
+void CheckArgIndex(int i, int count) {
+    if (i < 0 || i >= count)
+        Raise(QStringLiteral("Exception"), QStringLiteral("Host routine asked for argument %1 of %2").arg(i + 1).arg(count));
+}
+} // namespace
+
 Value NativeCall::Arg(int i) const {
+    CheckArgIndex(i, count_);
     const ParamMode m = routine_.params[size_t(i)].mode;
     return (m == ParamMode::Var || m == ParamMode::Out) ? LoadRef(args_[i]) : args_[i];
 }
@@ -958,11 +966,16 @@ char16_t NativeCall::Char(int i) const { return char16_t(Arg(i).i); }
 
 const std::vector<Value> &NativeCall::Items(int i) const {
     static const std::vector<Value> none;
+    CheckArgIndex(i, count_);
     const Value &v = args_[i];
     return v.h ? v.Agg()->items : none;
 }
 
 void NativeCall::Set(int i, const Value &v) const {
+    CheckArgIndex(i, count_);
+    const ParamMode m = routine_.params[size_t(i)].mode;
+    if (m != ParamMode::Var && m != ParamMode::Out)
+        Raise(QStringLiteral("Exception"), QStringLiteral("Host routine set argument %1, which is no var parameter").arg(i + 1));
     StoreRef(args_[i], v, routine_.params[size_t(i)].type);
 }
 
