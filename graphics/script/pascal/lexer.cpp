@@ -1,5 +1,7 @@
 #include "graphics/script/pascal/lexer.h"
 
+#include "core/util/numbers.h"
+
 #include <QHash>
 
 #include <charconv>
@@ -74,16 +76,6 @@ const QHash<QString, Tok> &Keywords() {
 bool IsIdentStart(QChar c) { return c == u'_' || c.isLetter(); }
 bool IsIdentPart(QChar c) { return c == u'_' || c.isLetterOrNumber(); }
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-int HexValue(QChar c) {
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 class Lexer {
 public:
     explicit Lexer(const QString &src) : s_(src) {}
@@ -271,10 +263,10 @@ private:
         ++i_;
         uint64_t v = 0;
         int digits = 0;
-        while (HexValue(At(i_)) >= 0) {
+        while (HexDigitValue(At(i_)) >= 0) {
             if (digits == 16)
                 Fail(t.pos, QStringLiteral("Integer constant too large"));
-            v = (v << 4) | uint64_t(HexValue(At(i_)));
+            v = (v << 4) | uint64_t(HexDigitValue(At(i_)));
             ++digits;
             ++i_;
         }
@@ -313,8 +305,8 @@ private:
                 int digits = 0;
                 if (At(i_) == u'$') {
                     ++i_;
-                    while (HexValue(At(i_)) >= 0 && code <= 0xFFFF) {
-                        code = code * 16 + uint32_t(HexValue(At(i_++)));
+                    while (HexDigitValue(At(i_)) >= 0 && code <= 0xFFFF) {
+                        code = code * 16 + uint32_t(HexDigitValue(At(i_++)));
                         ++digits;
                     }
                 } else {

@@ -178,15 +178,8 @@ bool TextToInt(const QString &text, int64_t *out, bool allow64) {
         return false;
     uint64_t v = 0;
     for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
+        const int digit = HexDigitValue(text[i]);
+        if (digit < 0 || digit >= base)
             return false;
         if (v > (std::numeric_limits<uint64_t>::max() - uint64_t(digit)) / uint64_t(base))
             return false;
