@@ -143,6 +143,15 @@ Type *Binder::NewOrdinal(TypeKind kind, const QString &name, int bits, bool isSi
     return t;
 }
 
+// Values of a type are built, copied and freed level by level; a bound on
+// the levels keeps that within the stack.
+static void Nest(Type *t, const Type *inner, SrcPos pos) {
+    constexpr int kMaxTypeDepth = 32;
+    t->depth = std::max(t->depth, inner->depth + 1);
+    if (t->depth > kMaxTypeDepth)
+        throw CompileError{pos, QStringLiteral("Type nested too deeply")};
+}
+
 const Type *Binder::SetOf(const Type *elem) {
     const Type *root = elem->Root();
     if (root->kind == TypeKind::Int)
@@ -539,6 +548,7 @@ const Type *Binder::BindType(const ast::TypeSpec &spec, bool param, const QStrin
         Type *t = NewType(TypeKind::Record, name);
         for (const ast::FieldDecl &f : spec.fields) {
             const Type *ft = BindType(*f.type);
+            Nest(t, ft, f.type->pos);
             for (int i = 0; i < f.names.size(); ++i) {
                 if (t->FieldIndex(f.names[i]) >= 0)
                     Fail(f.positions[size_t(i)], QStringLiteral("Duplicate identifier '%1'").arg(f.names[i]));
@@ -558,6 +568,7 @@ const Type *Binder::BindType(const ast::TypeSpec &spec, bool param, const QStrin
             Type *t = NewType(TypeKind::StaticArray, k == 0 ? name : QString());
             t->index = ix;
             t->elem = elem;
+            Nest(t, elem, spec.pos);
             elem = t;
         }
         return elem;
@@ -565,6 +576,7 @@ const Type *Binder::BindType(const ast::TypeSpec &spec, bool param, const QStrin
     case ast::TypeKind::DynArray: {
         Type *t = NewType(param ? TypeKind::OpenArray : TypeKind::DynArray, name);
         t->elem = BindType(*spec.elem);
+        Nest(t, t->elem, spec.pos);
         return t;
     }
     case ast::TypeKind::ArrayOfConst: {

@@ -97,6 +97,7 @@ Flow Exec(const Stmt &s, Runtime &rt) {
 void Runtime::ResetGlobals() {
     const Routine &m = prog->main;
     prog->globals = std::make_shared<Frame>(m.slotTypes.size());
+    prog->globals->isGlobal = true;
     globalsHold_ = prog->globals;
     for (size_t i = 0; i < m.slotTypes.size(); ++i)
         prog->globals->items[i] = DefaultValue(m.slotTypes[i]);

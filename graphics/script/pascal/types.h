@@ -57,6 +57,8 @@ struct Type {
 
     const ClassInfo *cls = nullptr; // Class, ClassRef
 
+    int depth = 1; // levels of records and arrays inside each other, bounded
+
     bool IsOrdinal() const {
         return kind == TypeKind::Int || kind == TypeKind::Bool || kind == TypeKind::Char ||
                kind == TypeKind::Enum;

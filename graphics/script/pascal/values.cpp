@@ -3,6 +3,53 @@
 
 namespace pascal {
 
+namespace {
+
+thread_local bool tDraining = false;
+thread_local std::vector<std::shared_ptr<HeapObj>> tPending;
+
+void Release(std::vector<Value> &items) {
+    for (Value &v : items)
+        if (v.kind == VKind::Agg && v.h && v.h.use_count() == 1)
+            tPending.push_back(std::move(v.h));
+    if (tDraining)
+        return;
+    tDraining = true;
+    while (!tPending.empty()) {
+        std::shared_ptr<HeapObj> h = std::move(tPending.back());
+        tPending.pop_back();
+        h.reset(); // its destructor queues its own children
+    }
+    tDraining = false;
+}
+
+} // namespace
+
+Aggregate::~Aggregate() { Release(items); }
+
+Frame::~Frame() {
+    if (isGlobal) {
+        // Everything reachable from here dies with the program's globals;
+        // emptying it breaks reference cycles a script may have built.
+        std::vector<std::shared_ptr<HeapObj>> work;
+        for (Value &v : items)
+            if (v.kind == VKind::Agg && v.h)
+                work.push_back(v.h);
+        while (!work.empty()) {
+            std::shared_ptr<HeapObj> h = std::move(work.back());
+            work.pop_back();
+            auto *a = static_cast<Aggregate *>(h.get());
+            for (Value &v : a->items)
+                if (v.kind == VKind::Agg && v.h)
+                    work.push_back(v.h);
+            std::vector<Value> items;
+            items.swap(a->items);
+            Release(items);
+        }
+    }
+    Release(items);
+}
+
 void Raise(const QString &className, const QString &message) {
     throw ScriptError{className, message, nullptr, {}, false};
 }

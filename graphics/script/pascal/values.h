@@ -89,11 +89,18 @@ struct Aggregate : HeapObj, std::enable_shared_from_this<Aggregate> {
     std::vector<Value> items;
     Aggregate() = default;
     explicit Aggregate(size_t n) : items(n) {}
+    // Frees nested storage one level at a time, so that a long chain built
+    // by a script cannot exhaust the stack while it is released.
+    ~Aggregate() override;
 };
 
 struct Frame : Aggregate {
     explicit Frame(size_t n) : Aggregate(n) {}
+    ~Frame() override;
     std::shared_ptr<Frame> up; // frame of the enclosing routine
+    // The global frame of a program: when it goes, nothing else can reach
+    // what it holds, and cycles among that storage are broken.
+    bool isGlobal = false;
 };
 
 // Sets of ordinals 0..255; never changed once built.

@@ -416,3 +416,26 @@ TEST(Interpreter, ReentrantHostCallsAreSafe) {
 }
 
 } // namespace
+
+namespace {
+// Values are built and freed level by level: types nested without bound
+// would take the stack with them.
+TEST(Interpreter, TypeNestingIsBounded) {
+    QString types = QStringLiteral("type T0 = record A: Integer; end;\n");
+    for (int i = 1; i <= 200; ++i)
+        types += QStringLiteral("T%1 = record Inner: T%2; end;\n").arg(i).arg(i - 1);
+    const Outcome deep = RunScript(types + QStringLiteral("var v: T200; begin end."));
+    EXPECT_FALSE(deep.compiled);
+    EXPECT_TRUE(deep.message.contains(QStringLiteral("Type nested too deeply"))) << deep.message.toStdString();
+
+    QString arrays = QStringLiteral("type A0 = array of Integer;\n");
+    for (int i = 1; i <= 200; ++i)
+        arrays += QStringLiteral("A%1 = array of A%2;\n").arg(i).arg(i - 1);
+    EXPECT_FALSE(RunScript(arrays + QStringLiteral("begin end.")).compiled);
+
+    const Outcome fine = RunScript(QStringLiteral(
+        "type TCell = record V: Integer; end; TRow = array[0..9] of TCell; TGrid = array of TRow;\n"
+        "var g: TGrid; begin SetLength(g, 3); g[2][9].V := 5; Writeln(IntToStr(g[2, 9].V)); end."));
+    EXPECT_EQ(fine.out, QStringList{QStringLiteral("5")}) << fine.message.toStdString();
+}
+} // namespace
