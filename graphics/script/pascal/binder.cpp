@@ -231,6 +231,7 @@ void Binder::DeclareStandard() {
     type(QStringLiteral("Single"), tSingle_);
     type(QStringLiteral("Extended"), extended);
     type(QStringLiteral("TDateTime"), tDateTime_);
+    type(QStringLiteral("String"), tString_);
     type(QStringLiteral("WideString"), tString_);
     type(QStringLiteral("UnicodeString"), tString_);
     type(QStringLiteral("AnsiString"), tString_);
@@ -1522,13 +1523,14 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
         want(1, 3);
         ExprPtr a = BindExpr(*args[0]);
         if (a->type->IsTextual() || a->type->kind == TypeKind::Variant) {
-            want(3, 3);
+            want(2, 3);
             Routine *r = Hidden(QStringLiteral("CopyString"));
             auto call = Node<CallExpr>(tString_, pos);
             call->routine = r;
             call->args.push_back(ToStr(std::move(a)));
             call->args.push_back(Coerce(BindExpr(*args[1]), tInteger_, args[1]->pos));
-            call->args.push_back(Coerce(BindExpr(*args[2]), tInteger_, args[2]->pos));
+            call->args.push_back(args.size() > 2 ? Coerce(BindExpr(*args[2]), tInteger_, args[2]->pos)
+                                                 : Const(Value::Int(INT32_MAX), tInteger_, pos));
             call->isConst = call->args[0]->isConst && call->args[1]->isConst && call->args[2]->isConst;
             return Fold(std::move(call));
         }

@@ -118,6 +118,7 @@ const Case kSemantics[] = {
      "var n: Integer; function Touch: Boolean; begin Inc(n); Result := True; end;",
      "n := 0; if False and Touch then ; if True or Touch then ; Writeln(IntToStr(n));", "0"},
     {"StringsAreValues", "var a, b: string;", "a := 'abc'; b := a; b[1] := 'X'; Writeln(a + b);", "abcXbc"},
+    {"StringTypecastAndShortCopy", "var c: Char;", "c := 'q'; Writeln(string(c) + Copy('abcdef', 3));", "qcdef"},
     {"RepeatContinueChecksCondition", "var i: Integer;", "i := 0; repeat Inc(i); if i < 3 then Continue; until i >= 3; Writeln(IntToStr(i));",
      "3"},
     {"UnicodeText", "var s: string;", "s := 'שלום ä'; Writeln(IntToStr(Length(s)) + ' ' + s[1] + ' ' + AnsiUpperCase('ä') + UpperCase('ä'));",
