@@ -1,0 +1,211 @@
+#include "platform/codecs/tiff_codec.h"
+
+#include "platform/codecs/image_limits.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// A file in memory for libtiff's client interface.
+struct MemFile {
+    const QByteArray *input = nullptr;
+    QByteArray output;
+    qint64 pos = 0;
+    qint64 Size() const { return input ? input->size() : output.size(); }
+};
+
+tsize_t ReadProc(thandle_t h, tdata_t buf, tsize_t n) {
+    auto *f = static_cast<MemFile *>(h);
+    if (!f->input || n < 0 || f->pos >= f->Size())
+        return 0;
+    const qint64 count = std::min<qint64>(n, f->Size() - f->pos);
+    memcpy(buf, f->input->constData() + f->pos, size_t(count));
+    f->pos += count;
+    return tsize_t(count);
+}
+
+tsize_t WriteProc(thandle_t h, tdata_t buf, tsize_t n) {
+    auto *f = static_cast<MemFile *>(h);
+    if (f->input || n < 0)
+        return -1;
+    const qint64 end = f->pos + n;
+    if (end > f->output.size())
+        f->output.resize(qsizetype(end), '\0');
+    memcpy(f->output.data() + f->pos, buf, size_t(n));
+    f->pos = end;
+    return n;
+}
+
+toff_t SeekProc(thandle_t h, toff_t off, int whence) {
+    auto *f = static_cast<MemFile *>(h);
+    qint64 base = 0;
+    if (whence == SEEK_CUR)
+        base = f->pos;
+    else if (whence == SEEK_END)
+        base = f->Size();
+    const qint64 target = base + qint64(off);
+    if (target < 0)
+        return toff_t(-1);
+    f->pos = target;
+    return toff_t(target);
+}
+
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t h) { return toff_t(static_cast<MemFile *>(h)->Size()); }
+int MapProc(thandle_t, tdata_t *, toff_t *) { return 0; }
+void UnmapProc(thandle_t, tdata_t, toff_t) {}
+
+int ErrorHandler(TIFF *, void *userData, const char *module, const char *fmt, va_list ap) {
+    char text[512];
+    vsnprintf(text, sizeof text, fmt, ap);
+    auto *message = static_cast<QString *>(userData);
+    if (message->isEmpty())
+        *message = QString::fromLocal8Bit(module ? module : "TIFF") + QStringLiteral(": ") +
+                   QString::fromLocal8Bit(text);
+    return 1;
+}
+
+int WarningHandler(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF *t) const { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffPtr Open(MemFile &file, const char *mode, QString &message) {
+    TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
+    // libtiff's own buffers (strips, tiles) stay within sane bounds too.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(256) << 20);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, ErrorHandler, &message);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, WarningHandler, nullptr);
+    TIFF *t = TIFFClientOpenExt("memory", mode, &file, ReadProc, WriteProc, SeekProc, CloseProc,
+                                SizeProc, MapProc, UnmapProc, opts);
+    TIFFOpenOptionsFree(opts);
+    return TiffPtr(t);
+}
+
+QString OrDefault(const QString &message, const char *fallback) {
+    return message.isEmpty() ? QString::fromLatin1(fallback) : message;
+}
+
+} // namespace
+
+bool ReadTiffHeader(const QByteArray &data, TiffHeader &header, QString *error) {
+    MemFile file;
+    file.input = &data;
+    QString message;
+    TiffPtr tif = Open(file, "rm", message);
+    if (!tif)
+        return ImageFail(error, OrDefault(message, "Not a TIFF file"));
+    uint32_t w = 0, h = 0;
+    uint16_t photometric = 0;
+    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w) ||
+        !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h))
+        return ImageFail(error, OrDefault(message, "TIFF without a picture size"));
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    header.width = int(std::min<uint32_t>(w, INT32_MAX));
+    header.height = int(std::min<uint32_t>(h, INT32_MAX));
+    header.cmyk = photometric == PHOTOMETRIC_SEPARATED;
+    return true;
+}
+
+bool DecodeTiff(const QByteArray &data, QImage &out, QString *error) {
+    MemFile file;
+    file.input = &data;
+    QString message;
+    TiffPtr tif = Open(file, "rm", message);
+    if (!tif)
+        return ImageFail(error, OrDefault(message, "Not a TIFF file"));
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    if (!CheckImageSize(w, h, error))
+        return false;
+    char emsg[1024] = "";
+    if (!TIFFRGBAImageOK(tif.get(), emsg))
+        return ImageFail(error, QString::fromLocal8Bit(emsg));
+    QImage image(int(w), int(h), QImage::Format_ARGB32);
+    if (image.isNull())
+        return ImageFail(error, QStringLiteral("Out of memory for the picture"));
+    // The raster is packed A B G R (red in the low byte), rows contiguous.
+    auto *raster = reinterpret_cast<uint32_t *>(image.bits());
+    if (!TIFFReadRGBAImageOriented(tif.get(), w, h, raster, ORIENTATION_TOPLEFT, 0))
+        return ImageFail(error, OrDefault(message, "TIFF picture could not be read"));
+    for (qint64 i = 0, n = qint64(w) * h; i < n; ++i) {
+        const uint32_t p = raster[i];
+        int r = int(TIFFGetR(p)), g = int(TIFFGetG(p)), b = int(TIFFGetB(p));
+        const int a = int(TIFFGetA(p));
+        // libtiff hands alpha out premultiplied; our pixels are straight.
+        if (a > 0 && a < 255) {
+            r = std::min(255, (r * 255 + a / 2) / a);
+            g = std::min(255, (g * 255 + a / 2) / a);
+            b = std::min(255, (b * 255 + a / 2) / a);
+        }
+        raster[i] = (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+    }
+    out = image;
+    return true;
+}
+
+bool EncodeTiffLzw(const QImage &source, QByteArray &out, QString *error) {
+    if (source.isNull())
+        return ImageFail(error, QStringLiteral("No picture to write"));
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    const bool alpha = image.hasAlphaChannel() && [&image] {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *p = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if ((p[x] >> 24) != 0xFF)
+                    return true;
+        }
+        return false;
+    }();
+    const int samples = alpha ? 4 : 3;
+    MemFile file;
+    QString message;
+    {
+        TiffPtr tif = Open(file, "w", message);
+        if (!tif)
+            return ImageFail(error, OrDefault(message, "TIFF could not be created"));
+        TIFF *t = tif.get();
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+        TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+        TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
+        if (alpha) {
+            const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
+        }
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+        std::unique_ptr<uchar[]> row(new uchar[size_t(image.width()) * size_t(samples)]);
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *p = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+            uchar *d = row.get();
+            for (int x = 0; x < image.width(); ++x) {
+                *d++ = uchar(p[x] >> 16);
+                *d++ = uchar(p[x] >> 8);
+                *d++ = uchar(p[x]);
+                if (alpha)
+                    *d++ = uchar(p[x] >> 24);
+            }
+            if (TIFFWriteScanline(t, row.get(), uint32_t(y), 0) < 0)
+                return ImageFail(error, OrDefault(message, "TIFF could not be written"));
+        }
+        if (!TIFFWriteDirectory(t))
+            return ImageFail(error, OrDefault(message, "TIFF could not be written"));
+    }
+    if (!message.isEmpty())
+        return ImageFail(error, message);
+    out = file.output;
+    return true;
+}
