@@ -15,13 +15,12 @@ namespace {
 // (12): 18 width u16, 20 height u16, 24 bits per pixel u16; info header
 // (40 and later): 18 width i32, 22 height i32 (negative: top-down),
 // 28 bits per pixel u16, 30 compression u32 (0 none, 1 RLE8, 2 RLE4, 3 bit fields).
-bool CheckBmpHeader(const QByteArray &data, QString *error) {
+bool CheckBmpHeader(const QByteArray &data, qint64 &w, qint64 &h, QString *error) {
     if (data.size() < 26)
         return ImageFail(error, QStringLiteral("BMP file too short"));
     const auto *p = reinterpret_cast<const uchar *>(data.constData());
     const quint32 offset = qFromLittleEndian<quint32>(p + 10);
     const quint32 headerSize = qFromLittleEndian<quint32>(p + 14);
-    qint64 w = 0, h = 0;
     int bpp = 0;
     quint32 compression = 0;
     if (headerSize == 12) {
@@ -50,8 +49,18 @@ bool CheckBmpHeader(const QByteArray &data, QString *error) {
 
 } // namespace
 
+bool ReadBmpSize(const QByteArray &data, int &width, int &height, QString *error) {
+    qint64 w = 0, h = 0;
+    if (!CheckBmpHeader(data, w, h, error))
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
 bool DecodeBmp(const QByteArray &data, QImage &out, QString *error) {
-    if (!CheckBmpHeader(data, error))
+    qint64 w = 0, h = 0;
+    if (!CheckBmpHeader(data, w, h, error))
         return false;
     QBuffer buffer;
     buffer.setData(data);

@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QString>
 
+// The header's size (height as a positive number) after the same checks.
+bool ReadBmpSize(const QByteArray &data, int &width, int &height, QString *error = nullptr);
+
 bool DecodeBmp(const QByteArray &data, QImage &out, QString *error = nullptr);
 
 bool EncodeBmp(const QImage &image, QByteArray &out, QString *error = nullptr);

@@ -38,6 +38,17 @@ QString GifMessage(int code) {
 
 } // namespace
 
+bool ReadGifSize(const QByteArray &data, int &width, int &height, QString *error) {
+    MemInput input{&data};
+    int err = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, ReadFunc, &err));
+    if (!gif)
+        return ImageFail(error, GifMessage(err));
+    width = gif->SWidth;
+    height = gif->SHeight;
+    return true;
+}
+
 bool DecodeGif(const QByteArray &data, QImage &out, QString *error) {
     MemInput input{&data};
     int err = 0;

@@ -6,4 +6,7 @@
 #include <QImage>
 #include <QString>
 
+// The logical screen's size, when giflib accepts the header.
+bool ReadGifSize(const QByteArray &data, int &width, int &height, QString *error = nullptr);
+
 bool DecodeGif(const QByteArray &data, QImage &out, QString *error = nullptr);

@@ -31,6 +31,44 @@ bool DecodeImage(const QByteArray &data, ImageKind kind, QImage &out, QString *e
     return ImageFail(error, QStringLiteral("Unknown picture format"));
 }
 
+bool ReadImageHeader(const QByteArray &data, ImageKind kind, ImageHeader &header, QString *error) {
+    if (kind == ImageKind::Unknown)
+        kind = SniffImageKind(data);
+    header = ImageHeader();
+    header.kind = kind;
+    switch (kind) {
+    case ImageKind::Jpeg: {
+        JpegHeader j;
+        if (!ReadJpegHeader(data, j, error))
+            return false;
+        header.width = j.width;
+        header.height = j.height;
+        header.cmyk = j.cmyk;
+        header.ycck = j.ycck;
+        return true;
+    }
+    case ImageKind::Tiff: {
+        TiffHeader t;
+        if (!ReadTiffHeader(data, t, error))
+            return false;
+        header.width = t.width;
+        header.height = t.height;
+        header.cmyk = t.cmyk;
+        return true;
+    }
+    case ImageKind::Png: return ReadPngSize(data, header.width, header.height, error);
+    case ImageKind::Gif: return ReadGifSize(data, header.width, header.height, error);
+    case ImageKind::Bmp: return ReadBmpSize(data, header.width, header.height, error);
+    case ImageKind::Psd: return ReadPsdSize(data, header.width, header.height, error);
+    case ImageKind::Pcx:
+    case ImageKind::Tga:
+    case ImageKind::Jp2:
+    case ImageKind::J2k:
+    case ImageKind::Unknown: break;
+    }
+    return ImageFail(error, QStringLiteral("Unknown picture format"));
+}
+
 bool ReadImageFileBytes(const QString &path, QByteArray &data, QString *error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

@@ -14,5 +14,17 @@
 bool DecodeImage(const QByteArray &data, ImageKind kind, QImage &out, QString *error = nullptr,
                  int jpegScaleDenom = 1);
 
+struct ImageHeader {
+    ImageKind kind = ImageKind::Unknown;
+    int width = 0;
+    int height = 0;
+    bool cmyk = false; // CMYK ink picture (JPEG, TIFF)
+    bool ycck = false; // JPEG in YCCK
+};
+
+// The kind, size and colour space from the header alone, no pixels decoded.
+// Kind Unknown sniffs the bytes. JPEG 2000 is not read here.
+bool ReadImageHeader(const QByteArray &data, ImageKind kind, ImageHeader &header, QString *error = nullptr);
+
 // The whole file read into memory; a file that cannot be read fails.
 bool ReadImageFileBytes(const QString &path, QByteArray &data, QString *error = nullptr);
