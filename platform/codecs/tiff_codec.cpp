@@ -94,6 +94,58 @@ QString OrDefault(const QString &message, const char *fallback) {
     return message.isEmpty() ? QString::fromLatin1(fallback) : message;
 }
 
+// The common layouts (8-bit RGB, RGBA, grey and grey with alpha in strips,
+// top-left origin) are read row by row: libtiff's RGBA interface would hand
+// unassociated alpha out premultiplied and lose colour precision.
+bool DecodePlainScanlines(TIFF *t, uint32_t w, uint32_t h, QImage &out, QString &message) {
+    uint16_t bits = 0, spp = 0, photometric = 0, planar = 0, orientation = 0, extraCount = 0;
+    uint16_t *extra = nullptr;
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
+        return false;
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK;
+    const int colours = grey ? 1 : 3;
+    if (TIFFIsTiled(t) || bits != 8 || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT ||
+        !(grey || photometric == PHOTOMETRIC_RGB) || spp < colours || spp > colours + 1 ||
+        extraCount != spp - colours)
+        return false;
+    const bool alpha = spp > colours;
+    const bool associated = alpha && extra && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    if (TIFFScanlineSize(t) < tmsize_t(w) * spp)
+        return false;
+    QImage image(int(w), int(h), QImage::Format_ARGB32);
+    if (image.isNull()) {
+        message = QStringLiteral("Out of memory for the picture");
+        return false;
+    }
+    std::unique_ptr<uchar[]> row(new uchar[size_t(TIFFScanlineSize(t))]);
+    for (uint32_t y = 0; y < h; ++y) {
+        if (TIFFReadScanline(t, row.get(), y, 0) < 0) {
+            if (message.isEmpty())
+                message = QStringLiteral("TIFF picture could not be read");
+            return false;
+        }
+        auto *px = reinterpret_cast<quint32 *>(image.scanLine(int(y)));
+        const uchar *p = row.get();
+        for (uint32_t x = 0; x < w; ++x, p += spp) {
+            int r = p[0], g = grey ? p[0] : p[1], b = grey ? p[0] : p[2];
+            const int a = alpha ? p[colours] : 255;
+            if (associated && a > 0 && a < 255) {
+                r = std::min(255, (r * 255 + a / 2) / a);
+                g = std::min(255, (g * 255 + a / 2) / a);
+                b = std::min(255, (b * 255 + a / 2) / a);
+            }
+            px[x] = (quint32(a) << 24) | (quint32(r) << 16) | (quint32(g) << 8) | quint32(b);
+        }
+    }
+    out = image;
+    return true;
+}
+
 } // namespace
 
 bool ReadTiffHeader(const QByteArray &data, TiffHeader &header, QString *error) {
@@ -127,6 +179,10 @@ bool DecodeTiff(const QByteArray &data, QImage &out, QString *error) {
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
     if (!CheckImageSize(w, h, error))
         return false;
+    if (DecodePlainScanlines(tif.get(), w, h, out, message))
+        return true;
+    if (!message.isEmpty())
+        return ImageFail(error, message);
     char emsg[1024] = "";
     if (!TIFFRGBAImageOK(tif.get(), emsg))
         return ImageFail(error, QString::fromLocal8Bit(emsg));
