@@ -87,7 +87,7 @@ void BlendOver(TColor32 F, TColor32 &B, int masterAlpha) {
     }
     const int ba = AlphaComponent(B);
     if (ba == 255) {
-        const auto mix = [fa](int f, int b) { return b + ((f - b) * fa + 127) / 255; };
+        const auto mix = [fa](int f, int b) { return (f * fa + b * (255 - fa) + 127) / 255; };
         B = Color32(mix(RedComponent(F), RedComponent(B)), mix(GreenComponent(F), GreenComponent(B)),
                     mix(BlueComponent(F), BlueComponent(B)), 255);
         return;
