@@ -101,6 +101,8 @@ bool DecodePsd(const QByteArray &data, QImage &out, QString *error) {
         if (len < 768)
             return ImageFail(error, damaged);
         palette = r.Take(768);
+        if (!palette)
+            return ImageFail(error, damaged);
         len -= 768;
     }
     if (!r.Skip(len) || !r.U32BE(len) || !r.Skip(len) || !r.U32BE(len))

@@ -338,6 +338,9 @@ TEST(ForgedHeaders, HugeSizesInSmallFilesAreRefused) {
         {"TGA RLE not in the file", ForgedTga(10000, 10000, 10), ImageKind::Tga},
         {"TIFF", ForgedTiff(100000, 100000), ImageKind::Tiff},
         {"GIF", ForgedGif(65535, 65535), ImageKind::Gif},
+        {"PSD indexed, palette cut short",
+         QByteArray("8BPS\0\x01\0\0\0\0\0\0\0\x01\0\0\0\x01\0\0\0\x0C\0\x08\0\x02\0\0\x03\x5E\x80", 33),
+         ImageKind::Psd},
     };
     for (const auto &c : cases) {
         QImage out;
