@@ -339,7 +339,8 @@ TEST(ForgedHeaders, HugeSizesInSmallFilesAreRefused) {
         {"TIFF", ForgedTiff(100000, 100000), ImageKind::Tiff},
         {"GIF", ForgedGif(65535, 65535), ImageKind::Gif},
         {"PSD indexed, palette cut short",
-         QByteArray("8BPS\0\x01\0\0\0\0\0\0\0\x01\0\0\0\x01\0\0\0\x0C\0\x08\0\x02\0\0\x03\x5E\x80", 33),
+         QByteArray::fromHex("38425053" "0001" "000000000000" "0001" "00000001" "0000000c" "0008" "0002"
+                             "00000300" "5e80"),
          ImageKind::Psd},
     };
     for (const auto &c : cases) {
