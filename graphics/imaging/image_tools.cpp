@@ -68,22 +68,29 @@ bool IsGdiPlusKind(ImageKind kind) {
            kind == ImageKind::Jpeg || kind == ImageKind::Tiff;
 }
 
+bool ReadPictureBytes(const QString &path, QByteArray &data) {
+    QString error;
+    if (ReadImageFileBytes(path, data, &error))
+        return true;
+    qCDebug(lcImaging) << "cannot read" << path << error;
+    return false;
+}
+
 // A picture of the formats the system decoder reads (BMP, PNG, GIF, JPEG,
 // TIFF), recognised by content whatever the extension says.
+bool DecodeGpData(const QByteArray &data, const QString &path, QImage &image, int jpegScaleDenom = 1) {
+    QString error;
+    const ImageKind kind = SniffImageKind(data);
+    if (IsGdiPlusKind(kind) && DecodeImage(data, kind, image, &error, jpegScaleDenom))
+        return true;
+    qCDebug(lcImaging) << "not a readable picture" << path << error;
+    image = QImage();
+    return false;
+}
+
 bool GpBitmapFromFile(const QString &path, QImage &image) {
     QByteArray data;
-    QString error;
-    if (!ReadImageFileBytes(path, data, &error)) {
-        qCDebug(lcImaging) << "cannot read" << path << error;
-        return false;
-    }
-    const ImageKind kind = SniffImageKind(data);
-    if (!IsGdiPlusKind(kind) || !DecodeImage(data, kind, image, &error)) {
-        qCDebug(lcImaging) << "not a readable picture" << path << error;
-        image = QImage();
-        return false;
-    }
-    return true;
+    return ReadPictureBytes(path, data) && DecodeGpData(data, path, image);
 }
 
 // The header of such a picture, reading no more of the file than needed.
@@ -109,12 +116,14 @@ bool GpHeaderFromFile(const QString &path, ImageHeader &header) {
 bool LibraryLoad(const QString &path, QImage &image) {
     const ImageKind byExtension = ImageKindFromExtension(LowerExtension(path));
     QByteArray data;
-    QString error;
-    if (byExtension == ImageKind::Unknown || !ReadImageFileBytes(path, data, &error)) {
-        qCDebug(lcImaging) << "no picture loader for" << path << error;
+    if (byExtension == ImageKind::Unknown) {
+        qCDebug(lcImaging) << "no picture loader for" << path;
         return false;
     }
+    if (!ReadPictureBytes(path, data))
+        return false;
     const ImageKind sniffed = SniffImageKind(data);
+    QString error;
     if (!DecodeImage(data, sniffed != ImageKind::Unknown ? sniffed : byExtension, image, &error)) {
         qCDebug(lcImaging) << "picture does not decode" << path << error;
         image = QImage();
@@ -154,27 +163,16 @@ bool LoadPathToBitmap32(const QString &path, Bitmap32 &bitmap, int maxWidth, int
     const QString ext = LowerExtension(path);
     QImage image;
     if (ExtensionInList(ext, kJpegScaled)) {
+        // Decoded by content: a ".image" may hold PNG.
         QByteArray data;
-        QString error;
-        if (!ReadImageFileBytes(path, data, &error)) {
-            qCDebug(lcImaging) << "cannot read" << path << error;
+        if (!ReadPictureBytes(path, data))
             return false;
-        }
-        const ImageKind kind = SniffImageKind(data);
-        bool ok = false;
-        if (kind == ImageKind::Jpeg) {
-            JpegHeader header;
-            ok = ReadJpegHeader(data, header, &error) &&
-                 DecodeJpeg(data, JpegScaleDenom(header.width, header.height, maxWidth, maxHeight), image,
-                            &error);
-        } else {
-            // A ".image" may hold PNG.
-            ok = IsGdiPlusKind(kind) && DecodeImage(data, kind, image, &error);
-        }
-        if (!ok) {
-            qCDebug(lcImaging) << "picture does not decode" << path << error;
+        int scale = 1;
+        JpegHeader header;
+        if (SniffImageKind(data) == ImageKind::Jpeg && ReadJpegHeader(data, header))
+            scale = JpegScaleDenom(header.width, header.height, maxWidth, maxHeight);
+        if (!DecodeGpData(data, path, image, scale))
             return false;
-        }
     } else if (ExtensionInList(ext, kGpToBitmap32)) {
         if (!GpBitmapFromFile(path, image))
             return false;

@@ -24,3 +24,15 @@ bool CheckImageSize(qint64 width, qint64 height, QString *error) {
         return ImageFail(error, QStringLiteral("Picture too large (%1 x %2)").arg(width).arg(height));
     return true;
 }
+
+bool HasTranslucentPixel(const QImage &image) {
+    if (!image.hasAlphaChannel())
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *p = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((p[x] >> 24) != 0xFF)
+                return true;
+    }
+    return false;
+}

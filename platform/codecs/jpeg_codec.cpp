@@ -32,6 +32,13 @@ void ErrorExit(j_common_ptr cinfo) {
 // comes out as far as it could be read, as every viewer shows it.
 void OutputMessage(j_common_ptr) {}
 
+jpeg_error_mgr *InstallErrorManager(ErrorMgr *err) {
+    jpeg_error_mgr *mgr = jpeg_std_error(&err->pub);
+    err->pub.error_exit = ErrorExit;
+    err->pub.output_message = OutputMessage;
+    return mgr;
+}
+
 struct DecodeJob {
     const QByteArray *data = nullptr;
     int scaleDenom = 1;
@@ -65,9 +72,7 @@ void CmykRowToBgra(uchar *row, int width, bool inverted) {
 
 bool RunDecode(DecodeJob *job, ErrorMgr *err) {
     jpeg_decompress_struct cinfo;
-    cinfo.err = jpeg_std_error(&err->pub);
-    err->pub.error_exit = ErrorExit;
-    err->pub.output_message = OutputMessage;
+    cinfo.err = InstallErrorManager(err);
     if (setjmp(err->jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -134,9 +139,7 @@ struct EncodeJob {
 
 bool RunEncode(EncodeJob *job, ErrorMgr *err) {
     jpeg_compress_struct cinfo;
-    cinfo.err = jpeg_std_error(&err->pub);
-    err->pub.error_exit = ErrorExit;
-    err->pub.output_message = OutputMessage;
+    cinfo.err = InstallErrorManager(err);
     if (setjmp(err->jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;

@@ -22,16 +22,6 @@ struct PngImage {
     ~PngImage() { png_image_free(&image); }
 };
 
-bool HasTranslucency(const QImage &image) {
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *p = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((p[x] >> 24) != 0xFF)
-                return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool ReadPngSize(const QByteArray &data, int &width, int &height, QString *error) {
@@ -74,7 +64,7 @@ bool EncodePng(const QImage &source, QByteArray &out, QString *error) {
         png.image.format = PNG_FORMAT_GRAY;
     } else {
         image = source.convertToFormat(QImage::Format_ARGB32);
-        if (HasTranslucency(image)) {
+        if (HasTranslucentPixel(image)) {
             png.image.format = PNG_FORMAT_BGRA;
         } else {
             image = image.convertToFormat(QImage::Format_RGB888);

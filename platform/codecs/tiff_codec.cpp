@@ -78,7 +78,7 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffPtr Open(MemFile &file, const char *mode, QString &message) {
+TiffPtr OpenTiff(MemFile &file, const char *mode, QString &message) {
     TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
     // libtiff's own buffers (strips, tiles) stay within sane bounds too.
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(256) << 20);
@@ -134,10 +134,10 @@ bool DecodePlainScanlines(TIFF *t, uint32_t w, uint32_t h, QImage &out, QString 
         for (uint32_t x = 0; x < w; ++x, p += spp) {
             int r = p[0], g = grey ? p[0] : p[1], b = grey ? p[0] : p[2];
             const int a = alpha ? p[colours] : 255;
-            if (associated && a > 0 && a < 255) {
-                r = std::min(255, (r * 255 + a / 2) / a);
-                g = std::min(255, (g * 255 + a / 2) / a);
-                b = std::min(255, (b * 255 + a / 2) / a);
+            if (associated) {
+                r = Unpremultiply(r, a);
+                g = Unpremultiply(g, a);
+                b = Unpremultiply(b, a);
             }
             px[x] = (quint32(a) << 24) | (quint32(r) << 16) | (quint32(g) << 8) | quint32(b);
         }
@@ -146,63 +146,69 @@ bool DecodePlainScanlines(TIFF *t, uint32_t w, uint32_t h, QImage &out, QString 
     return true;
 }
 
+// A TIFF in memory, open at its first directory, with that picture's size.
+struct TiffReader {
+    MemFile file;
+    QString message;
+    TiffPtr tif;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    bool Open(const QByteArray &data, QString *error) {
+        file.input = &data;
+        tif = OpenTiff(file, "rm", message);
+        if (!tif)
+            return ImageFail(error, OrDefault(message, "Not a TIFF file"));
+        if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+            !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+            return ImageFail(error, OrDefault(message, "TIFF without a picture size"));
+        return true;
+    }
+};
+
 } // namespace
 
 bool ReadTiffHeader(const QByteArray &data, TiffHeader &header, QString *error) {
-    MemFile file;
-    file.input = &data;
-    QString message;
-    TiffPtr tif = Open(file, "rm", message);
-    if (!tif)
-        return ImageFail(error, OrDefault(message, "Not a TIFF file"));
-    uint32_t w = 0, h = 0;
+    TiffReader reader;
+    if (!reader.Open(data, error))
+        return false;
     uint16_t photometric = 0;
-    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w) ||
-        !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h))
-        return ImageFail(error, OrDefault(message, "TIFF without a picture size"));
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-    header.width = int(std::min<uint32_t>(w, INT32_MAX));
-    header.height = int(std::min<uint32_t>(h, INT32_MAX));
+    TIFFGetFieldDefaulted(reader.tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    header.width = int(std::min<uint32_t>(reader.width, INT32_MAX));
+    header.height = int(std::min<uint32_t>(reader.height, INT32_MAX));
     header.cmyk = photometric == PHOTOMETRIC_SEPARATED;
     return true;
 }
 
 bool DecodeTiff(const QByteArray &data, QImage &out, QString *error) {
-    MemFile file;
-    file.input = &data;
-    QString message;
-    TiffPtr tif = Open(file, "rm", message);
-    if (!tif)
-        return ImageFail(error, OrDefault(message, "Not a TIFF file"));
-    uint32_t w = 0, h = 0;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    TiffReader reader;
+    if (!reader.Open(data, error))
+        return false;
+    TIFF *tif = reader.tif.get();
+    QString &message = reader.message;
+    const uint32_t w = reader.width, h = reader.height;
     if (!CheckImageSize(w, h, error))
         return false;
-    if (DecodePlainScanlines(tif.get(), w, h, out, message))
+    if (DecodePlainScanlines(tif, w, h, out, message))
         return true;
     if (!message.isEmpty())
         return ImageFail(error, message);
     char emsg[1024] = "";
-    if (!TIFFRGBAImageOK(tif.get(), emsg))
+    if (!TIFFRGBAImageOK(tif, emsg))
         return ImageFail(error, QString::fromLocal8Bit(emsg));
     QImage image(int(w), int(h), QImage::Format_ARGB32);
     if (image.isNull())
         return ImageFail(error, QStringLiteral("Out of memory for the picture"));
     // The raster is packed A B G R (red in the low byte), rows contiguous.
     auto *raster = reinterpret_cast<uint32_t *>(image.bits());
-    if (!TIFFReadRGBAImageOriented(tif.get(), w, h, raster, ORIENTATION_TOPLEFT, 0))
+    if (!TIFFReadRGBAImageOriented(tif, w, h, raster, ORIENTATION_TOPLEFT, 0))
         return ImageFail(error, OrDefault(message, "TIFF picture could not be read"));
     for (qint64 i = 0, n = qint64(w) * h; i < n; ++i) {
         const uint32_t p = raster[i];
-        int r = int(TIFFGetR(p)), g = int(TIFFGetG(p)), b = int(TIFFGetB(p));
-        const int a = int(TIFFGetA(p));
         // libtiff hands alpha out premultiplied; our pixels are straight.
-        if (a > 0 && a < 255) {
-            r = std::min(255, (r * 255 + a / 2) / a);
-            g = std::min(255, (g * 255 + a / 2) / a);
-            b = std::min(255, (b * 255 + a / 2) / a);
-        }
+        const int a = int(TIFFGetA(p));
+        const int r = Unpremultiply(int(TIFFGetR(p)), a), g = Unpremultiply(int(TIFFGetG(p)), a),
+                  b = Unpremultiply(int(TIFFGetB(p)), a);
         raster[i] = (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
     }
     out = image;
@@ -213,20 +219,12 @@ bool EncodeTiffLzw(const QImage &source, QByteArray &out, QString *error) {
     if (source.isNull())
         return ImageFail(error, QStringLiteral("No picture to write"));
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
-    const bool alpha = image.hasAlphaChannel() && [&image] {
-        for (int y = 0; y < image.height(); ++y) {
-            const auto *p = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                if ((p[x] >> 24) != 0xFF)
-                    return true;
-        }
-        return false;
-    }();
+    const bool alpha = HasTranslucentPixel(image);
     const int samples = alpha ? 4 : 3;
     MemFile file;
     QString message;
     {
-        TiffPtr tif = Open(file, "w", message);
+        TiffPtr tif = OpenTiff(file, "w", message);
         if (!tif)
             return ImageFail(error, OrDefault(message, "TIFF could not be created"));
         TIFF *t = tif.get();

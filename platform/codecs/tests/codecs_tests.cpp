@@ -189,8 +189,9 @@ TEST_F(CodecFixtures, JpegQualityAndGreyAreWhatIdentifySees) {
         vtest::WriteFileBytes(file, bytes);
         const vtest::ToolResult r = vtest::RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%Q %[colorspace]"), file});
         EXPECT_EQ(r.out.trimmed(), QStringLiteral("%1 sRGB").arg(quality).toLatin1());
-        if (quality == 100) // the noisy plasma loses chroma detail in 4:2:0 even so
+        if (quality == 100) { // the noisy plasma loses chroma detail in 4:2:0 even so
             EXPECT_GT(imgtest::Psnr(MagickPixels(file), photo), 20.0);
+        }
     }
     QByteArray grey;
     ASSERT_TRUE(EncodeJpeg(photo, 90, true, grey));
