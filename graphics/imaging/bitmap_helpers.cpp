@@ -1,5 +1,7 @@
 #include "graphics/imaging/bitmap_helpers.h"
 
+#include "core/util/geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -62,17 +64,11 @@ void AverageNeighbours3x3(Bitmap32 &bitmap) {
 void FitSize(int width, int height, int maxWidth, int maxHeight, int &outWidth, int &outHeight) {
     outWidth = outHeight = -1;
     // A box without area has no proportions to fit into.
-    if (width <= 0 || height <= 0 || maxWidth <= 0 || maxHeight <= 0)
+    if (maxWidth <= 0 || maxHeight <= 0)
         return;
-    const double e = double(width) / double(height);
-    const double f = double(maxWidth) / double(maxHeight);
-    if (e > f) {
-        outWidth = maxWidth;
-        outHeight = int(std::nearbyint(maxWidth / e));
-    } else {
-        outWidth = int(std::nearbyint(e * maxHeight));
-        outHeight = maxHeight;
-    }
+    const QSize fitted = FitSizeInBox(width, height, maxWidth, maxHeight);
+    outWidth = fitted.width();
+    outHeight = fitted.height();
 }
 
 void DrawBitmap32Fitted(Bitmap32 &target, const Bitmap32 &source, int maxWidth, int maxHeight,

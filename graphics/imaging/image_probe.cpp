@@ -1,5 +1,6 @@
 #include "graphics/imaging/image_probe.h"
 
+#include "core/util/file_utils.h"
 #include "platform/codecs/image_codecs.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/tiff_codec.h"
@@ -156,19 +157,6 @@ QByteArray ReadBytesAt(const QString &fileName, qint64 offset, int count) {
 
 } // namespace
 
-bool ExtensionInList(const QString &extension, const QString &list) {
-    QString ext = extension;
-    if (ext.startsWith(QLatin1Char('.')))
-        ext.remove(0, 1);
-    if (ext.isEmpty())
-        return false;
-    const auto entries = QStringView(list).split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    for (const auto &e : entries)
-        if (e.compare(ext, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 QString LowerExtension(const QString &fileName) {
     const QString suffix = QFileInfo(fileName).suffix();
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toLower();
@@ -194,7 +182,7 @@ QString ProbeImageSizeText(QIODevice &device, const QString &extension) {
 void GetImageSizeText(const QString &fileName, QString &text) {
     text.clear();
     const QString ext = LowerExtension(fileName);
-    if (!ExtensionInList(ext, QLatin1String(kSupportedImageExtensions)))
+    if (!MatchesExtensionList(fileName, QLatin1String(kSupportedImageExtensions)))
         throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(ext.mid(1)));
     QFile file(fileName);
     text = ProbeImageSizeText(OpenForReading(file), ext);
@@ -228,7 +216,7 @@ void LoadBitmap32ByExtension(Bitmap32 &bitmap, const QString &fileName) {
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return;
     const QString ext = LowerExtension(fileName);
-    if (!ExtensionInList(ext, QLatin1String(kSupportedImageExtensions)))
+    if (!MatchesExtensionList(fileName, QLatin1String(kSupportedImageExtensions)))
         throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(ext.mid(1)));
     QByteArray data;
     QString error;

@@ -18,10 +18,6 @@ public:
 // The extensions the size probe and LoadBitmap32ByExtension accept.
 inline constexpr char kSupportedImageExtensions[] = ".bmp.png.gif.jpg.jpe.jpeg.tif.tiff.psd";
 
-// True when Extension (with or without its dot, any case) is one of the
-// "."-separated entries of List; a part of an entry does not count.
-bool ExtensionInList(const QString &extension, const QString &list);
-
 // The extension of a file name, lower case, with its dot ("" when none).
 QString LowerExtension(const QString &fileName);
 

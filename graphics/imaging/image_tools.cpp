@@ -4,6 +4,9 @@
 #include "graphics/imaging/image_loader.h"
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/imaging_log.h"
+#include "core/environment/placeholders.h"
+#include "core/util/file_utils.h"
+#include "core/util/geometry.h"
 #include "platform/codecs/bmp_codec.h"
 #include "platform/codecs/image_codecs.h"
 #include "platform/codecs/jpeg_codec.h"
@@ -36,12 +39,7 @@ std::mutex g_envMutex;
 TImageToolsEnvironment g_env;
 
 QString ExpandPlaceholders(const QString &name) {
-    std::function<QString(const QString &)> expand;
-    {
-        std::lock_guard lock(g_envMutex);
-        expand = g_env.ExpandPath;
-    }
-    QString path = expand ? expand(name) : name;
+    QString path = ExpandPathW(name);
     // Stored names may carry Windows separators.
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path;
@@ -162,7 +160,7 @@ bool LoadPathToBitmap32(const QString &path, Bitmap32 &bitmap, int maxWidth, int
         return !bitmap.Empty();
     const QString ext = LowerExtension(path);
     QImage image;
-    if (ExtensionInList(ext, kJpegScaled)) {
+    if (MatchesExtensionList(ext, kJpegScaled)) {
         // Decoded by content: a ".image" may hold PNG.
         QByteArray data;
         if (!ReadPictureBytes(path, data))
@@ -173,7 +171,7 @@ bool LoadPathToBitmap32(const QString &path, Bitmap32 &bitmap, int maxWidth, int
             scale = JpegScaleDenom(header.width, header.height, maxWidth, maxHeight);
         if (!DecodeGpData(data, path, image, scale))
             return false;
-    } else if (ExtensionInList(ext, kGpToBitmap32)) {
+    } else if (MatchesExtensionList(ext, kGpToBitmap32)) {
         if (!GpBitmapFromFile(path, image))
             return false;
     } else if (!LibraryLoad(path, image)) {
@@ -203,7 +201,7 @@ bool IsCmykImage(const QString &fileName) {
 }
 
 bool IsImageFileReadable(const QString &fileName) {
-    if (!ExtensionInList(LowerExtension(fileName), kDecodedOurselves))
+    if (!MatchesExtensionList(LowerExtension(fileName), kDecodedOurselves))
         return true;
     ImageHeader header;
     return GpHeaderFromFile(fileName, header) && header.width > 0 && header.height > 0;
@@ -215,8 +213,8 @@ bool IsOriginalFormatAllowed(const QString &fileName) {
         return false;
     const ImageKind kind = SniffImageKind(file.read(16));
     const QString formats = ProductSetting(QStringLiteral("imageformats"), QStringLiteral(".jpg.jpeg.jpe"));
-    return (kind == ImageKind::Jpeg && ExtensionInList(QStringLiteral("jpg"), formats)) ||
-           (kind == ImageKind::Png && ExtensionInList(QStringLiteral("png"), formats));
+    return (kind == ImageKind::Jpeg && MatchesExtensionList(QStringLiteral(".jpg"), formats)) ||
+           (kind == ImageKind::Png && MatchesExtensionList(QStringLiteral(".png"), formats));
 }
 
 bool MakeResampledJpegCopy(const QString &source, const QString &destination, int maxWidth, int maxHeight) {
@@ -263,11 +261,11 @@ bool SaveGPBitmap(const QImage &bitmap, const QString &fileName, int quality, co
     bool encoded = false;
     if (ext == QLatin1String(".bmp"))
         encoded = EncodeBmp(bitmap, bytes, &error);
-    else if (ExtensionInList(ext, kJpegExtensions))
+    else if (MatchesExtensionList(ext, kJpegExtensions))
         encoded = EncodeJpeg(bitmap, quality, false, bytes, &error);
     else if (ext == QLatin1String(".png"))
         encoded = EncodePng(bitmap, bytes, &error);
-    else if (ExtensionInList(ext, kTiffExtensions))
+    else if (MatchesExtensionList(ext, kTiffExtensions))
         encoded = EncodeTiffLzw(bitmap, bytes, &error);
     else
         error = QStringLiteral("no encoder for ") + ext;
@@ -355,10 +353,10 @@ bool LoadGPImageFile(const QString &fileName, QImage &image) {
     image = QImage();
     try {
         const QString ext = LowerExtension(fileName);
-        if (ExtensionInList(ext, kGpByWideName)) {
+        if (MatchesExtensionList(ext, kGpByWideName)) {
             if (!GpBitmapFromFile(fileName, image))
                 return false;
-        } else if (ExtensionInList(ext, kLibraryConverted)) {
+        } else if (MatchesExtensionList(ext, kLibraryConverted)) {
             if (!LibraryLoad(fileName, image))
                 return false;
         } else {
@@ -383,10 +381,10 @@ bool LoadGPImage(const QString &name, QImage &image) {
                 return false;
         } else {
             const QString ext = LowerExtension(trimmed);
-            if (ExtensionInList(ext, kGpByAnsiName)) {
+            if (MatchesExtensionList(ext, kGpByAnsiName)) {
                 if (!GpBitmapFromFile(trimmed, image))
                     return false;
-            } else if (!ExtensionInList(ext, kLibraryConverted) || !LibraryLoad(trimmed, image)) {
+            } else if (!MatchesExtensionList(ext, kLibraryConverted) || !LibraryLoad(trimmed, image)) {
                 return false;
             }
         }

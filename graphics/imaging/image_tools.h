@@ -15,11 +15,9 @@
 #include <functional>
 #include <memory>
 
-// What the toolbox needs of the environment; start-up points these at the
-// folder placeholders and the product configuration. Until then names keep
-// their placeholders and settings their defaults.
+// What the toolbox needs of the product configuration; start-up points it
+// there. Until then settings have their defaults.
 struct TImageToolsEnvironment {
-    std::function<QString(const QString &)> ExpandPath;
     // A value of the product configuration's [settings], Default when empty.
     std::function<QString(const QString &key, const QString &defaultValue)> ProductSetting;
 };

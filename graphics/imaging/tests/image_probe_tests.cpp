@@ -126,10 +126,9 @@ TEST_F(ImageProbe, ExtensionsAreWholeEntries) {
             EXPECT_EQ(e.Message(), QStringLiteral("Unknown picture file extension (.%1)").arg(ext)) << name;
         }
     }
-    EXPECT_TRUE(ExtensionInList(QStringLiteral(".JPG"), QLatin1String(kSupportedImageExtensions)));
-    EXPECT_TRUE(ExtensionInList(QStringLiteral("tiff"), QLatin1String(kSupportedImageExtensions)));
-    EXPECT_FALSE(ExtensionInList(QStringLiteral(".ti"), QLatin1String(kSupportedImageExtensions)));
-    EXPECT_FALSE(ExtensionInList(QString(), QLatin1String(kSupportedImageExtensions)));
+    QString text;
+    GetImageSizeText(Make(QStringLiteral("CAPS.TIFF"), {}), text);
+    EXPECT_EQ(text, QStringLiteral("7x5"));
 }
 
 TEST_F(ImageProbe, MissingAndUnreadableFiles) {

@@ -2,6 +2,7 @@
 // extension, the ".image" form and placeholder names.
 
 #include "graphics/imaging/image_probe.h"
+#include "core/environment/placeholders.h"
 #include "graphics/imaging/image_tools.h"
 #include "platform/codecs/tests/image_fixtures.h"
 
@@ -63,9 +64,9 @@ TEST_F(ImageTools, ReadabilityCmykAndOriginalFormat) {
     QFile::copy(png, Path("png-inside.jpg"));
     EXPECT_FALSE(IsOriginalFormatAllowed(Path("png-inside.jpg"))) << "by content, not by name";
     QString setting = QStringLiteral(".jpgx.pngx");
-    SetImageToolsEnvironment({nullptr, [&setting](const QString &key, const QString &def) {
-                                  return key == QLatin1String("imageformats") ? setting : def;
-                              }});
+    SetImageToolsEnvironment({[&setting](const QString &key, const QString &def) {
+        return key == QLatin1String("imageformats") ? setting : def;
+    }});
     EXPECT_FALSE(IsOriginalFormatAllowed(jpg)) << "whole entries only";
     setting = QStringLiteral(".jpg.png");
     EXPECT_TRUE(IsOriginalFormatAllowed(png));
@@ -141,19 +142,15 @@ TEST_F(ImageTools, DotImageFilesHoldJpegOrPng) {
 TEST_F(ImageTools, PlaceholderNamesMeanDotImage) {
     QDir().mkpath(Path("data"));
     QFile::copy(Make(QStringLiteral("j.jpg"), QStringLiteral("23x19")), Path("data/Picture.image"));
-    const QString root = Path("data");
-    SetImageToolsEnvironment({[root](const QString &name) {
-                                  QString n = name;
-                                  return n.replace(QLatin1String("{data}"), root, Qt::CaseInsensitive);
-                              },
-                              nullptr});
+    // A name of its own: the placeholder table is shared by the whole process.
+    RegisterVirtualPath(QStringLiteral("imagingdata"), Path("data"), 0);
     Bitmap32 bitmap;
-    ASSERT_TRUE(LoadImageToBitmap32(QStringLiteral(" {data}\\Picture "), bitmap));
+    ASSERT_TRUE(LoadImageToBitmap32(QStringLiteral(" {imagingdata}\\Picture "), bitmap));
     EXPECT_EQ(bitmap.Image().size(), QSize(23, 19));
     QImage image;
-    ASSERT_TRUE(LoadGPImage(QStringLiteral("{DATA}/Picture.jpg"), image)) << "the extension becomes .image";
+    ASSERT_TRUE(LoadGPImage(QStringLiteral("{ImagingData}/Picture.jpg"), image)) << "the extension becomes .image";
     EXPECT_EQ(image.size(), QSize(23, 19));
-    EXPECT_FALSE(LoadImageToBitmap32(QStringLiteral("{data}/Nothing"), bitmap));
+    EXPECT_FALSE(LoadImageToBitmap32(QStringLiteral("{imagingdata}/Nothing"), bitmap));
     EXPECT_TRUE(bitmap.Empty());
 }
 
