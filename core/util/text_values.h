@@ -7,7 +7,8 @@
 #include <QRgb>
 #include <QString>
 
-// Format of a plain text.
+// Format of a plain text (the text engine renders simple texts in it).
+// Defaults are those ParseTextDefault gives for missing fields.
 struct TZuSimpleText {
     QString FontName;
     qint32 FontSize = 12;

@@ -51,7 +51,7 @@ QColor FromTColor(TColor c) {
                   static_cast<int>((c >> 16) & 0xFF));
 }
 
-bool IsAutomatic(TColor c) { return (c & 0xFF000000u) != 0; }
+bool IsAutomatic(TColor c) { return (static_cast<quint32>(c) & 0xFF000000u) != 0; }
 
 // Qt takes left and right as leading and trailing unless told otherwise.
 Qt::Alignment PhysicalAlignment(int code) {
@@ -152,8 +152,8 @@ void TextRecordToRtf(TZuRtfData &Data) {
             const int table = Data.RightToLeft && (Data.Format.Alignment == 0 || Data.Format.Alignment == 2)
                                   ? 2 - Data.Format.Alignment
                                   : Data.Format.Alignment;
-            LoadSimpleText(doc, Data.Text, Data.Format.FontName, Data.Format.Size,
-                           Data.Format.Style & 7, Data.Format.Color, Data.RightToLeft,
+            LoadSimpleText(doc, Data.Text, Data.Format.FontName, Data.Format.FontSize,
+                           Data.Format.FontStyle & 7, Data.Format.Color, Data.RightToLeft,
                            PhysicalAlignment(table));
         } else if (!ReadRtf(WideToAnsi(Data.Text.trimmed()), doc)) {
             qDebug() << "rtf: text abandoned part-way (nesting too deep)";

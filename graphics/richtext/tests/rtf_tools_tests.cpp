@@ -28,7 +28,7 @@ protected:
         d.Width = 50;
         d.Height = 10;
         d.Format.FontName = QStringLiteral("Liberation Sans");
-        d.Format.Size = 36;
+        d.Format.FontSize = 36;
         d.Format.Alignment = alignment;
         d.RightToLeft = rtl;
         d.ReferenceDC = RtfEngineReferenceDC();
@@ -100,7 +100,7 @@ TEST_F(RtfEngineTest, OverflowRoundsTheUsedHeightToATenth) {
 
 TEST_F(RtfEngineTest, TallTextIsMeasuredUpTo540mm) {
     TZuRtfData d = Simple(QString(QStringLiteral("line\n")).repeated(60).chopped(1));
-    d.Format.Size = 72;
+    d.Format.FontSize = 72;
     d.Height = 1000;
     ASSERT_TRUE(RenderTextMetafile(d));
     EXPECT_LE(d.UsedHeight, 540.0f);
@@ -139,6 +139,22 @@ TEST_F(RtfEngineTest, SimpleAlignmentFollowsTheReadingOrder) {
         EXPECT_EQ(f.fontPointSize(), 12);
         EXPECT_EQ(f.fontFamilies().toStringList().value(0), "Arial");
     }
+}
+
+// Elements keep a simple text's format as "font;size;style;#colour;alignment";
+// the record read from it is the one the engine renders.
+TEST_F(RtfEngineTest, StoredFormatTextRendersAsSimpleText) {
+    TZuRtfData d = Simple(QStringLiteral("word"));
+    ParseTextDefault(QStringLiteral("Liberation Serif;20;3;#000000;2"), d.Format);
+    TextRecordToRtf(d);
+    QTextDocument doc;
+    ReadRtf(d.Rtf, doc);
+    const QTextCharFormat f = doc.begin().begin().fragment().charFormat();
+    EXPECT_EQ(f.fontFamilies().toStringList().value(0), "Liberation Serif");
+    EXPECT_EQ(f.fontPointSize(), 20);
+    EXPECT_EQ(f.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(f.fontItalic());
+    EXPECT_EQ(doc.begin().blockFormat().alignment() & kSides, Qt::AlignRight);
 }
 
 TEST_F(RtfEngineTest, PlainTextSummary) {
