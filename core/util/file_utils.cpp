@@ -159,6 +159,12 @@ QString RemoveTrailingBackslash(const QString &Path) {
     return Path.endsWith(u'/') ? Path.left(Path.size() - 1) : Path;
 }
 
+QString ChangeFileExt(const QString &FileName, const QString &Ext) {
+    const qsizetype slash = FileName.lastIndexOf(u'/');
+    const qsizetype dot = FileName.lastIndexOf(u'.');
+    return (dot > slash ? FileName.left(dot) : FileName) + Ext;
+}
+
 QString CompactPathToWidth(const QFontMetrics &Metrics, const QString &Path, int Width, int Mode) {
     if (Path.isEmpty() || Width <= 0)
         return {};

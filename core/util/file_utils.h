@@ -32,6 +32,9 @@ enum : quint32 {
 QString AddTrailingBackslash(const QString &Path);
 // Removes one trailing separator.
 QString RemoveTrailingBackslash(const QString &Path);
+// FileName with the extension of its name (from the last ".") replaced by
+// Ext, or Ext appended when the name has none; dots in folders do not count.
+QString ChangeFileExt(const QString &FileName, const QString &Ext);
 
 // Shortens Path with "..." to fit Width pixels: Mode 0 drops folders from the
 // middle and keeps the file name, Mode 1 cuts the end. "" for an empty path,

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cstdio>
+Q_LOGGING_CATEGORY(lcIni, "volumbra.ini")
 
 namespace {
 
@@ -33,7 +33,7 @@ TZuMemIniFile::~TZuMemIniFile() {
         try {
             UpdateFile();
         } catch (const EZuError &e) {
-            std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+            qCWarning(lcIni) << e.Message();
         }
     }
 }

@@ -34,6 +34,13 @@ TEST(FileUtilsText, TrailingSeparators) {
     EXPECT_EQ(AddTrailingBackslash(QString()), QStringLiteral("/"));
     EXPECT_EQ(RemoveTrailingBackslash(QStringLiteral("/a/b//")), QStringLiteral("/a/b/"));
     EXPECT_EQ(RemoveTrailingBackslash(QStringLiteral("/a")), QStringLiteral("/a"));
+    const struct { const char *name, *ext, *want; } exts[] = {
+        {"/a/pic.jpg", ".image", "/a/pic.image"}, {"/a/pic", ".image", "/a/pic.image"},
+        {"/a.b/pic", ".image", "/a.b/pic.image"}, {"/a/pic.tar.gz", ".bmp", "/a/pic.tar.bmp"},
+        {"/a/pic.jpg", "", "/a/pic"},
+    };
+    for (const auto &c : exts)
+        EXPECT_EQ(ChangeFileExt(QString::fromUtf8(c.name), QString::fromUtf8(c.ext)), QString::fromUtf8(c.want));
 }
 
 TEST(FileUtilsText, ExtensionListsMatchWholeExtensions) {

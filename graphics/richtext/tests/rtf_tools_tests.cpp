@@ -2,7 +2,7 @@
 
 #include "core/util/printer_dc.h"
 #include "graphics/richtext/rtf_io.h"
-#include "graphics/richtext/tests/qt_print.h"
+#include "core/util/tests/qt_print.h"
 #include "graphics/richtext/zu_rtf_parser.h"
 
 #include <QTextBlock>
