@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStorageInfo>
 
 #include <dirent.h>
@@ -344,6 +345,17 @@ qint64 DiskFreeOfPath(const QString &Path) {
     if (!storage.isValid() || !storage.isReady())
         return -1;
     return storage.bytesAvailable();
+}
+
+bool WriteFileAtomically(const QString &FileName, const QByteArray &Bytes) {
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(Bytes) != Bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 bool CreateFolderPath(const QString &Path) {

@@ -75,6 +75,10 @@ QDateTime FileModifiedTime(const QString &FileName);
 // folder's when Path is empty); -1 when unknown.
 qint64 DiskFreeOfPath(const QString &Path);
 
+// Writes Bytes to FileName through a temporary file beside it, so a failed
+// write never leaves a half-written file in place of a good one.
+bool WriteFileAtomically(const QString &FileName, const QByteArray &Bytes);
+
 // Creates the folder with its parents; raises EZuError "Unable to create
 // directory" for an empty path; True for an existing folder and for the root.
 bool CreateFolderPath(const QString &Path);

@@ -242,6 +242,20 @@ TEST_F(FileUtils, CreateFolderPath) {
     EXPECT_FALSE(CreateFolderPath(Path(QStringLiteral("file/sub"))));
 }
 
+TEST_F(FileUtils, WriteFileAtomicallyReplacesWholeFilesOnly) {
+    Make(QStringLiteral("f.bin"), "old");
+    EXPECT_TRUE(WriteFileAtomically(Path(QStringLiteral("f.bin")), "new contents"));
+    EXPECT_EQ(vtest::ReadFileBytes(Path(QStringLiteral("f.bin"))), "new contents");
+    EXPECT_FALSE(WriteFileAtomically(Path(QStringLiteral("missing/f.bin")), "x"));
+    EXPECT_FALSE(Exists(QStringLiteral("missing")));
+    Make(QStringLiteral("dir/keep.txt"));
+    EXPECT_FALSE(WriteFileAtomically(Path(QStringLiteral("dir")), "x"));
+    EXPECT_TRUE(IsExistingFolder(Path(QStringLiteral("dir"))));
+    // Nothing of the temporary files stays behind.
+    EXPECT_EQ(QDir(tmp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({QStringLiteral("dir"), QStringLiteral("f.bin")}));
+}
+
 TEST_F(FileUtils, ClearFileAttributesGivesWritePermission) {
     Make(QStringLiteral("ro.txt"));
     Make(QStringLiteral("sub/ro.txt"));
