@@ -152,8 +152,8 @@ void TextRecordToRtf(TZuRtfData &Data) {
             const int table = Data.RightToLeft && (Data.Format.Alignment == 0 || Data.Format.Alignment == 2)
                                   ? 2 - Data.Format.Alignment
                                   : Data.Format.Alignment;
-            LoadSimpleText(doc, Data.Text, Data.Format.FontName, Data.Format.FontSize,
-                           Data.Format.FontStyle & 7, Data.Format.Color, Data.RightToLeft,
+            LoadSimpleText(doc, Data.Text, Data.Format.FontName, Data.Format.Size,
+                           Data.Format.Style & 7, Data.Format.Color, Data.RightToLeft,
                            PhysicalAlignment(table));
         } else if (!ReadRtf(WideToAnsi(Data.Text.trimmed()), doc)) {
             qDebug() << "rtf: text abandoned part-way (nesting too deep)";

@@ -29,7 +29,6 @@ struct TZuRtfData {
     QByteArray Rtf;                        // the RTF the engine made of Text
     // Format of a simple text. Color is a Windows colour value ($00BBGGRR);
     // one with a high byte (no colour, a system colour) means automatic.
-    // FontStyle: 1 bold, 2 italic, 4 underline.
     TZuSimpleText Format;
     bool Overflow = false;                 // the text needs more than Height
     // The rendered text, Width × UsedHeight; owned. Its bounding rectangle is

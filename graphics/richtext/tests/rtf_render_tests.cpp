@@ -144,7 +144,7 @@ TEST(RtfRender, ScaledPlaybackKeepsTheLayout) {
     d.Kind = QStringLiteral("simple");
     d.Text = QStringLiteral("The quick brown fox jumps over the lazy dog");
     d.Format.FontName = QStringLiteral("Liberation Sans");
-    d.Format.FontSize = 20;
+    d.Format.Size = 20;
     d.Format.Alignment = 1;
     d.Width = 50;
     d.Height = 40;

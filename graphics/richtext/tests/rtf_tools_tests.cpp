@@ -28,7 +28,7 @@ protected:
         d.Width = 50;
         d.Height = 10;
         d.Format.FontName = QStringLiteral("Liberation Sans");
-        d.Format.FontSize = 36;
+        d.Format.Size = 36;
         d.Format.Alignment = alignment;
         d.RightToLeft = rtl;
         d.ReferenceDC = RtfEngineReferenceDC();
@@ -100,7 +100,7 @@ TEST_F(RtfEngineTest, OverflowRoundsTheUsedHeightToATenth) {
 
 TEST_F(RtfEngineTest, TallTextIsMeasuredUpTo540mm) {
     TZuRtfData d = Simple(QString(QStringLiteral("line\n")).repeated(60).chopped(1));
-    d.Format.FontSize = 72;
+    d.Format.Size = 72;
     d.Height = 1000;
     ASSERT_TRUE(RenderTextMetafile(d));
     EXPECT_LE(d.UsedHeight, 540.0f);
