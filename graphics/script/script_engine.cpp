@@ -70,10 +70,10 @@ QString DecodeScriptText(const QByteArray &bytes) {
 // Folders whose INI files scripts may read: the installation, the libraries
 // and the open project. The settings files among them stay closed.
 const char *const kReadableFolders[] = {
-    "application", "data", "help", "libroot", "_libroot", "common", "clipart", "effect",
-    "_clipart", "_effect", "_templates", "lib", "cover", "background", "layout", "content",
-    "styledir", "style", "_lib", "_cover", "_background", "_layout", "_tlib", "_tcover",
-    "_tbackground", "_tlayout", "home",
+    "application", "data",     "help",     "libroot",      "_libroot", "common", "clipart",
+    "effect",      "_clipart", "_effect",  "_templates",   "lib",      "cover",  "background",
+    "layout",      "content",  "styledir", "style",        "_lib",     "_cover", "_background",
+    "_layout",     "_tlib",    "_tcover",  "_tbackground", "_tlayout", "home",
 };
 const char *const kClosedFiles[] = {"{data}/license.dat", "{ini}", "{ini_}", "{_ini}"};
 
@@ -149,7 +149,8 @@ void SetScriptWarningPresenter(TScriptWarningPresenter presenter) {
 }
 
 TZuScriptEngine::TZuScriptEngine() {
-    calendarLibrary_ = std::make_unique<TKalvendLibrary>(ExpandPath(QStringLiteral("{data}/libKalvend.so")));
+    calendarLibrary_ =
+        std::make_unique<TKalvendLibrary>(ExpandPath(QStringLiteral("{data}/libKalvend.so")));
     script_.SetRegistration([this](pascal::Registrar &r) { PSScriptCompile(r); });
 }
 
@@ -225,7 +226,9 @@ bool TZuScriptEngine::CallFunction(const QString &callText, QVariant &Result) {
     return true;
 }
 
-bool TZuScriptEngine::HasFunction(const QString &name) const { return script_.HasFunction(name); }
+bool TZuScriptEngine::HasFunction(const QString &name) const {
+    return script_.HasFunction(name);
+}
 
 bool TZuScriptEngine::LoadFromStream(QIODevice &stream) {
     LastScriptFile.clear();
@@ -250,7 +253,8 @@ bool TZuScriptEngine::LoadFromStream(QIODevice &stream) {
 bool TZuScriptEngine::LoadFromFile(const QString &fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
     const bool ok = LoadFromStream(f);
     if (ok) {
         LastScriptFile = fileName;
@@ -287,50 +291,65 @@ void TZuScriptEngine::RegisterHostFunctions(pascal::Registrar &r) {
         Current().Output.append(c.Str(0));
         return Value();
     });
-    r.AddRoutine(QStringLiteral("function ExtractDelimited(const AValue: WideString; AIndex: integer): WideString;"),
-                 [](NativeCall &c) { return Value::Str(ExtractDelimited(c.Str(0), c.Int(1))); });
+    r.AddRoutine(
+        QStringLiteral(
+            "function ExtractDelimited(const AValue: WideString; AIndex: integer): WideString;"),
+        [](NativeCall &c) { return Value::Str(ExtractDelimited(c.Str(0), c.Int(1))); });
     r.AddRoutine(QStringLiteral("function GetPropertyStr(const AKey: string): string;"),
                  [](NativeCall &c) { return Value::Str(Current().Properties.GetValue(c.Str(0))); });
-    r.AddRoutine(QStringLiteral("function GetPropertyInt(const AKey: string): integer;"), [](NativeCall &c) {
-        int64_t v = 0;
-        if (!pascal::TextToInt(Current().Properties.GetValue(c.Str(0)), &v, false))
-            v = 0;
-        return Value::Int(v);
-    });
-    r.AddRoutine(QStringLiteral("function GetPropertySingle(const AKey: string): Single;"),
-                 [](NativeCall &c) { return Value::Float(PropertySingle(Current().Properties.GetValue(c.Str(0)))); });
-    r.AddRoutine(QStringLiteral("function IniReadString(const AIniFile, ASection, AKey: string): WideString;"),
+    r.AddRoutine(QStringLiteral("function GetPropertyInt(const AKey: string): integer;"),
                  [](NativeCall &c) {
-                     const QString file = ExpandPath(c.Str(0));
-                     if (!MayReadIni(file))
-                         pascal::Raise(QStringLiteral("EAccessViolation"),
-                                       QStringLiteral("IniReadString: \"%1\" is outside the folders scripts may read")
-                                           .arg(c.Str(0)));
-                     const TZuIniFile ini(file);
-                     return Value::Str(ini.ReadString(c.Str(1), c.Str(2), QString()));
+                     int64_t v = 0;
+                     if (!pascal::TextToInt(Current().Properties.GetValue(c.Str(0)), &v, false))
+                         v = 0;
+                     return Value::Int(v);
                  });
+    r.AddRoutine(QStringLiteral("function GetPropertySingle(const AKey: string): Single;"),
+                 [](NativeCall &c) {
+                     return Value::Float(PropertySingle(Current().Properties.GetValue(c.Str(0))));
+                 });
+    r.AddRoutine(
+        QStringLiteral(
+            "function IniReadString(const AIniFile, ASection, AKey: string): WideString;"),
+        [](NativeCall &c) {
+            const QString file = ExpandPath(c.Str(0));
+            if (!MayReadIni(file))
+                pascal::Raise(
+                    QStringLiteral("EAccessViolation"),
+                    QStringLiteral("IniReadString: \"%1\" is outside the folders scripts may read")
+                        .arg(c.Str(0)));
+            const TZuIniFile ini(file);
+            return Value::Str(ini.ReadString(c.Str(1), c.Str(2), QString()));
+        });
     r.AddRoutine(QStringLiteral("function Random(AValue: integer): integer;"), [](NativeCall &c) {
         const int64_t n = c.Int(0);
         if (n <= 0)
             return Value::Int(0);
         return Value::Int(std::uniform_int_distribution<int64_t>(0, n - 1)(pascal::Runtime::Rng()));
     });
-    r.AddRoutine(QStringLiteral("function FloatToStrEx(AValue: Double): string;"), [](NativeCall &c) {
-        QString s = pascal::FloatToStrLocale(c.Float(0));
-        const qsizetype comma = s.indexOf(u',');
-        if (comma >= 0)
-            s[comma] = u'.';
-        return Value::Str(s);
-    });
-    r.AddRoutine(QStringLiteral("function GetHebrewDate(ADay, AMonth, AYear: integer): WideString;"),
+    r.AddRoutine(QStringLiteral("function FloatToStrEx(AValue: Double): string;"),
                  [](NativeCall &c) {
-                     return Value::Str(Current().CalendarLibrary().GetHebrewDate(int(c.Int(0)), int(c.Int(1)), int(c.Int(2))));
+                     QString s = pascal::FloatToStrLocale(c.Float(0));
+                     const qsizetype comma = s.indexOf(u',');
+                     if (comma >= 0)
+                         s[comma] = u'.';
+                     return Value::Str(s);
                  });
-    r.AddRoutine(QStringLiteral("function GetHebrewHoliday(ADay, AMonth, AYear: integer): WideString;"),
+    r.AddRoutine(
+        QStringLiteral("function GetHebrewDate(ADay, AMonth, AYear: integer): WideString;"),
+        [](NativeCall &c) {
+            return Value::Str(Current().CalendarLibrary().GetHebrewDate(
+                int(c.Int(0)), int(c.Int(1)), int(c.Int(2))));
+        });
+    r.AddRoutine(
+        QStringLiteral("function GetHebrewHoliday(ADay, AMonth, AYear: integer): WideString;"),
+        [](NativeCall &c) {
+            return Value::Str(Current().CalendarLibrary().GetHebrewHoliday(
+                int(c.Int(0)), int(c.Int(1)), int(c.Int(2))));
+        });
+    r.AddRoutine(QStringLiteral("function GetHebrewMonth(AMonth, AYear: integer): WideString;"),
                  [](NativeCall &c) {
-                     return Value::Str(Current().CalendarLibrary().GetHebrewHoliday(int(c.Int(0)), int(c.Int(1)), int(c.Int(2))));
+                     return Value::Str(
+                         Current().CalendarLibrary().GetHebrewMonth(int(c.Int(0)), int(c.Int(1))));
                  });
-    r.AddRoutine(QStringLiteral("function GetHebrewMonth(AMonth, AYear: integer): WideString;"), [](NativeCall &c) {
-        return Value::Str(Current().CalendarLibrary().GetHebrewMonth(int(c.Int(0)), int(c.Int(1))));
-    });
 }

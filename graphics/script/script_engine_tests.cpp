@@ -34,10 +34,10 @@ QString Call(TZuScriptEngine &e, const QString &text) {
     return v.toString();
 }
 
-const QString kEcho = QStringLiteral(
-    "function Echo(A: string = '-'; B: string = '-'; C: string = '-'): string;\n"
-    "begin Result := '[' + A + '][' + B + '][' + C + ']'; end;\n"
-    "begin end.");
+const QString kEcho =
+    QStringLiteral("function Echo(A: string = '-'; B: string = '-'; C: string = '-'): string;\n"
+                   "begin Result := '[' + A + '][' + B + '][' + C + ']'; end;\n"
+                   "begin end.");
 
 } // namespace
 
@@ -83,8 +83,8 @@ TEST(ScriptEngine, SplitsCallTextsAsTheHostDoes) {
 TEST(ScriptEngine, FailedCallsWarnAndKeepTheResult) {
     WarningSink sink;
     TZuScriptEngine e;
-    ASSERT_TRUE(Load(e, QStringLiteral(
-        "function Boom(N: Integer): Integer;\nbegin\n  Result := 10 div N;\nend;\nbegin end.")));
+    ASSERT_TRUE(Load(e, QStringLiteral("function Boom(N: Integer): Integer;\nbegin\n  Result := 10 "
+                                       "div N;\nend;\nbegin end.")));
     ASSERT_TRUE(e.Execute());
     e.Messages.clear();
     EXPECT_EQ(Call(e, QStringLiteral("Boom(0)")), QStringLiteral("<unchanged>"));
@@ -95,7 +95,8 @@ TEST(ScriptEngine, FailedCallsWarnAndKeepTheResult) {
     EXPECT_EQ(sink.texts[1], QStringLiteral("Unknown routine 'Missing'\r\nMissing(1)"));
     EXPECT_TRUE(sink.texts[2].endsWith(QStringLiteral("\r\nBoom(x)")));
     // The compiler lines follow each failure; a run error carries its place.
-    EXPECT_EQ(e.Messages.first(), QStringLiteral("Compiler: [Runtime Error] (3:16): Division by zero"));
+    EXPECT_EQ(e.Messages.first(),
+              QStringLiteral("Compiler: [Runtime Error] (3:16): Division by zero"));
     EXPECT_EQ(Call(e, QStringLiteral("Boom(5)")), QStringLiteral("2"));
 }
 
@@ -103,7 +104,8 @@ TEST(ScriptEngine, CompileAndRunFailuresFillMessages) {
     TZuScriptEngine e;
     e.Messages << QStringLiteral("old");
     EXPECT_FALSE(Load(e, QStringLiteral("begin\n  Undefined;\nend.")));
-    EXPECT_EQ(e.Messages, QStringList({"Compiler: [Error] (2:3): Unknown identifier 'Undefined'", "Compiling Error"}));
+    EXPECT_EQ(e.Messages, QStringList({"Compiler: [Error] (2:3): Unknown identifier 'Undefined'",
+                                       "Compiling Error"}));
 
     ASSERT_TRUE(Load(e, QStringLiteral("begin\n  raise Exception.Create('stop');\nend.")));
     EXPECT_FALSE(e.Execute());
@@ -113,11 +115,12 @@ TEST(ScriptEngine, CompileAndRunFailuresFillMessages) {
 
 TEST(ScriptEngine, GlobalsLiveFromExecuteIntoCalls) {
     TZuScriptEngine e;
-    ASSERT_TRUE(Load(e, QStringLiteral(
-        "var Year: Integer;\n"
-        "procedure CalendarInit; begin Year := GetPropertyInt('cal_year'); end;\n"
-        "function Next: string; begin Year := Year + 1; Result := IntToStr(Year); end;\n"
-        "begin Year := 1; end.")));
+    ASSERT_TRUE(Load(
+        e, QStringLiteral(
+               "var Year: Integer;\n"
+               "procedure CalendarInit; begin Year := GetPropertyInt('cal_year'); end;\n"
+               "function Next: string; begin Year := Year + 1; Result := IntToStr(Year); end;\n"
+               "begin Year := 1; end.")));
     ASSERT_TRUE(e.Execute());
     EXPECT_EQ(Call(e, QStringLiteral("Next")), QStringLiteral("2"));
     e.Properties.SetValue(QStringLiteral("cal_year"), QStringLiteral("2030"));
@@ -133,14 +136,21 @@ TEST(ScriptEngine, HostRoutinesActOnTheRunningEngine) {
     e.Properties.SetValue(QStringLiteral("cover_width"), QStringLiteral("302,5 mm"));
     e.Properties.SetValue(QStringLiteral("bad"), QStringLiteral("1.2.3"));
     e.Properties.SetValue(QStringLiteral("name"), QStringLiteral("Book"));
-    ASSERT_TRUE(Load(e, QStringLiteral(
-        "begin\n"
-        "  Writeln(GetPropertyStr('name') + '|' + GetPropertyStr('NAME') + '|' + GetPropertyStr('none'));\n"
-        "  Writeln(IntToStr(GetPropertyInt('pagecount')) + ' ' + IntToStr(GetPropertyInt('name')) + ' ' + IntToStr(GetPropertyInt('none')));\n"
-        "  Writeln(FloatToStrEx(GetPropertySingle('cover_width')) + ' ' + FloatToStrEx(GetPropertySingle('bad')) + ' ' + FloatToStrEx(GetPropertySingle('none')));\n"
-        "  Writeln(ExtractDelimited('a;;c', 1) + '|' + ExtractDelimited('a;;c', 2) + '|' + ExtractDelimited('a;;c', 3) + '|' + ExtractDelimited('a;;c', 0) + '|' + ExtractDelimited('a;;c', 4));\n"
-        "  Writeln(IntToStr(Random(0)) + IntToStr(Random(-5)) + IntToStr(Random(1)));\n"
-        "end.")));
+    ASSERT_TRUE(
+        Load(e, QStringLiteral(
+                    "begin\n"
+                    "  Writeln(GetPropertyStr('name') + '|' + GetPropertyStr('NAME') + '|' + "
+                    "GetPropertyStr('none'));\n"
+                    "  Writeln(IntToStr(GetPropertyInt('pagecount')) + ' ' + "
+                    "IntToStr(GetPropertyInt('name')) + ' ' + IntToStr(GetPropertyInt('none')));\n"
+                    "  Writeln(FloatToStrEx(GetPropertySingle('cover_width')) + ' ' + "
+                    "FloatToStrEx(GetPropertySingle('bad')) + ' ' + "
+                    "FloatToStrEx(GetPropertySingle('none')));\n"
+                    "  Writeln(ExtractDelimited('a;;c', 1) + '|' + ExtractDelimited('a;;c', 2) + "
+                    "'|' + ExtractDelimited('a;;c', 3) + '|' + ExtractDelimited('a;;c', 0) + '|' + "
+                    "ExtractDelimited('a;;c', 4));\n"
+                    "  Writeln(IntToStr(Random(0)) + IntToStr(Random(-5)) + IntToStr(Random(1)));\n"
+                    "end.")));
     ASSERT_TRUE(e.Execute()) << e.Messages.join(u'\n').toStdString();
     EXPECT_EQ(e.Output, QStringList({"Book||", "24 0 0", "302.5 0 0", "a||c||", "000"}));
     EXPECT_EQ(CurrentScriptEngine, &e);
@@ -148,10 +158,10 @@ TEST(ScriptEngine, HostRoutinesActOnTheRunningEngine) {
 
 TEST(ScriptEngine, RandomStaysInRange) {
     TZuScriptEngine e;
-    ASSERT_TRUE(Load(e, QStringLiteral(
-        "var i, r: Integer; ok: Boolean;\n"
-        "begin ok := True; for i := 1 to 2000 do begin r := Random(7); ok := ok and (r >= 0) and (r < 7); end;\n"
-        "if ok then Writeln('in range'); end.")));
+    ASSERT_TRUE(Load(e, QStringLiteral("var i, r: Integer; ok: Boolean;\n"
+                                       "begin ok := True; for i := 1 to 2000 do begin r := "
+                                       "Random(7); ok := ok and (r >= 0) and (r < 7); end;\n"
+                                       "if ok then Writeln('in range'); end.")));
     ASSERT_TRUE(e.Execute());
     EXPECT_EQ(e.Output, QStringList{QStringLiteral("in range")});
 }
@@ -160,8 +170,10 @@ TEST(ScriptEngine, FloatToStrExWritesAFullStopUnderAnyLocale) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TZuScriptEngine e;
-    const bool ok = Load(e, QStringLiteral("begin Writeln(FloatToStrEx(2.5) + ' ' + FloatToStr(2.5) + ' ' + FloatToStrEx(-1234.125)); end.")) &&
-                    e.Execute();
+    const bool ok =
+        Load(e, QStringLiteral("begin Writeln(FloatToStrEx(2.5) + ' ' + FloatToStr(2.5) + ' ' + "
+                               "FloatToStrEx(-1234.125)); end.")) &&
+        e.Execute();
     QLocale::setDefault(saved);
     ASSERT_TRUE(ok);
     EXPECT_EQ(e.Output, QStringList{QStringLiteral("2.5 2,5 -1234.125")});
@@ -169,7 +181,10 @@ TEST(ScriptEngine, FloatToStrExWritesAFullStopUnderAnyLocale) {
 
 TEST(ScriptEngine, NestedRunsHandTheCurrentEngineBack) {
     TZuScriptEngine outer;
-    ASSERT_TRUE(Load(outer, QStringLiteral("function Name: string; begin Writeln('outer'); Result := 'o'; end; begin end.")));
+    ASSERT_TRUE(
+        Load(outer,
+             QStringLiteral(
+                 "function Name: string; begin Writeln('outer'); Result := 'o'; end; begin end.")));
     {
         TZuScriptEngine inner;
         ASSERT_TRUE(Load(inner, QStringLiteral("begin Writeln('inner'); end.")));
@@ -228,7 +243,8 @@ TEST_F(ScriptFiles, ReadsPlainAndCrypScriptsAndRefusesShortOnes) {
     const QString ansi = Path(QStringLiteral("ansi.scrp"));
     vtest::WriteFileBytes(plain, source);
     vtest::WriteFileBytes(cryp, EncodeCrypBytes(source));
-    vtest::WriteFileBytes(ansi, QByteArray("function V: string; begin Result := '\xFCn\xEF" "code'; end; begin end."));
+    vtest::WriteFileBytes(ansi, QByteArray("function V: string; begin Result := '\xFCn\xEF"
+                                           "code'; end; begin end."));
     for (const QString &f : {plain, cryp, ansi}) {
         TZuScriptEngine e;
         ASSERT_TRUE(e.LoadFromFile(f)) << f.toStdString() << e.Messages.join(u'\n').toStdString();
@@ -255,7 +271,8 @@ TEST_F(ScriptFiles, IniReadStringStaysInsideTheReadableFolders) {
     RegisterVirtualPath(QStringLiteral("home"), Path(QStringLiteral("home")), 0);
     RegisterVirtualPath(QStringLiteral("_ini"), Path(QStringLiteral("user/volumbra.ini")), 0);
     vtest::WriteFileBytes(Path(QStringLiteral("home/sub/a.ini")), "[s]\nk=Grüße\n");
-    vtest::WriteFileBytes(Path(QStringLiteral("data/c.ini")), EncodeCrypBytes("[s]\nk=secret text\n"));
+    vtest::WriteFileBytes(Path(QStringLiteral("data/c.ini")),
+                          EncodeCrypBytes("[s]\nk=secret text\n"));
     vtest::WriteFileBytes(Path(QStringLiteral("data/license.dat")), "[settings]\ntitle=Volumbra\n");
     vtest::WriteFileBytes(Path(QStringLiteral("user/volumbra.ini")), "[s]\nk=user\n");
     vtest::WriteFileBytes(Path(QStringLiteral("outside.ini")), "[s]\nk=outside\n");
@@ -263,7 +280,8 @@ TEST_F(ScriptFiles, IniReadStringStaysInsideTheReadableFolders) {
 
     TZuScriptEngine e;
     const auto read = [&](const QString &file) -> QString {
-        if (!Load(e, QStringLiteral("begin Writeln(IniReadString('%1', 's', 'k')); end.").arg(file)))
+        if (!Load(e,
+                  QStringLiteral("begin Writeln(IniReadString('%1', 's', 'k')); end.").arg(file)))
             return QStringLiteral("compile error");
         e.Output.clear();
         if (!e.Execute())
@@ -278,35 +296,41 @@ TEST_F(ScriptFiles, IniReadStringStaysInsideTheReadableFolders) {
     EXPECT_EQ(read(Path(QStringLiteral("outside.ini"))), QStringLiteral("refused"));
     EXPECT_EQ(read(QStringLiteral("{home}/../outside.ini")), QStringLiteral("refused"));
     EXPECT_EQ(read(QStringLiteral("{home}/link.ini")), QStringLiteral("refused"));
-    EXPECT_TRUE(e.Messages.join(u'\n').contains(QStringLiteral("outside the folders scripts may read")));
+    EXPECT_TRUE(
+        e.Messages.join(u'\n').contains(QStringLiteral("outside the folders scripts may read")));
 }
 
 TEST(ScriptEngine, HebrewRoutinesUseKalvend) {
     RegisterVirtualPath(QStringLiteral("data"), vtest::DataPath(QString()), 0);
     TZuScriptEngine e;
     ASSERT_TRUE(e.CalendarLibrary().IsLoaded()) << e.CalendarLibrary().ErrorString().toStdString();
-    ASSERT_TRUE(Load(e, QStringLiteral(
-        "begin Writeln(GetHebrewDate(20, 4, 2010)); Writeln(GetHebrewHoliday(20, 4, 2010));"
-        " Writeln(GetHebrewHoliday(21, 4, 2010)); Writeln(GetHebrewMonth(9, 2008)); end.")));
+    ASSERT_TRUE(Load(
+        e, QStringLiteral(
+               "begin Writeln(GetHebrewDate(20, 4, 2010)); Writeln(GetHebrewHoliday(20, 4, 2010));"
+               " Writeln(GetHebrewHoliday(21, 4, 2010)); Writeln(GetHebrewMonth(9, 2008)); end.")));
     ASSERT_TRUE(e.Execute()) << e.Messages.join(u'\n').toStdString();
-    EXPECT_EQ(e.Output, QStringList({QStringLiteral("ו' אייר"), QStringLiteral("יום העצמאות"), QString(),
-                                     QStringLiteral("אלול ה'תשס\"ח - תשרי ה'תשס\"ט")}));
+    EXPECT_EQ(e.Output, QStringList({QStringLiteral("ו' אייר"), QStringLiteral("יום העצמאות"),
+                                     QString(), QStringLiteral("אלול ה'תשס\"ח - תשרי ה'תשס\"ט")}));
 
     // Without the library the routines give empty texts.
-    RegisterVirtualPath(QStringLiteral("data"), vtest::SandboxDir() + QStringLiteral("/nowhere"), 0);
+    RegisterVirtualPath(QStringLiteral("data"), vtest::SandboxDir() + QStringLiteral("/nowhere"),
+                        0);
     TZuScriptEngine bare;
     EXPECT_FALSE(bare.CalendarLibrary().IsLoaded());
-    ASSERT_TRUE(Load(bare, QStringLiteral("begin Writeln('[' + GetHebrewDate(1, 1, 2020) + GetHebrewMonth(1, 2020) + ']'); end.")));
+    ASSERT_TRUE(Load(bare, QStringLiteral("begin Writeln('[' + GetHebrewDate(1, 1, 2020) + "
+                                          "GetHebrewMonth(1, 2020) + ']'); end.")));
     ASSERT_TRUE(bare.Execute());
     EXPECT_EQ(bare.Output, QStringList{QStringLiteral("[]")});
 }
 
 TEST(ScriptEngine, AddDefineSwitchesThePreprocessorOn) {
-    const QString src = QStringLiteral("begin {$IFDEF STANDALONE} Writeln('a'); {$ELSE} Writeln('b'); {$ENDIF} end.");
+    const QString src = QStringLiteral(
+        "begin {$IFDEF STANDALONE} Writeln('a'); {$ELSE} Writeln('b'); {$ENDIF} end.");
     TZuScriptEngine plain;
     ASSERT_TRUE(Load(plain, src));
     ASSERT_TRUE(plain.Execute());
-    EXPECT_EQ(plain.Output, QStringList({"a", "b"})) << "directives are comments while the preprocessor is off";
+    EXPECT_EQ(plain.Output, QStringList({"a", "b"}))
+        << "directives are comments while the preprocessor is off";
     TZuScriptEngine standalone;
     standalone.AddDefine(QStringLiteral("STANDALONE"));
     ASSERT_TRUE(Load(standalone, src));
@@ -326,12 +350,14 @@ class NoteEngine : public TZuScriptEngine {
 public:
     void PSScriptCompImport(pascal::Registrar &r) override {
         pascal::ClassInfo *c = r.AddClass(QStringLiteral("TNOTE"), QStringLiteral("TOBJECT"));
-        r.AddConstructor(c, QStringLiteral("constructor Create"), [](pascal::NativeCall &) { return std::make_unique<TNote>(); });
+        r.AddConstructor(c, QStringLiteral("constructor Create"),
+                         [](pascal::NativeCall &) { return std::make_unique<TNote>(); });
         r.AddMethod(c, QStringLiteral("procedure Free"), nullptr);
-        r.AddMethod(c, QStringLiteral("procedure Add(const AText: string)"), [](pascal::NativeCall &call) {
-            pascal::SelfAs<TNote>(call).lines << call.Str(0);
-            return pascal::Value();
-        });
+        r.AddMethod(c, QStringLiteral("procedure Add(const AText: string)"),
+                    [](pascal::NativeCall &call) {
+                        pascal::SelfAs<TNote>(call).lines << call.Str(0);
+                        return pascal::Value();
+                    });
         r.AddMethod(c, QStringLiteral("function Text: string"), [](pascal::NativeCall &call) {
             return pascal::Value::Str(pascal::SelfAs<TNote>(call).lines.join(u';'));
         });
@@ -341,8 +367,8 @@ public:
 
 TEST(ScriptEngine, ImportsHostClasses) {
     NoteEngine e;
-    ASSERT_TRUE(Load(e, QStringLiteral(
-        "var n: TNote; begin n := TNote.Create; try n.Add('x'); n.Add('y'); Writeln(n.Text); finally n.Free; end; end.")))
+    ASSERT_TRUE(Load(e, QStringLiteral("var n: TNote; begin n := TNote.Create; try n.Add('x'); "
+                                       "n.Add('y'); Writeln(n.Text); finally n.Free; end; end.")))
         << e.Messages.join(u'\n').toStdString();
     ASSERT_TRUE(e.Execute()) << e.Messages.join(u'\n').toStdString();
     EXPECT_EQ(e.Output, QStringList{QStringLiteral("x;y")});
@@ -358,26 +384,39 @@ public:
     void RegisterHostFunctions(pascal::Registrar &r) override {
         TZuScriptEngine::RegisterHostFunctions(r);
         r.AddType(QStringLiteral("TFBObjectType"),
-                  QStringLiteral("(otBackground, otImage, otText, otSpine, otClipart, otLine, otCalendarium, "
-                                 "otDynamic, otShape, otPageNumber, otStaticImage, otUnknown)"));
-        r.AddType(QStringLiteral("TFBLayoutObjectState"),
-                  QStringLiteral("(losSelected, losSelectedCM, losSelectable,losFixedPosition, losSuperFixedPosition, "
-                                 "losFixedSize, losSizeResizeH, losFixedAspectRatio, losNoCopyPaste, losNoDelete, "
-                                 "losNoArrangment)"));
-        r.AddType(QStringLiteral("TFBLayoutObjectStates"), QStringLiteral("set of TFBLayoutObjectState"));
-        r.AddRoutine(QStringLiteral("procedure ObjectAddFromScript(AObjectType: TFBObjectType; const AFileName: WideString; "
-                                    "AXMM, AYMM, AWMM, AHMM, ARotate: Single; AStates: TFBLayoutObjectStates);"),
-                     [this](pascal::NativeCall &c) {
-                         const pascal::Value states = c.Arg(7);
-                         calls << QStringLiteral("add %1 %2 %3 %4").arg(c.Int(0)).arg(c.Str(1)).arg(c.Float(6))
-                                      .arg(states.h && states.SetPtr()->Has(10) ? "noArrange" : "-");
-                         return pascal::Value();
-                     });
+                  QStringLiteral(
+                      "(otBackground, otImage, otText, otSpine, otClipart, otLine, otCalendarium, "
+                      "otDynamic, otShape, otPageNumber, otStaticImage, otUnknown)"));
+        r.AddType(
+            QStringLiteral("TFBLayoutObjectState"),
+            QStringLiteral(
+                "(losSelected, losSelectedCM, losSelectable,losFixedPosition, "
+                "losSuperFixedPosition, "
+                "losFixedSize, losSizeResizeH, losFixedAspectRatio, losNoCopyPaste, losNoDelete, "
+                "losNoArrangment)"));
+        r.AddType(QStringLiteral("TFBLayoutObjectStates"),
+                  QStringLiteral("set of TFBLayoutObjectState"));
+        r.AddRoutine(
+            QStringLiteral(
+                "procedure ObjectAddFromScript(AObjectType: TFBObjectType; const AFileName: "
+                "WideString; "
+                "AXMM, AYMM, AWMM, AHMM, ARotate: Single; AStates: TFBLayoutObjectStates);"),
+            [this](pascal::NativeCall &c) {
+                const pascal::Value states = c.Arg(7);
+                calls << QStringLiteral("add %1 %2 %3 %4")
+                             .arg(c.Int(0))
+                             .arg(c.Str(1))
+                             .arg(c.Float(6))
+                             .arg(states.h && states.SetPtr()->Has(10) ? "noArrange" : "-");
+                return pascal::Value();
+            });
     }
     void PSScriptCompImport(pascal::Registrar &r) override {
-        pascal::ClassInfo *c = r.AddClass(QStringLiteral("TZUSVGBUILDER"), QStringLiteral("TOBJECT"));
-        r.AddConstructor(c, QStringLiteral("constructor Create"),
-                         [](pascal::NativeCall &) { return std::make_unique<pascal::ScriptObject>(); });
+        pascal::ClassInfo *c =
+            r.AddClass(QStringLiteral("TZUSVGBUILDER"), QStringLiteral("TOBJECT"));
+        r.AddConstructor(c, QStringLiteral("constructor Create"), [](pascal::NativeCall &) {
+            return std::make_unique<pascal::ScriptObject>();
+        });
         r.AddMethod(c, QStringLiteral("procedure Free"), nullptr);
         const char *methods[] = {
             "function FormatEx(const AFormat: string; const AVars: array of Single): string",
@@ -389,7 +428,8 @@ public:
             "procedure MakeEllipse(ACX, ACY, ARX, ARY: Single; const AClass, AMoreTags: string)",
             "procedure MakeLine(AX1, AY1, AX2, AY2: Single; const AClass, AMoreTags: string)",
             "procedure MakePathDirect(const APathData: string; const AClass, AMoreTags: string)",
-            "procedure MakePolygonDirect(const APolygonData: string; const AClass, AMoreTags: string)",
+            "procedure MakePolygonDirect(const APolygonData: string; const AClass, AMoreTags: "
+            "string)",
             "procedure MakeRect(AX, AY, AW, AH: Single; const AClass, AMoreTags: string)",
             "procedure MakeStyle(const AClass, AData: string)",
             "procedure SaveToFile(const AFileName: string)",
@@ -398,7 +438,8 @@ public:
         for (const char *m : methods) {
             const QString decl = QString::fromLatin1(m);
             r.AddMethod(c, decl, [this, decl](pascal::NativeCall &call) {
-                calls << decl.section(u' ', 1, 1).section(u'(', 0, 0) + QStringLiteral("/%1").arg(call.Count());
+                calls << decl.section(u' ', 1, 1).section(u'(', 0, 0) +
+                             QStringLiteral("/%1").arg(call.Count());
                 return pascal::Value::Str(QString());
             });
         }
@@ -408,23 +449,35 @@ public:
 
 TEST(ScriptEngine, EveryDeclarationOfTheHostRegistersAsItStands) {
     DeclarationEngine e;
-    ASSERT_TRUE(Load(e, QStringLiteral(
-        "var b: TZuSVGBuilder; s: string; d, t: TDateTime; y, m, dd, h, n, sec, ms: Word; i: Int64; ok: Boolean;\n"
-        "begin\n"
-        "  b := TZuSVGBuilder.Create;\n"
-        "  s := b.FormatEx('%', [1.5]); b.MakeBackground; b.MakeDirect('<g/>'); b.MakeGroup('c', ''); b.MakeGroupEnd;\n"
-        "  b.MakeCircle(1, 2, 3, 'c', ''); b.MakeEllipse(1, 2, 3, 4, 'c', ''); b.MakeLine(1, 2, 3, 4, 'c', '');\n"
-        "  b.MakePathDirect('M0 0', 'c', ''); b.MakePolygonDirect('0,0 1,1', 'c', ''); b.MakeRect(0, 0, 1, 1, '', '');\n"
-        "  b.MakeStyle('c', 'fill:red'); b.SetSize(10, 20); b.SaveToFile('x'); b.Free;\n"
-        "  ObjectAddFromScript(otClipart, 'a.clp', 1, 2, 3, 4, 45, [losSelectable, losNoArrangment]);\n"
-        "  Writeln('w'); s := ExtractDelimited('a', 1) + GetPropertyStr('k') + IntToStr(GetPropertyInt('k'));\n"
-        "  s := FloatToStrEx(GetPropertySingle('k')) + IniReadString('{home}/x.ini', 's', 'k') + IntToStr(Random(3));\n"
-        "  s := GetHebrewDate(1, 1, 2020) + GetHebrewHoliday(1, 1, 2020) + GetHebrewMonth(1, 2020);\n"
-        "  d := EncodeDate(2020, 1, 2); t := EncodeTime(1, 2, 3, 4); ok := TryEncodeDate(2020, 1, 2, d) and TryEncodeTime(1, 2, 3, 4, t);\n"
-        "  DecodeDate(d, y, m, dd); DecodeTime(t, h, n, sec, ms); y := DayOfWeek(d); d := Date; d := Time; d := Now;\n"
-        "  i := DateTimeToUnix(d); d := UnixToDateTime(i); s := DateToStr(d); d := StrToDate(s); s := FormatDateTime('yyyy', d);\n"
-        "  d := ISOWeekToDateTime(2020, 1, 1); i := DaysInMonth(d); ok := IsLeapYear(d);\n"
-        "end.")))
+    ASSERT_TRUE(Load(
+        e, QStringLiteral(
+               "var b: TZuSVGBuilder; s: string; d, t: TDateTime; y, m, dd, h, n, sec, ms: Word; "
+               "i: Int64; ok: Boolean;\n"
+               "begin\n"
+               "  b := TZuSVGBuilder.Create;\n"
+               "  s := b.FormatEx('%', [1.5]); b.MakeBackground; b.MakeDirect('<g/>'); "
+               "b.MakeGroup('c', ''); b.MakeGroupEnd;\n"
+               "  b.MakeCircle(1, 2, 3, 'c', ''); b.MakeEllipse(1, 2, 3, 4, 'c', ''); "
+               "b.MakeLine(1, 2, 3, 4, 'c', '');\n"
+               "  b.MakePathDirect('M0 0', 'c', ''); b.MakePolygonDirect('0,0 1,1', 'c', ''); "
+               "b.MakeRect(0, 0, 1, 1, '', '');\n"
+               "  b.MakeStyle('c', 'fill:red'); b.SetSize(10, 20); b.SaveToFile('x'); b.Free;\n"
+               "  ObjectAddFromScript(otClipart, 'a.clp', 1, 2, 3, 4, 45, [losSelectable, "
+               "losNoArrangment]);\n"
+               "  Writeln('w'); s := ExtractDelimited('a', 1) + GetPropertyStr('k') + "
+               "IntToStr(GetPropertyInt('k'));\n"
+               "  s := FloatToStrEx(GetPropertySingle('k')) + IniReadString('{home}/x.ini', 's', "
+               "'k') + IntToStr(Random(3));\n"
+               "  s := GetHebrewDate(1, 1, 2020) + GetHebrewHoliday(1, 1, 2020) + "
+               "GetHebrewMonth(1, 2020);\n"
+               "  d := EncodeDate(2020, 1, 2); t := EncodeTime(1, 2, 3, 4); ok := "
+               "TryEncodeDate(2020, 1, 2, d) and TryEncodeTime(1, 2, 3, 4, t);\n"
+               "  DecodeDate(d, y, m, dd); DecodeTime(t, h, n, sec, ms); y := DayOfWeek(d); d := "
+               "Date; d := Time; d := Now;\n"
+               "  i := DateTimeToUnix(d); d := UnixToDateTime(i); s := DateToStr(d); d := "
+               "StrToDate(s); s := FormatDateTime('yyyy', d);\n"
+               "  d := ISOWeekToDateTime(2020, 1, 1); i := DaysInMonth(d); ok := IsLeapYear(d);\n"
+               "end.")))
         << e.Messages.join(u'\n').toStdString();
     RegisterVirtualPath(QStringLiteral("home"), vtest::SandboxDir(), 0);
     ASSERT_TRUE(e.Execute()) << e.Messages.join(u'\n').toStdString();

@@ -49,11 +49,11 @@ enum class ExprKind : uint8_t {
     Ident,
     Unary,
     Binary,
-    Call,    // a = callee, list = arguments
-    Index,   // a = base, list = indices
-    Field,   // a = base, text = field name
-    SetCons, // list = elements, a Range element for a..b
-    Paren,   // a = inner expression
+    Call,      // a = callee, list = arguments
+    Index,     // a = base, list = indices
+    Field,     // a = base, text = field name
+    SetCons,   // list = elements, a Range element for a..b
+    Paren,     // a = inner expression
     Aggregate, // typed-constant initialiser: list = items, names = field names (records)
 };
 
@@ -128,17 +128,17 @@ struct RoutineHeader {
 enum class StmtKind : uint8_t {
     Empty,
     Compound,
-    Assign,   // e1 := e2
-    Call,     // e1
-    If,       // e1, s1, s2
-    Case,     // e1, branches, list (else)
-    For,      // text = variable, e1 from, e2 to, downto, s1
-    While,    // e1, s1
-    Repeat,   // list, e1
-    With,     // exprs, s1
+    Assign, // e1 := e2
+    Call,   // e1
+    If,     // e1, s1, s2
+    Case,   // e1, branches, list (else)
+    For,    // text = variable, e1 from, e2 to, downto, s1
+    While,  // e1, s1
+    Repeat, // list, e1
+    With,   // exprs, s1
     TryExcept,
     TryFinally, // list, list2
-    Raise,    // e1 or none
+    Raise,      // e1 or none
 };
 
 struct Stmt;

@@ -42,16 +42,14 @@ enum Intrinsic {
     inExit,
 };
 
-template <class T>
-std::unique_ptr<T> Node(const Type *type, SrcPos pos) {
+template <class T> std::unique_ptr<T> Node(const Type *type, SrcPos pos) {
     auto n = std::make_unique<T>();
     n->type = type;
     n->pos = pos;
     return n;
 }
 
-template <class T>
-std::unique_ptr<T> StmtNode(SrcPos pos) {
+template <class T> std::unique_ptr<T> StmtNode(SrcPos pos) {
     auto n = std::make_unique<T>();
     n->pos = pos;
     return n;
@@ -64,7 +62,9 @@ ExprPtr Const(Value v, const Type *t, SrcPos pos) {
     return c;
 }
 
-bool IsConstNode(const Expr &e) { return dynamic_cast<const ConstExpr *>(&e) != nullptr; }
+bool IsConstNode(const Expr &e) {
+    return dynamic_cast<const ConstExpr *>(&e) != nullptr;
+}
 
 } // namespace
 
@@ -109,10 +109,13 @@ struct Binder::Found {
     Routine *method = nullptr;
 };
 
-void Binder::Fail(SrcPos pos, const QString &message) { throw CompileError{pos, message}; }
+void Binder::Fail(SrcPos pos, const QString &message) {
+    throw CompileError{pos, message};
+}
 
 void Binder::Mismatch(SrcPos pos, const Type *to, const Type *from) const {
-    Fail(pos, QStringLiteral("Incompatible types: '%1' and '%2'").arg(TypeName(to), TypeName(from)));
+    Fail(pos,
+         QStringLiteral("Incompatible types: '%1' and '%2'").arg(TypeName(to), TypeName(from)));
 }
 
 // ------------------------------------------------------------------ set-up
@@ -190,7 +193,8 @@ void Binder::DeclareStandard() {
     };
     const int64_t i64min = std::numeric_limits<int64_t>::min();
     const int64_t i64max = std::numeric_limits<int64_t>::max();
-    tInteger_ = NewOrdinal(TypeKind::Int, QStringLiteral("Integer"), 32, true, INT32_MIN, INT32_MAX);
+    tInteger_ =
+        NewOrdinal(TypeKind::Int, QStringLiteral("Integer"), 32, true, INT32_MIN, INT32_MAX);
     tCardinal_ = NewOrdinal(TypeKind::Int, QStringLiteral("Cardinal"), 32, false, 0, UINT32_MAX);
     tInt64_ = NewOrdinal(TypeKind::Int, QStringLiteral("Int64"), 64, true, i64min, i64max);
     tByte_ = NewOrdinal(TypeKind::Int, QStringLiteral("Byte"), 8, false, 0, 255);
@@ -248,14 +252,30 @@ void Binder::DeclareStandard() {
     maxInt->value = Value::Int(INT32_MAX);
 
     const std::pair<const char *, int> intrinsics[] = {
-        {"Length", inLength},   {"High", inHigh},       {"Low", inLow},
-        {"Ord", inOrd},         {"Succ", inSucc},       {"Pred", inPred},
-        {"Abs", inAbs},         {"Sqr", inSqr},         {"Assigned", inAssigned},
-        {"Copy", inCopy},       {"Odd", inOdd},         {"Random", inRandom},
-        {"VarIsNull", inVarIsNull}, {"VarIsEmpty", inVarIsEmpty}, {"Null", inNull},
-        {"Unassigned", inUnassigned}, {"Inc", inInc},   {"Dec", inDec},
-        {"Include", inInclude}, {"Exclude", inExclude}, {"SetLength", inSetLength},
-        {"Break", inBreak},     {"Continue", inContinue}, {"Exit", inExit},
+        {"Length", inLength},
+        {"High", inHigh},
+        {"Low", inLow},
+        {"Ord", inOrd},
+        {"Succ", inSucc},
+        {"Pred", inPred},
+        {"Abs", inAbs},
+        {"Sqr", inSqr},
+        {"Assigned", inAssigned},
+        {"Copy", inCopy},
+        {"Odd", inOdd},
+        {"Random", inRandom},
+        {"VarIsNull", inVarIsNull},
+        {"VarIsEmpty", inVarIsEmpty},
+        {"Null", inNull},
+        {"Unassigned", inUnassigned},
+        {"Inc", inInc},
+        {"Dec", inDec},
+        {"Include", inInclude},
+        {"Exclude", inExclude},
+        {"SetLength", inSetLength},
+        {"Break", inBreak},
+        {"Continue", inContinue},
+        {"Exit", inExit},
     };
     for (const auto &[name, id] : intrinsics)
         Declare(QString::fromLatin1(name), {}, SymIntrinsic)->intrinsic = id;
@@ -308,7 +328,9 @@ void Binder::DeclareStandard() {
         RegisterRoutine(QString::fromLatin1(e.declaration), std::move(e.fn), e.pure, e.hidden);
 }
 
-void Binder::BeginHostScope() { PushScope(0); }
+void Binder::BeginHostScope() {
+    PushScope(0);
+}
 
 const Type *Binder::StandardType(const QString &name) const {
     const Found f = Lookup(name);
@@ -361,7 +383,8 @@ Routine *Binder::RegisterMethod(ClassInfo *cls, const QString &declaration, Nati
         r->result = cls->type;
     if (!fn) {
         // A method that only names the inherited behaviour (such as Free).
-        const Routine *inherited = cls->parent ? cls->parent->FindMethod(h->name.toLower()) : nullptr;
+        const Routine *inherited =
+            cls->parent ? cls->parent->FindMethod(h->name.toLower()) : nullptr;
         if (!inherited)
             Fail(h->pos, QStringLiteral("Method '%1' has no implementation").arg(h->name));
         fn = inherited->native;
@@ -375,7 +398,9 @@ Routine *Binder::RegisterMethod(ClassInfo *cls, const QString &declaration, Nati
 
 // ------------------------------------------------------------------ scopes
 
-Binder::Scope &Binder::Current() { return *scopes_.back(); }
+Binder::Scope &Binder::Current() {
+    return *scopes_.back();
+}
 
 void Binder::PushScope(int level) {
     auto s = std::make_unique<Scope>();
@@ -383,7 +408,9 @@ void Binder::PushScope(int level) {
     scopes_.push_back(std::move(s));
 }
 
-void Binder::PopScope() { scopes_.pop_back(); }
+void Binder::PopScope() {
+    scopes_.pop_back();
+}
 
 Binder::Symbol *Binder::Declare(const QString &name, SrcPos pos, int kind) {
     const QString key = name.toLower();
@@ -472,23 +499,30 @@ bool Binder::SameType(const Type *a, const Type *b) const {
         return false;
     switch (a->kind) {
     case TypeKind::Int:
-        return a->bits == b->bits && a->isSigned == b->isSigned && a->low == b->low && a->high == b->high;
+        return a->bits == b->bits && a->isSigned == b->isSigned && a->low == b->low &&
+               a->high == b->high;
     case TypeKind::Bool:
     case TypeKind::String:
-    case TypeKind::Variant: return true;
+    case TypeKind::Variant:
+        return true;
     case TypeKind::Char:
-    case TypeKind::Enum: return a->Root() == b->Root() && a->low == b->low && a->high == b->high;
-    case TypeKind::Float: return a->single == b->single;
+    case TypeKind::Enum:
+        return a->Root() == b->Root() && a->low == b->low && a->high == b->high;
+    case TypeKind::Float:
+        return a->single == b->single;
     case TypeKind::Set:
         return !a->elem || !b->elem || a->elem->Root() == b->elem->Root() ||
                (a->elem->kind == TypeKind::Int && b->elem->kind == TypeKind::Int);
     case TypeKind::DynArray:
-    case TypeKind::OpenArray: return a->arrayOfConst == b->arrayOfConst && SameType(a->elem, b->elem);
+    case TypeKind::OpenArray:
+        return a->arrayOfConst == b->arrayOfConst && SameType(a->elem, b->elem);
     case TypeKind::StaticArray:
         return a->index->low == b->index->low && a->index->high == b->index->high &&
                SameType(a->elem, b->elem);
-    case TypeKind::Class: return a->cls == b->cls;
-    default: return false;
+    case TypeKind::Class:
+        return a->cls == b->cls;
+    default:
+        return false;
     }
 }
 
@@ -502,10 +536,15 @@ const Type *Binder::BindType(const ast::TypeSpec &spec, bool param, const QStrin
             Fail(spec.pos, QStringLiteral("'%1' is not a type").arg(spec.name));
         return f.sym->type;
     }
-    case ast::TypeKind::String: return tString_;
+    case ast::TypeKind::String:
+        return tString_;
     case ast::TypeKind::Enum: {
         const int n = int(spec.enumNames.size());
-        Type *t = NewOrdinal(TypeKind::Enum, name, n <= 256 ? 8 : n <= 65536 ? 16 : 32, false, 0, n - 1);
+        Type *t = NewOrdinal(TypeKind::Enum, name,
+                             n <= 256     ? 8
+                             : n <= 65536 ? 16
+                                          : 32,
+                             false, 0, n - 1);
         t->enumNames = spec.enumNames;
         for (int i = 0; i < n; ++i) {
             Symbol *s = Declare(spec.enumNames[i], spec.enumPos[size_t(i)], SymConst);
@@ -552,7 +591,8 @@ const Type *Binder::BindType(const ast::TypeSpec &spec, bool param, const QStrin
             Nest(t, ft, f.type->pos);
             for (int i = 0; i < f.names.size(); ++i) {
                 if (t->FieldIndex(f.names[i]) >= 0)
-                    Fail(f.positions[size_t(i)], QStringLiteral("Duplicate identifier '%1'").arg(f.names[i]));
+                    Fail(f.positions[size_t(i)],
+                         QStringLiteral("Duplicate identifier '%1'").arg(f.names[i]));
                 t->fields.push_back({f.names[i], ft});
             }
         }
@@ -609,11 +649,13 @@ void Binder::FillHeader(Routine &r, const ast::RoutineHeader &h) {
                     Fail(pd.defaultValue->pos, QStringLiteral("Constant expression expected"));
                 p.defaultValue = std::make_unique<Value>(static_cast<ConstExpr &>(*d).value);
             } else if (!r.params.empty() && r.params.back().defaultValue) {
-                Fail(pd.positions[size_t(i)], QStringLiteral("Default value required for '%1'").arg(p.name));
+                Fail(pd.positions[size_t(i)],
+                     QStringLiteral("Default value required for '%1'").arg(p.name));
             }
             for (const Param &q : r.params)
                 if (q.name.compare(p.name, Qt::CaseInsensitive) == 0)
-                    Fail(pd.positions[size_t(i)], QStringLiteral("Duplicate identifier '%1'").arg(p.name));
+                    Fail(pd.positions[size_t(i)],
+                         QStringLiteral("Duplicate identifier '%1'").arg(p.name));
             r.params.push_back(std::move(p));
         }
     }
@@ -634,9 +676,11 @@ bool Binder::SameHeader(const Routine &r, const ast::RoutineHeader &h) {
     if (tmp.params.size() != r.params.size())
         return false;
     for (size_t i = 0; i < r.params.size(); ++i)
-        if (tmp.params[i].mode != r.params[i].mode || !SameType(tmp.params[i].type, r.params[i].type))
+        if (tmp.params[i].mode != r.params[i].mode ||
+            !SameType(tmp.params[i].type, r.params[i].type))
             return false;
-    return (tmp.result == nullptr) == (r.result == nullptr) && (!r.result || SameType(tmp.result, r.result));
+    return (tmp.result == nullptr) == (r.result == nullptr) &&
+           (!r.result || SameType(tmp.result, r.result));
 }
 
 void Binder::CheckForwards() {
@@ -687,10 +731,13 @@ void Binder::BindDecls(const std::vector<ast::Decl> &decls, bool global) {
                 s->slot = NewSlot(t);
             }
             if (d.value)
-                prog_.globalInits.emplace_back(FindLocal(d.names[0])->slot, BindInitializer(*d.value, t));
+                prog_.globalInits.emplace_back(FindLocal(d.names[0])->slot,
+                                               BindInitializer(*d.value, t));
             break;
         }
-        case ast::DeclKind::Routine: BindRoutineDecl(d, global); break;
+        case ast::DeclKind::Routine:
+            BindRoutineDecl(d, global);
+            break;
         }
     }
 }
@@ -704,7 +751,8 @@ void Binder::BindRoutineDecl(const ast::Decl &d, bool global) {
         if (!pending)
             Fail(h.pos, QStringLiteral("Duplicate identifier '%1'").arg(h.name));
         if (!SameHeader(*existing->routine, h))
-            Fail(h.pos, QStringLiteral("Declaration of '%1' differs from previous declaration").arg(h.name));
+            Fail(h.pos, QStringLiteral("Declaration of '%1' differs from previous declaration")
+                            .arg(h.name));
         r = existing->routine;
     } else {
         auto owned = std::make_unique<Routine>();
@@ -753,8 +801,9 @@ void Binder::BindRoutineDecl(const ast::Decl &d, bool global) {
 }
 
 ExprPtr Binder::BindInitializer(const ast::Expr &e, const Type *t) {
-    const bool aggregate = e.kind == ast::ExprKind::Aggregate ||
-                           (e.kind == ast::ExprKind::Paren && (t->IsArray() || t->kind == TypeKind::Record));
+    const bool aggregate =
+        e.kind == ast::ExprKind::Aggregate ||
+        (e.kind == ast::ExprKind::Paren && (t->IsArray() || t->kind == TypeKind::Record));
     if (aggregate) {
         std::vector<const ast::Expr *> items;
         if (e.kind == ast::ExprKind::Paren)
@@ -771,7 +820,8 @@ ExprPtr Binder::BindInitializer(const ast::Expr &e, const Type *t) {
             for (size_t i = 0; i < items.size(); ++i) {
                 const int f = t->FieldIndex(e.names[qsizetype(i)]);
                 if (f < next)
-                    Fail(items[i]->pos, QStringLiteral("Unknown or misplaced field '%1'").arg(e.names[qsizetype(i)]));
+                    Fail(items[i]->pos, QStringLiteral("Unknown or misplaced field '%1'")
+                                            .arg(e.names[qsizetype(i)]));
                 fields[size_t(f)] = BindInitializer(*items[i], t->fields[size_t(f)].type);
                 next = f + 1;
             }
@@ -784,7 +834,8 @@ ExprPtr Binder::BindInitializer(const ast::Expr &e, const Type *t) {
         if (t->kind == TypeKind::StaticArray) {
             if (int64_t(items.size()) != t->index->Count())
                 Fail(e.pos, QStringLiteral("Number of elements (%1) differs from declaration (%2)")
-                                .arg(items.size()).arg(t->index->Count()));
+                                .arg(items.size())
+                                .arg(t->index->Count()));
         } else if (t->kind != TypeKind::DynArray) {
             Fail(e.pos, QStringLiteral("Array or record type required"));
         }
@@ -838,24 +889,34 @@ bool Binder::CanCoerce(const Type *from, const Type *to) const {
     if (SameType(from, to))
         return true;
     switch (to->kind) {
-    case TypeKind::Int: return from->kind == TypeKind::Int || from->kind == TypeKind::Variant;
+    case TypeKind::Int:
+        return from->kind == TypeKind::Int || from->kind == TypeKind::Variant;
     case TypeKind::Enum:
-        return (from->kind == TypeKind::Enum && from->Root() == to->Root()) || from->kind == TypeKind::Variant;
+        return (from->kind == TypeKind::Enum && from->Root() == to->Root()) ||
+               from->kind == TypeKind::Variant;
     case TypeKind::Bool:
-    case TypeKind::Char: return from->kind == to->kind || from->kind == TypeKind::Variant;
+    case TypeKind::Char:
+        return from->kind == to->kind || from->kind == TypeKind::Variant;
     case TypeKind::Float:
-        return from->kind == TypeKind::Int || from->kind == TypeKind::Float || from->kind == TypeKind::Variant;
+        return from->kind == TypeKind::Int || from->kind == TypeKind::Float ||
+               from->kind == TypeKind::Variant;
     case TypeKind::String:
-        return from->kind == TypeKind::Char || from->kind == TypeKind::String || from->kind == TypeKind::Variant;
+        return from->kind == TypeKind::Char || from->kind == TypeKind::String ||
+               from->kind == TypeKind::Variant;
     case TypeKind::Variant:
         return from->IsOrdinal() || from->kind == TypeKind::Float || from->kind == TypeKind::String;
-    case TypeKind::Set: return from->kind == TypeKind::Set && SameType(from, to);
-    case TypeKind::DynArray: return from->kind == TypeKind::Nil;
+    case TypeKind::Set:
+        return from->kind == TypeKind::Set && SameType(from, to);
+    case TypeKind::DynArray:
+        return from->kind == TypeKind::Nil;
     case TypeKind::OpenArray:
-        return from->IsArray() && !from->arrayOfConst && SameType(from->elem, to->elem) && !to->arrayOfConst;
+        return from->IsArray() && !from->arrayOfConst && SameType(from->elem, to->elem) &&
+               !to->arrayOfConst;
     case TypeKind::Class:
-        return from->kind == TypeKind::Nil || (from->kind == TypeKind::Class && from->cls->InheritsFrom(to->cls));
-    default: return false;
+        return from->kind == TypeKind::Nil ||
+               (from->kind == TypeKind::Class && from->cls->InheritsFrom(to->cls));
+    default:
+        return false;
     }
 }
 
@@ -893,8 +954,10 @@ ExprPtr Binder::Coerce(ExprPtr e, const Type *to, SrcPos pos) {
             return Convert(std::move(e), Conv::ToSingle, to);
         e->type = to;
         return e;
-    case TypeKind::String: return ToStr(std::move(e));
-    case TypeKind::Variant: return ToVariant(std::move(e));
+    case TypeKind::String:
+        return ToStr(std::move(e));
+    case TypeKind::Variant:
+        return ToVariant(std::move(e));
     case TypeKind::DynArray:
         if (from->kind == TypeKind::Nil)
             return Const(Value::Heap(VKind::Agg, nullptr), to, pos);
@@ -963,24 +1026,35 @@ ExprPtr Binder::BindExpr(const ast::Expr &e, const Type *expected) {
         const int64_t v = int64_t(e.intValue);
         return Const(Value::Int(v), v <= INT32_MAX ? tInteger_ : tInt64_, e.pos);
     }
-    case ast::ExprKind::Float: return Const(Value::Float(e.floatValue), tDouble_, e.pos);
+    case ast::ExprKind::Float:
+        return Const(Value::Float(e.floatValue), tDouble_, e.pos);
     case ast::ExprKind::Str:
         if (e.text.size() == 1)
             return Const(Value::Char(e.text[0].unicode()), tChar_, e.pos);
         return Const(Value::Str(e.text), tString_, e.pos);
-    case ast::ExprKind::Nil: return Const(Value::Heap(VKind::Obj, nullptr), tNil_, e.pos);
-    case ast::ExprKind::Ident: return BindIdent(e);
-    case ast::ExprKind::Unary: return BindUnary(e);
-    case ast::ExprKind::Binary: return BindBinary(e);
-    case ast::ExprKind::Call: return BindCall(e);
-    case ast::ExprKind::Index: return BindIndex(e);
-    case ast::ExprKind::Field: return BindMember(*e.a, e.text, e.pos, nullptr);
+    case ast::ExprKind::Nil:
+        return Const(Value::Heap(VKind::Obj, nullptr), tNil_, e.pos);
+    case ast::ExprKind::Ident:
+        return BindIdent(e);
+    case ast::ExprKind::Unary:
+        return BindUnary(e);
+    case ast::ExprKind::Binary:
+        return BindBinary(e);
+    case ast::ExprKind::Call:
+        return BindCall(e);
+    case ast::ExprKind::Index:
+        return BindIndex(e);
+    case ast::ExprKind::Field:
+        return BindMember(*e.a, e.text, e.pos, nullptr);
     case ast::ExprKind::SetCons:
-        if (expected && (expected->kind == TypeKind::OpenArray || expected->kind == TypeKind::DynArray))
+        if (expected &&
+            (expected->kind == TypeKind::OpenArray || expected->kind == TypeKind::DynArray))
             return BindArrayCons(e, expected->elem);
         return BindSetCons(e, expected);
-    case ast::ExprKind::Paren: return BindExpr(*e.a, expected);
-    case ast::ExprKind::Aggregate: Fail(e.pos, QStringLiteral("Expression expected"));
+    case ast::ExprKind::Paren:
+        return BindExpr(*e.a, expected);
+    case ast::ExprKind::Aggregate:
+        Fail(e.pos, QStringLiteral("Expression expected"));
     }
     Fail(e.pos, QStringLiteral("Expression expected"));
 }
@@ -1001,14 +1075,18 @@ ExprPtr Binder::BindIdent(const ast::Expr &e) {
     }
     const Symbol &s = *f.sym;
     switch (s.kind) {
-    case SymConst: return Const(s.value, s.type, e.pos);
-    case SymVar: return VarOf(s, e.pos);
-    case SymRoutine: return BindRoutineCall(s.routine, nullptr, e.pos);
+    case SymConst:
+        return Const(s.value, s.type, e.pos);
+    case SymVar:
+        return VarOf(s, e.pos);
+    case SymRoutine:
+        return BindRoutineCall(s.routine, nullptr, e.pos);
     case SymIntrinsic: {
         static const std::vector<std::unique_ptr<ast::Expr>> none;
         return BindIntrinsic(s.intrinsic, e, none);
     }
-    case SymType: Fail(e.pos, QStringLiteral("'%1' is a type, not a value").arg(e.text));
+    case SymType:
+        Fail(e.pos, QStringLiteral("'%1' is a type, not a value").arg(e.text));
     }
     Fail(e.pos, QStringLiteral("Expression expected"));
 }
@@ -1072,7 +1150,8 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
             Fail(e.b->pos, QStringLiteral("Set type required"));
         if (r->type->elem && r->type->elem->Root()->kind != l->type->Root()->kind)
             Mismatch(e.pos, r->type->elem, l->type);
-        if (r->type->elem && l->type->kind == TypeKind::Enum && r->type->elem->Root() != l->type->Root())
+        if (r->type->elem && l->type->kind == TypeKind::Enum &&
+            r->type->elem->Root() != l->type->Root())
             Mismatch(e.pos, r->type->elem, l->type);
         return make(BinaryExpr::InSet, tBoolean_, std::move(l), std::move(r));
     }
@@ -1120,11 +1199,13 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
         if (lt->kind == TypeKind::Int && rt->kind == TypeKind::Int)
             return make(BinaryExpr::IntCompare, tBoolean_, std::move(l), std::move(r));
         if (lt->IsNumeric() && rt->IsNumeric())
-            return make(BinaryExpr::FloatCompare, tBoolean_, ToFloat(std::move(l)), ToFloat(std::move(r)));
+            return make(BinaryExpr::FloatCompare, tBoolean_, ToFloat(std::move(l)),
+                        ToFloat(std::move(r)));
         if (lt->kind == TypeKind::Char && rt->kind == TypeKind::Char)
             return make(BinaryExpr::IntCompare, tBoolean_, std::move(l), std::move(r));
         if (lt->IsTextual() && rt->IsTextual())
-            return make(BinaryExpr::StrCompare, tBoolean_, ToStr(std::move(l)), ToStr(std::move(r)));
+            return make(BinaryExpr::StrCompare, tBoolean_, ToStr(std::move(l)),
+                        ToStr(std::move(r)));
         if ((lt->kind == TypeKind::Bool && rt->kind == TypeKind::Bool) ||
             (lt->kind == TypeKind::Enum && rt->kind == TypeKind::Enum && lt->Root() == rt->Root()))
             return make(BinaryExpr::IntCompare, tBoolean_, std::move(l), std::move(r));
@@ -1145,7 +1226,8 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
                 auto len = Node<IntrinsicExpr>(tInteger_, e.pos);
                 len->kind = IntrinsicExpr::Length;
                 len->args.push_back(lt->kind == TypeKind::DynArray ? std::move(l) : std::move(r));
-                return make(BinaryExpr::IntCompare, tBoolean_, std::move(len), Const(Value::Int(0), tInteger_, e.pos));
+                return make(BinaryExpr::IntCompare, tBoolean_, std::move(len),
+                            Const(Value::Int(0), tInteger_, e.pos));
             }
         Mismatch(e.pos, lt, rt);
     }
@@ -1159,7 +1241,8 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
             return make(BinaryExpr::IntArith, t, std::move(l), std::move(r));
         }
         if (lt->IsNumeric() && rt->IsNumeric())
-            return make(BinaryExpr::FloatArith, tDouble_, ToFloat(std::move(l)), ToFloat(std::move(r)));
+            return make(BinaryExpr::FloatArith, tDouble_, ToFloat(std::move(l)),
+                        ToFloat(std::move(r)));
         if (op == Op::Add && lt->IsTextual() && rt->IsTextual())
             return make(BinaryExpr::Concat, tString_, ToStr(std::move(l)), ToStr(std::move(r)));
         if (lt->kind == TypeKind::Set && rt->kind == TypeKind::Set) {
@@ -1171,7 +1254,8 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
         return notApplicable();
     case Op::FDiv:
         if (lt->IsNumeric() && rt->IsNumeric())
-            return make(BinaryExpr::FloatArith, tDouble_, ToFloat(std::move(l)), ToFloat(std::move(r)));
+            return make(BinaryExpr::FloatArith, tDouble_, ToFloat(std::move(l)),
+                        ToFloat(std::move(r)));
         return notApplicable();
     case Op::IDiv:
     case Op::Mod:
@@ -1184,7 +1268,9 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
     case Op::Or:
     case Op::Xor:
         if (lt->kind == TypeKind::Bool && rt->kind == TypeKind::Bool) {
-            const auto fam = op == Op::And ? BinaryExpr::BoolAnd : op == Op::Or ? BinaryExpr::BoolOr : BinaryExpr::BoolXor;
+            const auto fam = op == Op::And  ? BinaryExpr::BoolAnd
+                             : op == Op::Or ? BinaryExpr::BoolOr
+                                            : BinaryExpr::BoolXor;
             return make(fam, tBoolean_, std::move(l), std::move(r));
         }
         if (lt->kind == TypeKind::Int && rt->kind == TypeKind::Int) {
@@ -1195,11 +1281,14 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
     case Op::Shl:
     case Op::Shr:
         if (lt->kind == TypeKind::Int && rt->kind == TypeKind::Int) {
-            const Type *t = lt->bits == 64 ? tInt64_ : (lt->bits == 32 && !lt->isSigned) ? tCardinal_ : tInteger_;
+            const Type *t = lt->bits == 64                      ? tInt64_
+                            : (lt->bits == 32 && !lt->isSigned) ? tCardinal_
+                                                                : tInteger_;
             return make(BinaryExpr::IntArith, t, std::move(l), std::move(r));
         }
         return notApplicable();
-    default: return notApplicable();
+    default:
+        return notApplicable();
     }
 }
 
@@ -1226,13 +1315,16 @@ ExprPtr Binder::BindCall(const ast::Expr &e) {
     }
     const Symbol &s = *f.sym;
     switch (s.kind) {
-    case SymRoutine: return BindRoutineCall(s.routine, &e.list, e.pos);
-    case SymIntrinsic: return BindIntrinsic(s.intrinsic, e, e.list);
+    case SymRoutine:
+        return BindRoutineCall(s.routine, &e.list, e.pos);
+    case SymIntrinsic:
+        return BindIntrinsic(s.intrinsic, e, e.list);
     case SymType:
         if (e.list.size() != 1)
             Fail(e.pos, QStringLiteral("A typecast takes one value"));
         return BindTypecast(s.type, *e.list[0], e.pos);
-    default: Fail(e.pos, QStringLiteral("'%1' is not a procedure or function").arg(callee.text));
+    default:
+        Fail(e.pos, QStringLiteral("'%1' is not a procedure or function").arg(callee.text));
     }
 }
 
@@ -1285,7 +1377,8 @@ ExprPtr Binder::BindIndex(const ast::Expr &e) {
         switch (bt->kind) {
         case TypeKind::StaticArray: {
             const Type *it = bt->index;
-            index = Coerce(std::move(index), it->Root()->kind == TypeKind::Int ? tInt64_ : it->Root(), ix->pos);
+            index = Coerce(std::move(index),
+                           it->Root()->kind == TypeKind::Int ? tInt64_ : it->Root(), ix->pos);
             n = Node<IndexExpr>(bt->elem, e.pos);
             n->kind = IndexExpr::StaticArray;
             n->low = it->low;
@@ -1303,7 +1396,8 @@ ExprPtr Binder::BindIndex(const ast::Expr &e) {
             n = Node<IndexExpr>(tChar_, e.pos);
             n->kind = IndexExpr::String;
             break;
-        default: Fail(e.pos, QStringLiteral("Array type required"));
+        default:
+            Fail(e.pos, QStringLiteral("Array type required"));
         }
         n->readOnly = ro;
         n->base = std::move(base);
@@ -1387,7 +1481,8 @@ ExprPtr Binder::BindRoutineCall(Routine *r, const std::vector<std::unique_ptr<as
     for (size_t i = 0; i < r->params.size(); ++i) {
         const Param &p = r->params[i];
         ExprPtr a = i < n ? BindArg(p, *(*args)[i]) : Const(*p.defaultValue, p.type, pos);
-        allConst = allConst && a->isConst && (p.mode == ParamMode::Value || p.mode == ParamMode::Const);
+        allConst =
+            allConst && a->isConst && (p.mode == ParamMode::Value || p.mode == ParamMode::Const);
         call->args.push_back(std::move(a));
     }
     if (r->script)
@@ -1408,7 +1503,8 @@ ExprPtr Binder::BindArg(const Param &p, const ast::Expr &a) {
                             ? e->type->IsArray() && SameType(e->type->elem, p.type->elem)
                             : SameType(e->type, p.type);
         if (!ok)
-            Fail(a.pos, QStringLiteral("Types of actual and formal var parameters must be identical"));
+            Fail(a.pos,
+                 QStringLiteral("Types of actual and formal var parameters must be identical"));
         return e;
     }
     if (p.type->kind == TypeKind::OpenArray && a.kind == ast::ExprKind::SetCons)
@@ -1425,7 +1521,8 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
         if (args.size() > hi)
             Fail(pos, QStringLiteral("Too many actual parameters"));
     };
-    const auto intrinsic = [&](IntrinsicExpr::Kind k, const Type *t, std::vector<ExprPtr> a, bool pure) {
+    const auto intrinsic = [&](IntrinsicExpr::Kind k, const Type *t, std::vector<ExprPtr> a,
+                               bool pure) {
         auto n = Node<IntrinsicExpr>(t, pos);
         n->kind = k;
         bool c = pure;
@@ -1465,8 +1562,10 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
         if (t->IsOrdinal())
             return Const(MakeOrdinal(high ? t->high : t->low, t), t, pos);
         if (t->kind == TypeKind::StaticArray)
-            return Const(MakeOrdinal(high ? t->index->high : t->index->low, t->index), t->index, pos);
-        if (a && (t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray || t->kind == TypeKind::String)) {
+            return Const(MakeOrdinal(high ? t->index->high : t->index->low, t->index), t->index,
+                         pos);
+        if (a && (t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray ||
+                  t->kind == TypeKind::String)) {
             if (!high)
                 return Const(Value::Int(t->kind == TypeKind::String ? 1 : 0), tInteger_, pos);
             return intrinsic(IntrinsicExpr::HighOf, tInteger_, one(std::move(a)), true);
@@ -1480,7 +1579,9 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
             a = Convert(std::move(a), Conv::FromVariant, tInt64_);
         if (!a->type->IsOrdinal())
             Fail(pos, QStringLiteral("Ordinal type required"));
-        const Type *t = a->type->bits == 64 || (a->type->bits == 32 && !a->type->isSigned) ? tInt64_ : tInteger_;
+        const Type *t = a->type->bits == 64 || (a->type->bits == 32 && !a->type->isSigned)
+                            ? tInt64_
+                            : tInteger_;
         return Convert(std::move(a), Conv::Wrap, t);
     }
     case inSucc:
@@ -1495,7 +1596,8 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
                             : a->type->Root();
         if (a->type->kind == TypeKind::Int)
             t = a->type->bits == 64 ? tInt64_ : a->type;
-        return intrinsic(id == inSucc ? IntrinsicExpr::Succ : IntrinsicExpr::Pred, t, one(std::move(a)), true);
+        return intrinsic(id == inSucc ? IntrinsicExpr::Succ : IntrinsicExpr::Pred, t,
+                         one(std::move(a)), true);
     }
     case inAbs:
     case inSqr: {
@@ -1505,11 +1607,12 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
             const Type *t = a->type->bits == 64 ? tInt64_ : tInteger_;
             if (id == inAbs && a->type->bits == 32 && !a->type->isSigned)
                 t = tCardinal_;
-            return intrinsic(id == inAbs ? IntrinsicExpr::AbsInt : IntrinsicExpr::SqrInt, t, one(std::move(a)), true);
+            return intrinsic(id == inAbs ? IntrinsicExpr::AbsInt : IntrinsicExpr::SqrInt, t,
+                             one(std::move(a)), true);
         }
         if (a->type->kind == TypeKind::Float || a->type->kind == TypeKind::Variant)
-            return intrinsic(id == inAbs ? IntrinsicExpr::AbsFloat : IntrinsicExpr::SqrFloat, tDouble_,
-                             one(ToFloat(std::move(a))), true);
+            return intrinsic(id == inAbs ? IntrinsicExpr::AbsFloat : IntrinsicExpr::SqrFloat,
+                             tDouble_, one(ToFloat(std::move(a))), true);
         Fail(pos, QStringLiteral("Number required"));
     }
     case inAssigned: {
@@ -1529,9 +1632,11 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
             call->routine = r;
             call->args.push_back(ToStr(std::move(a)));
             call->args.push_back(Coerce(BindExpr(*args[1]), tInteger_, args[1]->pos));
-            call->args.push_back(args.size() > 2 ? Coerce(BindExpr(*args[2]), tInteger_, args[2]->pos)
-                                                 : Const(Value::Int(INT32_MAX), tInteger_, pos));
-            call->isConst = call->args[0]->isConst && call->args[1]->isConst && call->args[2]->isConst;
+            call->args.push_back(args.size() > 2
+                                     ? Coerce(BindExpr(*args[2]), tInteger_, args[2]->pos)
+                                     : Const(Value::Int(INT32_MAX), tInteger_, pos));
+            call->isConst =
+                call->args[0]->isConst && call->args[1]->isConst && call->args[2]->isConst;
             return Fold(std::move(call));
         }
         if (a->type->kind != TypeKind::DynArray && a->type->kind != TypeKind::OpenArray)
@@ -1561,8 +1666,8 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
     case inVarIsEmpty: {
         want(1, 1);
         ExprPtr a = ToVariant(BindExpr(*args[0]));
-        return intrinsic(id == inVarIsNull ? IntrinsicExpr::VarIsNull : IntrinsicExpr::VarIsEmpty, tBoolean_,
-                         one(std::move(a)), true);
+        return intrinsic(id == inVarIsNull ? IntrinsicExpr::VarIsNull : IntrinsicExpr::VarIsEmpty,
+                         tBoolean_, one(std::move(a)), true);
     }
     case inNull:
         want(0, 0);
@@ -1571,8 +1676,8 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
         want(0, 0);
         return Const(Value(), tVariant_, pos);
     default:
-        Fail(pos, QStringLiteral("'%1' cannot be used in an expression").arg(
-                      e.kind == ast::ExprKind::Call ? e.a->text : e.text));
+        Fail(pos, QStringLiteral("'%1' cannot be used in an expression")
+                      .arg(e.kind == ast::ExprKind::Call ? e.a->text : e.text));
     }
 }
 
@@ -1589,10 +1694,14 @@ std::unique_ptr<CompoundStmt> Binder::BindList(const std::vector<std::unique_ptr
 
 StmtPtr Binder::BindStmt(const ast::Stmt &s) {
     switch (s.kind) {
-    case ast::StmtKind::Empty: return nullptr;
-    case ast::StmtKind::Compound: return BindList(s.list, s.pos);
-    case ast::StmtKind::Assign: return BindAssign(s);
-    case ast::StmtKind::Call: return BindCallStmt(s);
+    case ast::StmtKind::Empty:
+        return nullptr;
+    case ast::StmtKind::Compound:
+        return BindList(s.list, s.pos);
+    case ast::StmtKind::Assign:
+        return BindAssign(s);
+    case ast::StmtKind::Call:
+        return BindCallStmt(s);
     case ast::StmtKind::If: {
         auto n = StmtNode<IfStmt>(s.pos);
         n->cond = Coerce(BindExpr(*s.e1), tBoolean_, s.e1->pos);
@@ -1618,10 +1727,14 @@ StmtPtr Binder::BindStmt(const ast::Stmt &s) {
         n->cond = Coerce(BindExpr(*s.e1), tBoolean_, s.e1->pos);
         return n;
     }
-    case ast::StmtKind::For: return BindFor(s);
-    case ast::StmtKind::Case: return BindCase(s);
-    case ast::StmtKind::With: return BindWith(s);
-    case ast::StmtKind::TryExcept: return BindTryExcept(s);
+    case ast::StmtKind::For:
+        return BindFor(s);
+    case ast::StmtKind::Case:
+        return BindCase(s);
+    case ast::StmtKind::With:
+        return BindWith(s);
+    case ast::StmtKind::TryExcept:
+        return BindTryExcept(s);
     case ast::StmtKind::TryFinally: {
         auto n = StmtNode<TryFinallyStmt>(s.pos);
         n->body = BindList(s.list, s.pos);
@@ -1635,7 +1748,8 @@ StmtPtr Binder::BindStmt(const ast::Stmt &s) {
             if (n->object->type->kind != TypeKind::Class)
                 Fail(s.e1->pos, QStringLiteral("Exception object expected"));
         } else if (ctx_->handlers == 0) {
-            Fail(s.pos, QStringLiteral("'raise' without an object is only allowed in an exception handler"));
+            Fail(s.pos, QStringLiteral(
+                            "'raise' without an object is only allowed in an exception handler"));
         }
         return n;
     }
@@ -1675,13 +1789,15 @@ StmtPtr Binder::BindAssign(const ast::Stmt &s) {
 StmtPtr Binder::BindCallStmt(const ast::Stmt &s) {
     const ast::Expr &e = *s.e1;
     const ast::Expr *name = e.kind == ast::ExprKind::Ident ? &e
-                            : (e.kind == ast::ExprKind::Call && e.a->kind == ast::ExprKind::Ident) ? e.a.get()
-                                                                                                   : nullptr;
+                            : (e.kind == ast::ExprKind::Call && e.a->kind == ast::ExprKind::Ident)
+                                ? e.a.get()
+                                : nullptr;
     if (name) {
         const Found f = Lookup(name->text);
         if (f.sym && f.sym->kind == SymIntrinsic && f.sym->intrinsic >= inInc) {
             static const std::vector<std::unique_ptr<ast::Expr>> none;
-            return BindIntrinsicStmt(f.sym->intrinsic, e, e.kind == ast::ExprKind::Call ? e.list : none);
+            return BindIntrinsicStmt(f.sym->intrinsic, e,
+                                     e.kind == ast::ExprKind::Call ? e.list : none);
         }
     }
     ExprPtr x = BindExpr(e);
@@ -1758,7 +1874,8 @@ StmtPtr Binder::BindIntrinsicStmt(int id, const ast::Expr &e,
         if (n->type->kind != TypeKind::Set || !n->type->elem)
             Fail(args[0]->pos, QStringLiteral("Set type required"));
         const Type *et = n->type->elem->Root();
-        n->args.push_back(Coerce(BindExpr(*args[1]), et->kind == TypeKind::Int ? tInt64_ : et, args[1]->pos));
+        n->args.push_back(
+            Coerce(BindExpr(*args[1]), et->kind == TypeKind::Int ? tInt64_ : et, args[1]->pos));
         return n;
     }
     case inSetLength: {
@@ -1784,7 +1901,8 @@ StmtPtr Binder::BindIntrinsicStmt(int id, const ast::Expr &e,
             n->args.push_back(Coerce(BindExpr(*args[i]), tInt64_, args[i]->pos));
         return n;
     }
-    default: break;
+    default:
+        break;
     }
     Fail(pos, QStringLiteral("Statement expected"));
 }
@@ -1817,7 +1935,9 @@ StmtPtr Binder::BindCase(const ast::Stmt &s) {
     n->textual = st->kind == TypeKind::String;
     if (!n->textual && !st->IsOrdinal())
         Fail(s.e1->pos, QStringLiteral("Ordinal or string type required"));
-    const Type *labelType = n->textual ? tString_ : st->kind == TypeKind::Int ? tInt64_ : st->Root();
+    const Type *labelType = n->textual                  ? tString_
+                            : st->kind == TypeKind::Int ? tInt64_
+                                                        : st->Root();
     std::vector<std::pair<Value, Value>> seen;
     for (const ast::CaseBranch &b : s.branches) {
         CaseStmt::Branch br;
@@ -1826,7 +1946,8 @@ StmtPtr Binder::BindCase(const ast::Stmt &s) {
             Value lo = ConstValue(range ? *label->a : *label, labelType);
             Value hi = range ? ConstValue(*label->b, labelType) : lo;
             for (const auto &[a, z] : seen) {
-                const bool overlap = n->textual ? (QString::compare(lo.s, z.s) <= 0 && QString::compare(hi.s, a.s) >= 0)
+                const bool overlap = n->textual ? (QString::compare(lo.s, z.s) <= 0 &&
+                                                   QString::compare(hi.s, a.s) >= 0)
                                                 : (lo.i <= z.i && hi.i >= a.i);
                 if (overlap)
                     Fail(label->pos, QStringLiteral("Duplicate case label"));

@@ -14,7 +14,9 @@ namespace {
 constexpr int64_t kMsPerDay = 86400000;
 constexpr int64_t kUnixDelta = 25569; // 1 January 1970
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int MonthDays(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -108,7 +110,9 @@ DateNames LocaleDateNames() {
     return n;
 }
 
-QString Pad(int v, int width) { return QString::number(v).rightJustified(width, u'0'); }
+QString Pad(int v, int width) {
+    return QString::number(v).rightJustified(width, u'0');
+}
 
 } // namespace
 
@@ -145,7 +149,8 @@ QString FormatDateTimeText(const QString &format, double dt) {
     const QLocale loc;
     const DateNames names = LocaleDateNames();
     const QString lower = format.toLower();
-    const bool twelve = lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p")) ||
+    const bool twelve = lower.contains(QLatin1String("am/pm")) ||
+                        lower.contains(QLatin1String("a/p")) ||
                         lower.contains(QLatin1String("ampm"));
     QString out;
     bool lastWasHour = false;
@@ -297,9 +302,13 @@ QString FormatDateTimeText(const QString &format, double dt) {
 
 namespace {
 
-double DateOf(NativeCall &c, int i) { return c.Float(i); }
+double DateOf(NativeCall &c, int i) {
+    return c.Float(i);
+}
 
-Value Word(int v) { return Value::Int(v); }
+Value Word(int v) {
+    return Value::Int(v);
+}
 
 double NowValue(bool withDate, bool withTime) {
     const QDateTime now = QDateTime::currentDateTime();
@@ -369,18 +378,25 @@ double StrToDateValue(const QString &text) {
 
 std::vector<LibraryEntry> DateLibrary() {
     std::vector<LibraryEntry> lib;
-    lib.push_back({"function EncodeDate(Year, Month, Day: Word): TDateTime;", [](NativeCall &c) {
+    lib.push_back({"function EncodeDate(Year, Month, Day: Word): TDateTime;",
+                   [](NativeCall &c) {
                        double v;
                        if (!TryEncodeDate(int(c.Int(0)), int(c.Int(1)), int(c.Int(2)), &v))
-                           Raise(QStringLiteral("EConvertError"), QStringLiteral("Invalid argument to date encode"));
+                           Raise(QStringLiteral("EConvertError"),
+                                 QStringLiteral("Invalid argument to date encode"));
                        return Value::Float(v);
-                   }, true});
-    lib.push_back({"function EncodeTime(Hour, Min, Sec, MSec: Word): TDateTime;", [](NativeCall &c) {
-                       double v;
-                       if (!TryEncodeTime(int(c.Int(0)), int(c.Int(1)), int(c.Int(2)), int(c.Int(3)), &v))
-                           Raise(QStringLiteral("EConvertError"), QStringLiteral("Invalid argument to time encode"));
-                       return Value::Float(v);
-                   }, true});
+                   },
+                   true});
+    lib.push_back(
+        {"function EncodeTime(Hour, Min, Sec, MSec: Word): TDateTime;",
+         [](NativeCall &c) {
+             double v;
+             if (!TryEncodeTime(int(c.Int(0)), int(c.Int(1)), int(c.Int(2)), int(c.Int(3)), &v))
+                 Raise(QStringLiteral("EConvertError"),
+                       QStringLiteral("Invalid argument to time encode"));
+             return Value::Float(v);
+         },
+         true});
     lib.push_back({"function TryEncodeDate(Year, Month, Day: Word; var Date: TDateTime): Boolean;",
                    [](NativeCall &c) {
                        double v;
@@ -389,14 +405,15 @@ std::vector<LibraryEntry> DateLibrary() {
                        c.Set(3, Value::Float(v));
                        return Value::Bool(true);
                    }});
-    lib.push_back({"function TryEncodeTime(Hour, Min, Sec, MSec: Word; var Time: TDateTime): Boolean;",
-                   [](NativeCall &c) {
-                       double v;
-                       if (!TryEncodeTime(int(c.Int(0)), int(c.Int(1)), int(c.Int(2)), int(c.Int(3)), &v))
-                           return Value::Bool(false);
-                       c.Set(4, Value::Float(v));
-                       return Value::Bool(true);
-                   }});
+    lib.push_back(
+        {"function TryEncodeTime(Hour, Min, Sec, MSec: Word; var Time: TDateTime): Boolean;",
+         [](NativeCall &c) {
+             double v;
+             if (!TryEncodeTime(int(c.Int(0)), int(c.Int(1)), int(c.Int(2)), int(c.Int(3)), &v))
+                 return Value::Bool(false);
+             c.Set(4, Value::Float(v));
+             return Value::Bool(true);
+         }});
     lib.push_back({"procedure DecodeDate(const DateTime: TDateTime; var Year, Month, Day: Word);",
                    [](NativeCall &c) {
                        int y, m, d, h, n, s, ms;
@@ -406,61 +423,81 @@ std::vector<LibraryEntry> DateLibrary() {
                        c.Set(3, Word(d));
                        return Value();
                    }});
-    lib.push_back({"procedure DecodeTime(const DateTime: TDateTime; var Hour, Min, Sec, MSec: Word);",
+    lib.push_back(
+        {"procedure DecodeTime(const DateTime: TDateTime; var Hour, Min, Sec, MSec: Word);",
+         [](NativeCall &c) {
+             int y, m, d, h, n, s, ms;
+             DecodeDateTime(DateOf(c, 0), &y, &m, &d, &h, &n, &s, &ms);
+             c.Set(1, Word(h));
+             c.Set(2, Word(n));
+             c.Set(3, Word(s));
+             c.Set(4, Word(ms));
+             return Value();
+         }});
+    lib.push_back({"function DayOfWeek(const DateTime: TDateTime): Word;",
                    [](NativeCall &c) {
-                       int y, m, d, h, n, s, ms;
-                       DecodeDateTime(DateOf(c, 0), &y, &m, &d, &h, &n, &s, &ms);
-                       c.Set(1, Word(h));
-                       c.Set(2, Word(n));
-                       c.Set(3, Word(s));
-                       c.Set(4, Word(ms));
-                       return Value();
-                   }});
-    lib.push_back({"function DayOfWeek(const DateTime: TDateTime): Word;", [](NativeCall &c) {
                        int64_t days, t;
                        Split(DateOf(c, 0), &days, &t);
                        return Value::Int(((days % 7) + 7 + 6) % 7 + 1);
-                   }, true});
-    lib.push_back({"function Date: TDateTime;", [](NativeCall &) { return Value::Float(NowValue(true, false)); }});
-    lib.push_back({"function Time: TDateTime;", [](NativeCall &) { return Value::Float(NowValue(false, true)); }});
-    lib.push_back({"function Now: TDateTime;", [](NativeCall &) { return Value::Float(NowValue(true, true)); }});
-    lib.push_back({"function DateTimeToUnix(D: TDateTime): Int64;", [](NativeCall &c) {
+                   },
+                   true});
+    lib.push_back({"function Date: TDateTime;",
+                   [](NativeCall &) { return Value::Float(NowValue(true, false)); }});
+    lib.push_back({"function Time: TDateTime;",
+                   [](NativeCall &) { return Value::Float(NowValue(false, true)); }});
+    lib.push_back({"function Now: TDateTime;",
+                   [](NativeCall &) { return Value::Float(NowValue(true, true)); }});
+    lib.push_back({"function DateTimeToUnix(D: TDateTime): Int64;",
+                   [](NativeCall &c) {
                        const double v = (c.Float(0) - double(kUnixDelta)) * 86400.0;
                        if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
-                           Raise(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
+                           Raise(QStringLiteral("EInvalidOp"),
+                                 QStringLiteral("Invalid floating point operation"));
                        return Value::Int(int64_t(std::nearbyint(v)));
-                   }, true});
-    lib.push_back({"function UnixToDateTime(U: Int64): TDateTime;", [](NativeCall &c) {
+                   },
+                   true});
+    lib.push_back({"function UnixToDateTime(U: Int64): TDateTime;",
+                   [](NativeCall &c) {
                        return Value::Float(double(c.Int(0)) / 86400.0 + double(kUnixDelta));
-                   }, true});
+                   },
+                   true});
     lib.push_back({"function DateToStr(D: TDateTime): string;", [](NativeCall &c) {
-                       return Value::Str(FormatDateTimeText(LocaleDateNames().shortDate, c.Float(0)));
+                       return Value::Str(
+                           FormatDateTimeText(LocaleDateNames().shortDate, c.Float(0)));
                    }});
     lib.push_back({"function StrToDate(const s: string): TDateTime;",
                    [](NativeCall &c) { return Value::Float(StrToDateValue(c.Str(0))); }});
-    lib.push_back({"function FormatDateTime(const fmt: string; D: TDateTime): string;",
-                   [](NativeCall &c) { return Value::Str(FormatDateTimeText(c.Str(0), c.Float(1))); }});
-    lib.push_back({"function ISOWeekToDateTime(Year, Week, Day: Word): TDateTime;", [](NativeCall &c) {
+    lib.push_back(
+        {"function FormatDateTime(const fmt: string; D: TDateTime): string;",
+         [](NativeCall &c) { return Value::Str(FormatDateTimeText(c.Str(0), c.Float(1))); }});
+    lib.push_back({"function ISOWeekToDateTime(Year, Week, Day: Word): TDateTime;",
+                   [](NativeCall &c) {
                        // Week 1 is the week that holds 4 January; weeks start on Monday (day 1).
                        double jan4;
-                       if (!TryEncodeDate(int(c.Int(0)), 1, 4, &jan4) || c.Int(1) < 1 || c.Int(1) > 53 ||
-                           c.Int(2) < 1 || c.Int(2) > 7)
-                           Raise(QStringLiteral("EConvertError"), QStringLiteral("Invalid argument to date encode"));
+                       if (!TryEncodeDate(int(c.Int(0)), 1, 4, &jan4) || c.Int(1) < 1 ||
+                           c.Int(1) > 53 || c.Int(2) < 1 || c.Int(2) > 7)
+                           Raise(QStringLiteral("EConvertError"),
+                                 QStringLiteral("Invalid argument to date encode"));
                        const int64_t days = int64_t(jan4);
                        const int64_t isoDow = ((days % 7) + 7 + 5) % 7 + 1; // 1 = Monday
                        const int64_t monday = days - (isoDow - 1);
                        return Value::Float(double(monday + (c.Int(1) - 1) * 7 + (c.Int(2) - 1)));
-                   }, true});
-    lib.push_back({"function DaysInMonth(const DateTime: TDateTime): Integer;", [](NativeCall &c) {
+                   },
+                   true});
+    lib.push_back({"function DaysInMonth(const DateTime: TDateTime): Integer;",
+                   [](NativeCall &c) {
                        int y, m, d, h, n, s, ms;
                        DecodeDateTime(c.Float(0), &y, &m, &d, &h, &n, &s, &ms);
                        return Value::Int(MonthDays(y, m));
-                   }, true});
-    lib.push_back({"function IsLeapYear(const DateTime: TDateTime): Boolean;", [](NativeCall &c) {
+                   },
+                   true});
+    lib.push_back({"function IsLeapYear(const DateTime: TDateTime): Boolean;",
+                   [](NativeCall &c) {
                        int y, m, d, h, n, s, ms;
                        DecodeDateTime(c.Float(0), &y, &m, &d, &h, &n, &s, &ms);
                        return Value::Bool(IsLeap(y));
-                   }, true});
+                   },
+                   true});
     return lib;
 }
 

@@ -42,15 +42,20 @@ Runtime::Runtime(Program *p, const Limits &limits) : prog(p), limits_(limits) {
     }
     // Leave room for the host routines and the run-time's own frames.
     constexpr size_t kMargin = 512 * 1024;
-    const size_t use = std::min(limits_.maxStackBytes, avail > kMargin * 2 ? avail - kMargin : avail / 2);
+    const size_t use =
+        std::min(limits_.maxStackBytes, avail > kMargin * 2 ? avail - kMargin : avail / 2);
     stackLimit_ = here - use;
     globalsHold_ = prog->globals;
     frame = prog->globals.get();
 }
 
-Runtime::~Runtime() { SetSizeLimits(savedSizes_.first, savedSizes_.second); }
+Runtime::~Runtime() {
+    SetSizeLimits(savedSizes_.first, savedSizes_.second);
+}
 
-void Runtime::Abort(const QString &message) { throw ScriptAbort{message, {}, false}; }
+void Runtime::Abort(const QString &message) {
+    throw ScriptAbort{message, {}, false};
+}
 
 std::mt19937_64 &Runtime::Rng() {
     static std::mt19937_64 rng(std::random_device{}());
@@ -59,9 +64,12 @@ std::mt19937_64 &Runtime::Rng() {
 
 Value MakeOrdinal(int64_t v, const Type *t) {
     switch (t->kind) {
-    case TypeKind::Bool: return Value::Bool(v != 0);
-    case TypeKind::Char: return Value::Char(char16_t(v));
-    default: return Value::Int(v);
+    case TypeKind::Bool:
+        return Value::Bool(v != 0);
+    case TypeKind::Char:
+        return Value::Char(char16_t(v));
+    default:
+        return Value::Int(v);
     }
 }
 
@@ -69,10 +77,14 @@ int64_t WrapTo(int64_t v, const Type *t) {
     if (t->kind == TypeKind::Bool)
         return v != 0;
     switch (t->bits) {
-    case 8: return t->isSigned ? int64_t(int8_t(uint8_t(v))) : int64_t(uint8_t(v));
-    case 16: return t->isSigned ? int64_t(int16_t(uint16_t(v))) : int64_t(uint16_t(v));
-    case 32: return t->isSigned ? int64_t(int32_t(uint32_t(v))) : int64_t(uint32_t(v));
-    default: return v;
+    case 8:
+        return t->isSigned ? int64_t(int8_t(uint8_t(v))) : int64_t(uint8_t(v));
+    case 16:
+        return t->isSigned ? int64_t(int16_t(uint16_t(v))) : int64_t(uint16_t(v));
+    case 32:
+        return t->isSigned ? int64_t(int32_t(uint32_t(v))) : int64_t(uint32_t(v));
+    default:
+        return v;
     }
 }
 
@@ -103,7 +115,8 @@ void Runtime::ResetGlobals() {
         prog->globals->items[i] = DefaultValue(m.slotTypes[i]);
     frame = prog->globals.get();
     for (const auto &[slot, init] : prog->globalInits)
-        StoreValue(prog->globals->items[size_t(slot)], init->Eval(*this), m.slotTypes[size_t(slot)]);
+        StoreValue(prog->globals->items[size_t(slot)], init->Eval(*this),
+                   m.slotTypes[size_t(slot)]);
 }
 
 void Runtime::RunMain() {
@@ -156,9 +169,13 @@ Value Runtime::CallScript(const Routine &r, const std::vector<ExprPtr> &args, in
                 f->items[i] = CloneValue(args[i]->Eval(*this), p.type);
             }
             break;
-        case ParamMode::Const: f->items[i] = args[i]->Eval(*this); break;
+        case ParamMode::Const:
+            f->items[i] = args[i]->Eval(*this);
+            break;
         case ParamMode::Var:
-        case ParamMode::Out: f->items[i] = args[i]->Ref(*this); break;
+        case ParamMode::Out:
+            f->items[i] = args[i]->Ref(*this);
+            break;
         }
     }
     for (size_t i = np; i < r.slotTypes.size(); ++i)
@@ -320,18 +337,22 @@ Value ConvertExpr::Eval(Runtime &rt) const {
     try {
         switch (conv) {
         case Conv::Wrap:
-        case Conv::OrdToEnum: return MakeOrdinal(WrapTo(v.i, type), type);
+        case Conv::OrdToEnum:
+            return MakeOrdinal(WrapTo(v.i, type), type);
         case Conv::IntToFloat:
             return Value::Float(type->single ? double(float(double(v.i))) : double(v.i));
-        case Conv::ToSingle: return Value::Float(double(float(v.f)));
-        case Conv::CharToStr: return Value::Str(QString(QChar(char16_t(v.i))));
+        case Conv::ToSingle:
+            return Value::Float(double(float(v.f)));
+        case Conv::CharToStr:
+            return Value::Str(QString(QChar(char16_t(v.i))));
         case Conv::ToVariant: {
             const Type *from = operand->type;
             if (from->kind == TypeKind::Enum)
                 v.kind = VKind::Int;
             return v;
         }
-        case Conv::FromVariant: return VariantTo(v, type);
+        case Conv::FromVariant:
+            return VariantTo(v, type);
         }
     } catch (ScriptError &e) {
         if (!e.hasPos) {
@@ -351,7 +372,8 @@ Value UnaryExpr::Eval(Runtime &rt) const {
     case TypeKind::Float:
         v.f = -v.f;
         return v;
-    case TypeKind::Bool: return Value::Bool(v.i == 0);
+    case TypeKind::Bool:
+        return Value::Bool(v.i == 0);
     case TypeKind::Int:
         if (op == ast::Op::Not)
             return Value::Int(WrapTo(int64_t(~uint64_t(v.i)), type));
@@ -366,7 +388,8 @@ Value UnaryExpr::Eval(Runtime &rt) const {
             }
             throw;
         }
-    default: return v;
+    default:
+        return v;
     }
 }
 
@@ -374,13 +397,20 @@ namespace {
 
 bool CompareResult(ast::Op op, int c) {
     switch (op) {
-    case ast::Op::Eq: return c == 0;
-    case ast::Op::NotEq: return c != 0;
-    case ast::Op::Less: return c < 0;
-    case ast::Op::Greater: return c > 0;
-    case ast::Op::LessEq: return c <= 0;
-    case ast::Op::GreaterEq: return c >= 0;
-    default: return false;
+    case ast::Op::Eq:
+        return c == 0;
+    case ast::Op::NotEq:
+        return c != 0;
+    case ast::Op::Less:
+        return c < 0;
+    case ast::Op::Greater:
+        return c > 0;
+    case ast::Op::LessEq:
+        return c <= 0;
+    case ast::Op::GreaterEq:
+        return c >= 0;
+    default:
+        return false;
     }
 }
 
@@ -389,18 +419,27 @@ bool CompareResult(ast::Op op, int c) {
 Value CheckedFloat(ast::Op op, double a, double b, SrcPos pos) {
     double r = 0;
     switch (op) {
-    case ast::Op::Add: r = a + b; break;
-    case ast::Op::Sub: r = a - b; break;
-    case ast::Op::Mul: r = a * b; break;
+    case ast::Op::Add:
+        r = a + b;
+        break;
+    case ast::Op::Sub:
+        r = a - b;
+        break;
+    case ast::Op::Mul:
+        r = a * b;
+        break;
     case ast::Op::FDiv:
         if (b == 0) {
             if (a == 0 || std::isnan(a))
-                Fail(pos, QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
-            Fail(pos, QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
+                Fail(pos, QStringLiteral("EInvalidOp"),
+                     QStringLiteral("Invalid floating point operation"));
+            Fail(pos, QStringLiteral("EZeroDivide"),
+                 QStringLiteral("Floating point division by zero"));
         }
         r = a / b;
         break;
-    default: break;
+    default:
+        break;
     }
     if (std::isinf(r) && std::isfinite(a) && std::isfinite(b))
         Fail(pos, QStringLiteral("EOverflow"), QStringLiteral("Floating point overflow"));
@@ -419,7 +458,8 @@ Value BinaryExpr::Eval(Runtime &rt) const {
         if (left->Eval(rt).i != 0)
             return Value::Bool(true);
         return Value::Bool(right->Eval(rt).i != 0);
-    default: break;
+    default:
+        break;
     }
     const Value l = left->Eval(rt);
     const Value r = right->Eval(rt);
@@ -430,9 +470,15 @@ Value BinaryExpr::Eval(Runtime &rt) const {
         const bool wide = type->bits == 64;
         int64_t v = 0;
         switch (op) {
-        case ast::Op::Add: v = int64_t(ua + ub); break;
-        case ast::Op::Sub: v = int64_t(ua - ub); break;
-        case ast::Op::Mul: v = int64_t(ua * ub); break;
+        case ast::Op::Add:
+            v = int64_t(ua + ub);
+            break;
+        case ast::Op::Sub:
+            v = int64_t(ua - ub);
+            break;
+        case ast::Op::Mul:
+            v = int64_t(ua * ub);
+            break;
         case ast::Op::IDiv:
         case ast::Op::Mod:
             if (b == 0)
@@ -442,28 +488,44 @@ Value BinaryExpr::Eval(Runtime &rt) const {
             else
                 v = op == ast::Op::IDiv ? a / b : a % b;
             break;
-        case ast::Op::And: v = a & b; break;
-        case ast::Op::Or: v = a | b; break;
-        case ast::Op::Xor: v = a ^ b; break;
-        case ast::Op::Shl: v = wide ? int64_t(ua << (ub & 63)) : int64_t(uint32_t(ua) << (ub & 31)); break;
-        case ast::Op::Shr: v = wide ? int64_t(ua >> (ub & 63)) : int64_t(uint32_t(ua) >> (ub & 31)); break;
-        default: break;
+        case ast::Op::And:
+            v = a & b;
+            break;
+        case ast::Op::Or:
+            v = a | b;
+            break;
+        case ast::Op::Xor:
+            v = a ^ b;
+            break;
+        case ast::Op::Shl:
+            v = wide ? int64_t(ua << (ub & 63)) : int64_t(uint32_t(ua) << (ub & 31));
+            break;
+        case ast::Op::Shr:
+            v = wide ? int64_t(ua >> (ub & 63)) : int64_t(uint32_t(ua) >> (ub & 31));
+            break;
+        default:
+            break;
         }
         return Value::Int(WrapTo(v, type));
     }
-    case FloatArith: return CheckedFloat(op, l.f, r.f, pos);
+    case FloatArith:
+        return CheckedFloat(op, l.f, r.f, pos);
     case Concat: {
         CheckStringLength(int64_t(l.s.size()) + r.s.size());
         return Value::Str(l.s + r.s);
     }
-    case IntCompare: return Value::Bool(CompareResult(op, l.i < r.i ? -1 : l.i > r.i ? 1 : 0));
+    case IntCompare:
+        return Value::Bool(CompareResult(op, l.i < r.i ? -1 : l.i > r.i ? 1 : 0));
     case FloatCompare:
         if (std::isnan(l.f) || std::isnan(r.f))
             return Value::Bool(op == ast::Op::NotEq);
         return Value::Bool(CompareResult(op, l.f < r.f ? -1 : l.f > r.f ? 1 : 0));
-    case StrCompare: return Value::Bool(CompareResult(op, QString::compare(l.s, r.s)));
-    case ObjCompare: return Value::Bool((l.h == r.h) == (op == ast::Op::Eq));
-    case BoolXor: return Value::Bool((l.i != 0) != (r.i != 0));
+    case StrCompare:
+        return Value::Bool(CompareResult(op, QString::compare(l.s, r.s)));
+    case ObjCompare:
+        return Value::Bool((l.h == r.h) == (op == ast::Op::Eq));
+    case BoolXor:
+        return Value::Bool((l.i != 0) != (r.i != 0));
     case SetCompare: {
         static const SetData empty;
         const SetData &a = l.h ? *l.SetPtr() : empty;
@@ -483,7 +545,8 @@ Value BinaryExpr::Eval(Runtime &rt) const {
             for (int k = 0; k < 4; ++k)
                 res = res && (b.bits[k] & ~a.bits[k]) == 0;
             return Value::Bool(res);
-        default: return Value::Bool(false);
+        default:
+            return Value::Bool(false);
         }
     }
     case SetArith: {
@@ -493,18 +556,26 @@ Value BinaryExpr::Eval(Runtime &rt) const {
         const SetData &b = r.h ? *r.SetPtr() : empty;
         for (int k = 0; k < 4; ++k) {
             switch (op) {
-            case ast::Op::Add: out->bits[k] = a.bits[k] | b.bits[k]; break;
-            case ast::Op::Sub: out->bits[k] = a.bits[k] & ~b.bits[k]; break;
-            default: out->bits[k] = a.bits[k] & b.bits[k]; break;
+            case ast::Op::Add:
+                out->bits[k] = a.bits[k] | b.bits[k];
+                break;
+            case ast::Op::Sub:
+                out->bits[k] = a.bits[k] & ~b.bits[k];
+                break;
+            default:
+                out->bits[k] = a.bits[k] & b.bits[k];
+                break;
             }
         }
         return Value::Heap(VKind::Set, std::move(out));
     }
-    case InSet: return Value::Bool(r.h && r.SetPtr()->Has(l.i));
+    case InSet:
+        return Value::Bool(r.h && r.SetPtr()->Has(l.i));
     case VariantArith:
     case VariantCompare:
         try {
-            return family == VariantArith ? VariantArithmetic(op, l, r) : VariantCompareOp(op, l, r);
+            return family == VariantArith ? VariantArithmetic(op, l, r)
+                                          : VariantCompareOp(op, l, r);
         } catch (ScriptError &e) {
             if (!e.hasPos) {
                 e.pos = pos;
@@ -516,7 +587,8 @@ Value BinaryExpr::Eval(Runtime &rt) const {
         const ObjectInst *o = l.Obj();
         return Value::Bool(o && o->cls && o->cls->InheritsFrom(cls));
     }
-    default: break;
+    default:
+        break;
     }
     return Value();
 }
@@ -557,7 +629,8 @@ Value CallExpr::Eval(Runtime &rt) const {
     }
     for (size_t i = 0; i < args.size(); ++i) {
         const ParamMode m = r.params[i].mode;
-        vals[i] = (m == ParamMode::Var || m == ParamMode::Out) ? args[i]->Ref(rt) : args[i]->Eval(rt);
+        vals[i] =
+            (m == ParamMode::Var || m == ParamMode::Out) ? args[i]->Ref(rt) : args[i]->Eval(rt);
     }
     NativeCall call(rt, r, vals, int(args.size()), obj, cls);
     try {
@@ -616,7 +689,8 @@ Value IntrinsicExpr::Eval(Runtime &rt) const {
             return Value::Int(v.s.size());
         return Value::Int((v.h ? int64_t(v.Agg()->items.size()) : 0) - 1);
     }
-    case Ord: return Value::Int(args[0]->Eval(rt).i);
+    case Ord:
+        return Value::Int(args[0]->Eval(rt).i);
     case Succ:
     case Pred: {
         const Value v = args[0]->Eval(rt);
@@ -627,7 +701,8 @@ Value IntrinsicExpr::Eval(Runtime &rt) const {
         const int64_t v = args[0]->Eval(rt).i;
         return Value::Int(WrapTo(v < 0 ? int64_t(0 - uint64_t(v)) : v, type));
     }
-    case AbsFloat: return Value::Float(std::fabs(args[0]->Eval(rt).f));
+    case AbsFloat:
+        return Value::Float(std::fabs(args[0]->Eval(rt).f));
     case SqrInt: {
         const uint64_t v = uint64_t(args[0]->Eval(rt).i);
         return Value::Int(WrapTo(int64_t(v * v), type));
@@ -656,7 +731,8 @@ Value IntrinsicExpr::Eval(Runtime &rt) const {
             box->items[size_t(k)] = CloneValue(src[size_t(from + k)], type->elem);
         return Value::Heap(VKind::Agg, std::move(box));
     }
-    case Odd: return Value::Bool(args[0]->Eval(rt).i & 1);
+    case Odd:
+        return Value::Bool(args[0]->Eval(rt).i & 1);
     case RandomFloat:
         return Value::Float(std::uniform_real_distribution<double>(0.0, 1.0)(Runtime::Rng()));
     case RandomInt: {
@@ -665,8 +741,10 @@ Value IntrinsicExpr::Eval(Runtime &rt) const {
             return Value::Int(0);
         return Value::Int(std::uniform_int_distribution<int64_t>(0, n - 1)(Runtime::Rng()));
     }
-    case VarIsNull: return Value::Bool(args[0]->Eval(rt).kind == VKind::Null);
-    case VarIsEmpty: return Value::Bool(args[0]->Eval(rt).kind == VKind::Empty);
+    case VarIsNull:
+        return Value::Bool(args[0]->Eval(rt).kind == VKind::Null);
+    case VarIsEmpty:
+        return Value::Bool(args[0]->Eval(rt).kind == VKind::Empty);
     }
     return Value();
 }
@@ -757,8 +835,9 @@ Flow CaseStmt::Run(Runtime &rt) const {
     const Value v = selector->Eval(rt);
     for (const Branch &br : branches) {
         for (const auto &[lo, hi] : br.ranges) {
-            const bool hit = textual ? (QString::compare(v.s, lo.s) >= 0 && QString::compare(v.s, hi.s) <= 0)
-                                     : (v.i >= lo.i && v.i <= hi.i);
+            const bool hit =
+                textual ? (QString::compare(v.s, lo.s) >= 0 && QString::compare(v.s, hi.s) <= 0)
+                        : (v.i >= lo.i && v.i <= hi.i);
             if (hit)
                 return br.body ? Exec(*br.body, rt) : Flow::Normal;
         }
@@ -902,7 +981,8 @@ Flow ModifyStmt::Run(Runtime &rt) const {
     case Dec: {
         const int64_t by = args.empty() ? 1 : args[0]->Eval(rt).i;
         const Value cur = LoadRef(ref);
-        const uint64_t n = kind == Inc ? uint64_t(cur.i) + uint64_t(by) : uint64_t(cur.i) - uint64_t(by);
+        const uint64_t n =
+            kind == Inc ? uint64_t(cur.i) + uint64_t(by) : uint64_t(cur.i) - uint64_t(by);
         StoreRef(ref, MakeOrdinal(WrapTo(int64_t(n), type), type), type);
         return Flow::Normal;
     }
@@ -935,7 +1015,9 @@ Flow ModifyStmt::Run(Runtime &rt) const {
         for (const ExprPtr &a : args) {
             dims.push_back(a->Eval(rt).i);
             const int64_t dim = std::max<int64_t>(dims.back(), 1);
-            total = total > std::numeric_limits<int64_t>::max() / dim ? std::numeric_limits<int64_t>::max() : total * dim;
+            total = total > std::numeric_limits<int64_t>::max() / dim
+                        ? std::numeric_limits<int64_t>::max()
+                        : total * dim;
             CheckArrayLength(total);
         }
         pascal::SetLengthArray(RefSlot(ref), type, dims, 0);
@@ -950,7 +1032,8 @@ Flow ModifyStmt::Run(Runtime &rt) const {
 namespace {
 void CheckArgIndex(int i, int count) {
     if (i < 0 || i >= count)
-        Raise(QStringLiteral("Exception"), QStringLiteral("Host routine asked for argument %1 of %2").arg(i + 1).arg(count));
+        Raise(QStringLiteral("Exception"),
+              QStringLiteral("Host routine asked for argument %1 of %2").arg(i + 1).arg(count));
 }
 } // namespace
 
@@ -959,11 +1042,21 @@ Value NativeCall::Arg(int i) const {
     const ParamMode m = routine_.params[size_t(i)].mode;
     return (m == ParamMode::Var || m == ParamMode::Out) ? LoadRef(args_[i]) : args_[i];
 }
-int64_t NativeCall::Int(int i) const { return Arg(i).i; }
-double NativeCall::Float(int i) const { return Arg(i).f; }
-QString NativeCall::Str(int i) const { return Arg(i).s; }
-bool NativeCall::Bool(int i) const { return Arg(i).i != 0; }
-char16_t NativeCall::Char(int i) const { return char16_t(Arg(i).i); }
+int64_t NativeCall::Int(int i) const {
+    return Arg(i).i;
+}
+double NativeCall::Float(int i) const {
+    return Arg(i).f;
+}
+QString NativeCall::Str(int i) const {
+    return Arg(i).s;
+}
+bool NativeCall::Bool(int i) const {
+    return Arg(i).i != 0;
+}
+char16_t NativeCall::Char(int i) const {
+    return char16_t(Arg(i).i);
+}
 
 const std::vector<Value> &NativeCall::Items(int i) const {
     static const std::vector<Value> none;
@@ -976,7 +1069,8 @@ void NativeCall::Set(int i, const Value &v) const {
     CheckArgIndex(i, count_);
     const ParamMode m = routine_.params[size_t(i)].mode;
     if (m != ParamMode::Var && m != ParamMode::Out)
-        Raise(QStringLiteral("Exception"), QStringLiteral("Host routine set argument %1, which is no var parameter").arg(i + 1));
+        Raise(QStringLiteral("Exception"),
+              QStringLiteral("Host routine set argument %1, which is no var parameter").arg(i + 1));
     StoreRef(args_[i], v, routine_.params[size_t(i)].type);
 }
 

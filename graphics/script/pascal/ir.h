@@ -40,7 +40,7 @@ struct Routine {
     const ClassInfo *ownerClass = nullptr;
 
     // Script routines.
-    int level = 1;      // global routines 1, nested ones deeper
+    int level = 1; // global routines 1, nested ones deeper
     int resultSlot = -1;
     std::vector<const Type *> slotTypes; // every slot of the frame, params first
     std::unique_ptr<Stmt> body;
@@ -73,7 +73,7 @@ struct Program {
     std::vector<std::unique_ptr<Routine>> routines;
     std::vector<std::unique_ptr<ClassInfo>> classes;
     QHash<QString, const ClassInfo *> classByName; // lower-case
-    Routine main;                                   // level 0: its frame is the global frame
+    Routine main;                                  // level 0: its frame is the global frame
     std::vector<std::pair<int, std::unique_ptr<Expr>>> globalInits;
     QHash<QString, Routine *> exports; // script routines at global level, lower-case
     std::shared_ptr<Frame> globals;
@@ -134,7 +134,7 @@ struct IndexExpr : Expr {
 };
 
 enum class Conv : uint8_t {
-    Wrap,        // to an ordinal of another width or kind
+    Wrap, // to an ordinal of another width or kind
     IntToFloat,
     ToSingle,
     CharToStr,
@@ -158,7 +158,7 @@ struct UnaryExpr : Expr {
 // Typed binary operators. The binder picks the family; op says which.
 struct BinaryExpr : Expr {
     enum Family : uint8_t {
-        IntArith,  // + - * div mod and or xor shl shr, wrapped to the node's type
+        IntArith, // + - * div mod and or xor shl shr, wrapped to the node's type
         FloatArith,
         Concat,
         IntCompare,
@@ -184,10 +184,10 @@ struct BinaryExpr : Expr {
 
 struct CallExpr : Expr {
     Routine *routine = nullptr;
-    std::vector<ExprPtr> args; // one per parameter; var parameters pass l-values
-    ExprPtr self;              // methods
+    std::vector<ExprPtr> args;      // one per parameter; var parameters pass l-values
+    ExprPtr self;                   // methods
     const ClassInfo *cls = nullptr; // constructors: the class named in the call
-    int hops = 0;              // script routines: static-chain hops to the parent frame
+    int hops = 0;                   // script routines: static-chain hops to the parent frame
     Value Eval(Runtime &rt) const override;
 };
 
@@ -210,8 +210,8 @@ struct ArrayConsExpr : Expr {
 // Built-in routines that depend on the type of their argument.
 struct IntrinsicExpr : Expr {
     enum Kind : uint8_t {
-        Length,    // string or array
-        HighOf,    // High of a dynamic or open array, or of a string
+        Length, // string or array
+        HighOf, // High of a dynamic or open array, or of a string
         Ord,
         Succ,
         Pred,

@@ -10,8 +10,8 @@
 namespace pascal {
 
 QString Message::ToString() const {
-    const QString kind = this->kind == RuntimeError ? QStringLiteral("Runtime Error")
-                                                    : QStringLiteral("Error");
+    const QString kind =
+        this->kind == RuntimeError ? QStringLiteral("Runtime Error") : QStringLiteral("Error");
     return QStringLiteral("[%1] (%2:%3): %4").arg(kind).arg(pos.line).arg(pos.col).arg(text);
 }
 
@@ -73,9 +73,15 @@ const QHash<QString, Tok> &Keywords() {
     return table;
 }
 
-bool IsIdentStart(QChar c) { return c == u'_' || c.isLetter(); }
-bool IsIdentPart(QChar c) { return c == u'_' || c.isLetterOrNumber(); }
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsIdentStart(QChar c) {
+    return c == u'_' || c.isLetter();
+}
+bool IsIdentPart(QChar c) {
+    return c == u'_' || c.isLetterOrNumber();
+}
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 class Lexer {
 public:
     explicit Lexer(const QString &src) : s_(src) {}
@@ -172,19 +178,45 @@ private:
         Advance();
         const QChar n = At(i_);
         switch (c.unicode()) {
-        case u'+': t.kind = Tok::Plus; return;
-        case u'-': t.kind = Tok::Minus; return;
-        case u'*': t.kind = Tok::Star; return;
-        case u'/': t.kind = Tok::Slash; return;
-        case u'=': t.kind = Tok::Eq; return;
-        case u',': t.kind = Tok::Comma; return;
-        case u';': t.kind = Tok::Semicolon; return;
-        case u'(': t.kind = Tok::LParen; return;
-        case u')': t.kind = Tok::RParen; return;
-        case u'[': t.kind = Tok::LBracket; return;
-        case u']': t.kind = Tok::RBracket; return;
-        case u'^': t.kind = Tok::Caret; return;
-        case u'@': t.kind = Tok::At; return;
+        case u'+':
+            t.kind = Tok::Plus;
+            return;
+        case u'-':
+            t.kind = Tok::Minus;
+            return;
+        case u'*':
+            t.kind = Tok::Star;
+            return;
+        case u'/':
+            t.kind = Tok::Slash;
+            return;
+        case u'=':
+            t.kind = Tok::Eq;
+            return;
+        case u',':
+            t.kind = Tok::Comma;
+            return;
+        case u';':
+            t.kind = Tok::Semicolon;
+            return;
+        case u'(':
+            t.kind = Tok::LParen;
+            return;
+        case u')':
+            t.kind = Tok::RParen;
+            return;
+        case u'[':
+            t.kind = Tok::LBracket;
+            return;
+        case u']':
+            t.kind = Tok::RBracket;
+            return;
+        case u'^':
+            t.kind = Tok::Caret;
+            return;
+        case u'@':
+            t.kind = Tok::At;
+            return;
         case u'<':
             if (n == u'>') {
                 ++i_;
@@ -328,38 +360,67 @@ private:
 
 } // namespace
 
-std::vector<Token> Tokenize(const QString &source) { return Lexer(source).Run(); }
+std::vector<Token> Tokenize(const QString &source) {
+    return Lexer(source).Run();
+}
 
 QString TokenName(Tok kind) {
     switch (kind) {
-    case Tok::Eof: return QStringLiteral("end of file");
-    case Tok::Ident: return QStringLiteral("identifier");
+    case Tok::Eof:
+        return QStringLiteral("end of file");
+    case Tok::Ident:
+        return QStringLiteral("identifier");
     case Tok::Int:
-    case Tok::Float: return QStringLiteral("number");
-    case Tok::String: return QStringLiteral("string");
-    case Tok::Plus: return QStringLiteral("'+'");
-    case Tok::Minus: return QStringLiteral("'-'");
-    case Tok::Star: return QStringLiteral("'*'");
-    case Tok::Slash: return QStringLiteral("'/'");
-    case Tok::Eq: return QStringLiteral("'='");
-    case Tok::NotEq: return QStringLiteral("'<>'");
-    case Tok::Less: return QStringLiteral("'<'");
-    case Tok::Greater: return QStringLiteral("'>'");
-    case Tok::LessEq: return QStringLiteral("'<='");
-    case Tok::GreaterEq: return QStringLiteral("'>='");
-    case Tok::Assign: return QStringLiteral("':='");
-    case Tok::Colon: return QStringLiteral("':'");
-    case Tok::Semicolon: return QStringLiteral("';'");
-    case Tok::Comma: return QStringLiteral("','");
-    case Tok::Dot: return QStringLiteral("'.'");
-    case Tok::DotDot: return QStringLiteral("'..'");
-    case Tok::LParen: return QStringLiteral("'('");
-    case Tok::RParen: return QStringLiteral("')'");
-    case Tok::LBracket: return QStringLiteral("'['");
-    case Tok::RBracket: return QStringLiteral("']'");
-    case Tok::Caret: return QStringLiteral("'^'");
-    case Tok::At: return QStringLiteral("'@'");
-    default: break;
+    case Tok::Float:
+        return QStringLiteral("number");
+    case Tok::String:
+        return QStringLiteral("string");
+    case Tok::Plus:
+        return QStringLiteral("'+'");
+    case Tok::Minus:
+        return QStringLiteral("'-'");
+    case Tok::Star:
+        return QStringLiteral("'*'");
+    case Tok::Slash:
+        return QStringLiteral("'/'");
+    case Tok::Eq:
+        return QStringLiteral("'='");
+    case Tok::NotEq:
+        return QStringLiteral("'<>'");
+    case Tok::Less:
+        return QStringLiteral("'<'");
+    case Tok::Greater:
+        return QStringLiteral("'>'");
+    case Tok::LessEq:
+        return QStringLiteral("'<='");
+    case Tok::GreaterEq:
+        return QStringLiteral("'>='");
+    case Tok::Assign:
+        return QStringLiteral("':='");
+    case Tok::Colon:
+        return QStringLiteral("':'");
+    case Tok::Semicolon:
+        return QStringLiteral("';'");
+    case Tok::Comma:
+        return QStringLiteral("','");
+    case Tok::Dot:
+        return QStringLiteral("'.'");
+    case Tok::DotDot:
+        return QStringLiteral("'..'");
+    case Tok::LParen:
+        return QStringLiteral("'('");
+    case Tok::RParen:
+        return QStringLiteral("')'");
+    case Tok::LBracket:
+        return QStringLiteral("'['");
+    case Tok::RBracket:
+        return QStringLiteral("']'");
+    case Tok::Caret:
+        return QStringLiteral("'^'");
+    case Tok::At:
+        return QStringLiteral("'@'");
+    default:
+        break;
     }
     for (auto it = Keywords().constBegin(); it != Keywords().constEnd(); ++it)
         if (it.value() == kind)

@@ -40,7 +40,8 @@ Digits SignificantDigits(double v, int precision) {
         return d;
     }
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1);
     const std::string s(buf, r.ptr);
     const size_t e = s.find('e');
     for (size_t i = 0; i < e; ++i)
@@ -84,7 +85,9 @@ void RoundDigits(Digits &d, int keep) {
         d.digits.chop(1);
 }
 
-bool AllZero(const Digits &d) { return d.digits == "0"; }
+bool AllZero(const Digits &d) {
+    return d.digits == "0";
+}
 
 QString Special(double v) {
     if (std::isnan(v))
@@ -114,7 +117,9 @@ QString FloatToText(double v, int precision, QChar decimal) {
     return s;
 }
 
-QString FloatToStrLocale(double v) { return FloatToText(v, 15, DecimalSeparator()); }
+QString FloatToStrLocale(double v) {
+    return FloatToText(v, 15, DecimalSeparator());
+}
 
 QString FormatFixed(double v, int decimals, QChar decimal, QChar thousands) {
     if (!std::isfinite(v))
@@ -170,7 +175,8 @@ bool TextToInt(const QString &text, int64_t *out, bool allow64) {
     if (i < text.size() && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+    } else if (i + 1 < text.size() && text[i] == u'0' &&
+               (text[i + 1] == u'x' || text[i + 1] == u'X')) {
         base = 16;
         i += 2;
     }
@@ -185,7 +191,8 @@ bool TextToInt(const QString &text, int64_t *out, bool allow64) {
             return false;
         v = v * uint64_t(base) + uint64_t(digit);
     }
-    const uint64_t limit = allow64 ? uint64_t(std::numeric_limits<int64_t>::max()) : uint64_t(INT32_MAX);
+    const uint64_t limit =
+        allow64 ? uint64_t(std::numeric_limits<int64_t>::max()) : uint64_t(INT32_MAX);
     if (base == 16 && !neg) {
         // Hexadecimal may spell the bit pattern of a negative number.
         if (!allow64 && v <= 0xFFFFFFFFull) {
@@ -355,11 +362,13 @@ QString FormatText(const QString &format, const std::vector<Value> &args) {
             if (prec >= 0 && prec < text.size())
                 text.truncate(qsizetype(prec));
             break;
-        default: bad();
+        default:
+            bad();
         }
         if (width > text.size()) {
             CheckStringLength(width);
-            text = left ? text.leftJustified(qsizetype(width), u' ') : text.rightJustified(qsizetype(width), u' ');
+            text = left ? text.leftJustified(qsizetype(width), u' ')
+                        : text.rightJustified(qsizetype(width), u' ');
         }
         out += text;
         CheckStringLength(out.size());

@@ -18,8 +18,12 @@ bool Parser::IsIdent(const char16_t *word) const {
     return Is(Tok::Ident) && Cur().text.compare(QString::fromUtf16(word), Qt::CaseInsensitive) == 0;
 }
 
-void Parser::Fail(const QString &msg) const { throw CompileError{Cur().pos, msg}; }
-void Parser::Fail(SrcPos pos, const QString &msg) const { throw CompileError{pos, msg}; }
+void Parser::Fail(const QString &msg) const {
+    throw CompileError{Cur().pos, msg};
+}
+void Parser::Fail(SrcPos pos, const QString &msg) const {
+    throw CompileError{pos, msg};
+}
 
 void Parser::Expect(Tok k) {
     if (!Is(k)) {
@@ -73,20 +77,31 @@ std::unique_ptr<TypeSpec> Parser::ParseTypeText() {
 void Parser::ParseBlock(Block &block) {
     for (;;) {
         switch (Cur().kind) {
-        case Tok::kConst: ParseConstSection(block); break;
-        case Tok::kType: ParseTypeSection(block); break;
-        case Tok::kVar: ParseVarSection(block); break;
+        case Tok::kConst:
+            ParseConstSection(block);
+            break;
+        case Tok::kType:
+            ParseTypeSection(block);
+            break;
+        case Tok::kVar:
+            ParseVarSection(block);
+            break;
         case Tok::kProcedure:
-        case Tok::kFunction: ParseRoutine(block); break;
+        case Tok::kFunction:
+            ParseRoutine(block);
+            break;
         case Tok::kConstructor:
         case Tok::kDestructor:
-        case Tok::kClass: Fail(QStringLiteral("Classes cannot be declared in scripts"));
-        case Tok::kLabel: Fail(QStringLiteral("Labels are not supported"));
+        case Tok::kClass:
+            Fail(QStringLiteral("Classes cannot be declared in scripts"));
+        case Tok::kLabel:
+            Fail(QStringLiteral("Labels are not supported"));
         case Tok::kBegin:
             block.body = ParseCompound();
             block.endPos = t_[i_ - 1].pos;
             return;
-        default: Fail(QStringLiteral("'BEGIN' expected"));
+        default:
+            Fail(QStringLiteral("'BEGIN' expected"));
         }
     }
 }
@@ -177,11 +192,20 @@ std::unique_ptr<RoutineHeader> Parser::ParseHeader() {
     auto h = std::make_unique<RoutineHeader>();
     h->pos = Cur().pos;
     switch (Cur().kind) {
-    case Tok::kProcedure: h->kind = RoutineKind::Procedure; break;
-    case Tok::kFunction: h->kind = RoutineKind::Function; break;
-    case Tok::kConstructor: h->kind = RoutineKind::Constructor; break;
-    case Tok::kDestructor: h->kind = RoutineKind::Destructor; break;
-    default: Fail(QStringLiteral("'PROCEDURE' or 'FUNCTION' expected"));
+    case Tok::kProcedure:
+        h->kind = RoutineKind::Procedure;
+        break;
+    case Tok::kFunction:
+        h->kind = RoutineKind::Function;
+        break;
+    case Tok::kConstructor:
+        h->kind = RoutineKind::Constructor;
+        break;
+    case Tok::kDestructor:
+        h->kind = RoutineKind::Destructor;
+        break;
+    default:
+        Fail(QStringLiteral("'PROCEDURE' or 'FUNCTION' expected"));
     }
     Next();
     h->pos = Cur().pos;
@@ -330,11 +354,15 @@ std::unique_ptr<TypeSpec> Parser::ParseType() {
         } while (Accept(Tok::Comma));
         Expect(Tok::RParen);
         return t;
-    case Tok::kClass: Fail(QStringLiteral("Classes cannot be declared in scripts"));
+    case Tok::kClass:
+        Fail(QStringLiteral("Classes cannot be declared in scripts"));
     case Tok::kProcedure:
-    case Tok::kFunction: Fail(QStringLiteral("Procedural types are not supported"));
-    case Tok::Caret: Fail(QStringLiteral("Pointers are not supported"));
-    default: break;
+    case Tok::kFunction:
+        Fail(QStringLiteral("Procedural types are not supported"));
+    case Tok::Caret:
+        Fail(QStringLiteral("Pointers are not supported"));
+    default:
+        break;
     }
     if (Is(Tok::Ident) && Peek().kind != Tok::DotDot && Peek().kind != Tok::LParen &&
         Peek().kind != Tok::Dot) {
@@ -372,16 +400,26 @@ void Parser::ParseStatementList(std::vector<std::unique_ptr<Stmt>> &out) {
 std::unique_ptr<Stmt> Parser::ParseStatement() {
     Guard g(*this);
     switch (Cur().kind) {
-    case Tok::kBegin: return ParseCompound();
-    case Tok::kIf: return ParseIf();
-    case Tok::kCase: return ParseCase();
-    case Tok::kFor: return ParseFor();
-    case Tok::kWhile: return ParseWhile();
-    case Tok::kRepeat: return ParseRepeat();
-    case Tok::kWith: return ParseWith();
-    case Tok::kTry: return ParseTry();
-    case Tok::kRaise: return ParseRaise();
-    case Tok::kGoto: Fail(QStringLiteral("Labels are not supported"));
+    case Tok::kBegin:
+        return ParseCompound();
+    case Tok::kIf:
+        return ParseIf();
+    case Tok::kCase:
+        return ParseCase();
+    case Tok::kFor:
+        return ParseFor();
+    case Tok::kWhile:
+        return ParseWhile();
+    case Tok::kRepeat:
+        return ParseRepeat();
+    case Tok::kWith:
+        return ParseWith();
+    case Tok::kTry:
+        return ParseTry();
+    case Tok::kRaise:
+        return ParseRaise();
+    case Tok::kGoto:
+        Fail(QStringLiteral("Labels are not supported"));
     case Tok::Semicolon:
     case Tok::kEnd:
     case Tok::kElse:
@@ -394,7 +432,8 @@ std::unique_ptr<Stmt> Parser::ParseStatement() {
         s->pos = Cur().pos;
         return s;
     }
-    default: break;
+    default:
+        break;
     }
     auto s = std::make_unique<Stmt>();
     s->pos = Cur().pos;
@@ -629,15 +668,32 @@ std::unique_ptr<Expr> Parser::ParseExpression(std::unique_ptr<Expr> first) {
     for (;;) {
         Op op;
         switch (Cur().kind) {
-        case Tok::Eq: op = Op::Eq; break;
-        case Tok::NotEq: op = Op::NotEq; break;
-        case Tok::Less: op = Op::Less; break;
-        case Tok::Greater: op = Op::Greater; break;
-        case Tok::LessEq: op = Op::LessEq; break;
-        case Tok::GreaterEq: op = Op::GreaterEq; break;
-        case Tok::kIn: op = Op::In; break;
-        case Tok::kIs: op = Op::Is; break;
-        default: return l;
+        case Tok::Eq:
+            op = Op::Eq;
+            break;
+        case Tok::NotEq:
+            op = Op::NotEq;
+            break;
+        case Tok::Less:
+            op = Op::Less;
+            break;
+        case Tok::Greater:
+            op = Op::Greater;
+            break;
+        case Tok::LessEq:
+            op = Op::LessEq;
+            break;
+        case Tok::GreaterEq:
+            op = Op::GreaterEq;
+            break;
+        case Tok::kIn:
+            op = Op::In;
+            break;
+        case Tok::kIs:
+            op = Op::Is;
+            break;
+        default:
+            return l;
         }
         const SrcPos p = Cur().pos;
         Next();
@@ -650,11 +706,20 @@ std::unique_ptr<Expr> Parser::ParseSimple(std::unique_ptr<Expr> first) {
     for (;;) {
         Op op;
         switch (Cur().kind) {
-        case Tok::Plus: op = Op::Add; break;
-        case Tok::Minus: op = Op::Sub; break;
-        case Tok::kOr: op = Op::Or; break;
-        case Tok::kXor: op = Op::Xor; break;
-        default: return l;
+        case Tok::Plus:
+            op = Op::Add;
+            break;
+        case Tok::Minus:
+            op = Op::Sub;
+            break;
+        case Tok::kOr:
+            op = Op::Or;
+            break;
+        case Tok::kXor:
+            op = Op::Xor;
+            break;
+        default:
+            return l;
         }
         const SrcPos p = Cur().pos;
         Next();
@@ -667,15 +732,32 @@ std::unique_ptr<Expr> Parser::ParseTerm(std::unique_ptr<Expr> first) {
     for (;;) {
         Op op;
         switch (Cur().kind) {
-        case Tok::Star: op = Op::Mul; break;
-        case Tok::Slash: op = Op::FDiv; break;
-        case Tok::kDiv: op = Op::IDiv; break;
-        case Tok::kMod: op = Op::Mod; break;
-        case Tok::kAnd: op = Op::And; break;
-        case Tok::kShl: op = Op::Shl; break;
-        case Tok::kShr: op = Op::Shr; break;
-        case Tok::kAs: op = Op::As; break;
-        default: return l;
+        case Tok::Star:
+            op = Op::Mul;
+            break;
+        case Tok::Slash:
+            op = Op::FDiv;
+            break;
+        case Tok::kDiv:
+            op = Op::IDiv;
+            break;
+        case Tok::kMod:
+            op = Op::Mod;
+            break;
+        case Tok::kAnd:
+            op = Op::And;
+            break;
+        case Tok::kShl:
+            op = Op::Shl;
+            break;
+        case Tok::kShr:
+            op = Op::Shr;
+            break;
+        case Tok::kAs:
+            op = Op::As;
+            break;
+        default:
+            return l;
         }
         const SrcPos p = Cur().pos;
         Next();
@@ -706,7 +788,9 @@ std::unique_ptr<Expr> Parser::ParseFactor() {
         Next();
         return ParsePostfix(std::move(e));
     }
-    case Tok::kNil: Next(); return NewExpr(ExprKind::Nil, p);
+    case Tok::kNil:
+        Next();
+        return NewExpr(ExprKind::Nil, p);
     case Tok::kNot:
     case Tok::Minus:
     case Tok::Plus: {
@@ -725,7 +809,8 @@ std::unique_ptr<Expr> Parser::ParseFactor() {
         Expect(Tok::RParen);
         return ParsePostfix(std::move(e));
     }
-    case Tok::LBracket: return ParseSetConstructor();
+    case Tok::LBracket:
+        return ParseSetConstructor();
     case Tok::Ident:
     case Tok::kString: {
         auto e = NewExpr(ExprKind::Ident, p);
@@ -733,9 +818,12 @@ std::unique_ptr<Expr> Parser::ParseFactor() {
         Next();
         return ParsePostfix(std::move(e));
     }
-    case Tok::kInherited: Fail(QStringLiteral("'inherited' is not supported"));
-    case Tok::At: Fail(QStringLiteral("Pointers are not supported"));
-    default: Fail(QStringLiteral("Expression expected"));
+    case Tok::kInherited:
+        Fail(QStringLiteral("'inherited' is not supported"));
+    case Tok::At:
+        Fail(QStringLiteral("Pointers are not supported"));
+    default:
+        Fail(QStringLiteral("Expression expected"));
     }
 }
 
@@ -763,7 +851,7 @@ std::unique_ptr<Expr> Parser::ParsePostfix(std::unique_ptr<Expr> e) {
                 Grow(*c, a->height);
             c->a = std::move(e);
             e = std::move(c);
-        } else if (Is(Tok::Dot) ) {
+        } else if (Is(Tok::Dot)) {
             Next();
             auto c = NewExpr(ExprKind::Field, Cur().pos);
             c->text = ExpectIdent();

@@ -11,8 +11,7 @@ namespace {
 
 // A host declaration that does not compile is the host's mistake; the
 // message names the declaration since it has no place in the script.
-template <class F>
-void Declaration(const QString &text, F &&f) {
+template <class F> void Declaration(const QString &text, F &&f) {
     try {
         f();
     } catch (const CompileError &e) {
@@ -152,8 +151,9 @@ bool Script::Call(const QString &name, const QStringList &args, QVariant *result
             const TypeKind k = p.type->kind;
             if (!(p.type->IsOrdinal() || k == TypeKind::Float || k == TypeKind::String ||
                   k == TypeKind::Variant))
-                Raise(QStringLiteral("EVariantError"),
-                      QStringLiteral("Parameter '%1' cannot be passed from a call text").arg(p.name));
+                Raise(
+                    QStringLiteral("EVariantError"),
+                    QStringLiteral("Parameter '%1' cannot be passed from a call text").arg(p.name));
             Value v;
             if (qsizetype(i) >= args.size()) {
                 v = *p.defaultValue;
@@ -191,12 +191,18 @@ bool Script::Call(const QString &name, const QStringList &args, QVariant *result
 
 QVariant ValueToVariant(const Value &v) {
     switch (v.kind) {
-    case VKind::Bool: return QVariant(v.i != 0);
-    case VKind::Int: return QVariant(qlonglong(v.i));
-    case VKind::Char: return QVariant(QString(QChar(char16_t(v.i))));
-    case VKind::Float: return QVariant(v.f);
-    case VKind::Str: return QVariant(v.s);
-    default: return QVariant();
+    case VKind::Bool:
+        return QVariant(v.i != 0);
+    case VKind::Int:
+        return QVariant(qlonglong(v.i));
+    case VKind::Char:
+        return QVariant(QString(QChar(char16_t(v.i))));
+    case VKind::Float:
+        return QVariant(v.f);
+    case VKind::Str:
+        return QVariant(v.s);
+    default:
+        return QVariant();
     }
 }
 

@@ -39,8 +39,7 @@ private:
 };
 
 // The native object behind Self, or a run error when it is not a T.
-template <class T>
-T &SelfAs(NativeCall &c) {
+template <class T> T &SelfAs(NativeCall &c) {
     T *p = c.Self() ? dynamic_cast<T *>(c.Self()->native.get()) : nullptr;
     if (!p)
         Raise(QStringLiteral("EAccessViolation"), QStringLiteral("Object has no native instance"));

@@ -80,8 +80,12 @@ void Run(benchmark::State &state, const char *source) {
             state.SkipWithError(s.LastError().toStdString().c_str());
 }
 
-void BM_LoopHeavyScript(benchmark::State &state) { Run(state, kLoops); }
-void BM_CalendarGrids(benchmark::State &state) { Run(state, kCalendar); }
+void BM_LoopHeavyScript(benchmark::State &state) {
+    Run(state, kLoops);
+}
+void BM_CalendarGrids(benchmark::State &state) {
+    Run(state, kCalendar);
+}
 
 void BM_Compile(benchmark::State &state) {
     pascal::Script s;

@@ -22,11 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     s.AddDefine(QStringLiteral("STANDALONE"));
     QStringList out;
     s.SetRegistration([&](pascal::Registrar &r) {
-        r.AddRoutine(QStringLiteral("procedure Writeln(const AValue: string);"), [&](pascal::NativeCall &c) {
-            if (out.size() < 100)
-                out << c.Str(0);
-            return pascal::Value();
-        });
+        r.AddRoutine(QStringLiteral("procedure Writeln(const AValue: string);"),
+                     [&](pascal::NativeCall &c) {
+                         if (out.size() < 100)
+                             out << c.Str(0);
+                         return pascal::Value();
+                     });
     });
     s.SetSource(source);
     if (s.Compile()) {

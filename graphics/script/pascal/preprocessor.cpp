@@ -59,8 +59,8 @@ private:
     QChar At(qsizetype k) const { return k < s_.size() ? s_[k] : QChar(); }
     bool Active() const {
         return stack_.empty() ||
-               (stack_.back().parentActive && (stack_.back().inElse ? !stack_.back().taken
-                                                                    : stack_.back().taken));
+               (stack_.back().parentActive &&
+                (stack_.back().inElse ? !stack_.back().taken : stack_.back().taken));
     }
     SrcPos Pos() const { return {line_, int(i_ - lineStart_) + 1}; }
 

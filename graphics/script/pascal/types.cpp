@@ -16,20 +16,29 @@ QString TypeName(const Type *t) {
     if (!t->name.isEmpty())
         return t->name;
     switch (t->kind) {
-    case TypeKind::Set: return QStringLiteral("set of ") + TypeName(t->elem);
+    case TypeKind::Set:
+        return QStringLiteral("set of ") + TypeName(t->elem);
     case TypeKind::DynArray:
     case TypeKind::OpenArray:
         return t->arrayOfConst ? QStringLiteral("array of const")
                                : QStringLiteral("array of ") + TypeName(t->elem);
     case TypeKind::StaticArray:
-        return QStringLiteral("array[%1..%2] of %3").arg(t->index->low).arg(t->index->high).arg(TypeName(t->elem));
-    case TypeKind::Record: return QStringLiteral("record");
+        return QStringLiteral("array[%1..%2] of %3")
+            .arg(t->index->low)
+            .arg(t->index->high)
+            .arg(TypeName(t->elem));
+    case TypeKind::Record:
+        return QStringLiteral("record");
     case TypeKind::Int:
     case TypeKind::Char:
-    case TypeKind::Enum: return QStringLiteral("%1..%2").arg(t->low).arg(t->high);
-    case TypeKind::Nil: return QStringLiteral("nil");
-    case TypeKind::Void: return QStringLiteral("procedure");
-    default: return QStringLiteral("type");
+    case TypeKind::Enum:
+        return QStringLiteral("%1..%2").arg(t->low).arg(t->high);
+    case TypeKind::Nil:
+        return QStringLiteral("nil");
+    case TypeKind::Void:
+        return QStringLiteral("procedure");
+    default:
+        return QStringLiteral("type");
     }
 }
 
@@ -59,7 +68,9 @@ bool ClassInfo::InheritsFrom(const ClassInfo *other) const {
     return false;
 }
 
-Program::Program() { main.level = 0; }
+Program::Program() {
+    main.level = 0;
+}
 Program::~Program() = default;
 
 } // namespace pascal

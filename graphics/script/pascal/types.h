@@ -23,10 +23,10 @@ enum class TypeKind : uint8_t {
     Record,
     StaticArray,
     DynArray,
-    OpenArray,    // parameters only; "array of const" has a Variant element
+    OpenArray, // parameters only; "array of const" has a Variant element
     Class,
     Nil,
-    ClassRef,     // a class name used as a value: TFoo.Create
+    ClassRef, // a class name used as a value: TFoo.Create
     Void,
 };
 

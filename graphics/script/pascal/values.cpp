@@ -25,7 +25,9 @@ void Release(std::vector<Value> &items) {
 
 } // namespace
 
-Aggregate::~Aggregate() { Release(items); }
+Aggregate::~Aggregate() {
+    Release(items);
+}
 
 Frame::~Frame() {
     if (isGlobal) {
@@ -66,7 +68,8 @@ Value MakeRef(std::shared_ptr<Aggregate> box, uint32_t index, int32_t charIndex)
 Value &RefSlot(const Value &ref) {
     Aggregate *box = ref.Agg();
     if (!box || ref.i < 0 || size_t(ref.i) >= box->items.size())
-        Raise(QStringLiteral("ERangeError"), QStringLiteral("Reference to an element that no longer exists"));
+        Raise(QStringLiteral("ERangeError"),
+              QStringLiteral("Reference to an element that no longer exists"));
     return box->items[size_t(ref.i)];
 }
 
@@ -95,12 +98,18 @@ Value DefaultValue(const Type *t) {
         return Value();
     switch (t->kind) {
     case TypeKind::Int:
-    case TypeKind::Enum: return Value::Int(0);
-    case TypeKind::Bool: return Value::Bool(false);
-    case TypeKind::Char: return Value::Char(0);
-    case TypeKind::Float: return Value::Float(0);
-    case TypeKind::String: return Value::Str(QString());
-    case TypeKind::Set: return Value::Heap(VKind::Set, nullptr);
+    case TypeKind::Enum:
+        return Value::Int(0);
+    case TypeKind::Bool:
+        return Value::Bool(false);
+    case TypeKind::Char:
+        return Value::Char(0);
+    case TypeKind::Float:
+        return Value::Float(0);
+    case TypeKind::String:
+        return Value::Str(QString());
+    case TypeKind::Set:
+        return Value::Heap(VKind::Set, nullptr);
     case TypeKind::Record: {
         auto box = std::make_shared<Aggregate>(t->fields.size());
         for (size_t i = 0; i < t->fields.size(); ++i)
@@ -123,10 +132,13 @@ Value DefaultValue(const Type *t) {
         return Value::Heap(VKind::Agg, std::move(box));
     }
     case TypeKind::DynArray:
-    case TypeKind::OpenArray: return Value::Heap(VKind::Agg, nullptr);
+    case TypeKind::OpenArray:
+        return Value::Heap(VKind::Agg, nullptr);
     case TypeKind::Class:
-    case TypeKind::Nil: return Value::Heap(VKind::Obj, nullptr);
-    default: return Value();
+    case TypeKind::Nil:
+        return Value::Heap(VKind::Obj, nullptr);
+    default:
+        return Value();
     }
 }
 

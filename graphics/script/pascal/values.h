@@ -125,9 +125,15 @@ struct ObjectInst : HeapObj {
     bool freed = false;
 };
 
-inline Aggregate *Value::Agg() const { return static_cast<Aggregate *>(h.get()); }
-inline SetData *Value::SetPtr() const { return static_cast<SetData *>(h.get()); }
-inline ObjectInst *Value::Obj() const { return static_cast<ObjectInst *>(h.get()); }
+inline Aggregate *Value::Agg() const {
+    return static_cast<Aggregate *>(h.get());
+}
+inline SetData *Value::SetPtr() const {
+    return static_cast<SetData *>(h.get());
+}
+inline ObjectInst *Value::Obj() const {
+    return static_cast<ObjectInst *>(h.get());
+}
 
 // A script exception in flight: raised by the script or by the run-time
 // (division by zero, a failed conversion, a bad index ...).

@@ -10,14 +10,21 @@ namespace pascal {
 
 QString VariantTypeName(const Value &v) {
     switch (v.kind) {
-    case VKind::Empty: return QStringLiteral("Empty");
-    case VKind::Null: return QStringLiteral("Null");
-    case VKind::Bool: return QStringLiteral("Boolean");
-    case VKind::Int: return QStringLiteral("Int64");
+    case VKind::Empty:
+        return QStringLiteral("Empty");
+    case VKind::Null:
+        return QStringLiteral("Null");
+    case VKind::Bool:
+        return QStringLiteral("Boolean");
+    case VKind::Int:
+        return QStringLiteral("Int64");
     case VKind::Char:
-    case VKind::Str: return QStringLiteral("String");
-    case VKind::Float: return QStringLiteral("Double");
-    default: return QStringLiteral("Unknown");
+    case VKind::Str:
+        return QStringLiteral("String");
+    case VKind::Float:
+        return QStringLiteral("Double");
+    default:
+        return QStringLiteral("Unknown");
     }
 }
 
@@ -25,10 +32,13 @@ namespace {
 
 [[noreturn]] void CannotConvert(const Value &v, const QString &to) {
     Raise(QStringLiteral("EVariantError"),
-          QStringLiteral("Could not convert variant of type (%1) into type (%2)").arg(VariantTypeName(v), to));
+          QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+              .arg(VariantTypeName(v), to));
 }
 
-QString TextOf(const Value &v) { return v.kind == VKind::Char ? QString(QChar(char16_t(v.i))) : v.s; }
+QString TextOf(const Value &v) {
+    return v.kind == VKind::Char ? QString(QChar(char16_t(v.i))) : v.s;
+}
 
 // Numbers in call texts and templates are written with a full stop; the
 // locale's separator is accepted too.
@@ -38,9 +48,12 @@ bool TextNumber(const QString &s, double *out) {
 
 int64_t ToInt(const Value &v, const QString &to) {
     switch (v.kind) {
-    case VKind::Empty: return 0;
-    case VKind::Bool: return v.i ? -1 : 0;
-    case VKind::Int: return v.i;
+    case VKind::Empty:
+        return 0;
+    case VKind::Bool:
+        return v.i ? -1 : 0;
+    case VKind::Int:
+        return v.i;
     case VKind::Float:
         if (!std::isfinite(v.f) || std::fabs(v.f) >= 9.2e18)
             CannotConvert(v, to);
@@ -56,16 +69,21 @@ int64_t ToInt(const Value &v, const QString &to) {
             return int64_t(std::nearbyint(d));
         CannotConvert(v, to);
     }
-    default: CannotConvert(v, to);
+    default:
+        CannotConvert(v, to);
     }
 }
 
 double ToFloatValue(const Value &v) {
     switch (v.kind) {
-    case VKind::Empty: return 0;
-    case VKind::Bool: return v.i ? -1 : 0;
-    case VKind::Int: return double(v.i);
-    case VKind::Float: return v.f;
+    case VKind::Empty:
+        return 0;
+    case VKind::Bool:
+        return v.i ? -1 : 0;
+    case VKind::Int:
+        return double(v.i);
+    case VKind::Float:
+        return v.f;
     case VKind::Char:
     case VKind::Str: {
         double d;
@@ -73,28 +91,38 @@ double ToFloatValue(const Value &v) {
             return d;
         CannotConvert(v, QStringLiteral("Double"));
     }
-    default: CannotConvert(v, QStringLiteral("Double"));
+    default:
+        CannotConvert(v, QStringLiteral("Double"));
     }
 }
 
 QString ToText(const Value &v) {
     switch (v.kind) {
-    case VKind::Empty: return QString();
-    case VKind::Bool: return v.i ? QStringLiteral("True") : QStringLiteral("False");
-    case VKind::Int: return QString::number(v.i);
-    case VKind::Float: return FloatToStrLocale(v.f);
+    case VKind::Empty:
+        return QString();
+    case VKind::Bool:
+        return v.i ? QStringLiteral("True") : QStringLiteral("False");
+    case VKind::Int:
+        return QString::number(v.i);
+    case VKind::Float:
+        return FloatToStrLocale(v.f);
     case VKind::Char:
-    case VKind::Str: return TextOf(v);
-    default: CannotConvert(v, QStringLiteral("String"));
+    case VKind::Str:
+        return TextOf(v);
+    default:
+        CannotConvert(v, QStringLiteral("String"));
     }
 }
 
 bool ToBool(const Value &v) {
     switch (v.kind) {
-    case VKind::Empty: return false;
+    case VKind::Empty:
+        return false;
     case VKind::Bool:
-    case VKind::Int: return v.i != 0;
-    case VKind::Float: return v.f != 0;
+    case VKind::Int:
+        return v.i != 0;
+    case VKind::Float:
+        return v.f != 0;
     case VKind::Char:
     case VKind::Str: {
         const QString s = TextOf(v).trimmed();
@@ -107,11 +135,14 @@ bool ToBool(const Value &v) {
             return d != 0;
         CannotConvert(v, QStringLiteral("Boolean"));
     }
-    default: CannotConvert(v, QStringLiteral("Boolean"));
+    default:
+        CannotConvert(v, QStringLiteral("Boolean"));
     }
 }
 
-bool IsText(const Value &v) { return v.kind == VKind::Str || v.kind == VKind::Char; }
+bool IsText(const Value &v) {
+    return v.kind == VKind::Str || v.kind == VKind::Char;
+}
 bool IsIntLike(const Value &v) {
     return v.kind == VKind::Int || v.kind == VKind::Bool || v.kind == VKind::Empty;
 }
@@ -133,8 +164,10 @@ Value VariantTo(const Value &v, const Type *t) {
         CannotConvert(v, TypeName(t));
     switch (t->kind) {
     case TypeKind::Int:
-    case TypeKind::Enum: return Value::Int(WrapTo(ToInt(v, TypeName(t)), t));
-    case TypeKind::Bool: return Value::Bool(ToBool(v));
+    case TypeKind::Enum:
+        return Value::Int(WrapTo(ToInt(v, TypeName(t)), t));
+    case TypeKind::Bool:
+        return Value::Bool(ToBool(v));
     case TypeKind::Char: {
         if (v.kind == VKind::Char)
             return v;
@@ -149,9 +182,12 @@ Value VariantTo(const Value &v, const Type *t) {
         const double d = ToFloatValue(v);
         return Value::Float(t->single ? double(float(d)) : d);
     }
-    case TypeKind::String: return Value::Str(ToText(v));
-    case TypeKind::Variant: return v;
-    default: CannotConvert(v, TypeName(t));
+    case TypeKind::String:
+        return Value::Str(ToText(v));
+    case TypeKind::Variant:
+        return v;
+    default:
+        CannotConvert(v, TypeName(t));
     }
 }
 
@@ -191,19 +227,28 @@ Value VariantArithmetic(ast::Op op, const Value &l, const Value &r) {
         if ((op == Op::IDiv || op == Op::Mod) && y == 0)
             Raise(QStringLiteral("EDivByZero"), QStringLiteral("Division by zero"));
         switch (op) {
-        case Op::IDiv: return Value::Int(y == -1 ? int64_t(0 - uint64_t(x)) : x / y);
-        case Op::Mod: return Value::Int(y == -1 ? 0 : x % y);
-        case Op::Shl: return Value::Int(int64_t(uint64_t(x) << (uint64_t(y) & 63)));
-        default: return Value::Int(int64_t(uint64_t(x) >> (uint64_t(y) & 63)));
+        case Op::IDiv:
+            return Value::Int(y == -1 ? int64_t(0 - uint64_t(x)) : x / y);
+        case Op::Mod:
+            return Value::Int(y == -1 ? 0 : x % y);
+        case Op::Shl:
+            return Value::Int(int64_t(uint64_t(x) << (uint64_t(y) & 63)));
+        default:
+            return Value::Int(int64_t(uint64_t(x) >> (uint64_t(y) & 63)));
         }
     }
     if (op != Op::FDiv && IsIntLike(a) && IsIntLike(b)) {
-        const uint64_t x = uint64_t(ToInt(a, QStringLiteral("Int64"))), y = uint64_t(ToInt(b, QStringLiteral("Int64")));
+        const uint64_t x = uint64_t(ToInt(a, QStringLiteral("Int64"))),
+                       y = uint64_t(ToInt(b, QStringLiteral("Int64")));
         switch (op) {
-        case Op::Add: return Value::Int(int64_t(x + y));
-        case Op::Sub: return Value::Int(int64_t(x - y));
-        case Op::Mul: return Value::Int(int64_t(x * y));
-        default: break;
+        case Op::Add:
+            return Value::Int(int64_t(x + y));
+        case Op::Sub:
+            return Value::Int(int64_t(x - y));
+        case Op::Mul:
+            return Value::Int(int64_t(x * y));
+        default:
+            break;
         }
     }
     return CheckedFloat(op, ToFloatValue(a), ToFloatValue(b), {});
@@ -223,7 +268,8 @@ Value VariantCompareOp(ast::Op op, const Value &l, const Value &r) {
     } else {
         const Value a = Numeric(l), b = Numeric(r);
         if (IsIntLike(a) && IsIntLike(b)) {
-            const int64_t x = ToInt(a, QStringLiteral("Int64")), y = ToInt(b, QStringLiteral("Int64"));
+            const int64_t x = ToInt(a, QStringLiteral("Int64")),
+                          y = ToInt(b, QStringLiteral("Int64"));
             c = x < y ? -1 : x > y ? 1 : 0;
         } else {
             const double x = ToFloatValue(a), y = ToFloatValue(b);
@@ -231,12 +277,18 @@ Value VariantCompareOp(ast::Op op, const Value &l, const Value &r) {
         }
     }
     switch (op) {
-    case Op::Eq: return Value::Bool(c == 0);
-    case Op::NotEq: return Value::Bool(c != 0);
-    case Op::Less: return Value::Bool(c < 0);
-    case Op::Greater: return Value::Bool(c > 0);
-    case Op::LessEq: return Value::Bool(c <= 0);
-    default: return Value::Bool(c >= 0);
+    case Op::Eq:
+        return Value::Bool(c == 0);
+    case Op::NotEq:
+        return Value::Bool(c != 0);
+    case Op::Less:
+        return Value::Bool(c < 0);
+    case Op::Greater:
+        return Value::Bool(c > 0);
+    case Op::LessEq:
+        return Value::Bool(c <= 0);
+    default:
+        return Value::Bool(c >= 0);
     }
 }
 

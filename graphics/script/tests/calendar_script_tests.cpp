@@ -24,7 +24,8 @@ protected:
     // What the editor's calendar command does: options as properties,
     // CalendarInit, then one page after the other.
     void Open(const QString &options) {
-        ASSERT_TRUE(engine->LoadScriptFile(vtest::SourcePath(kScript))) << engine->Messages.join(u'\n').toStdString();
+        ASSERT_TRUE(engine->LoadScriptFile(vtest::SourcePath(kScript)))
+            << engine->Messages.join(u'\n').toStdString();
         ASSERT_TRUE(engine->Execute()) << engine->Messages.join(u'\n').toStdString();
         engine->Properties.SetText(options);
         QVariant v;
@@ -78,15 +79,18 @@ TEST_F(CalendarScript, HebrewCalendarsNameHolidaysThroughKalvend) {
     Open(QStringLiteral("cal_year=2024|cal_month=2|cal_language=40D"));
     // March 2024: the 1st is a Friday (cell 6); Purim falls on the 24th.
     EXPECT_EQ(Call(QStringLiteral("MonthTitle"), 1), QStringLiteral("מרץ 2024"));
-    EXPECT_EQ(Call(QStringLiteral("HebrewTitle"), 1), engine->CalendarLibrary().GetHebrewMonth(3, 2024));
+    EXPECT_EQ(Call(QStringLiteral("HebrewTitle"), 1),
+              engine->CalendarLibrary().GetHebrewMonth(3, 2024));
     EXPECT_EQ(Call(QStringLiteral("DayText(6)"), 1), QStringLiteral("1"));
-    EXPECT_EQ(Call(QStringLiteral("HebrewDayText(6)"), 1), engine->CalendarLibrary().GetHebrewDate(1, 3, 2024));
+    EXPECT_EQ(Call(QStringLiteral("HebrewDayText(6)"), 1),
+              engine->CalendarLibrary().GetHebrewDate(1, 3, 2024));
     const QString purim = engine->CalendarLibrary().GetHebrewHoliday(24, 3, 2024);
     ASSERT_FALSE(purim.isEmpty());
     EXPECT_EQ(Call(QStringLiteral("HolidayText(29)"), 1), purim);
     EXPECT_EQ(Call(QStringLiteral("DayClass(29)"), 1), QStringLiteral("holiday"));
     EXPECT_EQ(Call(QStringLiteral("DayClass(7)"), 1), QStringLiteral("weekend")) << "Saturday";
-    EXPECT_EQ(Call(QStringLiteral("DayClass(8)"), 1), QStringLiteral("day")) << "Sunday is a working day";
+    EXPECT_EQ(Call(QStringLiteral("DayClass(8)"), 1), QStringLiteral("day"))
+        << "Sunday is a working day";
 }
 
 TEST_F(CalendarScript, MonthGridIsWellFormedDrawingText) {
@@ -116,7 +120,8 @@ TEST_F(CalendarScript, MonthGridIsWellFormedDrawingText) {
 
 TEST_F(CalendarScript, AssistantPreviewRunsStandalone) {
     engine->AddDefine(QStringLiteral("STANDALONE"));
-    ASSERT_TRUE(engine->LoadScriptFile(vtest::SourcePath(kScript))) << engine->Messages.join(u'\n').toStdString();
+    ASSERT_TRUE(engine->LoadScriptFile(vtest::SourcePath(kScript)))
+        << engine->Messages.join(u'\n').toStdString();
     engine->Properties.SetText(QStringLiteral("doublepageindex=1|cal_month=0|cal_language=409"));
     ASSERT_TRUE(engine->Execute()) << engine->Messages.join(u'\n').toStdString();
     EXPECT_EQ(engine->Output, QStringList{QStringLiteral("preview of January 2025")});

@@ -15,11 +15,14 @@
 
 namespace {
 
-QString CorpusDir() { return vtest::SourcePath(QStringLiteral("graphics/script/pascal/tests/corpus")); }
+QString CorpusDir() {
+    return vtest::SourcePath(QStringLiteral("graphics/script/pascal/tests/corpus"));
+}
 
 std::vector<std::string> CorpusPrograms() {
     std::vector<std::string> names;
-    for (const QString &f : QDir(CorpusDir()).entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name))
+    for (const QString &f :
+         QDir(CorpusDir()).entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name))
         names.push_back(QFileInfo(f).completeBaseName().toStdString());
     return names;
 }
@@ -37,10 +40,11 @@ QStringList RunOurs(const QString &source, QString *error) {
     pascal::Script s;
     QStringList out;
     s.SetRegistration([&](pascal::Registrar &r) {
-        r.AddRoutine(QStringLiteral("procedure Writeln(const AValue: string);"), [&](pascal::NativeCall &c) {
-            out << c.Str(0);
-            return pascal::Value();
-        });
+        r.AddRoutine(QStringLiteral("procedure Writeln(const AValue: string);"),
+                     [&](pascal::NativeCall &c) {
+                         out << c.Str(0);
+                         return pascal::Value();
+                     });
     });
     s.SetSource(source);
     if (!s.Compile()) {
@@ -55,7 +59,8 @@ QStringList RunOurs(const QString &source, QString *error) {
 // The corpus programs have no uses clause (scripts have none); fpc gets one.
 QString ForFpc(const QString &source) {
     const qsizetype end = source.indexOf(u';') + 1;
-    return source.left(end) + QStringLiteral("\n{$H+}uses SysUtils, DateUtils, Variants;\n") + source.mid(end);
+    return source.left(end) + QStringLiteral("\n{$H+}uses SysUtils, DateUtils, Variants;\n") +
+           source.mid(end);
 }
 
 // A program may ask for another fpc mode in a comment: "// fpc: -Mobjfpc"
@@ -71,10 +76,11 @@ bool RunFpc(const QString &name, const QString &source, QStringList *out, QStrin
     QTemporaryDir dir;
     const QString file = dir.filePath(name + QStringLiteral(".pas"));
     vtest::WriteFileBytes(file, ForFpc(source).toUtf8());
-    const vtest::ToolResult c = vtest::RunTool(
-        QStringLiteral("fpc"), {FpcMode(source), QStringLiteral("-O-"), QStringLiteral("-v0"),
-                                QStringLiteral("-FE") + dir.path(), file},
-        {}, 300000, dir.path());
+    const vtest::ToolResult c =
+        vtest::RunTool(QStringLiteral("fpc"),
+                       {FpcMode(source), QStringLiteral("-O-"), QStringLiteral("-v0"),
+                        QStringLiteral("-FE") + dir.path(), file},
+                       {}, 300000, dir.path());
     const QString exe = dir.filePath(name);
     if (c.exitCode != 0 || !QFileInfo::exists(exe)) {
         *why = QString::fromUtf8(c.out + c.err);
@@ -89,7 +95,8 @@ class Corpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, MatchesFreePascal) {
     const QString name = QString::fromStdString(GetParam());
-    const QString source = QString::fromUtf8(vtest::ReadFileBytes(CorpusDir() + u'/' + name + QStringLiteral(".pas")));
+    const QString source =
+        QString::fromUtf8(vtest::ReadFileBytes(CorpusDir() + u'/' + name + QStringLiteral(".pas")));
     const QString expectedFile = CorpusDir() + u'/' + name + QStringLiteral(".out");
     ASSERT_FALSE(source.isEmpty());
 
