@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <limits>
 
 TZuScriptEngine *CurrentScriptEngine = nullptr;
 
@@ -139,7 +140,7 @@ double PropertySingle(QString value) {
     double v = 0;
     if (kept.isEmpty() || !pascal::TextToFloat(kept, &v, u'.') || !std::isfinite(v))
         return 0;
-    return double(float(v));
+    return std::fabs(v) > double(std::numeric_limits<float>::max()) ? 0 : double(float(v));
 }
 
 } // namespace

@@ -73,6 +73,12 @@ Value MakeOrdinal(int64_t v, const Type *t) {
     }
 }
 
+double ToSingle(double v) {
+    if (std::isfinite(v) && std::fabs(v) > double(std::numeric_limits<float>::max()))
+        Raise(QStringLiteral("EOverflow"), QStringLiteral("Floating point overflow"));
+    return double(float(v));
+}
+
 int64_t WrapTo(int64_t v, const Type *t) {
     if (t->kind == TypeKind::Bool)
         return v != 0;
@@ -340,9 +346,9 @@ Value ConvertExpr::Eval(Runtime &rt) const {
         case Conv::OrdToEnum:
             return MakeOrdinal(WrapTo(v.i, type), type);
         case Conv::IntToFloat:
-            return Value::Float(type->single ? double(float(double(v.i))) : double(v.i));
+            return Value::Float(type->single ? ToSingle(double(v.i)) : double(v.i));
         case Conv::ToSingle:
-            return Value::Float(double(float(v.f)));
+            return Value::Float(ToSingle(v.f));
         case Conv::CharToStr:
             return Value::Str(QString(QChar(char16_t(v.i))));
         case Conv::ToVariant: {

@@ -63,6 +63,10 @@ Flow Exec(const Stmt &s, Runtime &rt);
 // division by zero, overflow and invalid operations raise.
 Value CheckedFloat(ast::Op op, double a, double b, SrcPos pos);
 
+// A double stored as Single: rounded to single precision; a finite value
+// beyond its range raises EOverflow as the FPU does.
+double ToSingle(double v);
+
 // Ordinal value of the kind its type stores.
 Value MakeOrdinal(int64_t v, const Type *t);
 int64_t WrapTo(int64_t v, const Type *t);

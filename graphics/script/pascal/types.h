@@ -73,7 +73,13 @@ struct Type {
         return kind == TypeKind::StaticArray || kind == TypeKind::DynArray ||
                kind == TypeKind::OpenArray;
     }
-    int64_t Count() const { return high - low + 1; }
+    // Number of values of an ordinal; saturates for the full Int64 range.
+    int64_t Count() const {
+        if (high < low)
+            return 0;
+        const uint64_t n = uint64_t(high) - uint64_t(low) + 1;
+        return n == 0 || n > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(n);
+    }
     const Type *Root() const { return base ? base : this; }
     int FieldIndex(const QString &name) const;
 };

@@ -180,7 +180,7 @@ Value VariantTo(const Value &v, const Type *t) {
     }
     case TypeKind::Float: {
         const double d = ToFloatValue(v);
-        return Value::Float(t->single ? double(float(d)) : d);
+        return Value::Float(t->single ? ToSingle(d) : d);
     }
     case TypeKind::String:
         return Value::Str(ToText(v));

@@ -136,6 +136,10 @@ const Case kSemantics[] = {
      "n := 0; if False and Touch then ; if True or Touch then ; Writeln(IntToStr(n));", "0"},
     {"StringsAreValues", "var a, b: string;", "a := 'abc'; b := a; b[1] := 'X'; Writeln(a + b);",
      "abcXbc"},
+    {"SingleOverflowAndWideIndexTypes", "var f: Single; d: Double;",
+     "d := 1e300; try f := d; except on E: EOverflow do Writeln('overflow'); end; f := 0.1; Writeln(FloatToStr(f));"
+     "Writeln(IntToStr(High(Int64) - Low(Int64) + 1));",
+     "overflow|0.100000001490116|0"},
     {"StringTypecastAndShortCopy", "var c: Char;",
      "c := 'q'; Writeln(string(c) + Copy('abcdef', 3));", "qcdef"},
     {"RepeatContinueChecksCondition", "var i: Integer;",
