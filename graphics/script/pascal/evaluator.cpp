@@ -28,18 +28,24 @@ Runtime::Runtime(Program *p, const Limits &limits) : prog(p), limits_(limits) {
     if (!prog)
         return;
     const char *here = static_cast<const char *>(__builtin_frame_address(0));
-    size_t avail = limits_.maxStackBytes;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        void *addr = nullptr;
-        size_t size = 0;
-        if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr) {
-            const char *low = static_cast<const char *>(addr);
-            if (here > low)
-                avail = size_t(here - low);
+    // The lowest address of this thread's stack does not change; asking the
+    // system reads /proc on the main thread, so it is asked once per thread.
+    thread_local const char *stackLow = nullptr;
+    thread_local bool asked = false;
+    if (!asked) {
+        asked = true;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void *addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+                stackLow = static_cast<const char *>(addr);
+            pthread_attr_destroy(&attr);
         }
-        pthread_attr_destroy(&attr);
     }
+    size_t avail = limits_.maxStackBytes;
+    if (stackLow && here > stackLow)
+        avail = size_t(here - stackLow);
     // Leave room for the host routines and the run-time's own frames.
     constexpr size_t kMargin = 512 * 1024;
     const size_t use =

@@ -499,3 +499,24 @@ TEST(Interpreter, TypeNestingIsBounded) {
     EXPECT_EQ(fine.out, QStringList{QStringLiteral("5")}) << fine.message.toStdString();
 }
 } // namespace
+
+#include <QThread>
+
+namespace {
+// The stack guard measures the thread it runs on: a script run on a thread
+// with a small stack ends with a run error before the stack is gone.
+TEST(Interpreter, StackGuardFitsTheThread) {
+    Outcome r;
+    std::unique_ptr<QThread> t(QThread::create([&r] {
+        r = RunScript(QStringLiteral(
+            "function Deep(N: Integer): Integer; var pad: string; begin pad := IntToStr(N);"
+            " Result := Deep(N + 1) + Length(pad); end; begin Deep(0); end."));
+    }));
+    t->setStackSize(1024 * 1024);
+    t->start();
+    ASSERT_TRUE(t->wait(60000));
+    EXPECT_TRUE(r.compiled);
+    EXPECT_FALSE(r.executed);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("Stack overflow"))) << r.message.toStdString();
+}
+} // namespace
