@@ -23,7 +23,7 @@ public:
     // A type text such as "(a, b, c)" or "set of TFoo".
     std::unique_ptr<ast::TypeSpec> ParseTypeText();
 
-    static constexpr int kMaxNesting = 96;
+    static constexpr int kMaxNesting = 256;
     static constexpr int kMaxHeight = 400;
 
 private:

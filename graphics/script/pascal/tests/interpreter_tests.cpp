@@ -477,6 +477,23 @@ TEST(Interpreter, ReentrantHostCallsAreSafe) {
 } // namespace
 
 namespace {
+// Long else-if chains are ordinary code; nesting without end is refused.
+TEST(Interpreter, NestingLimits) {
+    QString chain = QStringLiteral("var i: Integer; begin i := 199; if i = 0 then Writeln('0')");
+    for (int k = 1; k < 200; ++k)
+        chain += QStringLiteral(" else if i = %1 then Writeln('%1')").arg(k);
+    const Outcome ok = RunScript(chain + QStringLiteral("; end."));
+    EXPECT_EQ(ok.out, QStringList{QStringLiteral("199")}) << ok.message.toStdString();
+
+    const Outcome parens = RunScript(QStringLiteral("var i: Integer; begin i := ") + QString(5000, u'(') +
+                                     QStringLiteral("1") + QString(5000, u')') + QStringLiteral("; end."));
+    EXPECT_TRUE(parens.message.endsWith(QStringLiteral("Nesting too deep"))) << parens.message.toStdString();
+    QString sum = QStringLiteral("var i: Integer; begin i := 1");
+    for (int k = 0; k < 1000; ++k)
+        sum += QStringLiteral(" + 1");
+    EXPECT_TRUE(RunScript(sum + QStringLiteral("; end.")).message.contains(QStringLiteral("Expression too complex")));
+}
+
 // Values are built and freed level by level: types nested without bound
 // would take the stack with them.
 TEST(Interpreter, TypeNestingIsBounded) {
