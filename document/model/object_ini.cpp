@@ -345,7 +345,11 @@ void TFBObjectIni::ReassignPageByPosition(float DX) {
             target = spread.RightPage;
         } else if (spread.Part == 2) {
             const float x = GetPosition().X;
-            target = x != NoPosition && x + DX > spread.Width / 2 ? spread.RightPage : spread.LeftPage;
+            // An element at its page's centre stays on its page.
+            if (x != NoPosition)
+                target = x + DX > spread.Width / 2 ? spread.RightPage : spread.LeftPage;
+            else
+                target = Page;
         }
     }
     if (!target || target == Page)

@@ -77,6 +77,7 @@ std::unique_ptr<TFBObjectIni> TFBObjectIni::CreateFromSection(TFBObjectHost *Edi
     auto record = std::make_unique<TFBObjectIni>(Edit, badId ? QString() : id, info.ObjectType, -1, Page);
     record->Keys.Clear();
     record->Keys.LoadFromIni(File, Section);
+    record->Warnings = static_cast<TFBWarningStates>(record->ReadInteger(QStringLiteral("warning"), 0));
     if (badId || (record->GetKindFlags() & okfSharedDataName &&
                   !record->ReadString(kData).isEmpty() && record->FileBaseName().isEmpty()))
         record->MakeUnknown();
@@ -152,6 +153,7 @@ void TFBObjectIni::LoadFromSection(const QString &Section, const TZuMemIniFile &
     Keys.Clear();
     const QString sourceId = Field(Section, 3);
     Keys.LoadFromIni(File, Section);
+    Warnings = static_cast<TFBWarningStates>(ReadInteger(QStringLiteral("warning"), 0));
 
     const QString offset = options.GetValue(QStringLiteral("offset"));
     if (!offset.isEmpty()) {

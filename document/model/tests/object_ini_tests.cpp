@@ -312,6 +312,12 @@ TEST_F(Records, CreateFromSectionByFileKind) {
         EXPECT_EQ(r->ReadString(QStringLiteral("position")), QStringLiteral("1;2;3;4;0"));
         EXPECT_EQ(r->ReadInteger(QStringLiteral("index"), -1), 5);
     }
+    // The stored warnings are the ones last stored: a text without content
+    // is empty whatever the file said.
+    auto ini = TZuMemIniFile::FromText(QStringLiteral("[4;txt;abc]\r\nwarning=4\r\n"));
+    auto text = TFBObjectIni::CreateFromSection(&edit, QStringLiteral("4;txt;abc"), *ini, -1, &page);
+    EXPECT_EQ(text->Warnings, WarningBit(wlEmpty));
+    EXPECT_EQ(text->ReadInteger(QStringLiteral("warning"), -1), int(WarningBit(wlEmpty)));
 }
 
 // Ids and shared names read from a file never become a path.
@@ -624,6 +630,10 @@ TEST_F(Records, ReassignPageByPosition) {
         EXPECT_EQ(r.Page->RecordList(), QList<TFBObjectIni *>{&r});
     }
     FakeSpread spread(edit, 190);
+    TFBObjectIni &centred = spread.right.Add(otText); // at its page's centre: stays
+    centred.WriteValue(QStringLiteral("position"), QStringLiteral(";;10;10;0"));
+    centred.ReassignPageByPosition(-300);
+    EXPECT_EQ(centred.Page, &spread.right);
     TFBObjectIni &bg = spread.left.Add(otBackground);
     bg.WriteValue(QStringLiteral("position"), QStringLiteral("390;10;10;10;0"));
     bg.ReassignPageByPosition(0);
