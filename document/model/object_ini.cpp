@@ -7,6 +7,7 @@
 #include "core/util/unique_id.h"
 #include "document/elements/layout_object.h"
 #include "document/model/element_files.h"
+#include "document/model/object_ini_keys.h"
 #include "graphics/imaging/image_tools.h"
 
 #include <QCryptographicHash>
@@ -15,18 +16,8 @@
 
 namespace {
 
-const QString kData = QStringLiteral("data");
-const QString kIndex = QStringLiteral("index");
-const QString kLink = QStringLiteral("link");
-const QString kLinkIndex = QStringLiteral("linkindex");
-const QString kPosition = QStringLiteral("position");
-const QString kWarning = QStringLiteral("warning");
-
 // Page numbers share one drawing, whatever the record.
 const QString kPageNumberBase = QStringLiteral("pagenumber");
-
-QString EffectKey(int slot) { return QStringLiteral("effect") + QString::number(slot); }
-QString EffectParamsKey(int slot) { return QStringLiteral("effectp") + QString::number(slot); }
 
 bool FileExists(const QString &path) { return QFileInfo(path).isFile(); }
 
@@ -77,7 +68,7 @@ QString TFBObjectIni::NewId() const {
 void TFBObjectIni::MakeUnknown() {
     FreeLayer();
     ObjectType = otUnknown;
-    Keys.Delete(kData);
+    Keys.Delete(objectkeys::Data);
 }
 
 TFBLayoutObject *TFBObjectIni::CreateLayer(TFBLayerImage *Image, quint8 Mode) {
@@ -122,10 +113,10 @@ void TFBObjectIni::WriteValue(const QString &Name, const QVariant &Value) { Keys
 
 void TFBObjectIni::DeleteKey(const QString &Name) { Keys.Delete(Name); }
 
-QString TFBObjectIni::GetLink() const { return ReadString(kLink); }
-void TFBObjectIni::SetLink(const QString &Value) { WriteValue(kLink, Value); }
-int TFBObjectIni::GetLinkIndex() const { return ReadInteger(kLinkIndex, 0); }
-void TFBObjectIni::SetLinkIndex(int Value) { WriteValue(kLinkIndex, Value); }
+QString TFBObjectIni::GetLink() const { return ReadString(objectkeys::Link); }
+void TFBObjectIni::SetLink(const QString &Value) { WriteValue(objectkeys::Link, Value); }
+int TFBObjectIni::GetLinkIndex() const { return ReadInteger(objectkeys::LinkIndex, 0); }
+void TFBObjectIni::SetLinkIndex(int Value) { WriteValue(objectkeys::LinkIndex, Value); }
 
 TFBObjectKindFlags TFBObjectIni::GetKindFlags() const { return ObjectInfoOf(ObjectType).Flags; }
 
@@ -133,7 +124,7 @@ QString TFBObjectIni::Prefix() const { return ObjectInfoOf(ObjectType).Prefix; }
 
 bool TFBObjectIni::HasEffects() const {
     for (int n = 0; n < 4; ++n)
-        if (!ReadString(EffectKey(n)).isEmpty())
+        if (!ReadString(objectkeys::Effect(n)).isEmpty())
             return true;
     return false;
 }
@@ -141,7 +132,7 @@ bool TFBObjectIni::HasEffects() const {
 QString TFBObjectIni::FileBaseName() const {
     if (!(GetKindFlags() & okfSharedDataName))
         return Id;
-    QString data = ReadString(kData);
+    QString data = ReadString(objectkeys::Data);
     data.replace(u'\\', u'/');
     const QString name = data.mid(data.lastIndexOf(u'/') + 1);
     return IsValidObjectId(name) ? name : QString();
@@ -150,7 +141,7 @@ QString TFBObjectIni::FileBaseName() const {
 float TFBPosition::Shifted(float V, float D) { return V == NoPosition ? V : V + D; }
 
 TFBPosition TFBObjectIni::GetPosition() const {
-    const QString text = ReadString(kPosition);
+    const QString text = ReadString(objectkeys::Position);
     TFBPosition p;
     p.X = static_cast<float>(ReadNumberField(text, 1, NoPosition));
     p.Y = static_cast<float>(ReadNumberField(text, 2, NoPosition));
@@ -161,12 +152,12 @@ TFBPosition TFBObjectIni::GetPosition() const {
 }
 
 void TFBObjectIni::SetPosition(const TFBPosition &P) {
-    WriteValue(kPosition, PositionToStr(P.X, P.Y, P.W, P.H, P.Angle));
+    WriteValue(objectkeys::Position, PositionToStr(P.X, P.Y, P.W, P.H, P.Angle));
 }
 
 QRectF TFBObjectIni::GetBounds() const {
     float x, y, w, h, angle;
-    StrToPosition(ReadString(kPosition), x, y, w, h, angle);
+    StrToPosition(ReadString(objectkeys::Position), x, y, w, h, angle);
     return RotatedRectBounds(angle, w, h, x, y);
 }
 
@@ -187,14 +178,14 @@ void TFBObjectIni::RestoreBackup() {
 void TFBObjectIni::SetIndex(int Index) {
     if (Edit && Edit->BusyState() == 0) {
         for (TFBObjectIni *r : SpreadRecords(Page)) {
-            if (!r || r == this || r->Keys.IndexOf(kIndex) < 0)
+            if (!r || r == this || r->Keys.IndexOf(objectkeys::Index) < 0)
                 continue;
-            const int other = r->ReadInteger(kIndex, 0);
+            const int other = r->ReadInteger(objectkeys::Index, 0);
             if (other >= Index)
-                r->WriteValue(kIndex, other + 1);
+                r->WriteValue(objectkeys::Index, other + 1);
         }
     }
-    WriteValue(kIndex, Index);
+    WriteValue(objectkeys::Index, Index);
 }
 
 void TFBObjectIni::SetWarnings(TFBWarningStates W) {
@@ -202,15 +193,15 @@ void TFBObjectIni::SetWarnings(TFBWarningStates W) {
         return;
     if (Edit)
         W &= ~Edit->IgnoredWarnings();
-    WriteValue(kWarning, static_cast<int>(W));
+    WriteValue(objectkeys::Warning, static_cast<int>(W));
     Warnings = W;
 }
 
 void TFBObjectIni::UpdateDataWarnings() {
-    TFBWarningStates w = static_cast<TFBWarningStates>(ReadInteger(kWarning, 0));
+    TFBWarningStates w = static_cast<TFBWarningStates>(ReadInteger(objectkeys::Warning, 0));
     w &= ~(WarningBit(wlEmpty) | WarningBit(wlEmptySpine) | WarningBit(wlIntegrity) |
            WarningBit(wlEmptyButEffects));
-    if (ReadString(kData).isEmpty()) {
+    if (ReadString(objectkeys::Data).isEmpty()) {
         if (ObjectType == otSpine)
             w = WarningBit(wlEmptySpine);
         else if (ObjectType == otImage || ObjectType == otText)
@@ -222,7 +213,7 @@ void TFBObjectIni::UpdateDataWarnings() {
 }
 
 bool TFBObjectIni::CheckDataFiles(bool Deep) const {
-    const QString stored = ReadString(kData);
+    const QString stored = ReadString(objectkeys::Data);
     if (stored.isEmpty())
         return true;
     const QString data = ExpandStoredPath(stored);
@@ -302,8 +293,8 @@ void TFBObjectIni::ApplyDefaultEffects() {
         const QString effect = Edit->GetProjectOption(prefix + QStringLiteral("_effect") + QString::number(n));
         if (effect.isEmpty())
             continue;
-        WriteValue(EffectKey(n), effect);
-        WriteValue(EffectParamsKey(n),
+        WriteValue(objectkeys::Effect(n), effect);
+        WriteValue(objectkeys::EffectParams(n),
                    Edit->GetProjectOption(prefix + QStringLiteral("_effectp") + QString::number(n)));
     }
 }
@@ -314,9 +305,9 @@ void TFBObjectIni::StoreEffectsAsDefault(const QList<int> &Slots) {
     const QString prefix = Prefix();
     for (int n : Slots) {
         Edit->SetProjectOption(prefix + QStringLiteral("_effect") + QString::number(n),
-                               ReadString(EffectKey(n)));
+                               ReadString(objectkeys::Effect(n)));
         Edit->SetProjectOption(prefix + QStringLiteral("_effectp") + QString::number(n),
-                               ReadString(EffectParamsKey(n)));
+                               ReadString(objectkeys::EffectParams(n)));
     }
     Edit->SetModified();
 }
@@ -369,10 +360,10 @@ void GetEffectList(const TFBObjectIni &Record, QStringList &List, int SlotMask, 
     for (int n = 0; n < 4; ++n) {
         if (!(SlotMask & (1 << n)))
             continue;
-        const QString effect = Record.ReadString(EffectKey(n));
+        const QString effect = Record.ReadString(objectkeys::Effect(n));
         if (!effect.isEmpty()) {
             List << effect.section(u';', 0, 0) + u'|' + effect.section(u';', 1, 1)
-                 << Record.ReadString(EffectParamsKey(n));
+                 << Record.ReadString(objectkeys::EffectParams(n));
         } else if (WithEmpty) {
             List << u';' + QString::number(n) << QString();
         }
@@ -380,7 +371,7 @@ void GetEffectList(const TFBObjectIni &Record, QStringList &List, int SlotMask, 
 }
 
 bool EffectFilesValid(const TFBObjectIni &Record) {
-    const QString data = ExpandStoredPath(Record.ReadString(kData));
+    const QString data = ExpandStoredPath(Record.ReadString(objectkeys::Data));
     if (Record.ObjectType == otClipart || Record.ObjectType == otPageNumber) {
         if (DetectFileKind(data + QStringLiteral(".clp")) != 4)
             return false;
@@ -390,7 +381,7 @@ bool EffectFilesValid(const TFBObjectIni &Record) {
     for (int slot : {1, 3}) {
         const QString file = data + QStringLiteral(".e") + QString::number(slot) + QStringLiteral(".clp");
         // A missing effect drawing is made again; only a damaged one fails.
-        if (!Record.ReadString(EffectKey(slot)).isEmpty() && FileExists(file) &&
+        if (!Record.ReadString(objectkeys::Effect(slot)).isEmpty() && FileExists(file) &&
             DetectFileKind(file) != 4)
             return false;
     }
@@ -399,7 +390,7 @@ bool EffectFilesValid(const TFBObjectIni &Record) {
 
 bool CacheHashMatches(const TFBObjectIni &Record) {
     const QString hash = Record.ReadString(QStringLiteral("cachehash"));
-    const QString flt = ExpandStoredPath(Record.ReadString(kData)) + QStringLiteral(".flt");
+    const QString flt = ExpandStoredPath(Record.ReadString(objectkeys::Data)) + QStringLiteral(".flt");
     if (hash.isEmpty() || !FileExists(flt))
         return true;
     QFile f(flt);
@@ -417,7 +408,7 @@ void MoveRecordToPage(TFBObjectIni &Record, TFBObjectPage &FromPage, TFBObjectPa
     Record.Page = &ToPage;
     // Same place on the spread: spread x = page offset + x on either page.
     const float shift = FromPage.GetOffset() - ToPage.GetOffset();
-    if (Record.Keys.IndexOf(kPosition) >= 0) {
+    if (Record.Keys.IndexOf(objectkeys::Position) >= 0) {
         TFBPosition p = Record.GetPosition();
         p.X = TFBPosition::Shifted(p.X, shift);
         Record.SetPosition(p);

@@ -38,13 +38,10 @@
 #include "core/util/unique_id.h"
 #include "document/elements/layout_object.h"
 #include "document/model/element_files.h"
+#include "document/model/object_ini_keys.h"
 
 namespace {
 
-const QString kData = QStringLiteral("data");
-const QString kLink = QStringLiteral("link");
-const QString kLinkIndex = QStringLiteral("linkindex");
-const QString kPosition = QStringLiteral("position");
 const QString kHome = QStringLiteral("{home}");
 
 QString Field(const QString &section, int n) { return section.section(u';', n - 1, n - 1); }
@@ -77,9 +74,9 @@ std::unique_ptr<TFBObjectIni> TFBObjectIni::CreateFromSection(TFBObjectHost *Edi
     auto record = std::make_unique<TFBObjectIni>(Edit, badId ? QString() : id, info.ObjectType, -1, Page);
     record->Keys.Clear();
     record->Keys.LoadFromIni(File, Section);
-    record->Warnings = static_cast<TFBWarningStates>(record->ReadInteger(QStringLiteral("warning"), 0));
+    record->Warnings = static_cast<TFBWarningStates>(record->ReadInteger(objectkeys::Warning, 0));
     if (badId || (record->GetKindFlags() & okfSharedDataName &&
-                  !record->ReadString(kData).isEmpty() && record->FileBaseName().isEmpty()))
+                  !record->ReadString(objectkeys::Data).isEmpty() && record->FileBaseName().isEmpty()))
         record->MakeUnknown();
     record->SetIndex(Index);
     record->UpdateDataWarnings();
@@ -90,8 +87,8 @@ void TFBObjectIni::SaveToFile(TZuMemIniFile &File, const QString &PageName,
                               const QString &OffsetText, quint8 Kind, const QString &IdOverride) {
     try {
         if (GetLink().isEmpty()) {
-            Keys.Delete(kLink);
-            Keys.Delete(kLinkIndex);
+            Keys.Delete(objectkeys::Link);
+            Keys.Delete(objectkeys::LinkIndex);
         }
         UpdateDataWarnings();
         if (Layer)
@@ -105,7 +102,7 @@ void TFBObjectIni::SaveToFile(TZuMemIniFile &File, const QString &PageName,
             TFBPosition p = GetPosition();
             p.X = TFBPosition::Shifted(p.X, dx);
             File.WriteString(section, QStringLiteral("template"), ReadString(QStringLiteral("template")));
-            File.WriteString(section, kPosition, PositionToStr(p.X, p.Y, p.W, p.H, p.Angle));
+            File.WriteString(section, objectkeys::Position, PositionToStr(p.X, p.Y, p.W, p.H, p.Angle));
             break;
         }
         case skUndo:
@@ -118,7 +115,7 @@ void TFBObjectIni::SaveToFile(TZuMemIniFile &File, const QString &PageName,
             TFBPosition p = GetPosition();
             p.X = TFBPosition::Shifted(p.X, -dx);
             p.Y = TFBPosition::Shifted(p.Y, -dy);
-            File.WriteString(section, kPosition, PositionToStr(p.X, p.Y, p.W, p.H, p.Angle));
+            File.WriteString(section, objectkeys::Position, PositionToStr(p.X, p.Y, p.W, p.H, p.Angle));
             break;
         }
         default:
@@ -153,7 +150,7 @@ void TFBObjectIni::LoadFromSection(const QString &Section, const TZuMemIniFile &
     Keys.Clear();
     const QString sourceId = Field(Section, 3);
     Keys.LoadFromIni(File, Section);
-    Warnings = static_cast<TFBWarningStates>(ReadInteger(QStringLiteral("warning"), 0));
+    Warnings = static_cast<TFBWarningStates>(ReadInteger(objectkeys::Warning, 0));
 
     const QString offset = options.GetValue(QStringLiteral("offset"));
     if (!offset.isEmpty()) {
@@ -165,20 +162,20 @@ void TFBObjectIni::LoadFromSection(const QString &Section, const TZuMemIniFile &
         SetPosition(p);
     }
 
-    const QString data = ReadString(kData);
+    const QString data = ReadString(objectkeys::Data);
     QString effects;
     for (int n = 0; n < 4; ++n)
-        effects += ReadString(QStringLiteral("effect") + QString::number(n));
+        effects += ReadString(objectkeys::Effect(n));
     const QString home = ElementHomeFolder();
     if (data.isEmpty() && effects.isEmpty()) {
-        WriteValue(kData, QString());
+        WriteValue(objectkeys::Data, QString());
         DeleteElementFiles(home, Id);
     } else if (GetKindFlags() & okfSharedDataName) {
         if (!data.isEmpty()) {
             const QString base = StoredFileName(data);
             if (IsValidObjectId(base)) {
                 CopyElementFiles(SourceFolder, base, home, base);
-                WriteValue(kData, kHome + u'\\' + base);
+                WriteValue(objectkeys::Data, kHome + u'\\' + base);
             } else {
                 MakeUnknown();
             }
@@ -187,7 +184,7 @@ void TFBObjectIni::LoadFromSection(const QString &Section, const TZuMemIniFile &
         // The files take the record's id.
         CopyElementFiles(SourceFolder, sourceId, home, Id);
         if (data.startsWith(kHome, Qt::CaseInsensitive))
-            WriteValue(kData, kHome + u'\\' + Id);
+            WriteValue(objectkeys::Data, kHome + u'\\' + Id);
     } else {
         MakeUnknown();
     }
