@@ -5,6 +5,7 @@
 #include "core/formats/chunk_mgr.h"
 
 #include "core/util/errors.h"
+#include "platform/graphics32/bitmap32.h"
 
 #include <QBuffer>
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             case 4: mgr.ReadDouble(); break;
             case 5: mgr.ReadBoolean(); break;
             case 6: {
-                QImage image;
+                Bitmap32 image;
                 mgr.ReadBitmap32(image);
                 break;
             }
