@@ -5,6 +5,7 @@
 #include "core/formats/chunk_mgr.h"
 
 #include "core/util/errors.h"
+#include "platform/codecs/image_limits.h"
 #include "platform/graphics32/bitmap32.h"
 
 #include <QBuffer>
@@ -13,6 +14,9 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // Small pictures only: the limits are what is being tested, not memory.
+    static const bool once = (SetMaxImagePixels(qint64(1) << 22), true);
+    (void)once;
     if (size < 1)
         return 0;
     // The first byte picks the reading order; the rest is the stream.
