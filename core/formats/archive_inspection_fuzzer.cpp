@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const QString file =
         QDir::tempPath() + QStringLiteral("/archive-fuzz-%1.vbk").arg(::getpid());
     static const QString home = QDir::tempPath() + QStringLiteral("/archive-fuzz-home");
+    static const struct Cleanup {
+        ~Cleanup() { QFile::remove(file); }
+    } cleanup;
     {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

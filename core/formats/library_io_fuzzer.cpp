@@ -25,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)once;
     static const QString file = QDir::tempPath() + QStringLiteral("/library-fuzz-%1.bin").arg(::getpid());
     static const QString out = QDir::tempPath() + QStringLiteral("/library-fuzz-out-%1").arg(::getpid());
+    static const struct Cleanup {
+        ~Cleanup() { QFile::remove(file); }
+    } cleanup;
     {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
