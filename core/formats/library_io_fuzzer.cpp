@@ -8,9 +8,9 @@
 #include "core/util/errors.h"
 #include "platform/codecs/image_limits.h"
 #include "platform/graphics32/bitmap32.h"
+#include "tests/support/fuzz_input_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
 
 #include <unistd.h>
@@ -23,17 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return true;
     }();
     (void)once;
-    static const QString file = QDir::tempPath() + QStringLiteral("/library-fuzz-%1.bin").arg(::getpid());
+    static const vtest::FuzzInputFile input(QStringLiteral("library-fuzz.bin"));
     static const QString out = QDir::tempPath() + QStringLiteral("/library-fuzz-out-%1").arg(::getpid());
-    static const struct Cleanup {
-        ~Cleanup() { QFile::remove(file); }
-    } cleanup;
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    if (!input.Write(data, size))
+        return 0;
+    const QString &file = input.Path();
     try {
         TZuLibReader lib(file);
         QStringList list;
