@@ -2,10 +2,10 @@
 
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
+#include "core/util/file_utils.h"
 #include "platform/files/safe_path.h"
 #include "platform/graphics32/bitmap32.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -214,10 +214,7 @@ bool CopyLibraryEntry(const QString &libFile, const QString &destFile, const QBy
             const QByteArray entry = reader.read(kLibEntryHeaderSize + qint64(header.Length));
             if (entry.size() != kLibEntryHeaderSize + qint64(header.Length))
                 return false;
-            QSaveFile out(destFile);
-            if (!out.open(QIODevice::WriteOnly) || out.write(entry) != entry.size())
-                return false;
-            return out.commit();
+            return WriteFileAtomically(destFile, entry);
         }
         reader.seek(reader.pos() + header.Length);
     }
