@@ -1,10 +1,22 @@
+#include "controls/i18n/form_language.h"
+#include "core/startup/program_main.h"
+#include "orders/update/update_check.h"
+#include "workspace/main/frm_main.h"
+#include "workspace/splash/splash.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QStyleFactory>
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    QLabel window(QStringLiteral("Volumbra"));
-    window.resize(640, 480);
-    window.show();
-    return app.exec();
+    TStartupServices services;
+    services.CreateApplication = [](int &c, char **v) -> std::unique_ptr<QCoreApplication> {
+        auto app = std::make_unique<QApplication>(c, v);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        return app;
+    };
+    services.InstallUserInterface = [] { InstallWidgetLanguageSupport(); };
+    services.CheckForUpdate = [](int mode) { return CheckForUpdate(mode); };
+    services.ShowSplash = []() -> QObject * { return ShowSplash(); };
+    services.CreateMainForm = []() -> std::unique_ptr<QObject> { return TfrmMain::Create(); };
+    return ProgramMain(argc, argv, services);
 }

@@ -16,23 +16,7 @@ namespace {
 class TPlainApplier final : public TLanguageApplier {
 public:
     bool SetComponentText(QObject *component, const QString &property, const QString &text) override {
-        static const QHash<QString, QStringList> map = {
-            {QStringLiteral("caption"), {"text", "title", "windowTitle"}},
-            {QStringLiteral("hint"), {"toolTip"}},
-            {QStringLiteral("text"), {"text", "plainText"}},
-            {QStringLiteral("title"), {"title", "windowTitle"}},
-        };
-        QStringList names = map.value(property.toLower());
-        if (names.isEmpty() && !property.isEmpty())
-            names << property.left(1).toLower() + property.mid(1);
-        const QMetaObject *mo = component->metaObject();
-        for (const QString &n : names) {
-            const int idx = mo->indexOfProperty(n.toLatin1().constData());
-            if (idx >= 0 && mo->property(idx).isWritable() &&
-                mo->property(idx).typeId() == QMetaType::QString)
-                return component->setProperty(n.toLatin1().constData(), text);
-        }
-        return false;
+        return SetPlainComponentText(component, property, text);
     }
     void ApplyRightToLeft(QObject *owner, bool rightToLeft) override {
         if (rightToLeft && owner->metaObject()->indexOfProperty("layoutDirection") >= 0)
@@ -57,6 +41,26 @@ QString ExePathWith(const QString &ext) {
 }
 
 } // namespace
+
+bool SetPlainComponentText(QObject *component, const QString &property, const QString &text) {
+    static const QHash<QString, QStringList> map = {
+        {QStringLiteral("caption"), {"text", "title", "windowTitle"}},
+        {QStringLiteral("hint"), {"toolTip"}},
+        {QStringLiteral("text"), {"text", "plainText"}},
+        {QStringLiteral("title"), {"title", "windowTitle"}},
+    };
+    QStringList names = map.value(property.toLower());
+    if (names.isEmpty() && !property.isEmpty())
+        names << property.left(1).toLower() + property.mid(1);
+    const QMetaObject *mo = component->metaObject();
+    for (const QString &n : names) {
+        const int idx = mo->indexOfProperty(n.toLatin1().constData());
+        if (idx >= 0 && mo->property(idx).isWritable() &&
+            mo->property(idx).typeId() == QMetaType::QString)
+            return component->setProperty(n.toLatin1().constData(), text);
+    }
+    return false;
+}
 
 void SetLanguageApplier(TLanguageApplier *applier) { g_applier = applier; }
 TLanguageApplier &CurrentLanguageApplier() { return g_applier ? *g_applier : g_plainApplier; }

@@ -26,6 +26,10 @@ public:
     virtual void ApplyRightToLeft(QObject *owner, bool rightToLeft) = 0;
 };
 
+// Writes a text through the Qt property that stands for a VCL property
+// (Caption -> text/title/windowTitle, Hint -> toolTip, others by name).
+bool SetPlainComponentText(QObject *component, const QString &property, const QString &text);
+
 // Installs the applier (not owned; null restores the plain one).
 void SetLanguageApplier(TLanguageApplier *applier);
 TLanguageApplier &CurrentLanguageApplier();
