@@ -21,6 +21,15 @@ TMessageDialogHost *g_host = nullptr;
 
 bool Has(TMsgDlgButtons set, TMsgDlgBtn b) { return (set >> b) & 1u; }
 
+TMessageDialogRequest Request(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx) {
+    TMessageDialogRequest q;
+    q.Msg = msg;
+    q.DlgType = dlgType;
+    q.Buttons = buttons;
+    q.HelpCtx = helpCtx;
+    return q;
+}
+
 } // namespace
 
 TMsgDlgButtons MsgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
@@ -84,11 +93,7 @@ int LngMessageDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int h
 
 int LngMessageDlgPosHelp(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx,
                          int x, int y, const QString &helpFile) {
-    TMessageDialogRequest q;
-    q.Msg = msg;
-    q.DlgType = dlgType;
-    q.Buttons = buttons;
-    q.HelpCtx = helpCtx;
+    TMessageDialogRequest q = Request(msg, dlgType, buttons, helpCtx);
     q.X = x;
     q.Y = y;
     q.HelpFile = helpFile;
@@ -100,11 +105,7 @@ int LngMessageDlgIniCheck(const QString &msg, int dlgType, TMsgDlgButtons button
                           const QString &checkCaption) {
     if (!iniFile || !iniFile->ReadBool(section, key, false))
         return mrOk;
-    TMessageDialogRequest q;
-    q.Msg = msg;
-    q.DlgType = dlgType;
-    q.Buttons = buttons;
-    q.HelpCtx = helpCtx;
+    TMessageDialogRequest q = Request(msg, dlgType, buttons, helpCtx);
     q.Style = dsCheckBoxes;
     q.ItemCaptions = checkCaption;
     const TMessageDialogResult r = RunMessageDialog(q);
@@ -114,11 +115,7 @@ int LngMessageDlgIniCheck(const QString &msg, int dlgType, TMsgDlgButtons button
 }
 
 bool LngConfirmCheckDlg(const QString &msg, int dlgType, int helpCtx, const QString &checkCaption) {
-    TMessageDialogRequest q;
-    q.Msg = msg;
-    q.DlgType = dlgType;
-    q.Buttons = MsgButtons({mbOK, mbCancel});
-    q.HelpCtx = helpCtx;
+    TMessageDialogRequest q = Request(msg, dlgType, MsgButtons({mbOK, mbCancel}), helpCtx);
     q.Style = dsCheckBoxes;
     q.ItemCaptions = checkCaption;
     q.OkNeedsCheck = true;
@@ -129,11 +126,7 @@ bool LngConfirmCheckDlg(const QString &msg, int dlgType, int helpCtx, const QStr
 
 int LngMessageDlgCaptions(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx,
                           const QString &captions) {
-    TMessageDialogRequest q;
-    q.Msg = msg;
-    q.DlgType = dlgType;
-    q.Buttons = buttons;
-    q.HelpCtx = helpCtx;
+    TMessageDialogRequest q = Request(msg, dlgType, buttons, helpCtx);
     q.ButtonCaptions = captions;
     q.FocusOk = true;
     return RunMessageDialog(q).ModalResult;
@@ -141,11 +134,7 @@ int LngMessageDlgCaptions(const QString &msg, int dlgType, TMsgDlgButtons button
 
 int LngCheckBoxDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx,
                    const QString &buttonCaptions, const QString &checkCaptions, unsigned &mask) {
-    TMessageDialogRequest q;
-    q.Msg = msg;
-    q.DlgType = dlgType;
-    q.Buttons = buttons;
-    q.HelpCtx = helpCtx;
+    TMessageDialogRequest q = Request(msg, dlgType, buttons, helpCtx);
     q.ButtonCaptions = buttonCaptions;
     q.Style = dsCheckBoxes;
     q.ItemCaptions = checkCaptions;
@@ -158,11 +147,7 @@ int LngCheckBoxDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int 
 
 int LngRadioDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx,
                 const QString &buttonCaptions, const QString &radioCaptions, int &index) {
-    TMessageDialogRequest q;
-    q.Msg = msg;
-    q.DlgType = dlgType;
-    q.Buttons = buttons;
-    q.HelpCtx = helpCtx;
+    TMessageDialogRequest q = Request(msg, dlgType, buttons, helpCtx);
     q.ButtonCaptions = buttonCaptions;
     q.Style = dsRadioButtons;
     q.ItemCaptions = radioCaptions;
@@ -174,11 +159,7 @@ int LngRadioDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int hel
 
 int LngTypedConfirmDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx,
                        const QString &expected) {
-    TMessageDialogRequest q;
-    q.Msg = msg;
-    q.DlgType = dlgType;
-    q.Buttons = buttons;
-    q.HelpCtx = helpCtx;
+    TMessageDialogRequest q = Request(msg, dlgType, buttons, helpCtx);
     q.Style = dsEdit;
     const TMessageDialogResult r = RunMessageDialog(q);
     return r.ModalResult == mrOk && r.EditText == expected ? mrOk : mrCancel;
@@ -186,11 +167,7 @@ int LngTypedConfirmDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, 
 
 int LngInputDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx,
                 QString &value) {
-    TMessageDialogRequest q;
-    q.Msg = msg;
-    q.DlgType = dlgType;
-    q.Buttons = buttons;
-    q.HelpCtx = helpCtx;
+    TMessageDialogRequest q = Request(msg, dlgType, buttons, helpCtx);
     q.Style = dsEdit;
     q.EditText = value;
     const TMessageDialogResult r = RunMessageDialog(q);
