@@ -1,3 +1,7 @@
+# Environment of every test run: headless Qt and the sanitizers' settings.
+set(VOLUMBRA_TEST_ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;ASAN_OPTIONS=detect_odr_violation=0;UBSAN_OPTIONS=print_stacktrace=1")
+
 # volumbra_module(<name> [LINK <targets...>] [WIDGETS])
 #
 # One library per subsystem folder. Sources are found by name so that a new
@@ -59,9 +63,7 @@ function(volumbra_module name)
     endif()
     target_precompile_headers(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_tests.h)
     add_test(NAME ${name} COMMAND ${name}_tests)
-    set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;ASAN_OPTIONS=detect_odr_violation=0;UBSAN_OPTIONS=print_stacktrace=1"
-      TIMEOUT 1800)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VOLUMBRA_TEST_ENVIRONMENT}" TIMEOUT 1800)
   endif()
 
   if(VOLUMBRA_BENCHMARKS AND bench_src)
