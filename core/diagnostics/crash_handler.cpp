@@ -159,7 +159,7 @@ QStringList CollectCrashAttachments(const QString &report) {
 }
 
 void HandleExceptionNotify(const QString & /*report*/) {
-    const QString text = GetLngTextW(MainLanguageFile(), CurrentLanguage(), QStringLiteral("zudialog"),
+    const QString text = GetLngTextW(MainLanguageFile(), CurrentOrDefaultLanguage(), QStringLiteral("zudialog"),
                                      QStringLiteral("MsgCEUpdateCheck"));
     LngMessageDlg(FormatWithTitle(text), mtError, MsgButtons({mbOK}), 0);
 }

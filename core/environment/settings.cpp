@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
+#include "core/i18n/language_file.h"
 #include "core/i18n/language_source.h"
 #include "core/util/errors.h"
 #include "core/util/files_ext.h"
@@ -307,6 +308,16 @@ void RefreshPriceFile(const QString &name) {
 }
 
 QString CurrentLanguage() { return g_language; }
+
+QString CurrentOrDefaultLanguage() {
+    if (!g_language.isEmpty())
+        return g_language;
+    const QString offered = Fields(ReadProductSetting(QStringLiteral("languages"))).value(0);
+    if (!offered.isEmpty())
+        return offered;
+    const std::optional<QStringList> names = ReadLanguageNames(MainLanguageFile());
+    return names ? names->value(0) : QString();
+}
 QString MainLanguageFile() {
     return g_mainLanguageFile.isEmpty() ? DefaultLanguageFileName() : g_mainLanguageFile;
 }

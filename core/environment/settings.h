@@ -50,6 +50,10 @@ void RefreshPriceFile(const QString &name);
 
 // The chosen language (as the settings name it) and the main language file.
 QString CurrentLanguage();
+// The chosen language; before one is chosen (a start-up failure) the first
+// the product offers, else the first of the main language file, so that
+// early messages are translated too.
+QString CurrentOrDefaultLanguage();
 QString MainLanguageFile();
 void SetCurrentLanguage(const QString &language); // tests and the settings dialog
 

@@ -1,5 +1,6 @@
 #include "core/i18n/language_source.h"
 
+#include "core/environment/settings.h"
 #include "core/i18n/message_dlg.h"
 #include "core/util/codepage.h"
 #include "core/util/ini_engine.h"
@@ -89,8 +90,11 @@ TLanguageSource::TLanguageSource(QObject *owner) : QObject(owner), owner_(owner)
 TLanguageSource::~TLanguageSource() = default;
 
 QString TLanguageSource::IniLanguage() const {
-    return ReadIniStringAnyEncoding(LanguageIniFile(), QStringLiteral("common"),
-                                    QStringLiteral("language"));
+    const QString language =
+        ReadIniStringAnyEncoding(LanguageIniFile(), QStringLiteral("common"), QStringLiteral("language"));
+    // Before the user settings exist (a start-up failure) forms still speak
+    // a language.
+    return language.isEmpty() ? CurrentOrDefaultLanguage() : language;
 }
 
 void TLanguageSource::Loaded() {

@@ -7,6 +7,7 @@
 #include "core/i18n/message_dlg.h"
 #include "core/startup/environment.h"
 #include "core/util/codepage.h"
+#include "core/util/printer_dc.h"
 #include "core/util/single_instance.h"
 #include "core/util/system_check.h"
 
@@ -22,7 +23,7 @@ constexpr qint64 kMinFreeSpace = 1073741824; // 1 GiB
 constexpr qint64 kSplashMinMs = 3000;
 
 QString MainText(const QString &key) {
-    return GetLngTextW(MainLanguageFile(), CurrentLanguage(), QStringLiteral("frmMain"), key);
+    return GetLngTextW(MainLanguageFile(), CurrentOrDefaultLanguage(), QStringLiteral("frmMain"), key);
 }
 
 } // namespace
@@ -79,7 +80,7 @@ int ProgramMain(int argc, char **argv, const TStartupServices &services) {
         return ecEnvironment;
     }
     DebugLog(QStringLiteral("Start ") + QCoreApplication::applicationName());
-    if (services.CheckPrinterAvailable && !services.CheckPrinterAvailable()) {
+    if (!CheckPrinterAvailable()) {
         LngMessageDlg(FormatWithTitle(MainText(QStringLiteral("MsgSpoolerError"))), mtError,
                       MsgButtons({mbOK}), 0);
         ReleaseEnvironment();

@@ -17,7 +17,6 @@ class QCoreApplication;
 struct TStartupServices {
     std::function<std::unique_ptr<QCoreApplication>(int &argc, char **argv)> CreateApplication;
     std::function<void()> InstallUserInterface;       // language applier, message dialogs
-    std::function<bool()> CheckPrinterAvailable;     // a printer context at a supported resolution
     std::function<bool(int mode)> CheckForUpdate;    // true: an installer was started
     std::function<QObject *()> ShowSplash;           // the splash form or null
     // The main window, or null when it could not be built (it reported why).

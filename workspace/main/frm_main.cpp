@@ -61,13 +61,10 @@ TfrmMain *TfrmMain::Instance() { return g_main; }
 
 std::unique_ptr<TfrmMain> TfrmMain::Create() {
     try {
-        auto form = std::make_unique<TfrmMain>();
-        // Idle: once the event queue is empty after the window came up.
-        QTimer::singleShot(0, form.get(), &TfrmMain::FirstIdle);
-        return form;
+        return std::make_unique<TfrmMain>();
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("Main window: ") + QString::fromLocal8Bit(e.what()));
-        LngMessageDlg(GetLngTextW(MainLanguageFile(), CurrentLanguage(), QStringLiteral("frmMain"),
+        LngMessageDlg(GetLngTextW(MainLanguageFile(), CurrentOrDefaultLanguage(), QStringLiteral("frmMain"),
                                   QStringLiteral("MsgIntegrityError")),
                       mtError, MsgButtons({mbOK}), 0);
         return nullptr;
@@ -89,6 +86,16 @@ void TfrmMain::WMCopyData(const QString &argument) {
         OpenProject(argument, true);
     else if (!argument.isEmpty())
         DebugLog(QStringLiteral("Hand-over ignored: ") + argument);
+}
+
+void TfrmMain::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    // Idle: once the event queue is empty after the window came up (start-up
+    // shows it only when the splash has gone).
+    if (!firstShown_) {
+        firstShown_ = true;
+        QTimer::singleShot(0, this, &TfrmMain::FirstIdle);
+    }
 }
 
 void TfrmMain::FirstIdle() {

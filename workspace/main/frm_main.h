@@ -39,7 +39,11 @@ signals:
     void ProjectOpenRequested(const QString &fileName, bool askSave);
     void StartAssistantRequested();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     TLanguageSource *lngSource_ = nullptr;
+    bool firstShown_ = false;
     bool firstIdleDone_ = false;
 };
