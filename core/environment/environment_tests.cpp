@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardItemModel>
 
 #include <sys/stat.h>
 
@@ -206,6 +207,26 @@ TEST_F(EnvironmentTest, LogRotationAndAttachments) {
     EXPECT_FALSE(ini.contains("Customer"));
     EXPECT_TRUE(ini.contains("systemconfig=1"));
     EXPECT_EQ(RectToStr(QRect(QPoint(1, 2), QPoint(9, 19))), "(1, 2, 10, 20)");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ItemObjects, StoredDataOrNothingOutsideTheList) {
+    QStandardItemModel model;
+    for (const char *name : {"A4 portrait", "Square"}) {
+        auto *item = new QStandardItem(QLatin1String(name));
+        model.appendRow(item);
+    }
+    model.item(1)->setData(QVariant::fromValue<qlonglong>(0x30), Qt::UserRole);
+    EXPECT_EQ(GetItemObjectSafe(&model, 1), QVariant::fromValue<qlonglong>(0x30));
+    const std::optional<QVariant> none = GetItemObjectSafe(&model, 0);
+    ASSERT_TRUE(none.has_value()); // an item without data
+    EXPECT_FALSE(none->isValid());
+    for (int index : {-1, 2, 1000})
+        EXPECT_FALSE(GetItemObjectSafe(&model, index).has_value()) << index;
+    EXPECT_FALSE(GetItemObjectSafe(nullptr, 0).has_value());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -93,6 +94,12 @@ QString GetVersion() {
 }
 
 QString GetLicenseId() { return ReadProductSetting(QStringLiteral("licenseid")); }
+
+std::optional<QVariant> GetItemObjectSafe(const QAbstractItemModel *Strings, int Index) {
+    if (!Strings || Index < 0 || Index >= Strings->rowCount())
+        return std::nullopt;
+    return Strings->index(Index, 0).data(Qt::UserRole);
+}
 
 QString UserIniReadString(const QString &section, const QString &key) {
     return g_user ? g_user->ReadString(section, key) : QString();

@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
+class QAbstractItemModel;
 class TZuMemIniFile;
 
 // The product configuration, opened on first use; null when it cannot be read.
@@ -22,6 +25,9 @@ void ReadProductList(const QString &section, QStringList &list);
 QString GetApplicationName();
 QString GetVersion();
 QString GetLicenseId();
+// The data stored with item Index of a list (the model of a combo box or a
+// list widget, role Qt::UserRole); nullopt when there is no such item.
+std::optional<QVariant> GetItemObjectSafe(const QAbstractItemModel *Strings, int Index);
 
 QString UserIniReadString(const QString &section, const QString &key);
 QString UserIniReadWideString(const QString &section, const QString &key);
