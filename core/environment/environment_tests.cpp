@@ -230,3 +230,24 @@ TEST(ItemObjects, StoredDataOrNothingOutsideTheList) {
 }
 
 } // namespace
+
+namespace {
+
+// The demo edition names only fonts that Debian ships (and fontconfig finds).
+TEST(DemoEdition, FontListNamesInstalledFonts) {
+    VTEST_REQUIRE_TOOL("fc-match");
+    TZuMemIniFile product(vtest::SourcePath(QStringLiteral("edition/data/license.dat")));
+    const int count = product.ReadInteger(QStringLiteral("fonts"), QStringLiteral("count"), 0);
+    ASSERT_GE(count, 8);
+    for (int i = 0; i < count; ++i) {
+        const QString family = product.ReadString(QStringLiteral("fonts"), QString::number(i));
+        const vtest::ToolResult r = vtest::RunTool(QStringLiteral("fc-match"), {QStringLiteral("-f"),
+                                                   QStringLiteral("%{family}"), family});
+        ASSERT_EQ(r.exitCode, 0);
+        // fc-match falls back to another family when the font is missing.
+        EXPECT_TRUE(QString::fromUtf8(r.out).split(u',').contains(family)) << family.toStdString() << " -> "
+                                                                           << r.out.toStdString();
+    }
+}
+
+} // namespace
