@@ -112,8 +112,32 @@ std::unique_ptr<TMessageForm> CreateLngMessageDialog(const TMessageDialogRequest
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->geometry().width() : 1024;
-    QRect text = fm.boundingRect(QRect(0, 0, screenWidth / 2, 0),
-                                 Qt::TextWordWrap | Qt::TextExpandTabs, q.Msg);
+    // Measured by the label itself, so that it breaks its lines exactly where
+    // they were measured: the narrowest width that needs no more lines than
+    // half the screen's width.
+    f.message_ = new QLabel(q.Msg, &f);
+    f.message_->setObjectName(QStringLiteral("Message"));
+    f.message_->setWordWrap(true);
+    f.message_->setTextFormat(Qt::PlainText);
+    // Glyphs that reach past their advance (Hebrew letters at the start of a
+    // right-to-left line) would be cut at the edge.
+    f.message_->setContentsMargins(4, 0, 4, 0);
+    // The reading direction changes where lines break.
+    if (f.lngSource_->IsRightToLeft())
+        f.message_->setLayoutDirection(Qt::RightToLeft);
+    const int maxWidth = screenWidth / 2;
+    const int height = f.message_->heightForWidth(maxWidth);
+    int narrow = 1, wide = maxWidth;
+    while (narrow < wide) {
+        const int mid = (narrow + wide) / 2;
+        if (f.message_->heightForWidth(mid) <= height)
+            wide = mid;
+        else
+            narrow = mid + 1;
+    }
+    // Right-aligned lines keep their breaking space at the far end: room for it.
+    const int width = wide + fm.horizontalAdvance(QLatin1Char(' '));
+    QRect text(0, 0, q.Msg.isEmpty() ? 0 : width, q.Msg.isEmpty() ? 0 : height);
     if (q.Style == dsEdit)
         text.setWidth(qMax(text.width(), 200));
 
@@ -154,10 +178,6 @@ std::unique_ptr<TMessageForm> CreateLngMessageDialog(const TMessageDialogRequest
         f.image_->setPixmap(icon.pixmap(32, 32));
         f.image_->setGeometry(horzMargin, vertMargin, 32, 32);
     }
-    f.message_ = new QLabel(q.Msg, &f);
-    f.message_->setObjectName(QStringLiteral("Message"));
-    f.message_->setWordWrap(true);
-    f.message_->setTextFormat(Qt::PlainText);
     const int messageLeft = horzMargin + iconTextWidth - text.width();
     f.message_->setGeometry(messageLeft, vertMargin, text.width(), text.height());
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,49 @@ TEST_F(MessageFormTest, HebrewIsTranslatedAndMirrored) {
     const QLabel *image = form->findChild<QLabel *>("Image");
     ASSERT_NE(image, nullptr);
     EXPECT_GT(image->x(), form->width() / 2);
+}
+
+// Dark pixels in the outermost columns of the rendered message: a cut line.
+bool InkAtTheEdges(QLabel *label) {
+    QImage img(label->size(), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    label->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x : {0, img.width() - 1})
+            if (qGray(img.pixel(x, y)) < 160)
+                return true;
+    return false;
+}
+
+TEST_F(MessageFormTest, WrappedMessagesKeepEveryGlyphInside) {
+    const QString hebrew = QStringLiteral(
+        "מחשב זה אינו עומד "
+        "בדרישות (512 מגה-בייט "
+        "זיכרון, מסך ברוחב 1024 "
+        "פיקסלים).\r\n\r\nלהפעיל?");
+    for (const bool rightToLeft : {false, true}) {
+        vtest::WriteFileBytes(DefaultLanguageFileName(), "$ENGLISH\r\n[LANGUAGESOURCE]\r\nTxtOK=\"OK\"\r\n"
+                                                         "$HEBREW\r\n[LANGUAGESOURCE]\r\nTxtOK=\"OK\"\r\n");
+        ClearLanguageListCache();
+        TLanguageSource::ClearSectionCache();
+        TZuMemIniFile ini(Path("user.ini"));
+        ini.WriteString("common", "language", rightToLeft ? "hebrew" : "english");
+        ini.UpdateFile();
+        SetLanguageIniFile(Path("user.ini"));
+        for (int words = 1; words < 60; words += 7) {
+            TMessageDialogRequest q;
+            q.Msg = rightToLeft ? hebrew.repeated(words / 7 + 1)
+                                : QStringLiteral("Wide Words, MMM WWW (1024): ").repeated(words);
+            q.DlgType = mtWarning;
+            q.Buttons = MsgButtons({mbOK});
+            auto form = CreateLngMessageDialog(q);
+            QLabel *label = form->MessageLabel();
+            EXPECT_EQ(label->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << words;
+            EXPECT_FALSE(InkAtTheEdges(label)) << words << (rightToLeft ? " right to left" : "");
+        }
+    }
+    QFile::remove(DefaultLanguageFileName());
 }
 
 TEST(VclShortCuts, Mapping) {
