@@ -31,7 +31,7 @@
 
 #include "document/model/object_ini.h"
 
-#include "document/document_log.h"
+#include "core/diagnostics/debug_log.h"
 #include "core/util/ini_engine.h"
 #include "core/util/numbers.h"
 #include "core/util/text_values.h"
@@ -123,9 +123,8 @@ void TFBObjectIni::SaveToFile(TZuMemIniFile &File, const QString &PageName,
             break;
         }
     } catch (...) {
-        qCWarning(lcDocument).noquote()
-            << QStringLiteral("TFBObjectIni.SaveToFile: LayoutObject ") +
-                   QString::number(reinterpret_cast<quintptr>(Layer.get()), 16).toUpper();
+        DebugLog(QStringLiteral("TFBObjectIni.SaveToFile: LayoutObject ") +
+                 QString::number(reinterpret_cast<quintptr>(Layer.get()), 16).toUpper());
         throw;
     }
 }

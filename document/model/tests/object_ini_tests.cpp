@@ -3,6 +3,7 @@
 
 #include "document/model/tests/fake_document.h"
 
+#include "core/diagnostics/debug_log.h"
 #include "core/util/ini_engine.h"
 #include "core/util/tests/german_locale.h"
 #include "core/util/tests/qt_print.h"
@@ -285,6 +286,26 @@ TEST_F(Records, SaveKinds) {
     r.SaveToFile(again, QStringLiteral("3"), {}, skNormal);
     EXPECT_EQ(log.calls, QStringList{QStringLiteral("save")});
     EXPECT_FALSE(again.ValueExists(section, QStringLiteral("$layer")));
+}
+
+class FailingLayer : public FakeLayer {
+public:
+    using FakeLayer::FakeLayer;
+    void SaveToIni() override { throw EZuError(QStringLiteral("layer failed")); }
+};
+
+// A failed save leaves a line in the debug log and reaches the caller.
+TEST_F(Records, SaveFailureIsLoggedAndRaised) {
+    RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
+    InitDebugLog();
+    FakePage page(edit);
+    TFBObjectIni &r = page.Add(otText);
+    r.Layer = std::make_unique<FailingLayer>(&edit, 0, &r, log);
+    TZuMemIniFile ini;
+    EXPECT_THROW(r.SaveToFile(ini, QStringLiteral("0"), {}, skNormal), EZuError);
+    const QByteArray line = QByteArray("TFBObjectIni.SaveToFile: LayoutObject ") +
+                            QByteArray::number(reinterpret_cast<quintptr>(r.Layer.get()), 16).toUpper();
+    EXPECT_TRUE(vtest::ReadFileBytes(DebugLogFile()->LogFile()).contains(line));
 }
 
 TEST_F(Records, CreateFromSectionByFileKind) {
