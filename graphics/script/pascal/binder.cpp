@@ -1819,11 +1819,15 @@ StmtPtr Binder::BindIntrinsicStmt(int id, const ast::Expr &e,
         if (args.size() > hi)
             Fail(pos, QStringLiteral("Too many actual parameters"));
     };
-    const auto lvalue = [&](const ast::Expr &a) {
-        ExprPtr t = BindExpr(a);
-        if (!t->IsLValue() || t->readOnly)
-            Fail(a.pos, QStringLiteral("Variable required"));
-        return t;
+    // Inc, Dec, Include, Exclude and SetLength change their first argument.
+    const auto modify = [&](ModifyStmt::Kind kind) {
+        auto n = StmtNode<ModifyStmt>(pos);
+        n->kind = kind;
+        n->target = BindExpr(*args[0]);
+        if (!n->target->IsLValue() || n->target->readOnly)
+            Fail(args[0]->pos, QStringLiteral("Variable required"));
+        n->type = n->target->type;
+        return n;
     };
     switch (id) {
     case inBreak:
@@ -1854,10 +1858,7 @@ StmtPtr Binder::BindIntrinsicStmt(int id, const ast::Expr &e,
     case inInc:
     case inDec: {
         want(1, 2);
-        auto n = StmtNode<ModifyStmt>(pos);
-        n->kind = id == inInc ? ModifyStmt::Inc : ModifyStmt::Dec;
-        n->target = lvalue(*args[0]);
-        n->type = n->target->type;
+        auto n = modify(id == inInc ? ModifyStmt::Inc : ModifyStmt::Dec);
         if (!n->type->IsOrdinal() || n->type->kind == TypeKind::Bool)
             Fail(args[0]->pos, QStringLiteral("Ordinal type required"));
         if (args.size() > 1)
@@ -1867,10 +1868,7 @@ StmtPtr Binder::BindIntrinsicStmt(int id, const ast::Expr &e,
     case inInclude:
     case inExclude: {
         want(2, 2);
-        auto n = StmtNode<ModifyStmt>(pos);
-        n->kind = id == inInclude ? ModifyStmt::Include : ModifyStmt::Exclude;
-        n->target = lvalue(*args[0]);
-        n->type = n->target->type;
+        auto n = modify(id == inInclude ? ModifyStmt::Include : ModifyStmt::Exclude);
         if (n->type->kind != TypeKind::Set || !n->type->elem)
             Fail(args[0]->pos, QStringLiteral("Set type required"));
         const Type *et = n->type->elem->Root();
@@ -1880,9 +1878,7 @@ StmtPtr Binder::BindIntrinsicStmt(int id, const ast::Expr &e,
     }
     case inSetLength: {
         want(2, 8);
-        auto n = StmtNode<ModifyStmt>(pos);
-        n->target = lvalue(*args[0]);
-        n->type = n->target->type;
+        auto n = modify(ModifyStmt::SetLengthStr);
         if (n->type->kind == TypeKind::String) {
             want(2, 2);
             n->kind = ModifyStmt::SetLengthStr;

@@ -19,6 +19,14 @@ namespace {
 
 const QString kRangeError = QStringLiteral("ERangeError");
 
+// A run error without a place gets the place of the node that met it.
+template <class E> void Locate(E &e, SrcPos pos) {
+    if (!e.hasPos) {
+        e.pos = pos;
+        e.hasPos = true;
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ runtime
@@ -104,16 +112,10 @@ Flow Exec(const Stmt &s, Runtime &rt) {
     try {
         return s.Run(rt);
     } catch (ScriptError &e) {
-        if (!e.hasPos) {
-            e.pos = s.pos;
-            e.hasPos = true;
-        }
+        Locate(e, s.pos);
         throw;
     } catch (ScriptAbort &e) {
-        if (!e.hasPos) {
-            e.pos = s.pos;
-            e.hasPos = true;
-        }
+        Locate(e, s.pos);
         throw;
     }
 }
@@ -367,10 +369,7 @@ Value ConvertExpr::Eval(Runtime &rt) const {
             return VariantTo(v, type);
         }
     } catch (ScriptError &e) {
-        if (!e.hasPos) {
-            e.pos = pos;
-            e.hasPos = true;
-        }
+        Locate(e, pos);
         throw;
     }
     return v;
@@ -394,10 +393,7 @@ Value UnaryExpr::Eval(Runtime &rt) const {
         try {
             return VariantUnary(op, v);
         } catch (ScriptError &e) {
-            if (!e.hasPos) {
-                e.pos = pos;
-                e.hasPos = true;
-            }
+            Locate(e, pos);
             throw;
         }
     default:
@@ -589,10 +585,7 @@ Value BinaryExpr::Eval(Runtime &rt) const {
             return family == VariantArith ? VariantArithmetic(op, l, r)
                                           : VariantCompareOp(op, l, r);
         } catch (ScriptError &e) {
-            if (!e.hasPos) {
-                e.pos = pos;
-                e.hasPos = true;
-            }
+            Locate(e, pos);
             throw;
         }
     case IsClass: {
@@ -648,10 +641,7 @@ Value CallExpr::Eval(Runtime &rt) const {
     try {
         return r.native(call);
     } catch (ScriptError &e) {
-        if (!e.hasPos) {
-            e.pos = pos;
-            e.hasPos = true;
-        }
+        Locate(e, pos);
         throw;
     } catch (ScriptAbort &) {
         throw;

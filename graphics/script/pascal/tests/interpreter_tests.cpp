@@ -137,7 +137,8 @@ const Case kSemantics[] = {
     {"StringsAreValues", "var a, b: string;", "a := 'abc'; b := a; b[1] := 'X'; Writeln(a + b);",
      "abcXbc"},
     {"SingleOverflowAndWideIndexTypes", "var f: Single; d: Double;",
-     "d := 1e300; try f := d; except on E: EOverflow do Writeln('overflow'); end; f := 0.1; Writeln(FloatToStr(f));"
+     "d := 1e300; try f := d; except on E: EOverflow do Writeln('overflow'); end; f := 0.1; "
+     "Writeln(FloatToStr(f));"
      "Writeln(IntToStr(High(Int64) - Low(Int64) + 1));",
      "overflow|0.100000001490116|0"},
     {"StringTypecastAndShortCopy", "var c: Char;",
@@ -485,13 +486,16 @@ TEST(Interpreter, NestingLimits) {
     const Outcome ok = RunScript(chain + QStringLiteral("; end."));
     EXPECT_EQ(ok.out, QStringList{QStringLiteral("199")}) << ok.message.toStdString();
 
-    const Outcome parens = RunScript(QStringLiteral("var i: Integer; begin i := ") + QString(5000, u'(') +
-                                     QStringLiteral("1") + QString(5000, u')') + QStringLiteral("; end."));
-    EXPECT_TRUE(parens.message.endsWith(QStringLiteral("Nesting too deep"))) << parens.message.toStdString();
+    const Outcome parens =
+        RunScript(QStringLiteral("var i: Integer; begin i := ") + QString(5000, u'(') +
+                  QStringLiteral("1") + QString(5000, u')') + QStringLiteral("; end."));
+    EXPECT_TRUE(parens.message.endsWith(QStringLiteral("Nesting too deep")))
+        << parens.message.toStdString();
     QString sum = QStringLiteral("var i: Integer; begin i := 1");
     for (int k = 0; k < 1000; ++k)
         sum += QStringLiteral(" + 1");
-    EXPECT_TRUE(RunScript(sum + QStringLiteral("; end.")).message.contains(QStringLiteral("Expression too complex")));
+    EXPECT_TRUE(RunScript(sum + QStringLiteral("; end."))
+                    .message.contains(QStringLiteral("Expression too complex")));
 }
 
 // Values are built and freed level by level: types nested without bound
