@@ -1,5 +1,6 @@
 #include "graphics/script/script_engine.h"
 
+#include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
 #include "core/formats/cryp_file.h"
 #include "core/formats/zu_ini_file.h"
@@ -7,7 +8,6 @@
 #include "core/util/errors.h"
 #include "graphics/script/pascal/runtime_library.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,11 +24,12 @@ TScriptWarningPresenter &WarningPresenter() {
     return presenter;
 }
 
-void ShowWarning(const QString &text) {
+// A failed call is logged whether or not the user is shown it.
+void ShowCallWarning(const QString &error, const QString &callText) {
+    DebugLog(QStringLiteral("TZuScriptEngine.CallFunction: ") + callText + QStringLiteral(": ") +
+             error.simplified());
     if (WarningPresenter())
-        WarningPresenter()(text);
-    else
-        qWarning().noquote() << "Script warning:" << text;
+        WarningPresenter()(error + QStringLiteral("\r\n") + callText);
 }
 
 // The engine whose script is running. A run nested in another engine's run
@@ -143,6 +144,11 @@ double PropertySingle(QString value) {
     return std::fabs(v) > double(std::numeric_limits<float>::max()) ? 0 : double(float(v));
 }
 
+// An item of an open array of string; a one-letter literal may arrive as a Char.
+QString ItemText(const pascal::Value &v) {
+    return v.kind == pascal::VKind::Char ? QString(QChar(char16_t(v.i))) : v.s;
+}
+
 } // namespace
 
 void SetScriptWarningPresenter(TScriptWarningPresenter presenter) {
@@ -152,6 +158,16 @@ void SetScriptWarningPresenter(TScriptWarningPresenter presenter) {
 TZuScriptEngine::TZuScriptEngine() {
     calendarLibrary_ =
         std::make_unique<TKalvendLibrary>(ExpandPath(QStringLiteral("{data}/libKalvend.so")));
+    // Scripts run on without the calendar routines; nobody is told but the log.
+    if (!calendarLibrary_->ErrorString().isEmpty())
+        DebugLog(calendarLibrary_->ErrorString());
+    // Made in code, not read from a form: finished loading before its
+    // switches are set, so that the language file stays the main one and
+    // the language is taken from the user settings now.
+    translations_ = std::make_unique<TLanguageSource>();
+    translations_->Loaded();
+    translations_->SetDefaultLanguageFile(false);
+    translations_->SetReadLanguageFromIni(true);
     script_.SetRegistration([this](pascal::Registrar &r) { PSScriptCompile(r); });
 }
 
@@ -219,7 +235,7 @@ bool TZuScriptEngine::CallFunction(const QString &callText, QVariant &Result) {
     QVariant value;
     QString error;
     if (!script_.Call(name, args, &value, &error)) {
-        ShowWarning(error + QStringLiteral("\r\n") + callText);
+        ShowCallWarning(error, callText);
         CollectCompilerMessages();
         return false;
     }
@@ -309,6 +325,19 @@ void TZuScriptEngine::RegisterHostFunctions(pascal::Registrar &r) {
                  [](NativeCall &c) {
                      return Value::Float(PropertySingle(Current().Properties.GetValue(c.Str(0))));
                  });
+    r.AddRoutine(QStringLiteral("procedure InitLng(const ASections: array of string);"),
+                 [](NativeCall &c) {
+                     const std::vector<Value> &names = c.Items(0);
+                     if (names.empty())
+                         return Value();
+                     TLanguageSource &t = Current().Translations();
+                     t.SetSectionName(ItemText(names.front()));
+                     for (size_t i = 1; i < names.size(); ++i)
+                         t.AddSection(ItemText(names[i]));
+                     return Value();
+                 });
+    r.AddRoutine(QStringLiteral("function LngGet(const AKey: string): WideString;"),
+                 [](NativeCall &c) { return Value::Str(Current().Translations().GetTextW(c.Str(0))); });
     r.AddRoutine(
         QStringLiteral(
             "function IniReadString(const AIniFile, ASection, AKey: string): WideString;"),

@@ -4,6 +4,7 @@
 // the host routines, runs its main block and calls single routines by a call
 // text such as "CalendarInit" or "DayText(3,'x')".
 
+#include "core/i18n/language_source.h"
 #include "core/util/lists.h"
 #include "graphics/script/kalvend_loader.h"
 #include "graphics/script/pascal/pascal_script.h"
@@ -53,6 +54,9 @@ public:
 
     pascal::Script &PSScript() { return script_; }
     const TKalvendLibrary &CalendarLibrary() const { return *calendarLibrary_; }
+    // The section texts of InitLng and LngGet: the main language file in the
+    // language of the user settings, read when the engine is created.
+    TLanguageSource &Translations() { return *translations_; }
 
     QStringList Messages;
     // The file of the last successful LoadFromFile; any other change of the
@@ -71,6 +75,7 @@ private:
     QStringList loadedLines_; // the source as LastScriptFile gave it
     pascal::Script script_;
     std::unique_ptr<TKalvendLibrary> calendarLibrary_;
+    std::unique_ptr<TLanguageSource> translations_;
 };
 
 // The engine whose script runs: the one that last began Execute or
@@ -79,6 +84,6 @@ private:
 extern TZuScriptEngine *CurrentScriptEngine;
 
 // How a failed CallFunction is shown: the application installs the
-// translated warning dialog; until then the text goes to the log.
+// translated warning dialog; until then only the debug log has it.
 using TScriptWarningPresenter = std::function<void(const QString &text)>;
 void SetScriptWarningPresenter(TScriptWarningPresenter presenter);

@@ -1,5 +1,6 @@
 #include "graphics/script/script_engine.h"
 
+#include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
 #include "core/formats/cryp_file.h"
 #include "core/util/errors.h"
@@ -300,6 +301,100 @@ TEST_F(ScriptFiles, IniReadStringStaysInsideTheReadableFolders) {
         e.Messages.join(u'\n').contains(QStringLiteral("outside the folders scripts may read")));
 }
 
+// A failed call and a missing Kalvend are nobody's dialog but leave a line.
+TEST_F(ScriptFiles, FailuresReachTheDebugLog) {
+    RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
+    InitDebugLog();
+    RegisterVirtualPath(QStringLiteral("data"), Path(QStringLiteral("nowhere")), 0);
+    TZuScriptEngine e;
+    ASSERT_TRUE(Load(e, QStringLiteral("function Boom(N: Integer): Integer;\nbegin\n  Result := 10 "
+                                       "div N;\nend;\nbegin end.")));
+    EXPECT_EQ(Call(e, QStringLiteral("Boom(0)")), QStringLiteral("<unchanged>"));
+    const QString log = QString::fromUtf8(vtest::ReadFileBytes(DebugLogFile()->LogFile()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Kalvend not loaded: "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("TZuScriptEngine.CallFunction: Boom(0): Division by zero\r\n")))
+        << log.toStdString();
+}
+
+// InitLng and LngGet read sections of the main language file in the
+// language of the user settings, each block in its own code page.
+class ScriptTranslations : public vtest::TempDirTest {
+protected:
+    void SetUp() override {
+        lng = Path(QStringLiteral("volumbra.lng"));
+        // The Hebrew block is code page 1255: "\xE7\xE5\xE3\xF9" is chodesh, "\xEB\xEF" ken.
+        vtest::WriteFileBytes(lng, "$ENGLISH\r\n"
+                                   "[CALENDAR]\r\n"
+                                   "TxtMonth=\"Month\"\r\n"
+                                   "TxtLines=\"a#13b#9c\"\r\n"
+                                   "\r\n"
+                                   "[COMMON]\r\n"
+                                   "TxtMonth=\"Common month\"\r\n"
+                                   "TxtYes=\"Yes\"\r\n"
+                                   "[X]\r\n"
+                                   "TxtA=\"one letter\"\r\n"
+                                   "$HEBREW\r\n"
+                                   "[CALENDAR]\r\n"
+                                   "TxtMonth=\"\xE7\xE5\xE3\xF9\"\r\n"
+                                   "TxtLines=\"\xE0#13\xE1#9\xE2\"\r\n"
+                                   "[COMMON]\r\n"
+                                   "TxtMonth=\"\xF9\xED\"\r\n"
+                                   "TxtYes=\"\xEB\xEF\"\r\n"
+                                   "[X]\r\n"
+                                   "TxtA=\"\xE0\"\r\n");
+        SetLanguageIniFile(Path(QStringLiteral("volumbra.ini")));
+    }
+    void TearDown() override {
+        SetLanguageIniFile(QString());
+        TLanguageSource::ClearSectionCache();
+    }
+
+    // The lines a script writes with the user's language set to Language.
+    QStringList Run(const QByteArray &language, const QString &body) {
+        vtest::WriteFileBytes(Path(QStringLiteral("volumbra.ini")),
+                              "[common]\r\nlanguage=" + language + "\r\n");
+        TZuScriptEngine e;
+        e.Translations().SetLanguageFile(lng);
+        if (!Load(e, QStringLiteral("begin\n%1\nend.").arg(body)) || !e.Execute())
+            return e.Messages;
+        return e.Output;
+    }
+
+    QString lng;
+};
+
+TEST_F(ScriptTranslations, SectionsComeFromTheUsersLanguage) {
+    const QString body = QStringLiteral("Writeln(LngGet('TxtMonth'));\n"
+                                        "InitLng([]);\n"
+                                        "Writeln(LngGet('TxtMonth'));\n"
+                                        "InitLng(['calendar', 'common']);\n"
+                                        "Writeln(LngGet('TxtMonth'));\n"
+                                        "Writeln(LngGet('txtyes'));\n"
+                                        "Writeln(LngGet('TxtLines'));\n"
+                                        "Writeln(LngGet('TxtNone'));\n"
+                                        "InitLng(['COMMON']);\n"
+                                        "Writeln(LngGet('TxtMonth') + '|' + LngGet('TxtLines'));\n"
+                                        "InitLng(['x']);\n"
+                                        "Writeln(LngGet('TxtA'));\n"
+                                        "InitLng(['missing', 'common']);\n"
+                                        "Writeln(LngGet('TxtYes'));");
+    const struct {
+        QByteArray language;
+        QStringList output;
+    } cases[] = {
+        {"english",
+         {"$ERROR:TxtMonth$", "$ERROR:TxtMonth$", "Month", "Yes", "a\r\nb\tc", "$ERROR:TxtNone$",
+          "Common month|$ERROR:TxtLines$", "one letter", "Yes"}},
+        {"HEBREW",
+         {"$ERROR:TxtMonth$", "$ERROR:TxtMonth$", QStringLiteral("חודש"), QStringLiteral("כן"),
+          QStringLiteral("א\r\nב\tג"), "$ERROR:TxtNone$", QStringLiteral("שם|$ERROR:TxtLines$"),
+          QStringLiteral("א"), QStringLiteral("כן")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Run(c.language, body), c.output) << c.language.toStdString();
+}
+
 TEST(ScriptEngine, HebrewRoutinesUseKalvend) {
     RegisterVirtualPath(QStringLiteral("data"), vtest::DataPath(QString()), 0);
     TZuScriptEngine e;
@@ -470,6 +565,7 @@ TEST(ScriptEngine, EveryDeclarationOfTheHostRegistersAsItStands) {
                "'k') + IntToStr(Random(3));\n"
                "  s := GetHebrewDate(1, 1, 2020) + GetHebrewHoliday(1, 1, 2020) + "
                "GetHebrewMonth(1, 2020);\n"
+               "  InitLng(['calendar', 'common']); s := LngGet('TxtMonth');\n"
                "  d := EncodeDate(2020, 1, 2); t := EncodeTime(1, 2, 3, 4); ok := "
                "TryEncodeDate(2020, 1, 2, d) and TryEncodeTime(1, 2, 3, 4, t);\n"
                "  DecodeDate(d, y, m, dd); DecodeTime(t, h, n, sec, ms); y := DayOfWeek(d); d := "
