@@ -10,12 +10,18 @@
 
 namespace {
 
-const QString kScript = QStringLiteral("edition/lib/calendar/style/calendar.scrp");
+// The style folder of the demo lab's calendar format 240 (product 03), where
+// the editor and the start assistant find the script.
+const QString kScript = QStringLiteral("{styledir}/calendar.scrp");
 
 class CalendarScript : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterVirtualPath(QStringLiteral("data"), vtest::DataPath(QString()), 0);
+        RegisterVirtualPath(QStringLiteral("libroot"),
+                            vtest::SourcePath(QStringLiteral("edition/lib")), 0);
+        RegisterVirtualPath(QStringLiteral("styledir"),
+                            ExpandPath(QStringLiteral("{libroot}/03/240/style")), 0);
         engine = std::make_unique<TZuScriptEngine>();
         SetScriptWarningPresenter([this](const QString &t) { warnings << t; });
     }
@@ -24,7 +30,7 @@ protected:
     // What the editor's calendar command does: options as properties,
     // CalendarInit, then one page after the other.
     void Open(const QString &options) {
-        ASSERT_TRUE(engine->LoadScriptFile(vtest::SourcePath(kScript)))
+        ASSERT_TRUE(engine->LoadScriptFile(ExpandPath(kScript)))
             << engine->Messages.join(u'\n').toStdString();
         ASSERT_TRUE(engine->Execute()) << engine->Messages.join(u'\n').toStdString();
         engine->Properties.SetText(options);
@@ -120,7 +126,7 @@ TEST_F(CalendarScript, MonthGridIsWellFormedDrawingText) {
 
 TEST_F(CalendarScript, AssistantPreviewRunsStandalone) {
     engine->AddDefine(QStringLiteral("STANDALONE"));
-    ASSERT_TRUE(engine->LoadScriptFile(vtest::SourcePath(kScript)))
+    ASSERT_TRUE(engine->LoadScriptFile(ExpandPath(kScript)))
         << engine->Messages.join(u'\n').toStdString();
     engine->Properties.SetText(QStringLiteral("doublepageindex=1|cal_month=0|cal_language=409"));
     ASSERT_TRUE(engine->Execute()) << engine->Messages.join(u'\n').toStdString();
