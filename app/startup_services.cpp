@@ -19,9 +19,8 @@ TStartupServices DesktopStartupServices() {
     };
     services.InstallUserInterface = [] {
         InstallWidgetLanguageSupport();
-        SetScriptWarningPresenter([](const QString &text) {
-            LngMessageDlg(text, mtWarning, MsgButtons({mbOK}), 0);
-        });
+        SetScriptWarningPresenter(
+            [](const QString &text) { LngMessageDlg(text, mtWarning, MsgButtons({mbOK}), 0); });
     };
     services.CheckForUpdate = [](int mode) { return CheckForUpdate(mode); };
     services.ShowSplash = []() -> QObject * { return ShowSplash(); };

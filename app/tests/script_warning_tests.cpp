@@ -23,7 +23,8 @@ protected:
                               "$ENGLISH\r\n[LANGUAGESOURCE]\r\nTxtOK=\"Fine\"\r\n"
                               "TxtMsgDlgWarning=\"Script warning\"\r\n");
         TZuMemIniFile ini(Path(QStringLiteral("user.ini")));
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("language"), QStringLiteral("english"));
+        ini.WriteString(QStringLiteral("common"), QStringLiteral("language"),
+                        QStringLiteral("english"));
         ini.UpdateFile();
         SetLanguageIniFile(Path(QStringLiteral("user.ini")));
         ClearLanguageListCache();

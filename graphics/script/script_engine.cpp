@@ -336,8 +336,9 @@ void TZuScriptEngine::RegisterHostFunctions(pascal::Registrar &r) {
                          t.AddSection(ItemText(names[i]));
                      return Value();
                  });
-    r.AddRoutine(QStringLiteral("function LngGet(const AKey: string): WideString;"),
-                 [](NativeCall &c) { return Value::Str(Current().Translations().GetTextW(c.Str(0))); });
+    r.AddRoutine(
+        QStringLiteral("function LngGet(const AKey: string): WideString;"),
+        [](NativeCall &c) { return Value::Str(Current().Translations().GetTextW(c.Str(0))); });
     r.AddRoutine(
         QStringLiteral(
             "function IniReadString(const AIniFile, ASection, AKey: string): WideString;"),

@@ -312,8 +312,8 @@ TEST_F(ScriptFiles, FailuresReachTheDebugLog) {
     EXPECT_EQ(Call(e, QStringLiteral("Boom(0)")), QStringLiteral("<unchanged>"));
     const QString log = QString::fromUtf8(vtest::ReadFileBytes(DebugLogFile()->LogFile()));
     EXPECT_TRUE(log.contains(QStringLiteral("Kalvend not loaded: "))) << log.toStdString();
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("TZuScriptEngine.CallFunction: Boom(0): Division by zero\r\n")))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("TZuScriptEngine.CallFunction: Boom(0): Division by zero\r\n")))
         << log.toStdString();
 }
 
