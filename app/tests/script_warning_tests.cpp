@@ -46,7 +46,7 @@ struct TShownDialog {
     QStringList buttons;
 };
 
-// Reads the modal dialog once the event loop runs and closes it with Enter.
+// Reads the modal dialog once the event loop runs and closes it with its OK button.
 void ReadAndConfirmLater(TShownDialog &shown) {
     QTimer::singleShot(0, [&shown] {
         auto *form = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
