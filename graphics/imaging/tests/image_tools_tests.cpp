@@ -3,6 +3,7 @@
 
 #include "graphics/imaging/image_probe.h"
 #include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
 #include "graphics/imaging/image_tools.h"
 #include "platform/codecs/tests/image_fixtures.h"
 
@@ -17,7 +18,14 @@ using imgtest::MaxDiff;
 class ImageTools : public vtest::TempDirTest {
 protected:
     void SetUp() override { VTEST_REQUIRE_TOOL("convert"); }
-    void TearDown() override { SetImageToolsEnvironment({}); }
+    void TearDown() override { ReleaseSettings(); }
+    // A product configuration of this test's own with [settings] imageformats.
+    void SetImageFormats(const QByteArray &formats) {
+        ReleaseSettings();
+        QDir().mkpath(Path("data"));
+        vtest::WriteFileBytes(Path("data/license.dat"), "[settings]\r\nimageformats=" + formats + "\r\n");
+        RegisterVirtualPath(QStringLiteral("data"), Path("data"), 0);
+    }
     QString Make(const QString &name, const QString &size, const QStringList &options = {}) {
         QStringList args = imgtest::PhotoArgs(QStringView(size).left(size.indexOf(QLatin1Char('x'))).toInt(),
                                               QStringView(size).mid(size.indexOf(QLatin1Char('x')) + 1).toInt());
@@ -63,13 +71,13 @@ TEST_F(ImageTools, ReadabilityCmykAndOriginalFormat) {
     EXPECT_FALSE(IsOriginalFormatAllowed(png)) << "the default list holds JPEG only";
     QFile::copy(png, Path("png-inside.jpg"));
     EXPECT_FALSE(IsOriginalFormatAllowed(Path("png-inside.jpg"))) << "by content, not by name";
-    QString setting = QStringLiteral(".jpgx.pngx");
-    SetImageToolsEnvironment({[&setting](const QString &key, const QString &def) {
-        return key == QLatin1String("imageformats") ? setting : def;
-    }});
+    SetImageFormats(".jpgx.pngx");
     EXPECT_FALSE(IsOriginalFormatAllowed(jpg)) << "whole entries only";
-    setting = QStringLiteral(".jpg.png");
+    SetImageFormats(".jpg.png");
     EXPECT_TRUE(IsOriginalFormatAllowed(png));
+    SetImageFormats("");
+    EXPECT_TRUE(IsOriginalFormatAllowed(jpg)) << "an empty value is the default";
+    EXPECT_FALSE(IsOriginalFormatAllowed(png));
 }
 
 TEST_F(ImageTools, SavesByExtension) {
