@@ -4,6 +4,7 @@
 #include "graphics/imaging/image_probe.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/startup/environment.h"
 #include "graphics/imaging/image_tools.h"
 #include "platform/codecs/tests/image_fixtures.h"
 
@@ -181,6 +182,23 @@ TEST_F(ImageTools, JpegDecoderScaleFromTheMaximumSize) {
         ASSERT_TRUE(LoadImageToBitmap32(jpg, bitmap, c.maxW, c.maxH)) << c.maxW << "x" << c.maxH;
         EXPECT_EQ(bitmap.Image().size(), c.expected) << c.maxW << "x" << c.maxH;
     }
+}
+
+// Templates keep their previews as JPEG in ".thumb" files; start-up
+// registers the name with the picture formats.
+TEST_F(ImageTools, ThumbFilesLoadAsJpegOnceStartUpRegisteredThem) {
+    QFile::copy(Make(QStringLiteral("t.jpg"), QStringLiteral("21x13")), Path("preview.thumb"));
+    Bitmap32 bitmap;
+    EXPECT_FALSE(LoadBitmap32FromFileSafe(Path("preview.thumb"), bitmap, TStretchFilter::sfLinear));
+    RegisterJpegAliasExtensions();
+    ASSERT_TRUE(LoadBitmap32FromFileSafe(Path("preview.thumb"), bitmap, TStretchFilter::sfLinear));
+    EXPECT_LE(MaxDiff(bitmap.Image(), MagickPixels(Path("t.jpg"))), 2);
+    ASSERT_TRUE(LoadImageToBitmap32(Path("preview.thumb"), bitmap));
+    EXPECT_EQ(bitmap.Image().size(), QSize(21, 13));
+    // A PNG under that name is still read by its content.
+    QFile::copy(Make(QStringLiteral("t.png"), QStringLiteral("9x5")), Path("png.thumb"));
+    ASSERT_TRUE(LoadBitmap32FromFileSafe(Path("png.thumb"), bitmap, TStretchFilter::sfLinear));
+    EXPECT_EQ(bitmap.Image().size(), QSize(9, 5));
 }
 
 TEST_F(ImageTools, LoadsEveryFormatWeRead) {
