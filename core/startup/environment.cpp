@@ -120,6 +120,8 @@ void ReleaseEnvironment() {
     if (!HelpRedirectPage().isEmpty())
         QFile::remove(HelpRedirectPage());
     ReleaseSettings();
+    // The log lives in the working folder.
+    ReleaseDebugLog();
     // Only the working folder this process made (or checked as its own) goes.
     if (!g_workingFolder.isEmpty() && !g_workingFolder.startsWith(QLatin1Char('{')))
         DeleteFolderTreeW(g_workingFolder);

@@ -2,6 +2,7 @@
 // extension, the ".image" form and placeholder names.
 
 #include "graphics/imaging/image_probe.h"
+#include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
 #include "core/startup/environment.h"
@@ -199,6 +200,19 @@ TEST_F(ImageTools, ThumbFilesLoadAsJpegOnceStartUpRegisteredThem) {
     QFile::copy(Make(QStringLiteral("t.png"), QStringLiteral("9x5")), Path("png.thumb"));
     ASSERT_TRUE(LoadBitmap32FromFileSafe(Path("png.thumb"), bitmap, TStretchFilter::sfLinear));
     EXPECT_EQ(bitmap.Image().size(), QSize(9, 5));
+}
+
+// What the toolbox swallows is still in the debug log once start-up opened it.
+TEST(ImagingLog, SwallowedFailuresReachTheDebugLog) {
+    QTemporaryDir dir;
+    RegisterVirtualPath(QStringLiteral("wtmp"), dir.filePath(QStringLiteral("wtmp")), vpCreate);
+    InitDebugLog();
+    QImage image;
+    EXPECT_FALSE(LoadGPImageFile(dir.filePath(QStringLiteral("missing.png")), image));
+    const QByteArray log = vtest::ReadFileBytes(DebugFolder() + QStringLiteral("debug.log"));
+    ReleaseDebugLog();
+    EXPECT_TRUE(log.startsWith("[volumbra.imaging] cannot read")) << log.constData();
+    EXPECT_TRUE(log.contains("missing.png"));
 }
 
 TEST_F(ImageTools, LoadsEveryFormatWeRead) {
