@@ -73,12 +73,19 @@ TEST_F(EnvironmentTest, TypedUserValuesAndLanguageChoice) {
     UserIniWriteValue("s", "neg", -1, false);
     UserIniWriteValue("s", "b", true, false);
     UserIniWriteValue("s", "f", 1.5, false);
+    // Float text as the program writes it everywhere: 15 significant digits.
+    UserIniWriteValue("s", "sum", 0.1 + 0.2, false);
+    UserIniWriteValue("s", "big", 1e20, false);
+    UserIniWriteValue("s", "single", 0.1f, false);
     UserIniWriteValue("s", "hex", QStringLiteral("0x10"), false);
     UserIniWriteValue("s", "two", 2, true);
     UserIniWriteValue("s", "part", QStringLiteral("2.5mm"), true);
     EXPECT_EQ(UserIniReadString("s", "neg"), "");
     EXPECT_EQ(UserIniReadString("s", "b"), "1");
     EXPECT_EQ(UserIniReadString("s", "f"), "1.5");
+    EXPECT_EQ(UserIniReadString("s", "sum"), "0.3");
+    EXPECT_EQ(UserIniReadString("s", "big"), "1E20");
+    EXPECT_EQ(UserIniReadString("s", "single"), "0.100000001490116");
     EXPECT_EQ(UserIniReadInteger("s", "hex"), 16);
     EXPECT_FALSE(UserIniReadBool("s", "two"));
     EXPECT_DOUBLE_EQ(UserIniReadFloat("s", "part"), 2.5);

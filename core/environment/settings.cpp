@@ -8,6 +8,7 @@
 #include "core/util/errors.h"
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
+#include "core/util/numbers.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -150,12 +151,7 @@ void UserIniWriteValue(const QString &section, const QString &key, const QVarian
         break;
     case QMetaType::Bool: text = value.toBool() ? QStringLiteral("1") : QStringLiteral("0"); break;
     case QMetaType::Double:
-    case QMetaType::Float: {
-        char buf[64];
-        const auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value.toDouble());
-        text = QString::fromLatin1(buf, ec == std::errc() ? p - buf : 0);
-        break;
-    }
+    case QMetaType::Float: text = FloatToStrDot(value.toDouble()); break;
     default: text = value.toString(); break;
     }
     try {
