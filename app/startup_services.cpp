@@ -2,6 +2,7 @@
 
 #include "controls/i18n/form_language.h"
 #include "core/i18n/message_dlg.h"
+#include "document/elements/fb_objects.h"
 #include "graphics/script/script_engine.h"
 #include "orders/update/update_check.h"
 #include "workspace/main/frm_main.h"
@@ -24,6 +25,11 @@ TStartupServices DesktopStartupServices() {
     };
     services.CheckForUpdate = [](int mode) { return CheckForUpdate(mode); };
     services.ShowSplash = []() -> QObject * { return ShowSplash(); };
-    services.CreateMainForm = []() -> std::unique_ptr<QObject> { return TfrmMain::Create(); };
+    services.CreateMainForm = []() -> std::unique_ptr<QObject> {
+        // The document model starts before the main window makes its editor,
+        // once the settings name the language its own texts are read in.
+        InitFBObjectsUnit();
+        return TfrmMain::Create();
+    };
     return services;
 }
