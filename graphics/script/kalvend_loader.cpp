@@ -2,7 +2,6 @@
 
 #include "core/util/codepage.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -64,10 +63,6 @@ TKalvendLibrary::TKalvendLibrary(const QString &libraryPath) {
 TKalvendLibrary::~TKalvendLibrary() {
     if (handle_ != nullptr)
         dlclose(handle_);
-}
-
-QString TKalvendLibrary::DefaultPath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data/libKalvend.so");
 }
 
 QString TKalvendLibrary::GetHebrewDate(int day, int month, int year) const {

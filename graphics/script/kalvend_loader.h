@@ -17,9 +17,6 @@ public:
     TKalvendLibrary(const TKalvendLibrary &) = delete;
     TKalvendLibrary &operator=(const TKalvendLibrary &) = delete;
 
-    // The installation's copy: "data/libKalvend.so" beside the executable.
-    static QString DefaultPath();
-
     bool IsLoaded() const { return handle_ != nullptr; }
     bool HasHebrewDate() const { return hebrewDateProc_ != nullptr; }
     bool HasMonthTitle() const { return monthTitleProc_ != nullptr; }

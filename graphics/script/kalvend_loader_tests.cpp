@@ -54,13 +54,13 @@ TEST(KalvendLibrary, BindsWhatIsThere) {
     EXPECT_EQ(kalvend.GetHebrewHoliday(1, 1, 2000), QStringLiteral("פורים"));
 }
 
-// The build puts the library where the program looks for it.
-TEST(KalvendLibrary, DefaultPathIsTheDataFolderBesideTheProgram) {
-    EXPECT_EQ(TKalvendLibrary::DefaultPath(),
-              QCoreApplication::applicationDirPath() + QStringLiteral("/data/libKalvend.so"));
-    EXPECT_EQ(QFileInfo(TKalvendLibrary::DefaultPath()).canonicalFilePath(),
+// The build puts the library where the program looks for it: {data} is the
+// data folder beside the executable.
+TEST(KalvendLibrary, TheBuildPutsItInTheDataFolderBesideTheProgram) {
+    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/data/libKalvend.so");
+    EXPECT_EQ(QFileInfo(installed).canonicalFilePath(),
               QFileInfo(vtest::DataPath(QStringLiteral("libKalvend.so"))).canonicalFilePath());
-    const TKalvendLibrary kalvend(TKalvendLibrary::DefaultPath());
+    const TKalvendLibrary kalvend(installed);
     EXPECT_TRUE(kalvend.IsLoaded() && kalvend.HasHebrewDate() && kalvend.HasMonthTitle())
         << kalvend.ErrorString().toStdString();
 }
