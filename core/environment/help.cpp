@@ -74,6 +74,8 @@ void ShowHelp(const QString &topic) {
             QSaveFile f(HelpRedirectPage());
             if (f.open(QIODevice::WriteOnly) && f.write(page) == page.size() && f.commit())
                 OpenLocalPage(HelpRedirectPage());
+            else // help never fails: the local start page instead
+                OpenLocalPage(help + QStringLiteral("index.html"));
         }
     } catch (const std::exception &) {
         OpenLocalPage(HelpFolder() + QStringLiteral("/index.html"));
