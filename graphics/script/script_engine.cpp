@@ -84,9 +84,22 @@ QString Canonical(const QString &path) {
     const QString c = fi.canonicalFilePath();
     if (!c.isEmpty())
         return c;
-    // A file that does not exist: its folder decides.
-    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
-    return dir.isEmpty() ? QString() : dir + u'/' + fi.fileName();
+    // A file that does not exist (perhaps in folders that do not either): the
+    // nearest folder that exists decides, the rest is taken as written.
+    QString rest;
+    QString folder = QDir::cleanPath(fi.absoluteFilePath());
+    while (!folder.isEmpty()) {
+        const QString existing = QFileInfo(folder).canonicalFilePath();
+        if (!existing.isEmpty())
+            return rest.isEmpty() ? existing : existing + u'/' + rest;
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        if (slash < 0)
+            break;
+        const QString name = folder.mid(slash + 1);
+        rest = rest.isEmpty() ? name : name + u'/' + rest;
+        folder = slash == 0 ? QStringLiteral("/") : folder.left(slash);
+    }
+    return QString();
 }
 
 bool Inside(const QString &file, const QString &folder) {

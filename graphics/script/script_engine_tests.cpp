@@ -292,6 +292,9 @@ TEST_F(ScriptFiles, IniReadStringStaysInsideTheReadableFolders) {
     EXPECT_EQ(read(QStringLiteral("{home}/sub/a.ini")), QStringLiteral("Grüße"));
     EXPECT_EQ(read(QStringLiteral("{data}/c.ini")), QStringLiteral("secret text"));
     EXPECT_EQ(read(QStringLiteral("{home}/missing.ini")), QString());
+    // A missing file reads as empty, also in folders that are not there.
+    EXPECT_EQ(read(QStringLiteral("{home}/no/such/folder/x.ini")), QString());
+    EXPECT_EQ(read(QStringLiteral("{home}/no/such/../../../outside.ini")), QStringLiteral("refused"));
     EXPECT_EQ(read(QStringLiteral("{data}/license.dat")), QStringLiteral("refused"));
     EXPECT_EQ(read(QStringLiteral("{_ini}")), QStringLiteral("refused"));
     EXPECT_EQ(read(Path(QStringLiteral("outside.ini"))), QStringLiteral("refused"));
