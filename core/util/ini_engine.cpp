@@ -3,14 +3,13 @@
 #include "core/formats/cryp_file.h"
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
+#include "core/util/numbers.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -22,64 +21,6 @@ bool SameName(const QString &a, const QString &b) {
 }
 
 QString Tr(const char *text) { return QCoreApplication::translate("Ini", text); }
-
-// Delphi's StrToIntDef after the INI layer's "0x" rewrite: optional blanks,
-// sign, decimal digits or "$" hexadecimal; nothing after the number.
-bool ParseIniInteger(QString text, int &out) {
-    text = text.trimmed();
-    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
-        text = u'$' + text.mid(2);
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
-    int base = 10;
-    if (i < text.size() && text[i] == u'$') {
-        base = 16;
-        ++i;
-    }
-    if (i >= text.size())
-        return false;
-    int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        const int d = QChar(text[i]).isDigit() && text[i].unicode() < 128 ? text[i].unicode() - '0'
-                      : base == 16 && text[i].toLower() >= u'a' && text[i].toLower() <= u'f'
-                          ? text[i].toLower().unicode() - 'a' + 10
-                          : -1;
-        if (d < 0)
-            return false;
-        v = v * base + d;
-        if (v > 0xFFFFFFFFLL)
-            return false;
-    }
-    if (base == 16)
-        v = static_cast<int32_t>(static_cast<uint32_t>(v)); // $FFFFFFFF reads as -1
-    if (negative)
-        v = -v;
-    if (v < INT32_MIN || v > INT32_MAX)
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
-bool ParseDotFloat(const QString &text, double &out) {
-    const QByteArray s = text.trimmed().toLatin1();
-    if (s.isEmpty())
-        return false;
-    const char *b = s.constData();
-    const char *e = b + s.size();
-    if (*b == '+')
-        ++b;
-    auto [p, ec] = std::from_chars(b, e, out, std::chars_format::general);
-    return ec == std::errc() && p == e && std::isfinite(out);
-}
-
-// Shortest text that reads back as the same double, "." decimals.
-QString DotFloat(double v) {
-    char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof(buf), v);
-    return QString::fromLatin1(buf, ec == std::errc() ? p - buf : 0);
-}
 
 } // namespace
 
@@ -220,7 +161,7 @@ void TZuMemIniFile::WriteString(const QString &section, const QString &ident, co
 
 int TZuMemIniFile::ReadInteger(const QString &section, const QString &ident, int def) const {
     int v = 0;
-    return ParseIniInteger(ReadString(section, ident), v) ? v : def;
+    return ParseIntText(ReadString(section, ident).trimmed(), v) ? v : def;
 }
 
 void TZuMemIniFile::WriteInteger(const QString &section, const QString &ident, int value) {
@@ -237,11 +178,11 @@ void TZuMemIniFile::WriteBool(const QString &section, const QString &ident, bool
 
 double TZuMemIniFile::ReadFloat(const QString &section, const QString &ident, double def) const {
     double v = 0;
-    return ParseDotFloat(ReadString(section, ident), v) ? v : def;
+    return ParseFloatDot(ReadString(section, ident).trimmed(), v) ? v : def;
 }
 
 void TZuMemIniFile::WriteFloat(const QString &section, const QString &ident, double value) {
-    WriteString(section, ident, DotFloat(value));
+    WriteString(section, ident, FloatToStrDot(value));
 }
 
 bool TZuMemIniFile::SectionExists(const QString &section) const { return FindSection(section) != nullptr; }

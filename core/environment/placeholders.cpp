@@ -1,0 +1,81 @@
+#include "core/environment/placeholders.h"
+
+#include "core/util/codepage.h"
+#include "core/util/file_utils.h"
+#include "core/util/files_ext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QReadWriteLock>
+#include <QSaveFile>
+
+namespace {
+
+// Worker threads (picture previews) expand paths too.
+QReadWriteLock g_lock;
+QList<TVirtualPath> g_paths;
+
+// Linux hides a folder by its name beginning with "."; the folder keeps its
+// registered name, so it is listed in the parent's ".hidden" file instead,
+// which the common file managers honour.
+void HideFolder(const QString &path) {
+    const QFileInfo info(RemoveTrailingBackslash(path));
+    const QString name = info.fileName();
+    if (name.isEmpty() || name.startsWith(u'.') || !info.isDir())
+        return;
+    const QString listFile = info.dir().filePath(QStringLiteral(".hidden"));
+    QByteArray content;
+    QFile in(listFile);
+    if (in.open(QIODevice::ReadOnly))
+        content = in.readAll();
+    const QByteArray entry = name.toUtf8();
+    for (const QByteArray &line : content.split('\n'))
+        if (line.trimmed() == entry)
+            return;
+    if (!content.isEmpty() && !content.endsWith('\n'))
+        content += '\n';
+    content += entry + '\n';
+    QSaveFile out(listFile);
+    if (out.open(QIODevice::WriteOnly) && out.write(content) == content.size())
+        out.commit();
+}
+
+} // namespace
+
+void RegisterVirtualPath(const QString &Name, const QString &Path, quint8 Flags) {
+    if (Flags & vpCreate)
+        CreateFolderPath(Path);
+    if (Flags & vpEmpty)
+        EmptyFolder(Path);
+    if (Flags & vpHide)
+        HideFolder(Path);
+
+    QWriteLocker lock(&g_lock);
+    const QByteArray ansi = WideToAnsi(Path);
+    for (TVirtualPath &e : g_paths) {
+        if (e.Name.compare(Name, Qt::CaseInsensitive) == 0) {
+            e.Path = Path;
+            e.AnsiPath = ansi;
+            return;
+        }
+    }
+    g_paths.append({Name.toLower(), Path, ansi});
+}
+
+QString ReplaceVirtualPathsW(const QString &Text) {
+    QString result = Text;
+    QReadLocker lock(&g_lock);
+    for (const TVirtualPath &e : std::as_const(g_paths)) {
+        const QString token = u'{' + e.Name + u'}';
+        const qsizetype at = result.indexOf(token, 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            result.replace(at, token.size(), e.Path);
+    }
+    return result;
+}
+
+QList<TVirtualPath> VirtualPaths() {
+    QReadLocker lock(&g_lock);
+    return g_paths;
+}

@@ -1,0 +1,369 @@
+#include "core/util/files_ext.h"
+
+#include "core/util/errors.h"
+#include "core/util/file_utils.h"
+#include "core/util/numbers.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Enc(const QString &path) { return QFile::encodeName(path); }
+
+quint32 TickCount() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<quint32>(static_cast<quint64>(ts.tv_sec) * 1000u + static_cast<quint64>(ts.tv_nsec) / 1000000u);
+}
+
+// Files of the folder whose names match the mask, in name order.
+QStringList MatchingFiles(const QString &pattern) {
+    const QFileInfo info(pattern);
+    QStringList out;
+    const QFileInfoList entries = QDir(info.path()).entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &e : entries)
+        if (MatchesWildcard(e.fileName(), info.fileName()))
+            out.append(e.filePath());
+    return out;
+}
+
+void DeleteMatches(const QString &pattern) {
+    for (const QString &f : MatchingFiles(pattern))
+        QFile::remove(f);
+}
+
+QString ChangeFileExt(const QString &fileName, const QString &ext) {
+    const qsizetype slash = fileName.lastIndexOf(u'/');
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return (dot > slash ? fileName.left(dot) : fileName) + ext;
+}
+
+// Copies through a temporary file beside the target, so a failed copy never
+// leaves a half-written target; keeps permissions and modification time.
+bool CopyOneFile(const QString &source, const QString &target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0) {
+            out.cancelWriting();
+            break;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buf.constData(), n) != n)
+            break;
+    }
+    if (!out.commit())
+        return false;
+    struct stat st;
+    if (fstat(in.handle(), &st) == 0) {
+        const QByteArray native = Enc(target);
+        chmod(native.constData(), st.st_mode & 07777);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        utimensat(AT_FDCWD, native.constData(), times, 0);
+    }
+    return true;
+}
+
+bool CopySingle(const QString &source, const QString &dest, quint8 flags) {
+    QString target = dest;
+    if (dest.endsWith(u'/'))
+        target += QFileInfo(source).fileName();
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    bool ok;
+    if ((flags & cfsNoOverwrite) && QFileInfo::exists(target))
+        ok = true; // kept as it is, by request
+    else
+        ok = CopyOneFile(source, target);
+    if (ok && (flags & cfsClearAttributes))
+        ClearReadOnly(target);
+    return ok;
+}
+
+QString RelativeTo(const QString &folder, const QString &file) { return QDir(folder).relativeFilePath(file); }
+
+QString RandomPart() {
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString s;
+    for (int i = 0; i < 8; ++i)
+        s += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
+    return s;
+}
+
+QString CandidateTempName(const QString &prefix) {
+    return AddTrailingBackslash(QDir::tempPath()) + prefix + QString::number(TickCount()) + u'-' + RandomPart();
+}
+
+} // namespace
+
+bool DeleteFileWide(const QString &FileName) {
+    if (FileName.isEmpty())
+        return false;
+    const QFileInfo info(FileName);
+    if (info.isDir() && !info.isSymLink())
+        return false;
+    return unlink(Enc(FileName).constData()) == 0;
+}
+
+void DeleteFilesByExt(const QString &FileName, const QStringList &Extensions) {
+    if (Extensions.isEmpty()) {
+        DeleteFileWide(FileName);
+        return;
+    }
+    const bool wild = FileName.contains(u'*');
+    if (Extensions.size() == 1 && (Extensions[0] == QStringLiteral(".*") || wild)) {
+        DeleteMatches(FileName + Extensions[0]);
+        return;
+    }
+    for (const QString &ext : Extensions) {
+        const QString name = ChangeFileExt(FileName, ext);
+        if (wild)
+            DeleteMatches(name);
+        else
+            DeleteFileWide(name);
+    }
+}
+
+bool EmptyFolder(const QString &Folder) {
+    if (Folder.isEmpty())
+        return false;
+    return DeleteFolderFiles(Folder);
+}
+
+bool DeleteFolderTreeW(const QString &Folder) {
+    if (Folder.isEmpty())
+        return false;
+    const QFileInfo info(Folder);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    if (info.isDir() && !info.isSymLink())
+        ClearReadOnly(Folder);
+    DeleteFolderTree(Folder);
+    struct stat st;
+    return lstat(Enc(RemoveTrailingBackslash(Folder)).constData(), &st) != 0;
+}
+
+bool CopyFileSet(const QString &Source, const QString &Dest, quint8 Flags, const QString &ExcludeExts) {
+    if (!Source.endsWith(QStringLiteral(".*")))
+        return CopySingle(Source, Dest, Flags);
+    for (const QString &file : MatchingFiles(Source)) {
+        const QString name = QFileInfo(file).fileName();
+        if ((Flags & cfsExcludeExts) && MatchesExtensionList(name, ExcludeExts))
+            continue;
+        const QString target = (Flags & cfsNewBaseName) ? Dest + ExtractFullExt(name) : Dest + name;
+        if (!CopySingle(file, target, Flags))
+            return false;
+    }
+    return true;
+}
+
+bool MoveFileReplacing(const QString &Source, const QString &Dest) {
+    const QByteArray from = Enc(Source), to = Enc(Dest);
+    if (Source.isEmpty() || Dest.isEmpty())
+        return false;
+    if (rename(from.constData(), to.constData()) == 0)
+        return true;
+    if (errno == EXDEV) {
+        // Another file system: copy beside the target, then drop the source.
+        const QFileInfo info(Source);
+        if (!info.isFile() || !CopyOneFile(Source, Dest))
+            return false;
+        return QFile::remove(Source);
+    }
+    QFile::remove(Dest);
+    return rename(from.constData(), to.constData()) == 0;
+}
+
+bool RenameFileSet(const QString &Pattern, const QString &NewBase) {
+    const QString folder = AddTrailingBackslash(QFileInfo(Pattern).path());
+    bool ok = true;
+    for (const QString &file : MatchingFiles(Pattern)) {
+        const QString target = folder + NewBase + ExtractFullExt(QFileInfo(file).fileName());
+        if (target == file)
+            continue;
+        // An existing target is refused, where plain rename() would replace it.
+        const QByteArray from = Enc(file), to = Enc(target);
+        int r = renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (r != 0 && errno == EINVAL) // file system without RENAME_NOREPLACE
+            r = QFileInfo::exists(target) ? -1 : rename(from.constData(), to.constData());
+        if (r != 0)
+            ok = false;
+    }
+    return ok;
+}
+
+bool CopyFolderTree(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress) {
+    if (!ForceFolder(Dest))
+        return false;
+    QStringList files;
+    FindFilesByExt(Source, QStringLiteral("*"), true, files);
+    const QString dest = AddTrailingBackslash(Dest);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!CopyFileSet(files[i], dest + RelativeTo(Source, files[i]), 0))
+            return false;
+        if (OnProgress)
+            OnProgress(RoundHalfEvenInt(static_cast<double>(i + 1) / static_cast<double>(files.size()) * 100));
+    }
+    return true;
+}
+
+bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress) {
+    if (!ForceFolder(Dest))
+        return false;
+    QStringList sourceFiles, destFiles;
+    FindFilesByExt(Source, QStringLiteral("*"), true, sourceFiles);
+    FindFilesByExt(Dest, QStringLiteral("*"), true, destFiles);
+    for (QString &f : destFiles)
+        f = RelativeTo(Dest, f);
+    const QString dest = AddTrailingBackslash(Dest);
+    for (qsizetype k = 0; k < sourceFiles.size(); ++k) {
+        const QString rel = RelativeTo(Source, sourceFiles[k]);
+        const QFileInfo src(sourceFiles[k]), dst(dest + rel);
+        const bool unchanged = dst.isFile() && dst.size() == src.size() && dst.lastModified() == src.lastModified();
+        if (!unchanged && !CopyFileSet(sourceFiles[k], dest + rel, 0))
+            return false;
+        destFiles.removeAll(rel);
+        if (OnProgress)
+            OnProgress(RoundHalfEvenInt(static_cast<double>(k + 1) / static_cast<double>(sourceFiles.size()) * 100));
+    }
+    for (const QString &rel : std::as_const(destFiles))
+        QFile::remove(dest + rel);
+    QStringList direct;
+    FindFilesByExt(Source, QStringLiteral("*"), false, direct);
+    for (const QString &f : std::as_const(direct))
+        ClearReadOnly(f);
+    return true;
+}
+
+bool CompareFileContents(const QString &File1, const QString &File2, const TProgressCallback &OnProgress) {
+    QFile a(File1), b(File2);
+    if (!a.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(File1));
+    if (!b.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(File2));
+    const qint64 size = a.size();
+    if (size != b.size())
+        return false;
+    constexpr qint64 block = 65535;
+    QByteArray ba(block, Qt::Uninitialized), bb(block, Qt::Uninitialized);
+    qint64 pos = 0;
+    while (pos < size) {
+        const qint64 want = std::min(block, size - pos);
+        if (a.read(ba.data(), want) != want || b.read(bb.data(), want) != want)
+            return false;
+        if (memcmp(ba.constData(), bb.constData(), static_cast<size_t>(want)) != 0)
+            return false;
+        pos += want;
+        if (OnProgress)
+            OnProgress(RoundHalfEvenInt(static_cast<double>(pos) / static_cast<double>(size) * 100));
+    }
+    return true;
+}
+
+QString ExtractFullExt(const QString &FileName) {
+    const qsizetype slash = FileName.lastIndexOf(u'/');
+    const qsizetype dot = FileName.indexOf(u'.', slash + 1);
+    return dot < 0 ? QString() : FileName.mid(dot);
+}
+
+bool ForceFolder(const QString &Folder) {
+    if (Folder.isEmpty())
+        return false;
+    QDir().mkpath(Folder);
+    return IsExistingFolder(Folder);
+}
+
+void MakeUniqueTempName(const QString &Prefix, QString &Path) {
+    for (;;) {
+        const QString name = CandidateTempName(Prefix);
+        const int fd = open(Enc(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            close(fd);
+            Path = name;
+            return;
+        }
+        if (errno != EEXIST)
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(name));
+    }
+}
+
+bool CreateUniqueTempFolder(const QString &Prefix, QString &Path) {
+    QDir().mkpath(QDir::tempPath());
+    for (;;) {
+        const QString name = CandidateTempName(Prefix);
+        if (mkdir(Enc(name).constData(), 0700) == 0) {
+            Path = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+}
+
+bool IsFileInUse(const QString &FileName) {
+    const int fd = open(Enc(FileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    bool inUse = false;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK)
+        inUse = true;
+    if (!inUse) {
+        if (flock(fd, LOCK_SH | LOCK_NB) != 0)
+            inUse = errno == EWOULDBLOCK;
+        else
+            flock(fd, LOCK_UN);
+    }
+    close(fd);
+    return inUse;
+}
+
+quint8 DetectFileKind(const QString &FileName) {
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(4);
+    if (head.size() < 4)
+        return 0;
+    if (static_cast<quint8>(head[0]) == 0xFF && static_cast<quint8>(head[1]) == 0xD8)
+        return 1;
+    if (head == QByteArray("\x89PNG", 4))
+        return 2;
+    if (head == QByteArray("CLP ", 4))
+        return 4;
+    if (head == QByteArray("FLTR", 4))
+        return 5;
+    if (head == QByteArray("CNT\0", 4))
+        return 6;
+    return 0;
+}
+
+qint64 GetDriveFreeSpace(const QString &Path) {
+    constexpr qint64 unknown = 1073741824;
+    if (Path.isEmpty() || !QDir::isAbsolutePath(Path))
+        return unknown;
+    const qint64 free = DiskFreeOfPath(Path);
+    return free < 0 ? unknown : free;
+}

@@ -1,0 +1,138 @@
+#include "core/util/http.h"
+
+#include "core/util/codepage.h"
+#include "core/util/errors.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <mutex>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcHttp, "volumbra.http")
+
+class WaitCursor {
+public:
+    explicit WaitCursor(bool on) : on_(on && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        if (on_)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (on_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+
+private:
+    bool on_;
+};
+
+using Sink = std::function<bool(const char *, size_t)>;
+
+size_t WriteBody(char *data, size_t size, size_t count, void *user) {
+    const size_t n = size * count;
+    return (*static_cast<Sink *>(user))(data, n) ? n : 0;
+}
+
+// One GET; the body goes to the sink. Returns false on any failure.
+bool Get(const QString &url, const Sink &sink, QByteArray *contentType) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return false;
+    const QByteArray u = url.toUtf8();
+    char error[CURL_ERROR_SIZE] = {};
+    Sink body = sink;
+    curl_easy_setopt(curl, CURLOPT_URL, u.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode rc = curl_easy_perform(curl);
+    if (rc == CURLE_OK && contentType) {
+        char *type = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+            *contentType = type;
+    }
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK) {
+        qCWarning(lcHttp) << "GET" << url << "failed:" << (error[0] ? error : curl_easy_strerror(rc));
+        return false;
+    }
+    return true;
+}
+
+QString DecodeBody(const QByteArray &body, const QByteArray &contentType) {
+    const qsizetype at = contentType.toLower().indexOf("charset=");
+    if (at >= 0) {
+        QByteArray charset = contentType.mid(at + 8).trimmed();
+        const qsizetype end = charset.indexOf(';');
+        if (end >= 0)
+            charset.truncate(end);
+        charset.replace('"', "");
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    if (IsValidUtf8(body))
+        return QString::fromUtf8(body);
+    return AnsiToWide(body);
+}
+
+} // namespace
+
+bool HttpGetText(const QString &URL, QString &Text, bool Hourglass) {
+    WaitCursor cursor(Hourglass);
+    // Answers of the lab's servers are short; a runaway body is cut off.
+    constexpr qsizetype limit = 64 * 1024 * 1024;
+    QByteArray body;
+    QByteArray contentType;
+    const bool ok = Get(URL, [&](const char *data, size_t n) {
+        if (body.size() + static_cast<qsizetype>(n) > limit)
+            return false;
+        body.append(data, static_cast<qsizetype>(n));
+        return true;
+    }, &contentType);
+    if (!ok)
+        return false;
+    Text = DecodeBody(body, contentType);
+    return !Text.isEmpty();
+}
+
+bool HttpGetFile(const QString &URL, const QString &FileName, bool Hourglass) {
+    QCoreApplication::processEvents();
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+    WaitCursor cursor(Hourglass);
+    qint64 written = 0;
+    const bool ok = Get(URL, [&](const char *data, size_t n) {
+        if (file.write(data, static_cast<qint64>(n)) != static_cast<qint64>(n))
+            return false;
+        written += static_cast<qint64>(n);
+        return true;
+    }, nullptr);
+    if (!ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit() && written > 0;
+}

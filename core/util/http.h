@@ -1,0 +1,15 @@
+#pragma once
+// HTTP GET through libcurl: http and https only (also after redirects),
+// certificates checked, at most 5 redirects, a 30 s connect timeout and an
+// abort when less than one byte arrived in 60 s. HTTP error statuses fail.
+
+#include <QString>
+
+// Text is the body (decoded by the answer's charset, else UTF-8 when valid,
+// else the ANSI code page); true when it is not empty. With Hourglass the
+// wait cursor shows during the request.
+bool HttpGetText(const QString &URL, QString &Text, bool Hourglass);
+// Stores the body in FileName; true when the file is not empty. The file is
+// replaced only by a complete answer: a failed request leaves it as it was.
+// A file that cannot be created raises EFCreateError.
+bool HttpGetFile(const QString &URL, const QString &FileName, bool Hourglass);

@@ -1,0 +1,52 @@
+#include "core/util/unique_id.h"
+
+#include "core/util/numbers.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+
+#include <atomic>
+#include <ctime>
+
+namespace {
+
+// Seeded once from the clock: round(Now * 100) plus the millisecond tick
+// count, Now being days since 1899-12-30 with the time as a fraction.
+qint32 Seed() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) +
+                        static_cast<double>(now.time().msecsSinceStartOfDay()) / 86400000.0;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const quint32 ticks = static_cast<quint32>(static_cast<quint64>(ts.tv_sec) * 1000u +
+                                               static_cast<quint64>(ts.tv_nsec) / 1000000u);
+    return static_cast<qint32>(static_cast<quint32>(RoundHalfEvenInt64(days * 100)) + ticks);
+}
+
+std::atomic<quint32> &Counter() {
+    static std::atomic<quint32> counter{static_cast<quint32>(Seed())};
+    return counter;
+}
+
+} // namespace
+
+QString UniqueIdOf(qint32 Counter) {
+    const QByteArray text = QByteArray::number(Counter);
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+}
+
+QString NewUniqueId() {
+    // Wraps around like the signed 32-bit counter it stands for.
+    return UniqueIdOf(static_cast<qint32>(Counter().fetch_add(1) + 1u));
+}
+
+bool IsValidObjectId(const QString &Id) {
+    if (Id.isEmpty() || Id.size() > 64)
+        return false;
+    for (QChar c : Id) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Element ids: the MD5 digest of a process-wide counter as 32 lower-case
+// hexadecimal digits. Element files are named after their ids, so an id read
+// back from a file must pass IsValidObjectId before it becomes part of a path.
+
+#include <QString>
+
+QString NewUniqueId();
+// The id of one counter value: the digest of its decimal text.
+QString UniqueIdOf(qint32 Counter);
+
+// 1 to 64 ASCII letters and digits: safe as (part of) a file name.
+bool IsValidObjectId(const QString &Id);

@@ -1,0 +1,83 @@
+#pragma once
+// The rich-text engine of the process. All text of the document (text and
+// spine elements, vector text edits) and the text editor's RTF pass through
+// it: plain or rich text is laid out against the reference printer device
+// and recorded into a picture of a known size in millimetres.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "graphics/richtext/text_picture.h"
+
+#include <memory>
+
+class QTextDocument;
+class QPaintDevice;
+class TPrinterDC;
+
+// Windows colour value $00BBGGRR; values with a high byte (clNone, clDefault,
+// system colours) mean "automatic".
+using TColor = quint32;
+inline constexpr TColor clNone = 0x1FFFFFFF;
+
+// One format for a whole plain text. Style: 1 bold, 2 italic, 4 underline
+// (8 strike-out where a caller allows it). Alignment 0, 1, 2.
+struct TZuSimpleText {
+    QString FontName = QStringLiteral("Arial");
+    int Size = 8;
+    int Style = 0;
+    int Alignment = 0;
+    TColor Color = 0;
+};
+
+// The render record of a text field.
+struct TZuRtfData {
+    QString Kind = QStringLiteral("rtf"); // "simple": Text is plain text in Format
+    float Width = 0;                       // box, millimetres
+    float Height = 0;
+    float UsedWidth = 0;                   // filled by rendering, millimetres
+    float UsedHeight = 0;
+    QString Text;                          // plain text, or the RTF source
+    QByteArray Rtf;                        // the RTF the engine made of Text
+    TZuSimpleText Format;
+    bool Overflow = false;                 // the text needs more than Height
+    // The rendered text, Width × UsedHeight; owned. Its bounding rectangle is
+    // in pixels of the reference device.
+    std::unique_ptr<TTextPicture> Metafile;
+    const TPrinterDC *ReferenceDC = nullptr; // observed; copied from the engine
+    bool RightToLeft = false;
+};
+
+// The document's text and spine elements keep the same record.
+using TRTFData = TZuRtfData;
+
+// Lays a document out as the engine does: against the reference device, with
+// design metrics and no margin, so that page, editor and export break lines
+// alike whatever the screen.
+void SetReferenceLayout(QTextDocument &Doc, const QPaintDevice *Device);
+
+// Stores the reference device (observed, owned by the caller) and creates the
+// hidden document on the first call. False without a device or application.
+bool InitRtfEngine(const TPrinterDC *TargetDC);
+const TPrinterDC *RtfEngineReferenceDC();
+int RtfEngineTag(); // calls of InitRtfEngine so far
+
+void ReleaseTextMetafile(TZuRtfData &Data);
+bool RenderTextMetafile(TZuRtfData &Data);
+void TextRecordToRtf(TZuRtfData &Data);
+void SimpleTextToRtf(const QString &Text, const QString &FontName, int Size, QByteArray &Rtf,
+                     bool RightToLeft, int Alignment, TColor Color, int Style);
+bool ParseRtfText(const QStringList &Fonts, QByteArray &Text, quint8 &Flags);
+bool CleanRtf(QByteArray &Rtf, const QStringList &Fonts);
+bool FontHasAllGlyphs(const QString &Text, const QString &FontName);
+void RtfToPlainText(const QByteArray &Rtf, bool Shorten, QString &Text);
+
+// Millimetres of a twips length, and twips of hundredths of a millimetre
+// (rounded to nearest), as the measuring uses them.
+inline double TwipsToMM(int twips) { return twips * 2540.0 / 144000.0; }
+inline int HundredthsToTwips(int hundredths) {
+    return static_cast<int>((static_cast<qint64>(hundredths) * 1440 + 1270) / 2540);
+}
+// Whether a used height, rounded to 0.1 mm, exceeds the box height.
+bool IsTextOverflow(float UsedHeight, float Height);

@@ -1,0 +1,135 @@
+#pragma once
+// The one ZIP layer of the program, over libzip: project, order and template
+// archives, update and share packages.
+//
+// - Passwords are raw bytes and reach libzip unchanged (the built-in archive
+//   password is Windows-1252, never UTF-8); entries are written with
+//   traditional PKWARE encryption, which is what the labs' tools read.
+// - Entries are deflated or stored (pictures that are already compressed).
+// - The archive comment is raw bytes (libzip accepts only ASCII or UTF-8
+//   comments when writing; the program's comments are letters).
+// - Reading never trusts the archive: the number of entries and the declared
+//   sizes are bounded, inflating stops at the declared size, every entry is
+//   checked against its checksum, and extraction refuses absolute names,
+//   drive forms, "..", control characters and links before it writes
+//   anything; each file is written atomically.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+struct zip;
+struct zip_source;
+
+// Any failure of the ZIP layer: a file that is no archive, a damaged entry,
+// a wrong password, a refused name, a failed write.
+class EZipError : public std::runtime_error {
+public:
+    explicit EZipError(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString &Message() const noexcept { return message_; }
+
+private:
+    QString message_;
+};
+
+struct ZipEntry {
+    QString name;             // as stored, with its own separators
+    qint64 size = 0;          // uncompressed, as the directory declares it
+    qint64 compressedSize = 0;
+    quint32 crc = 0;
+    bool encrypted = false;
+    bool stored = false;      // no compression
+    bool isFolder = false;    // the name ends with a separator
+    bool isLink = false;      // a symbolic link made on Unix
+};
+
+struct ZipLimits {
+    qint64 maxEntries = 100000;
+    qint64 maxEntrySize = qint64(4) << 30;  // 4 GiB
+    qint64 maxTotalSize = qint64(16) << 30; // 16 GiB
+};
+
+enum class ZipMethod { Deflate, Store };
+
+struct ZipExtractOptions {
+    QByteArray password;      // empty: entries must not be encrypted
+    bool keepFolders = true;  // false: every file lands in the folder under its base name
+    bool overwrite = true;    // false: existing files are left as they are
+    QString mask;             // wildcard over the stored name ("preview/*"); empty: all
+};
+
+class ZipArchive {
+public:
+    enum class OpenMode {
+        Read,    // an existing archive, read only
+        Create,  // a new archive, replacing any file of that name on Commit
+        Modify,  // an existing archive to change (or a new one when missing)
+    };
+
+    // Raises EZipError when the file cannot be opened or is no ZIP archive.
+    ZipArchive(const QString &fileName, OpenMode mode);
+    // Changes not committed are discarded; the file on disk stays as it was.
+    ~ZipArchive();
+
+    ZipArchive(const ZipArchive &) = delete;
+    ZipArchive &operator=(const ZipArchive &) = delete;
+
+    const QString &FileName() const { return fileName_; }
+    void SetLimits(const ZipLimits &limits) { limits_ = limits; }
+
+    qint64 EntryCount() const;
+    QList<ZipEntry> Entries() const;
+    ZipEntry Entry(qint64 index) const;
+    // The index of the entry with that stored name, -1 when there is none.
+    qint64 FindEntry(const QString &name, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
+
+    QByteArray Comment() const;
+    void SetComment(const QByteArray &bytes);
+
+    // Adds (or replaces) an entry; with a password it is encrypted. The
+    // source file is read when the archive is committed.
+    void AddFile(const QString &sourceFile, const QString &entryName, const QByteArray &password,
+                 ZipMethod method = ZipMethod::Deflate);
+    void AddData(const QByteArray &data, const QString &entryName, const QByteArray &password,
+                 ZipMethod method = ZipMethod::Deflate);
+    // Adds every file under Folder (sub-folders too when Recursive), named
+    // relative to it with '/' (or by base name when not KeepFolders); files
+    // whose name ends in one of StoredSuffixes (".jpg", case-insensitive)
+    // are stored. Returns the number of files added.
+    int AddFolder(const QString &folder, const QByteArray &password,
+                  const QStringList &storedSuffixes = {}, bool recursive = true,
+                  bool keepFolders = true);
+
+    // Writes the archive: libzip writes a temporary file beside it and
+    // renames it into place. An archive without entries is not written
+    // (and an existing file of that name is removed).
+    void Commit();
+
+    // One whole entry, deciphered, inflated and checked against its checksum.
+    QByteArray ReadEntry(qint64 index, const QByteArray &password);
+    // Test extraction: every entry deciphered, inflated and checked; raises
+    // on the first entry that fails.
+    void Test(const QByteArray &password);
+    // Extracts the entries into Folder; returns the paths written. Every
+    // name is checked before anything is written.
+    QStringList Extract(const QString &folder, const ZipExtractOptions &options);
+
+private:
+    zip *Handle() const;
+    [[noreturn]] void Fail(const QString &what) const;
+    // Adds the source as an entry (libzip owns it from here, or it is freed).
+    void AddSource(zip_source *source, const QString &entryName, const QByteArray &password,
+                   ZipMethod method);
+    qint64 ReadEntryTo(qint64 index, const QByteArray &password,
+                       const std::function<void(const char *, qint64)> &sink);
+
+    QString fileName_;
+    zip *za_ = nullptr;
+    ZipLimits limits_;
+    bool writable_ = false;
+};

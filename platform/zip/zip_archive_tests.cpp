@@ -1,0 +1,297 @@
+#include "platform/zip/zip_archive.h"
+
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The project-archive password as the labs' tools expect it: Windows-1252 bytes.
+const QByteArray kPassword("mv406\xe4"
+                           "1,.hux5ta8612j\xf6\xfc");
+
+// Runs a tool whose arguments hold raw bytes (a Windows-1252 password cannot
+// travel through QProcess, which encodes arguments as UTF-8).
+vtest::ToolResult RunWithBytes(const QList<QByteArray> &argv, const QByteArray &input = {},
+                               const QString &dir = {}) {
+    QStringList hex;
+    for (const QByteArray &a : argv)
+        hex << QString::fromLatin1(a.toHex());
+    const QString script = QStringLiteral(
+        "import subprocess, sys\n"
+        "args = [bytes.fromhex(a) for a in sys.argv[1:]]\n"
+        "r = subprocess.run(args, input=sys.stdin.buffer.read(), capture_output=True)\n"
+        "sys.stdout.buffer.write(r.stdout + r.stderr)\n"
+        "sys.exit(r.returncode)\n");
+    return vtest::RunTool("python3", QStringList{"-c", script} + hex, input, 120000, dir);
+}
+
+class ZipArchiveTest : public vtest::TempDirTest {
+protected:
+    QString MakeArchive(const QByteArray &password) {
+        const QString file = Path("made.zip");
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData(QByteArray(5000, 'a') + "tail", "project.dat", password);
+        zip.AddData(QByteArray("\xff\xd8\xff\xe0 not really a jpeg"), "pics/photo.jpg", password,
+                    ZipMethod::Store);
+        zip.SetComment("[scrambled]\r\nletters");
+        zip.Commit();
+        return file;
+    }
+    // Patches the uncompressed size of the first entry in the local header
+    // and the central directory.
+    static void PatchFirstSize(QByteArray &bytes, quint32 size) {
+        const int local = bytes.indexOf("PK\x03\x04");
+        const int central = bytes.indexOf("PK\x01\x02");
+        ASSERT_GE(local, 0);
+        ASSERT_GE(central, 0);
+        for (int i = 0; i < 4; ++i) {
+            bytes[local + 22 + i] = char((size >> (8 * i)) & 0xFF);
+            bytes[central + 24 + i] = char((size >> (8 * i)) & 0xFF);
+        }
+    }
+};
+
+TEST_F(ZipArchiveTest, WritesEncryptedStoredAndDeflatedEntriesWithComment) {
+    const QString file = MakeArchive(kPassword);
+    ZipArchive zip(file, ZipArchive::OpenMode::Read);
+    EXPECT_EQ(zip.Comment(), QByteArray("[scrambled]\r\nletters"));
+    const QList<ZipEntry> entries = zip.Entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].name, "project.dat");
+    EXPECT_EQ(entries[0].size, 5004);
+    EXPECT_TRUE(entries[0].encrypted);
+    EXPECT_FALSE(entries[0].stored);
+    EXPECT_EQ(entries[1].name, "pics/photo.jpg");
+    EXPECT_TRUE(entries[1].stored);
+    EXPECT_EQ(zip.FindEntry("PROJECT.DAT"), 0);
+    EXPECT_EQ(zip.FindEntry("PROJECT.DAT", Qt::CaseSensitive), -1);
+    EXPECT_EQ(zip.FindEntry("missing"), -1);
+    EXPECT_EQ(zip.ReadEntry(0, kPassword), QByteArray(5000, 'a') + "tail");
+    EXPECT_NO_THROW(zip.Test(kPassword));
+    EXPECT_THROW(zip.Test(kPassword.left(21)), EZipError);
+    // The UTF-8 form of the same text is another password.
+    EXPECT_THROW(zip.Test(QString::fromLatin1(kPassword).toUtf8()), EZipError);
+    EXPECT_THROW(zip.Test({}), EZipError);
+}
+
+TEST_F(ZipArchiveTest, OutsideToolsReadWhatWeWrite) {
+    VTEST_REQUIRE_TOOL("unzip");
+    VTEST_REQUIRE_TOOL("zipinfo");
+    VTEST_REQUIRE_TOOL("python3");
+    const QString file = MakeArchive(kPassword);
+    const QByteArray name = QFile::encodeName(file);
+
+    const vtest::ToolResult test = RunWithBytes({"unzip", "-t", "-P", kPassword, name});
+    EXPECT_EQ(test.exitCode, 0) << test.out.constData();
+    EXPECT_TRUE(test.out.contains("No errors detected")) << test.out.constData();
+
+    const vtest::ToolResult wrong =
+        RunWithBytes({"unzip", "-t", "-P", QString::fromLatin1(kPassword).toUtf8(), name});
+    EXPECT_NE(wrong.exitCode, 0);
+
+    const vtest::ToolResult comment = vtest::RunTool("unzip", {"-z", file});
+    EXPECT_TRUE(comment.out.contains("[scrambled]")) << comment.out.constData();
+    EXPECT_TRUE(comment.out.contains("letters"));
+
+    const vtest::ToolResult info = vtest::RunTool("zipinfo", {"-v", file});
+    EXPECT_EQ(info.out.count("file security status:                           encrypted"), 2)
+        << info.out.constData();
+    EXPECT_TRUE(info.out.contains("compression method:                             none (stored)"));
+    EXPECT_TRUE(info.out.contains("compression method:                             deflated"));
+    // Traditional PKWARE encryption: no AES extra field (0x9901).
+    EXPECT_FALSE(info.out.contains("0x9901")) << info.out.constData();
+}
+
+TEST_F(ZipArchiveTest, ReadsArchivesOfDebianZipWithTheWindows1252Password) {
+    VTEST_REQUIRE_TOOL("zip");
+    VTEST_REQUIRE_TOOL("python3");
+    vtest::WriteFileBytes(Path("src/project.dat"), "[common]\r\nversion=5\r\n");
+    vtest::WriteFileBytes(Path("src/sub/photo.jpg"), QByteArray(3000, '\x42'));
+    const vtest::ToolResult made = RunWithBytes(
+        {"zip", "-q", "-r", "-P", kPassword, "-z", QFile::encodeName(Path("theirs.zip")), "."},
+        "comment line\n", Path("src"));
+    ASSERT_EQ(made.exitCode, 0) << made.out.constData();
+
+    ZipArchive zip(Path("theirs.zip"), ZipArchive::OpenMode::Read);
+    EXPECT_TRUE(zip.Comment().startsWith("comment line"));
+    EXPECT_NO_THROW(zip.Test(kPassword));
+    EXPECT_THROW(zip.Test(QString::fromLatin1(kPassword).toUtf8()), EZipError);
+    const QStringList written = zip.Extract(Path("out"), {kPassword, true, true, {}});
+    EXPECT_EQ(written.size(), 2);
+    EXPECT_EQ(vtest::ReadFileBytes(Path("out/sub/photo.jpg")), QByteArray(3000, '\x42'));
+}
+
+TEST_F(ZipArchiveTest, ModifyKeepsEntriesAndReplacesComment) {
+    const QString file = MakeArchive(kPassword);
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Modify);
+        zip.SetComment("new");
+        zip.Commit();
+        EXPECT_THROW(zip.SetComment("closed"), EZipError);
+    }
+    ZipArchive zip(file, ZipArchive::OpenMode::Read);
+    EXPECT_EQ(zip.Comment(), QByteArray("new"));
+    EXPECT_EQ(zip.EntryCount(), 2);
+    EXPECT_NO_THROW(zip.Test(kPassword));
+    EXPECT_THROW(zip.SetComment("read only"), EZipError);
+}
+
+TEST_F(ZipArchiveTest, UncommittedChangesLeaveTheFileAsItWas) {
+    const QString file = MakeArchive(kPassword);
+    const QByteArray before = vtest::ReadFileBytes(file);
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData("other", "other.txt", {});
+    }
+    EXPECT_EQ(vtest::ReadFileBytes(file), before);
+}
+
+TEST_F(ZipArchiveTest, RefusesFilesThatAreNoArchive) {
+    vtest::WriteFileBytes(Path("text.zip"), "PK but nothing more");
+    vtest::WriteFileBytes(Path("empty.zip"), "");
+    EXPECT_THROW(ZipArchive(Path("text.zip"), ZipArchive::OpenMode::Read), EZipError);
+    EXPECT_THROW(ZipArchive(Path("missing.zip"), ZipArchive::OpenMode::Read), EZipError);
+    EXPECT_THROW(ZipArchive(Path("empty.zip"), ZipArchive::OpenMode::Read), EZipError);
+}
+
+TEST_F(ZipArchiveTest, AddFolderKeepsRelativeNamesAndStoresPictures) {
+    vtest::WriteFileBytes(Path("home/project.dat"), "[common]");
+    vtest::WriteFileBytes(Path("home/0.bmp"), QByteArray(400, 'b'));
+    vtest::WriteFileBytes(Path("home/pics/a.JPG"), QByteArray(400, 'j'));
+    {
+        ZipArchive zip(Path("tree.zip"), ZipArchive::OpenMode::Create);
+        EXPECT_EQ(zip.AddFolder(Path("home"), kPassword, {".jpg", ".jpeg"}), 3);
+        EXPECT_THROW(zip.AddFile(Path("home/missing"), "missing", kPassword), EZipError);
+        zip.Commit();
+    }
+    ZipArchive zip(Path("tree.zip"), ZipArchive::OpenMode::Read);
+    QStringList names;
+    for (const ZipEntry &e : zip.Entries()) {
+        names << e.name;
+        EXPECT_EQ(e.stored, e.name.endsWith(".JPG")) << e.name.toStdString();
+        EXPECT_TRUE(e.encrypted);
+    }
+    EXPECT_EQ(names, QStringList({"0.bmp", "pics/a.JPG", "project.dat"}));
+}
+
+TEST_F(ZipArchiveTest, ExtractWithMaskFlatOrKeptAndWithoutOverwrite) {
+    {
+        ZipArchive zip(Path("package.zip"), ZipArchive::OpenMode::Create);
+        zip.AddData("index", "project.dat", kPassword);
+        zip.AddData("thumb", "preview/thumb.jpg", kPassword, ZipMethod::Store);
+        zip.AddData("snap", "Preview\\snapshot0.jpg", kPassword, ZipMethod::Store);
+        zip.Commit();
+    }
+    ZipArchive zip(Path("package.zip"), ZipArchive::OpenMode::Read);
+    ZipExtractOptions flat{kPassword, false, true, "preview\\*"};
+    QStringList written = zip.Extract(Path("flat"), flat);
+    written.sort();
+    EXPECT_EQ(written, QStringList({QDir::cleanPath(Path("flat/snapshot0.jpg")),
+                                    QDir::cleanPath(Path("flat/thumb.jpg"))}));
+    EXPECT_FALSE(QFileInfo::exists(Path("flat/project.dat")));
+
+    vtest::WriteFileBytes(Path("kept/project.dat"), "mine");
+    ZipExtractOptions keep{kPassword, true, false, {}};
+    written = zip.Extract(Path("kept"), keep);
+    EXPECT_EQ(written.size(), 2);
+    EXPECT_EQ(vtest::ReadFileBytes(Path("kept/project.dat")), QByteArray("mine"));
+    EXPECT_EQ(vtest::ReadFileBytes(Path("kept/preview/thumb.jpg")), QByteArray("thumb"));
+    EXPECT_EQ(vtest::ReadFileBytes(Path("kept/Preview/snapshot0.jpg")), QByteArray("snap"));
+}
+
+TEST_F(ZipArchiveTest, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
+    const QString names[] = {"../escape.txt", "sub/../../escape.txt", "/tmp/abs.txt",
+                             "C:\\boot.ini", "..\\..\\escape.txt"};
+    for (const QString &bad : names) {
+        const QString file = Path("bad.zip");
+        QFile::remove(file);
+        {
+            ZipArchive zip(file, ZipArchive::OpenMode::Create);
+            zip.AddData("first", "good.txt", {});
+            zip.AddData("evil", bad, {});
+            zip.Commit();
+        }
+        ZipArchive zip(file, ZipArchive::OpenMode::Read);
+        EXPECT_THROW(zip.Extract(Path("target"), {}), EZipError) << bad.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path("target/good.txt"))) << bad.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path("escape.txt")));
+        // Flat extraction reduces every name to its base name instead.
+        const QStringList flat = zip.Extract(Path("flat"), {{}, false, true, {}});
+        EXPECT_EQ(flat.size(), 2) << bad.toStdString();
+        for (const QString &f : flat)
+            EXPECT_TRUE(f.startsWith(QDir::cleanPath(Path("flat")) + "/"));
+    }
+}
+
+TEST_F(ZipArchiveTest, LinksAreRefusedAndExistingLinksAreNotFollowed) {
+    VTEST_REQUIRE_TOOL("zip");
+    ASSERT_TRUE(QDir().mkpath(Path("src")));
+    ASSERT_TRUE(QFile::link("/etc/passwd", Path("src/link")));
+    const vtest::ToolResult made =
+        vtest::RunTool("zip", {"-q", "-y", Path("links.zip"), "link"}, {}, 60000, Path("src"));
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    ZipArchive links(Path("links.zip"), ZipArchive::OpenMode::Read);
+    EXPECT_TRUE(links.Entry(0).isLink);
+    EXPECT_THROW(links.Extract(Path("t1"), {}), EZipError);
+
+    // A link planted in the target folder does not lead a write outside it.
+    ASSERT_TRUE(QDir().mkpath(Path("t2")));
+    ASSERT_TRUE(QDir().mkpath(Path("outside")));
+    ASSERT_TRUE(QFile::link(Path("outside"), Path("t2/sub")));
+    {
+        ZipArchive zip(Path("plain.zip"), ZipArchive::OpenMode::Create);
+        zip.AddData("x", "sub/x.txt", {});
+        zip.Commit();
+    }
+    ZipArchive plain(Path("plain.zip"), ZipArchive::OpenMode::Read);
+    EXPECT_THROW(plain.Extract(Path("t2"), {}), EZipError);
+    EXPECT_FALSE(QFileInfo::exists(Path("outside/x.txt")));
+}
+
+TEST_F(ZipArchiveTest, InflatingStopsAtTheDeclaredSize) {
+    // A deflated run of zeros that claims to be 1000 bytes long.
+    {
+        ZipArchive zip(Path("bomb.zip"), ZipArchive::OpenMode::Create);
+        zip.AddData(QByteArray(4 << 20, '\0'), "zeros.bin", {});
+        zip.AddData(QByteArray(300, 's'), "stored.bin", {}, ZipMethod::Store);
+        zip.Commit();
+    }
+    QByteArray bytes = vtest::ReadFileBytes(Path("bomb.zip"));
+    PatchFirstSize(bytes, 1000);
+    vtest::WriteFileBytes(Path("bomb.zip"), bytes);
+    ZipArchive zip(Path("bomb.zip"), ZipArchive::OpenMode::Read);
+    EXPECT_EQ(zip.Entry(0).size, 1000);
+    try {
+        zip.ReadEntry(0, {});
+        ADD_FAILURE() << "read past the declared size";
+    } catch (const EZipError &e) {
+        EXPECT_TRUE(e.Message().contains("larger than declared")) << e.Message().toStdString();
+    }
+    EXPECT_THROW(zip.Test({}), EZipError);
+    EXPECT_THROW(zip.Extract(Path("out"), {}), EZipError);
+    EXPECT_FALSE(QFileInfo::exists(Path("out/zeros.bin")));
+}
+
+TEST_F(ZipArchiveTest, LimitsOnEntriesAndSizes) {
+    MakeArchive({});
+    ZipArchive zip(Path("made.zip"), ZipArchive::OpenMode::Read);
+    ZipLimits few;
+    few.maxEntries = 1;
+    zip.SetLimits(few);
+    EXPECT_THROW(zip.Entries(), EZipError);
+    EXPECT_THROW(zip.Extract(Path("out"), {}), EZipError);
+    ZipLimits small;
+    small.maxEntrySize = 100;
+    zip.SetLimits(small);
+    EXPECT_THROW(zip.ReadEntry(0, {}), EZipError);
+    ZipLimits total;
+    total.maxTotalSize = 5010;
+    zip.SetLimits(total);
+    EXPECT_THROW(zip.Test({}), EZipError);
+    EXPECT_FALSE(QFileInfo::exists(Path("out")));
+}
+
+} // namespace
