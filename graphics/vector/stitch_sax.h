@@ -10,6 +10,7 @@
 // decoded from UTF-8; the exact bytes of every item stay in its Source.
 
 #include "core/util/errors.h"
+#include "core/util/lists.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,12 +20,6 @@
 #include <vector>
 
 class QIODevice;
-
-// PENDING-FOUNDATION: replace with core/util/lists.h once it lands.
-struct THashElement {
-    QString Name;
-    QString Value;
-};
 
 // Ordered name/value pairs; look-ups compare names case-insensitively.
 class THash {

@@ -1,0 +1,22 @@
+#pragma once
+// TSVG_GDI: a vector document that paints itself through the drawing
+// facade, on a graphics its owner prepared (with its own placement,
+// smoothing and text settings) or straight into the pixels of a 32-bit
+// bitmap. Owners (scriptable documents, clip art, frames) derive from it.
+
+#include "graphics/vector/svg_image.h"
+
+#include <memory>
+
+class TSVG_GDI : public TSVGImage {
+public:
+    TSVG_GDI() = default;
+    ~TSVG_GDI() override;
+
+    // Every element that is drawable and displayed, in list order; groups
+    // and gradients never paint themselves.
+    virtual void Paint(gdip::Graphics &Graphics);
+
+private:
+    std::unique_ptr<gdip::Graphics> ownGraphics_;
+};

@@ -1,0 +1,431 @@
+#include "graphics/vector/svg_kinds.h"
+
+#include "core/util/codepage.h"
+#include "core/util/numbers.h"
+#include "graphics/vector/stitch_sax.h"
+#include "graphics/vector/svg_image.h"
+#include "graphics/vector/svg_units.h"
+
+#include <QIODevice>
+
+namespace {
+
+// The picture bytes of an "xlink:href" value: the 22 characters of a PNG
+// data-URL prefix are skipped unread, then every four Base64 characters
+// give three bytes ("=" and characters outside the alphabet count as 0;
+// CR and LF are skipped; a short last group gives nothing).
+QByteArray DecodeHrefData(const QString &Value) {
+    QByteArray out;
+    out.reserve(Value.size() * 3 / 4);
+    quint32 group = 0;
+    int count = 0;
+    for (qsizetype i = 22; i < Value.size(); ++i) {
+        const char16_t c = Value[i].unicode();
+        if (c == u'\r' || c == u'\n')
+            continue;
+        int v = 0;
+        if (c >= u'A' && c <= u'Z')
+            v = c - u'A';
+        else if (c >= u'a' && c <= u'z')
+            v = c - u'a' + 26;
+        else if (c >= u'0' && c <= u'9')
+            v = c - u'0' + 52;
+        else if (c == u'+')
+            v = 62;
+        else if (c == u'/')
+            v = 63;
+        group = (group << 6) | static_cast<quint32>(v);
+        if (++count == 4) {
+            out.append(static_cast<char>(group >> 16));
+            out.append(static_cast<char>((group >> 8) & 0xFF));
+            out.append(static_cast<char>(group & 0xFF));
+            group = 0;
+            count = 0;
+        }
+    }
+    return out;
+}
+
+int IntegerOrZero(const QString &Text) {
+    qint32 v = 0;
+    return ParseIntText(Text, v) ? v : 0;
+}
+
+} // namespace
+
+// ---- line, rectangle, ellipse, polygon -------------------------------------
+
+void TSVGObjectLine::ParseAttributes(const TAttributes &Attributes) {
+    TSVGObject::ParseAttributes(Attributes);
+    for (const THashElement &a : Attributes) {
+        if (a.Name == QLatin1String("x1"))
+            X1 = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("y1"))
+            Y1 = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("x2"))
+            X2 = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("y2"))
+            Y2 = ParseLength(a.Value);
+    }
+}
+
+void TSVGObjectRect::ParseAttributes(const TAttributes &Attributes) {
+    TSVGObject::ParseAttributes(Attributes);
+    for (const THashElement &a : Attributes) {
+        if (a.Name == QLatin1String("x"))
+            X = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("y"))
+            Y = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("width"))
+            Width = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("height"))
+            Height = ParseLength(a.Value);
+    }
+}
+
+void TSVGObjectEllipse::ParseAttributes(const TAttributes &Attributes) {
+    TSVGObject::ParseAttributes(Attributes);
+    for (const THashElement &a : Attributes) {
+        if (a.Name == QLatin1String("cx"))
+            CX = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("cy"))
+            CY = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("rx"))
+            RX = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("ry"))
+            RY = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("r"))
+            RX = RY = ParseLength(a.Value);
+    }
+}
+
+TSVGObjectPolygon::TSVGObjectPolygon(TSVGImage *Image) : TSVGObject(Image, svgPolygon) {
+    Stroke = QStringLiteral("none");
+}
+
+void TSVGObjectPolygon::ParseAttributes(const TAttributes &Attributes) {
+    TSVGObject::ParseAttributes(Attributes);
+    for (const THashElement &a : Attributes)
+        if (a.Name == QLatin1String("points"))
+            ParsePoints(a.Value);
+}
+
+void TSVGObjectPolygon::ParsePoints(const QString &Text) {
+    Points.clear();
+    TSVGTokenizer t(Text);
+    QString x, y;
+    while (t.NextTextPair(x, y))
+        Points.emplace_back(static_cast<float>(ParseLength(x)), static_cast<float>(ParseLength(y)));
+}
+
+// ---- path ------------------------------------------------------------------
+
+TSVGObjectPath::TSVGObjectPath(TSVGImage *Image) : TSVGObject(Image, svgPath) {
+    Stroke = QStringLiteral("none");
+}
+
+void TSVGObjectPath::ParseAttributes(const TAttributes &Attributes) {
+    TSVGObject::ParseAttributes(Attributes);
+    for (const THashElement &a : Attributes)
+        if (a.Name == QLatin1String("d"))
+            ParsePathData(a.Value);
+}
+
+void TSVGObjectPath::ParsePathData(const QString &Text) {
+    Path = std::make_unique<gdip::GraphicsPath>(gdip::FillMode::Alternate);
+    TSVGTokenizer t(Text);
+    const auto num = [&t] {
+        double d = 0;
+        t.NextNumber(d);
+        return d;
+    };
+    double cx2 = 0, cy2 = 0;
+    QString cmd, prev;
+    const auto curve = [&](QPointF c1, QPointF c2, QPointF end) {
+        Path->AddBezier(QPointF(CurrentX, CurrentY), c1, c2, end);
+        cx2 = c2.x();
+        cy2 = c2.y();
+        CurrentX = end.x();
+        CurrentY = end.y();
+    };
+    const auto lineTo = [&](double x, double y) {
+        Path->AddLine(QPointF(CurrentX, CurrentY), QPointF(x, y));
+        CurrentX = x;
+        CurrentY = y;
+    };
+    // Numbers where a command letter should stand end the data: the dialect
+    // has no implicit repeats.
+    while (t.NextWord(cmd)) {
+        if (cmd == QLatin1String("M")) {
+            const double x = num(), y = num();
+            Path->StartFigure();
+            CurrentX = x;
+            CurrentY = y;
+        } else if (cmd == QLatin1String("m")) {
+            const double dx = num(), dy = num();
+            CurrentX += dx;
+            CurrentY += dy;
+        } else if (cmd == QLatin1String("L")) {
+            const double x = num(), y = num();
+            lineTo(x, y);
+        } else if (cmd == QLatin1String("l")) {
+            const double dx = num(), dy = num();
+            lineTo(CurrentX + dx, CurrentY + dy);
+        } else if (cmd == QLatin1String("H")) {
+            lineTo(num(), CurrentY);
+        } else if (cmd == QLatin1String("h")) {
+            lineTo(CurrentX + num(), CurrentY);
+        } else if (cmd == QLatin1String("V")) {
+            lineTo(CurrentX, num());
+        } else if (cmd == QLatin1String("v")) {
+            lineTo(CurrentX, CurrentY + num());
+        } else if (cmd == QLatin1String("C") || cmd == QLatin1String("c")) {
+            double v[6];
+            for (double &d : v)
+                d = num();
+            const QPointF o = cmd == QLatin1String("c") ? QPointF(CurrentX, CurrentY) : QPointF();
+            curve(o + QPointF(v[0], v[1]), o + QPointF(v[2], v[3]), o + QPointF(v[4], v[5]));
+        } else if (cmd == QLatin1String("S") || cmd == QLatin1String("s")) {
+            double v[4];
+            for (double &d : v)
+                d = num();
+            const QPointF cur(CurrentX, CurrentY);
+            const bool smooth = prev == QLatin1String("C") || prev == QLatin1String("c") ||
+                                prev == QLatin1String("S") || prev == QLatin1String("s");
+            const QPointF c1 = smooth ? 2 * cur - QPointF(cx2, cy2) : cur;
+            const QPointF o = cmd == QLatin1String("s") ? cur : QPointF();
+            curve(c1, o + QPointF(v[0], v[1]), o + QPointF(v[2], v[3]));
+        } else if (cmd == QLatin1String("Z") || cmd == QLatin1String("z")) {
+            Path->CloseAllFigures();
+        }
+        prev = cmd;
+    }
+}
+
+// ---- texts -----------------------------------------------------------------
+
+TSVGObjectText::TSVGObjectText(TSVGImage *Image, quint8 typeCode) : TSVGObject(Image, typeCode) {}
+
+bool TSVGObjectText::SetFontValue(const QString &Key, const QString &Value) {
+    if (Key == QLatin1String("font-family"))
+        FontFamily = DequoteFontFamily(Value);
+    else if (Key == QLatin1String("font-size"))
+        FontSize = ParseLength(Value);
+    else if (Key == QLatin1String("font-styleex"))
+        FontStyle = IntegerOrZero(Value);
+    else if (Key == QLatin1String("text-anchor"))
+        TextAnchor = ParseAnchor(Value);
+    else if (Key == QLatin1String("baseline-anchor"))
+        BaselineAnchor = ParseAnchor(Value);
+    else
+        return false;
+    return true;
+}
+
+void TSVGObjectText::ParseAttributes(const TAttributes &Attributes) {
+    TSVGObject::ParseAttributes(Attributes);
+    for (const THashElement &a : Attributes) {
+        if (a.Name == QLatin1String("x"))
+            X = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("y"))
+            Y = ParseLength(a.Value);
+        else
+            SetFontValue(a.Name, a.Value);
+    }
+}
+
+void TSVGObjectText::Refresh(bool RunScript) {
+    ApplyStyleByName(StyleClass, false);
+    UpdatePaint();
+    BuildFont();
+    if (RunScript)
+        this->RunScript();
+    Changed();
+}
+
+void TSVGObjectText::ApplyStyle(const TSVGStyleSheet &Sheet, bool Rebuild) {
+    if (StyleClass.compare(Sheet.Name, Qt::CaseInsensitive) != 0)
+        return;
+    bool others = false;
+    for (const TSVGStyleSheetItem &item : Sheet.Items)
+        if (!SetFontValue(item.Name, item.Value))
+            others = true;
+    if (others)
+        TSVGObject::ApplyStyle(Sheet, false);
+    if (Rebuild)
+        Refresh(false);
+}
+
+TSVGObjectTextRect::TSVGObjectTextRect(TSVGImage *Image, quint8 typeCode)
+    : TSVGObjectText(Image, typeCode) {
+    TextAnchor = 1;
+    BaselineAnchor = 1;
+}
+
+void TSVGObjectTextRect::ParseAttributes(const TAttributes &Attributes) {
+    TSVGObjectText::ParseAttributes(Attributes);
+    for (const THashElement &a : Attributes) {
+        if (a.Name == QLatin1String("width"))
+            Width = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("height"))
+            Height = ParseLength(a.Value);
+    }
+}
+
+QString TSVGObjectHtmlText::XmlText() const {
+    QString s = Text;
+    s.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    return s;
+}
+
+// ---- image -----------------------------------------------------------------
+
+void TSVGObjectImage::ParseAttributes(const TAttributes &Attributes) {
+    TSVGObject::ParseAttributes(Attributes);
+    for (const THashElement &a : Attributes) {
+        if (a.Name == QLatin1String("x"))
+            X = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("y"))
+            Y = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("width"))
+            Width = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("height"))
+            Height = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("xlink:href"))
+            PendingData = DecodeHrefData(a.Value);
+    }
+}
+
+void TSVGObjectImage::Refresh(bool RunScript) {
+    ApplyStyleByName(StyleClass, false);
+    LoadPicture();
+    if (RunScript)
+        this->RunScript();
+    Changed();
+}
+
+// ---- text edit -------------------------------------------------------------
+
+TSVGObjectTextEdit::TSVGObjectTextEdit(TSVGImage *Image) : TSVGObject(Image, svgTextEdit) {
+    TextRecord.Kind = QStringLiteral("rtf");
+    TextRecord.ReferenceDC = RtfEngineReferenceDC();
+}
+
+TSVGObjectTextEdit::~TSVGObjectTextEdit() { ReleaseTextMetafile(TextRecord); }
+
+bool TSVGObjectTextEdit::SetEditValue(const QString &Key, const QString &Value) {
+    if (Key == QLatin1String("font-family"))
+        FontFamily = DequoteFontFamily(Value);
+    else if (Key == QLatin1String("font-size"))
+        FontSize = ParseLength(Value);
+    else if (Key == QLatin1String("font-styleex"))
+        FontStyle = IntegerOrZero(Value);
+    else if (Key == QLatin1String("text-anchor"))
+        TextAnchor = ParseAnchor(Value);
+    else if (Key == QLatin1String("baseline-anchor"))
+        BaselineAnchor = ParseAnchor(Value);
+    else if (Key == QLatin1String("type"))
+        TextRecord.Kind = Value;
+    else if (Key == QLatin1String("indent"))
+        Indent = static_cast<float>(ParseLength(Value));
+    else
+        return false;
+    return true;
+}
+
+void TSVGObjectTextEdit::ParseAttributes(const TAttributes &Attributes) {
+    TSVGObject::ParseAttributes(Attributes);
+    for (const THashElement &a : Attributes) {
+        if (a.Name == QLatin1String("x"))
+            X = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("y"))
+            Y = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("width"))
+            Width = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("height"))
+            Height = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("database"))
+            DatabaseKey = a.Value;
+        else
+            SetEditValue(a.Name, a.Value);
+    }
+}
+
+void TSVGObjectTextEdit::Refresh(bool RunScript) {
+    ApplyStyleByName(StyleClass, false);
+    if (RunScript)
+        this->RunScript();
+    if (!DatabaseKey.isEmpty())
+        Lookup();
+    UpdatePaint();
+    BuildFont();
+    Changed();
+}
+
+void TSVGObjectTextEdit::ApplyStyle(const TSVGStyleSheet &Sheet, bool Rebuild) {
+    if (StyleClass.compare(Sheet.Name, Qt::CaseInsensitive) != 0)
+        return;
+    bool others = false;
+    for (const TSVGStyleSheetItem &item : Sheet.Items)
+        if (!SetEditValue(item.Name, item.Value))
+            others = true;
+    if (others)
+        TSVGObject::ApplyStyle(Sheet, false);
+    if (Rebuild)
+        Refresh(false);
+}
+
+// ---- gradients -------------------------------------------------------------
+
+TSVGObjectGradient::TSVGObjectGradient(TSVGImage *Image, quint8 typeCode)
+    : TSVGObject(Image, typeCode) {
+    Drawable = false;
+}
+
+void TSVGObjectGradient::ReadTag(const TStitchSAXTag &Tag) {
+    SourceText = Tag.Source.trimmed();
+    ParseAttributes(*Tag.Attributes);
+}
+
+void TSVGObjectGradient::ParseAttributes(const TAttributes &Attributes) {
+    TSVGObject::ParseAttributes(Attributes);
+    for (const THashElement &a : Attributes) {
+        if (a.Name == QLatin1String("x1"))
+            X1 = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("y1"))
+            Y1 = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("x2"))
+            X2 = ParseLength(a.Value);
+        else if (a.Name == QLatin1String("y2"))
+            Y2 = ParseLength(a.Value);
+    }
+}
+
+void TSVGObjectGradient::AddStop(const TAttributes &Attributes) {
+    QString stopClass;
+    QRgb color = 0;
+    float offset = 0;
+    for (const THashElement &a : Attributes) {
+        if (a.Name == QLatin1String("class"))
+            stopClass = a.Value;
+        else if (a.Name == QLatin1String("offset"))
+            offset = static_cast<float>(ParseLength(a.Value));
+        else if (a.Name == QLatin1String("stop-color"))
+            color = ParseColor(a.Value, 255, Image->Opacity);
+    }
+    StopClasses.append(stopClass);
+    StopColors.push_back(color);
+    StopOffsets.push_back(offset);
+}
+
+void TSVGObjectGradient::Finish() {
+    for (int i = 0; i < StopCount(); ++i)
+        if (!StopClasses[i].isEmpty())
+            if (const TSVGStyleSheet *sheet = Image->FindStyleSheet(StopClasses[i]))
+                StopColors[i] = sheet->GetColor(QStringLiteral("stop-color"));
+    if (StopCount() > 0 && StopOffsets.back() != 1.0f) {
+        StopClasses.append(StopClasses.last());
+        StopColors.push_back(StopColors.back());
+        StopOffsets.push_back(1.0f);
+    }
+}
