@@ -1,0 +1,3 @@
+#include "graphics/imaging/imaging_log.h"
+
+Q_LOGGING_CATEGORY(lcImaging, "volumbra.imaging")

@@ -1,0 +1,13 @@
+#pragma once
+// Recognises a picture by its first bytes, whatever its file name says.
+
+#include <QByteArray>
+#include <QString>
+
+enum class ImageKind { Unknown, Bmp, Png, Gif, Jpeg, Tiff, Psd, Pcx, Tga, Jp2, J2k };
+
+// TGA has no signature: it is never sniffed, only chosen by extension.
+ImageKind SniffImageKind(const QByteArray &head);
+
+// By the extension (with or without the dot, any case); Unknown otherwise.
+ImageKind ImageKindFromExtension(const QString &extension);

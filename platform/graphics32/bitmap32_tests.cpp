@@ -1,0 +1,142 @@
+// Bitmap32's draw modes and our resamplers (judged against ImageMagick).
+
+#include "platform/codecs/png_codec.h"
+#include "platform/codecs/tests/image_fixtures.h"
+#include "platform/graphics32/bitmap32.h"
+#include "platform/graphics32/resample.h"
+
+namespace {
+
+Bitmap32 Filled(int w, int h, TColor32 c) {
+    Bitmap32 b(w, h);
+    b.Clear(c);
+    return b;
+}
+
+TEST(Bitmap32, PixelLayoutIsStraightArgbInBgraBytes) {
+    Bitmap32 b(2, 1);
+    b.SetPixel(0, 0, Color32(10, 20, 30, 40));
+    const auto *bytes = reinterpret_cast<const uchar *>(b.Bits());
+    EXPECT_EQ(bytes[0], 30); // blue
+    EXPECT_EQ(bytes[1], 20);
+    EXPECT_EQ(bytes[2], 10);
+    EXPECT_EQ(bytes[3], 40); // alpha, not premultiplied into the colour
+    EXPECT_EQ(b.Image().format(), QImage::Format_ARGB32);
+    EXPECT_EQ(b.Pixel(1, 0), 0u) << "new pixels are transparent black";
+    EXPECT_EQ(b.PixelS(5, 5), 0u);
+    EXPECT_TRUE(b.SetSize(0, 3));
+    EXPECT_TRUE(b.Empty());
+}
+
+TEST(Bitmap32, DrawModes) {
+    const TColor32 red = Color32(255, 0, 0), halfBlue = Color32(0, 0, 255, 128);
+    struct Case {
+        const char *what;
+        TDrawMode mode;
+        int master;
+        TColor32 src, dst, expected;
+    } cases[] = {
+        {"opaque copies, alpha and all", TDrawMode::dmOpaque, 10, halfBlue, red, halfBlue},
+        {"blend on opaque", TDrawMode::dmBlend, 255, halfBlue, red, Color32(127, 0, 128, 255)},
+        {"master alpha halves", TDrawMode::dmBlend, 128, Color32(0, 0, 255), red, Color32(127, 0, 128, 255)},
+        {"master alpha 0 leaves the target", TDrawMode::dmBlend, 0, Color32(0, 0, 255), red, red},
+        {"blend on transparent keeps the source", TDrawMode::dmBlend, 255, halfBlue, 0, halfBlue},
+        {"blend of translucent on translucent", TDrawMode::dmBlend, 255, Color32(0, 0, 255, 128),
+         Color32(255, 0, 0, 128), Color32(85, 0, 170, 192)},
+    };
+    for (const Case &c : cases) {
+        Bitmap32 src = Filled(3, 2, c.src), dst = Filled(3, 2, c.dst);
+        src.DrawMode = c.mode;
+        src.MasterAlpha = c.master;
+        src.DrawTo(dst, 0, 0);
+        EXPECT_EQ(dst.Pixel(2, 1), c.expected) << c.what << " got " << std::hex << dst.Pixel(2, 1);
+    }
+}
+
+TEST(Bitmap32, CustomCombineSeesSourceTargetAndMasterAlpha) {
+    static TColor32 seenM = 0;
+    Bitmap32 src = Filled(2, 2, Color32(1, 2, 3, 4)), dst = Filled(4, 4, Color32(9, 9, 9));
+    src.DrawMode = TDrawMode::dmCustom;
+    src.MasterAlpha = 77;
+    src.OnPixelCombine = [](TColor32 F, TColor32 &B, TColor32 M) {
+        B = F ^ B;
+        seenM = M;
+    };
+    int changes = 0;
+    dst.OnChange = [&changes] { ++changes; };
+    src.DrawTo(dst, 3, 3); // only one pixel lands inside
+    EXPECT_EQ(seenM, 77u);
+    EXPECT_EQ(dst.Pixel(3, 3), Color32(1, 2, 3, 4) ^ Color32(9, 9, 9));
+    EXPECT_EQ(dst.Pixel(2, 2), Color32(9, 9, 9));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(Bitmap32, StretchedDrawComputesOnlyTheVisiblePartTheSameWay) {
+    Bitmap32 src(7, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            src.SetPixel(x, y, Color32(x * 30, y * 50, (x * y * 17) & 255));
+    for (TStretchFilter f : {TStretchFilter::sfNearest, TStretchFilter::sfLinear, TStretchFilter::sfLanczos}) {
+        src.StretchFilter = f;
+        Bitmap32 whole(23, 17), part(10, 9);
+        src.DrawTo(whole, whole.BoundsRect());
+        src.DrawTo(part, QRect(-6, -4, 23, 17)); // the same picture, shifted and clipped
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(part.Pixel(x, y), whole.Pixel(x + 6, y + 4)) << int(f) << " " << x << "," << y;
+    }
+}
+
+TEST(Resample, FlatAreasStayFlatAndSizesAreExact) {
+    const Bitmap32 flat = Filled(31, 17, Color32(200, 100, 50, 250));
+    for (TStretchFilter f : {TStretchFilter::sfNearest, TStretchFilter::sfLinear, TStretchFilter::sfLanczos})
+        for (QSize size : {QSize(5, 3), QSize(31, 17), QSize(64, 40), QSize(1, 1)}) {
+            Bitmap32 out;
+            ASSERT_TRUE(flat.Resampled(size.width(), size.height(), f, out));
+            ASSERT_EQ(out.Image().size(), size);
+            for (int y = 0; y < out.Height(); ++y)
+                for (int x = 0; x < out.Width(); ++x)
+                    ASSERT_EQ(out.Pixel(x, y), Color32(200, 100, 50, 250)) << int(f);
+        }
+    Bitmap32 out;
+    EXPECT_FALSE(flat.Resampled(0, 5, TStretchFilter::sfLinear, out));
+    EXPECT_FALSE(Bitmap32().Resampled(5, 5, TStretchFilter::sfLinear, out));
+}
+
+// Our filters against ImageMagick's of the same name, shrinking and
+// enlarging a small photograph.
+TEST(Resample, AgreesWithImageMagick) {
+    VTEST_REQUIRE_TOOL("convert");
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("photo.png"));
+    QStringList args = imgtest::PhotoArgs(90, 60);
+    args << QStringLiteral("-depth") << QStringLiteral("8") << photo;
+    ASSERT_TRUE(imgtest::Convert(args));
+    const Bitmap32 src(imgtest::MagickPixels(photo));
+    ASSERT_FALSE(src.Empty());
+    struct Case {
+        TStretchFilter filter;
+        const char *magickFilter;
+        QSize size;
+        double minPsnr;
+    } cases[] = {
+        {TStretchFilter::sfLanczos, "Lanczos", {37, 23}, 40},
+        {TStretchFilter::sfLanczos, "Lanczos", {61, 50}, 40},
+        {TStretchFilter::sfLanczos, "Lanczos", {211, 149}, 40},
+        {TStretchFilter::sfLinear, "Triangle", {37, 23}, 40},
+        {TStretchFilter::sfLinear, "Triangle", {211, 149}, 40},
+        {TStretchFilter::sfNearest, "Point", {211, 149}, 40},
+    };
+    for (const Case &c : cases) {
+        const QString out = dir.filePath(QStringLiteral("out.png"));
+        ASSERT_TRUE(imgtest::Convert({photo, QStringLiteral("-filter"), QString::fromLatin1(c.magickFilter),
+                                      QStringLiteral("-resize"),
+                                      QStringLiteral("%1x%2!").arg(c.size.width()).arg(c.size.height()), out}));
+        Bitmap32 ours;
+        ASSERT_TRUE(src.Resampled(c.size.width(), c.size.height(), c.filter, ours));
+        const double psnr = imgtest::Psnr(ours.Image(), imgtest::MagickPixels(out));
+        EXPECT_GE(psnr, c.minPsnr) << c.magickFilter << " " << c.size.width() << "x" << c.size.height();
+    }
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "platform/graphics32/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int kWeightBits = 14;
+constexpr int kWeightOne = 1 << kWeightBits;
+
+double LinearKernel(double x) {
+    x = std::fabs(x);
+    return x < 1.0 ? 1.0 - x : 0.0;
+}
+
+double Sinc(double x) {
+    if (x == 0.0)
+        return 1.0;
+    const double px = std::numbers::pi * x;
+    return std::sin(px) / px;
+}
+
+double LanczosKernel(double x) {
+    x = std::fabs(x);
+    return x < 3.0 ? Sinc(x) * Sinc(x / 3.0) : 0.0;
+}
+
+// The source pixels and fixed-point weights that make up one output pixel.
+struct Contributions {
+    std::vector<int> first; // first source index per output pixel
+    std::vector<int> count;
+    std::vector<int> offset; // into weights
+    std::vector<int> weights;
+};
+
+// Output pixels outStart..outEnd-1 of an axis of DstLen pixels taken from
+// source pixels SrcStart..SrcStart+SrcLen-1.
+Contributions BuildContributions(int srcStart, int srcLen, int dstLen, int outStart, int outEnd,
+                                 TStretchFilter filter) {
+    Contributions c;
+    const int n = outEnd - outStart;
+    c.first.resize(n);
+    c.count.resize(n);
+    c.offset.resize(n);
+    const double scale = double(srcLen) / double(dstLen);
+    const double support = filter == TStretchFilter::sfLanczos ? 3.0 : 1.0;
+    const double widen = std::max(1.0, scale);
+    const double reach = support * widen;
+    std::vector<double> w;
+    for (int k = 0; k < n; ++k) {
+        const int i = outStart + k;
+        const double centre = (i + 0.5) * scale;
+        c.offset[k] = int(c.weights.size());
+        if (filter == TStretchFilter::sfNearest) {
+            const int sx = std::clamp(int(std::floor(centre)), 0, srcLen - 1);
+            c.first[k] = srcStart + sx;
+            c.count[k] = 1;
+            c.weights.push_back(kWeightOne);
+            continue;
+        }
+        const int left = std::max(0, int(std::floor(centre - reach + 0.5)));
+        const int right = std::min(srcLen, int(std::floor(centre + reach + 0.5)));
+        w.clear();
+        double sum = 0.0;
+        for (int j = left; j < right; ++j) {
+            const double x = (j + 0.5 - centre) / widen;
+            const double v = filter == TStretchFilter::sfLanczos ? LanczosKernel(x) : LinearKernel(x);
+            w.push_back(v);
+            sum += v;
+        }
+        if (w.empty() || std::fabs(sum) < 1e-12) {
+            // Degenerate window: fall back to the nearest pixel.
+            c.first[k] = srcStart + std::clamp(int(std::floor(centre)), 0, srcLen - 1);
+            c.count[k] = 1;
+            c.weights.push_back(kWeightOne);
+            continue;
+        }
+        c.first[k] = srcStart + left;
+        c.count[k] = int(w.size());
+        int total = 0;
+        int largest = 0;
+        for (size_t j = 0; j < w.size(); ++j) {
+            const int q = int(std::lround(w[j] / sum * kWeightOne));
+            c.weights.push_back(q);
+            total += q;
+            if (std::abs(q) > std::abs(c.weights[c.offset[k] + largest]))
+                largest = int(j);
+        }
+        // The weights must add up to exactly one, or flat areas drift.
+        c.weights[c.offset[k] + largest] += kWeightOne - total;
+    }
+    return c;
+}
+
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+QImage StretchNearest(const QImage &src, const QRect &srcRect, int dstWidth, int dstHeight,
+                      const QRect &clip) {
+    const Contributions cx = BuildContributions(srcRect.x(), srcRect.width(), dstWidth, clip.left(),
+                                                clip.left() + clip.width(), TStretchFilter::sfNearest);
+    const Contributions cy = BuildContributions(srcRect.y(), srcRect.height(), dstHeight, clip.top(),
+                                                clip.top() + clip.height(), TStretchFilter::sfNearest);
+    QImage out(clip.size(), QImage::Format_ARGB32);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < clip.height(); ++y) {
+        const auto *s = reinterpret_cast<const TColor32 *>(src.constScanLine(cy.first[y]));
+        auto *d = reinterpret_cast<TColor32 *>(out.scanLine(y));
+        for (int x = 0; x < clip.width(); ++x)
+            d[x] = s[cx.first[x]];
+    }
+    return out;
+}
+
+} // namespace
+
+QImage StretchImage(const QImage &srcIn, const QRect &srcRectIn, int dstWidth, int dstHeight,
+                    const QRect &clipIn, TStretchFilter filter) {
+    if (srcIn.isNull() || dstWidth <= 0 || dstHeight <= 0)
+        return {};
+    const QRect srcRect = srcRectIn.intersected(srcIn.rect());
+    const QRect clip = clipIn.intersected(QRect(0, 0, dstWidth, dstHeight));
+    if (srcRect.isEmpty() || clip.isEmpty())
+        return {};
+    const QImage src = srcIn.format() == QImage::Format_ARGB32
+                           ? srcIn
+                           : srcIn.convertToFormat(QImage::Format_ARGB32);
+    if (filter == TStretchFilter::sfNearest)
+        return StretchNearest(src, srcRect, dstWidth, dstHeight, clip);
+
+    try {
+        const Contributions cx = BuildContributions(srcRect.x(), srcRect.width(), dstWidth, clip.left(),
+                                                    clip.left() + clip.width(), filter);
+        const Contributions cy = BuildContributions(srcRect.y(), srcRect.height(), dstHeight, clip.top(),
+                                                    clip.top() + clip.height(), filter);
+        const int cw = clip.width();
+        const int ch = clip.height();
+        const int rowFirst = cy.first.front();
+        int rowEnd = rowFirst;
+        for (int k = 0; k < ch; ++k)
+            rowEnd = std::max(rowEnd, cy.first[k] + cy.count[k]);
+
+        // Horizontal pass into 16-bit rows: Lanczos overshoots below 0 and
+        // above 255, and clamping only once at the end keeps that precision.
+        const size_t rowStride = size_t(cw) * 4;
+        std::vector<int16_t> tmp(size_t(rowEnd - rowFirst) * rowStride);
+        for (int sy = rowFirst; sy < rowEnd; ++sy) {
+            const uchar *s = src.constScanLine(sy);
+            int16_t *t = tmp.data() + size_t(sy - rowFirst) * rowStride;
+            for (int x = 0; x < cw; ++x) {
+                const int *w = cx.weights.data() + cx.offset[x];
+                const uchar *p = s + size_t(cx.first[x]) * 4;
+                int b = 0, g = 0, r = 0, a = 0;
+                for (int j = 0, n = cx.count[x]; j < n; ++j, p += 4) {
+                    b += w[j] * p[0];
+                    g += w[j] * p[1];
+                    r += w[j] * p[2];
+                    a += w[j] * p[3];
+                }
+                constexpr int half = kWeightOne / 2;
+                t[0] = int16_t((b + half) >> kWeightBits);
+                t[1] = int16_t((g + half) >> kWeightBits);
+                t[2] = int16_t((r + half) >> kWeightBits);
+                t[3] = int16_t((a + half) >> kWeightBits);
+                t += 4;
+            }
+        }
+
+        QImage out(clip.size(), QImage::Format_ARGB32);
+        if (out.isNull())
+            return out;
+        std::vector<int> acc(rowStride);
+        for (int y = 0; y < ch; ++y) {
+            std::fill(acc.begin(), acc.end(), kWeightOne / 2);
+            const int *w = cy.weights.data() + cy.offset[y];
+            for (int j = 0, n = cy.count[y]; j < n; ++j) {
+                const int16_t *t = tmp.data() + size_t(cy.first[y] + j - rowFirst) * rowStride;
+                const int wj = w[j];
+                for (size_t i = 0; i < rowStride; ++i)
+                    acc[i] += wj * t[i];
+            }
+            uchar *d = out.scanLine(y);
+            for (size_t i = 0; i < rowStride; ++i)
+                d[i] = uchar(Clamp255(acc[i] >> kWeightBits));
+        }
+        return out;
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}

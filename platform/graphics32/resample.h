@@ -1,0 +1,16 @@
+#pragma once
+// Our own resamplers for Bitmap32: nearest neighbour, linear (triangle) and
+// Lanczos (windowed sinc, three lobes). When shrinking, the linear and
+// Lanczos kernels widen with the scale so that every source pixel counts.
+
+#include "platform/graphics32/bitmap32.h"
+
+#include <QImage>
+#include <QRect>
+
+// Stretches the part SrcRect of Src (straight ARGB32) to a picture of
+// DstWidth × DstHeight and produces only the part Clip of that picture
+// (destination coordinates). Channels are resampled independently. The result
+// is Clip's size; a null picture when nothing is left or memory is short.
+QImage StretchImage(const QImage &src, const QRect &srcRect, int dstWidth, int dstHeight,
+                    const QRect &clip, TStretchFilter filter);
