@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class Bitmap32;
+
 class TSVG_GDI : public TSVGImage {
 public:
     TSVG_GDI() = default;
@@ -16,6 +18,11 @@ public:
     // Every element that is drawable and displayed, in list order; groups
     // and gradients never paint themselves.
     virtual void Paint(gdip::Graphics &Graphics);
+    virtual void PaintToBitmap32(Bitmap32 &Bitmap);
+    // Paints straight into the bitmap's pixels (blended over what is there),
+    // shifted by (X, Y), with the facade's defaults (no smoothing). The
+    // graphics stays in Graphics for its transform but draws nothing more.
+    virtual void PaintToBitmap32At(Bitmap32 &Bitmap, int X, int Y);
 
 private:
     std::unique_ptr<gdip::Graphics> ownGraphics_;

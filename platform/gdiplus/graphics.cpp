@@ -485,7 +485,13 @@ void Graphics::DrawPicture(const QPicture &picture, const QRectF &frame, const Q
                              QTransform::fromScale(dest.width() / frame.width(),
                                                    dest.height() / frame.height()) *
                              QTransform::fromTranslate(dest.x(), dest.y());
-    painter_->setWorldTransform(place * painter_->worldTransform());
+    // Playing a picture scales it by the target's resolution over the
+    // picture's; undo that so the frame lands exactly on Dest.
+    const QPaintDevice *device = painter_->device();
+    const QTransform unscale = QTransform::fromScale(
+        device->logicalDpiX() > 0 ? double(picture.logicalDpiX()) / device->logicalDpiX() : 1.0,
+        device->logicalDpiY() > 0 ? double(picture.logicalDpiY()) / device->logicalDpiY() : 1.0);
+    painter_->setWorldTransform(unscale * place * painter_->worldTransform());
     painter_->save();
     painter_->drawPicture(QPointF(0, 0), picture);
     painter_->restore();

@@ -321,6 +321,27 @@ TEST(GdipGraphics, ImagesNearestAndWithAColourMatrix) {
     EXPECT_EQ(qRed(img.pixel(7, 4)), 255); // mirrored: the red corner is on the right
 }
 
+TEST(GdipGraphics, PicturesFillTheirDestinationWhateverTheResolution) {
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        p.fillRect(QRectF(0, 0, 100, 50), Qt::red);
+    }
+    const QRectF frame = picture.boundingRect();
+    for (int dpi : {72, 96, 300}) {
+        QImage img = Canvas(40, 40);
+        img.setDotsPerMeterX(qRound(dpi / 0.0254));
+        img.setDotsPerMeterY(qRound(dpi / 0.0254));
+        Graphics g(&img);
+        g.DrawPicture(picture, frame, QRectF(10, 10, 20, 10));
+        g.Detach();
+        EXPECT_EQ(RowExtent(img, 15), std::make_pair(10, 29)) << dpi;
+        EXPECT_FALSE(Painted(img, 15, 9));
+        EXPECT_FALSE(Painted(img, 15, 20));
+        EXPECT_TRUE(Painted(img, 15, 19));
+    }
+}
+
 TEST(GdipText, EmSizeIsInWorldUnitsAndScalesSmoothly) {
     QImage img = Canvas(10, 10);
     Graphics g(&img);
