@@ -1,0 +1,48 @@
+// Reads arbitrary bytes as the XML form of a vector document, writes it
+// back, reads that again and paints it; then copies it through the binary
+// form. Only parse errors may come out.
+#include "core/util/errors.h"
+#include "graphics/vector/stitch_sax.h"
+#include "graphics/vector/svg_gdi.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    QBuffer in;
+    in.setData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    in.open(QIODevice::ReadOnly);
+    TSVG_GDI doc;
+    try {
+        doc.LoadFromStream(in);
+    } catch (const EStitchSAX &) {
+        return 0;
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    doc.SaveToStream(out);
+    TSVG_GDI again;
+    QBuffer back;
+    back.setData(out.data());
+    back.open(QIODevice::ReadOnly);
+    again.LoadFromStream(back); // what we write must read back
+    QImage canvas(64, 64, QImage::Format_ARGB32);
+    canvas.fill(0);
+    {
+        gdip::Graphics g(&canvas);
+        g.ScaleTransform(0.25, 0.25);
+        again.Paint(g);
+    }
+    TSVG_GDI copy;
+    copy.AssignFrom(again);
+    return 0;
+}
