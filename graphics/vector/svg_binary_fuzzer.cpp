@@ -8,6 +8,11 @@
 
 #include <cstdlib>
 
+// Font and fontconfig caches live for the whole process.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libfreetype\nleak:libQt6Gui\nleak:libQt6Core\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QGuiApplication app(*argc, *argv); // fonts need an application

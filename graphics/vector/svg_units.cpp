@@ -92,8 +92,9 @@ QRgb ParseColor(const QString &Text, int Opacity, int DocumentOpacity) {
     }
     if (!ok)
         number = 0;
-    // Opacities above 255 would spill out of the alpha byte.
-    const int alpha = std::clamp(Opacity * DocumentOpacity / 255, 0, 255);
+    // Opacities outside 0..255 (from a damaged file) would spill out of the
+    // alpha byte.
+    const int alpha = std::clamp(Opacity, 0, 255) * std::clamp(DocumentOpacity, 0, 255) / 255;
     return (static_cast<quint32>(alpha) << 24) | (number & 0xFFFFFFu);
 }
 

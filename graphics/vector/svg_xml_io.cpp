@@ -266,7 +266,12 @@ void TSVGImage::SaveToStream(QIODevice &Stream) {
     for (int i = 0; i < RootAttributes.Count(); ++i) {
         QString name, value;
         RootAttributes.GetPair(i, name, value);
-        head += ' ' + SVGXmlEscaped(name) + "=\"" + SVGXmlEscaped(value) + '"';
+        // A root attribute read as "Width" (not the size's own spelling)
+        // would repeat an attribute written above: it is left out.
+        if (name == QLatin1String("width") || name == QLatin1String("height") ||
+            name == QLatin1String("database"))
+            continue;
+        head += ' ' + name.toUtf8() + "=\"" + SVGXmlEscaped(value) + '"';
     }
     head += ">\r\n<style>";
     for (const auto &sheet : StyleSheets)

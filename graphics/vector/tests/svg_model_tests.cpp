@@ -44,6 +44,8 @@ TEST(SvgUnits, ColoursTakeTheirAlphaFromTheOpacities) {
         EXPECT_EQ(ParseColor(c.text, c.opacity, 255), c.color) << c.text;
     EXPECT_EQ(ParseColor("#FF0000", 255, 128), 0x80FF0000u);
     EXPECT_EQ(ParseColor("#FF0000", 1000, 255) >> 24, 255u); // never past the alpha byte
+    EXPECT_EQ(ParseColor("#FF0000", 1065353216, 1065353216) >> 24, 255u);
+    EXPECT_EQ(ParseColor("#FF0000", -5, 255), 0x00FF0000u);
     EXPECT_EQ(ParseOpacity("0.5"), 128);                     // halves to even
     EXPECT_EQ(ParseOpacity("2"), 255);
 }
