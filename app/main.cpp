@@ -1,10 +1,3 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/startup_services.h"
 
-int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    QLabel window(QStringLiteral("Volumbra"));
-    window.resize(640, 480);
-    window.show();
-    return app.exec();
-}
+int main(int argc, char **argv) { return ProgramMain(argc, argv, DesktopStartupServices()); }

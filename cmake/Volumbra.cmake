@@ -6,7 +6,7 @@ set(VOLUMBRA_TEST_ENVIRONMENT
 #
 # One library per subsystem folder. Sources are found by name so that a new
 # unit needs no CMake edit:
-#   *.cpp, *.ui, *.qrc              the library (outside any tests/ folder)
+#   *.cpp, *.h, *.ui, *.qrc         the library (outside any tests/ folder)
 #   *_tests.cpp and tests/**.cpp    the subsystem's one test executable
 #   *_benchmark.cpp                 the subsystem's benchmark executable
 #   *_fuzzer.cpp                    one libFuzzer target each
@@ -16,11 +16,13 @@ function(volumbra_module name)
 
   file(GLOB_RECURSE all_cpp CONFIGURE_DEPENDS ${dir}/*.cpp)
   file(GLOB_RECURSE all_res CONFIGURE_DEPENDS ${dir}/*.ui ${dir}/*.qrc)
+  # Headers join the library so that AUTOMOC sees their Q_OBJECT classes.
+  file(GLOB_RECURSE all_hdr CONFIGURE_DEPENDS ${dir}/*.h)
   set(lib_src "")
   set(test_src "")
   set(bench_src "")
   set(fuzz_src "")
-  foreach(f IN LISTS all_cpp all_res)
+  foreach(f IN LISTS all_cpp all_res all_hdr)
     file(RELATIVE_PATH rel ${dir} ${f})
     if(rel MATCHES "_fuzzer\\.cpp$")
       list(APPEND fuzz_src ${f})

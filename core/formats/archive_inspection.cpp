@@ -1,7 +1,10 @@
 #include "core/formats/archive_inspection.h"
 
+#include "core/environment/placeholders.h"
+#include "core/formats/pc1.h"
 #include "core/util/errors.h"
 #include "core/util/ini_engine.h"
+#include "core/util/secrets.h"
 #include "platform/files/safe_path.h"
 
 #include <QDir>
@@ -12,14 +15,9 @@
 
 namespace {
 
-// Moves to the secrets module (as a named secret with this default) once it lands.
-const char kArchivePasswordDefault[] = "mv406\xe4"
-                                       "1,.hux5ta8612j\xf6\xfc";
-
-// Moves to Pc1DecryptWide with the archive key once the cipher lands.
+// The comment is PC1 letters of the Base64 of the UTF-8 text.
 QString DecipherArchiveComment(const QByteArray &letters) {
-    Q_UNUSED(letters);
-    return {};
+    return Pc1DecryptWide(letters, SecretBytes(TSecret::Pc1ArchiveKey));
 }
 
 // The comment forms, searched as substrings in this order.
@@ -56,7 +54,7 @@ float PositionField(const QStringList &fields, int index) {
 
 } // namespace
 
-QByteArray ProjectArchivePassword() { return QByteArray(kArchivePasswordDefault); }
+QByteArray ProjectArchivePassword() { return SecretBytes(TSecret::ArchivePassword); }
 
 int GetArchiveVersion(const QString &fileName) {
     if (!BeginsWithPk(fileName))
@@ -118,8 +116,7 @@ void ReadArchiveIndex(const QString &indexFile, const QString &folder, TZuOFileA
             kindCode = 2;
         else
             continue;
-        // TODO(merge environment): expand the folder placeholders first.
-        if (ini.ReadString(section, QStringLiteral("data")).isEmpty())
+        if (ExpandPath(ini.ReadString(section, QStringLiteral("data"))).isEmpty())
             continue;
         TZuOFile f;
         f.Kind = kindCode;

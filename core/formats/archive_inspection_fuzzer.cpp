@@ -3,26 +3,19 @@
 #include "core/formats/archive_inspection.h"
 
 #include "core/util/errors.h"
+#include "tests/support/fuzz_input_file.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const QString file =
-        QDir::tempPath() + QStringLiteral("/archive-fuzz-%1.vbk").arg(::getpid());
+    static const vtest::FuzzInputFile input(QStringLiteral("archive-fuzz.vbk"));
     static const QString home = QDir::tempPath() + QStringLiteral("/archive-fuzz-home");
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    if (!input.Write(data, size))
+        return 0;
     try {
-        GetArchiveVersion(file);
+        GetArchiveVersion(input.Path());
     } catch (const EZuError &) {
     }
-    VerifyProjectArchive(home, file);
+    VerifyProjectArchive(home, input.Path());
     return 0;
 }

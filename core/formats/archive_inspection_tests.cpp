@@ -1,7 +1,10 @@
 #include "core/formats/archive_inspection.h"
 
+#include "core/environment/placeholders.h"
+#include "core/formats/pc1.h"
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
+#include "core/util/secrets.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -76,7 +79,10 @@ TEST_F(ArchiveInspectionTest, ReadArchiveIndexListsElementFiles) {
                               "\r\n[4;img;empty]\r\ndata=\r\n"
                               "[5;spi;gone]\r\ndata=x\r\n"
                               "[6;img;../home/e1]\r\ndata=x\r\n"
-                              "[7]\r\ndata=x\r\n");
+                              "[7]\r\ndata=x\r\n"
+                              "[8;img;e1]\r\ndata={ArchiveTestNothing}\r\n");
+    // "data" counts after its placeholders are expanded.
+    RegisterVirtualPath(QStringLiteral("archivetestnothing"), QString(), 0);
     TZuOFileArray files;
     files.push_back({});
     ReadArchiveIndex(home + "/project.dat", home, files);
@@ -164,6 +170,55 @@ TEST_F(ArchiveInspectionTest, ArchivesOfDebianZipAreRecognisedAndVerified) {
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
     EXPECT_EQ(GetArchiveVersion(Path("zip.vbk")), kArchiveV1);
     EXPECT_TRUE(VerifyProjectArchive(home, Path("zip.vbk")));
+}
+
+TEST_F(ArchiveInspectionTest, KindsFromTheScrambledComment) {
+    const struct {
+        QString text;
+        int kind;
+    } cases[] = {
+        {"[common]\r\nversion=5\r\nlicenseid=QJ", 5},
+        {"[common]\r\nversion=4\r\nprojectfiles=x", 4},
+        {"[common]\r\nversion=3", 3},
+        {"[common]\r\nversion=21", 2}, // a substring search
+        {"[order]\r\nversion=3\r\ntitle=\u05e9", 102},
+        {"[order]\r\nversion=2", 101},
+        {"[order]\nversion=3", 100},
+        {"anything else", 100},
+    };
+    const QByteArray key = SecretBytes(TSecret::Pc1ArchiveKey);
+    int i = 0;
+    for (const auto &c : cases) {
+        QByteArray letters = Pc1EncryptWide(c.text, key);
+        // Writers may break the comment into lines; readers drop every CR LF.
+        letters.insert(letters.size() / 2, "\r\n");
+        const QString file = Path(QString("k%1.vbk").arg(i++));
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData("[common]", "project.dat", ProjectArchivePassword());
+        zip.SetComment(letters);
+        zip.Commit();
+        EXPECT_EQ(GetArchiveVersion(file), c.kind) << c.text.toStdString();
+    }
+}
+
+TEST_F(ArchiveInspectionTest, DebianZipWithScrambledCommentIsKindFiveAndVerified) {
+    VTEST_REQUIRE_TOOL("zip");
+    VTEST_REQUIRE_TOOL("python3");
+    const QString home = MakeHome();
+    const QByteArray comment =
+        Pc1EncryptWide("[common]\r\nversion=5\r\ncomment=", SecretBytes(TSecret::Pc1ArchiveKey));
+    const QString script = QStringLiteral(
+        "import subprocess, sys\n"
+        "pw = bytes.fromhex(sys.argv[1])\n"
+        "r = subprocess.run(['zip', '-q', '-r', '-P', pw, '-z', sys.argv[2], '.'],\n"
+        "                   input=sys.stdin.buffer.read())\n"
+        "sys.exit(r.returncode)\n");
+    const vtest::ToolResult made = vtest::RunTool(
+        "python3", {"-c", script, QString::fromLatin1(ProjectArchivePassword().toHex()), Path("z5.vbk")},
+        comment + "\n", 60000, home);
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    EXPECT_EQ(GetArchiveVersion(Path("z5.vbk")), kArchiveProjectV5);
+    EXPECT_TRUE(VerifyProjectArchive(home, Path("z5.vbk")));
 }
 
 } // namespace

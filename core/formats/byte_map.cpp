@@ -1,32 +1,30 @@
 #include "core/formats/byte_map.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
-QImage AsArgb32(const QImage &bitmap) {
-    return bitmap.format() == QImage::Format_ARGB32 ? bitmap : bitmap.convertToFormat(QImage::Format_ARGB32);
-}
-
-uint8_t ChannelOf(QRgb p, int conversion) {
+uint8_t ChannelOf(TColor32 p, int conversion) {
+    const int r = RedComponent(p), g = GreenComponent(p), b = BlueComponent(p);
     switch (conversion) {
-    case ccRed: return static_cast<uint8_t>(qRed(p));
-    case ccGreen: return static_cast<uint8_t>(qGreen(p));
-    case ccBlue: return static_cast<uint8_t>(qBlue(p));
-    case ccAlpha: return static_cast<uint8_t>(qAlpha(p));
-    case ccUniformGrey: return static_cast<uint8_t>((qRed(p) + qGreen(p) + qBlue(p)) / 3);
-    case ccWeightedGrey: return static_cast<uint8_t>((61 * qRed(p) + 174 * qGreen(p) + 21 * qBlue(p)) >> 8);
+    case ccRed: return static_cast<uint8_t>(r);
+    case ccGreen: return static_cast<uint8_t>(g);
+    case ccBlue: return static_cast<uint8_t>(b);
+    case ccAlpha: return static_cast<uint8_t>(AlphaComponent(p));
+    case ccUniformGrey: return static_cast<uint8_t>((r + g + b) / 3);
+    case ccWeightedGrey: return static_cast<uint8_t>((61 * r + 174 * g + 21 * b) >> 8);
     default: return 0;
     }
 }
 
-QRgb WithChannel(QRgb p, uint8_t b, int conversion) {
+TColor32 WithChannel(TColor32 p, uint8_t v, int conversion) {
     switch (conversion) {
-    case ccRed: return qRgba(b, qGreen(p), qBlue(p), qAlpha(p));
-    case ccGreen: return qRgba(qRed(p), b, qBlue(p), qAlpha(p));
-    case ccBlue: return qRgba(qRed(p), qGreen(p), b, qAlpha(p));
-    case ccAlpha: return qRgba(qRed(p), qGreen(p), qBlue(p), b);
-    default: return qRgba(b, b, b, 255);
+    case ccRed: return (p & 0xFF00FFFFu) | (TColor32(v) << 16);
+    case ccGreen: return (p & 0xFFFF00FFu) | (TColor32(v) << 8);
+    case ccBlue: return (p & 0xFFFFFF00u) | TColor32(v);
+    case ccAlpha: return (p & 0x00FFFFFFu) | (TColor32(v) << 24);
+    default: return Color32(v, v, v);
     }
 }
 
@@ -54,33 +52,30 @@ void TByteMap::ChangeSize(int newWidth, int newHeight) {
     SetContents(newWidth, newHeight, std::move(bits));
 }
 
-void TByteMap::LoadFromBitmapChannel(const QImage &bitmap, int conversion) {
-    const QImage pixels = AsArgb32(bitmap);
-    QByteArray bits(static_cast<qsizetype>(pixels.width()) * pixels.height(), '\0');
-    for (int y = 0; y < pixels.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
-        uint8_t *out = reinterpret_cast<uint8_t *>(bits.data()) + static_cast<qsizetype>(y) * pixels.width();
-        for (int x = 0; x < pixels.width(); ++x)
+void TByteMap::LoadFromBitmapChannel(const Bitmap32 &bitmap, int conversion) {
+    QByteArray bits(static_cast<qsizetype>(bitmap.Width()) * bitmap.Height(), '\0');
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const TColor32 *line = bitmap.ScanLine(y);
+        uint8_t *out = reinterpret_cast<uint8_t *>(bits.data()) + static_cast<qsizetype>(y) * bitmap.Width();
+        for (int x = 0; x < bitmap.Width(); ++x)
             out[x] = ChannelOf(line[x], conversion);
     }
-    SetContents(pixels.width(), pixels.height(), std::move(bits));
+    SetContents(bitmap.Width(), bitmap.Height(), std::move(bits));
 }
 
-void TByteMap::SaveToBitmapChannel(QImage &bitmap, int conversion) const {
-    if (bitmap.size() != QSize(width_, height_)) {
-        bitmap = QImage(width_, height_, QImage::Format_ARGB32);
-        bitmap.fill(0);
-    } else if (bitmap.format() != QImage::Format_ARGB32) {
-        bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
-    }
-    if (conversion < ccRed || conversion > ccWeightedGrey || Empty())
+void TByteMap::SaveToBitmapChannel(Bitmap32 &bitmap, int conversion) const {
+    // A new size starts from transparent black; the same size keeps the pixels.
+    if (!bitmap.SetSize(width_, height_))
+        throw std::bad_alloc();
+    if (conversion < ccRed || conversion > ccWeightedGrey || Empty() || bitmap.Empty())
         return;
     for (int y = 0; y < height_; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(bitmap.scanLine(y));
+        TColor32 *line = bitmap.ScanLine(y);
         const uint8_t *in = Bits() + static_cast<qsizetype>(y) * width_;
         for (int x = 0; x < width_; ++x)
             line[x] = WithChannel(line[x], in[x], conversion);
     }
+    bitmap.Changed();
 }
 
 void TByteMap::Assign(const TByteMap &source) {
@@ -88,6 +83,6 @@ void TByteMap::Assign(const TByteMap &source) {
         SetContents(source.width_, source.height_, source.bits_);
 }
 
-void TByteMap::Assign(const QImage &source) { LoadFromBitmapChannel(source, ccWeightedGrey); }
+void TByteMap::Assign(const Bitmap32 &source) { LoadFromBitmapChannel(source, ccWeightedGrey); }
 
-void TByteMap::AssignTo(QImage &dest) const { SaveToBitmapChannel(dest, ccUniformGrey); }
+void TByteMap::AssignTo(Bitmap32 &dest) const { SaveToBitmapChannel(dest, ccUniformGrey); }

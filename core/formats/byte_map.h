@@ -4,8 +4,9 @@
 // row by row and put it back. Its stored form is the MASK record
 // (byte_map_io.cpp).
 
+#include "platform/graphics32/bitmap32.h"
+
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -43,17 +44,18 @@ public:
     uint8_t *PointerAt(int x, int y) { return Bits() + x + static_cast<qsizetype>(y) * width_; }
 
     // Takes the bitmap's size and one byte per pixel by Conversion.
-    void LoadFromBitmapChannel(const QImage &bitmap, int conversion);
+    void LoadFromBitmapChannel(const Bitmap32 &bitmap, int conversion);
     // Gives the bitmap the map's size and writes every byte into its pixel
-    // by Conversion; a Conversion above 5 writes nothing.
-    void SaveToBitmapChannel(QImage &bitmap, int conversion) const;
+    // by Conversion; a Conversion above 5 writes nothing. Raises
+    // std::bad_alloc when the bitmap cannot be given the size.
+    void SaveToBitmapChannel(Bitmap32 &bitmap, int conversion) const;
 
     // Size and a copy of the bytes of another map.
     void Assign(const TByteMap &source);
     // A 32-bit bitmap's weighted grey.
-    void Assign(const QImage &source);
+    void Assign(const Bitmap32 &source);
     // Into a 32-bit bitmap as opaque uniform grey.
-    void AssignTo(QImage &dest) const;
+    void AssignTo(Bitmap32 &dest) const;
 
     // One MASK record. Loading raises EFormatError ("Invalid MASK detected"
     // for a wrong tag; also for sizes or data that do not fit) or

@@ -147,9 +147,9 @@ TEST_F(MaskRecord, BadRecordsRaiseAndKeepTheMap) {
 }
 
 TEST(ByteMap, ChannelsInAndOut) {
-    QImage img(2, 1, QImage::Format_ARGB32);
-    img.setPixel(0, 0, qRgba(255, 255, 255, 0x80));
-    img.setPixel(1, 0, qRgba(255, 0, 0, 0x80));
+    Bitmap32 img(2, 1);
+    img.SetPixel(0, 0, Color32(255, 255, 255, 0x80));
+    img.SetPixel(1, 0, Color32(255, 0, 0, 0x80));
     struct Case {
         int conversion;
         uint8_t white, red;
@@ -167,32 +167,34 @@ TEST(ByteMap, ChannelsInAndOut) {
     map.ChangeSize(2, 1);
     map.Bits()[0] = 0x11;
     map.Bits()[1] = 0x22;
-    QImage out = img;
+    Bitmap32 out;
+    out.Assign(img);
     map.SaveToBitmapChannel(out, ccAlpha);
-    EXPECT_EQ(out.pixel(0, 0), qRgba(255, 255, 255, 0x11)) << "only the alpha byte changes";
-    EXPECT_EQ(out.pixel(1, 0), qRgba(255, 0, 0, 0x22));
+    EXPECT_EQ(out.Pixel(0, 0), Color32(255, 255, 255, 0x11)) << "only the alpha byte changes";
+    EXPECT_EQ(out.Pixel(1, 0), Color32(255, 0, 0, 0x22));
     map.SaveToBitmapChannel(out, ccGreen);
-    EXPECT_EQ(out.pixel(1, 0), qRgba(255, 0x22, 0, 0x22));
+    EXPECT_EQ(out.Pixel(1, 0), Color32(255, 0x22, 0, 0x22));
     map.SaveToBitmapChannel(out, ccWeightedGrey);
-    EXPECT_EQ(out.pixel(0, 0), qRgba(0x11, 0x11, 0x11, 255));
-    const QImage before = out;
+    EXPECT_EQ(out.Pixel(0, 0), Color32(0x11, 0x11, 0x11, 255));
+    const QImage before = out.Image().copy();
     map.SaveToBitmapChannel(out, 6);
-    EXPECT_EQ(out, before) << "an unknown conversion writes nothing";
+    EXPECT_EQ(out.Image(), before) << "an unknown conversion writes nothing";
 
-    QImage resized(5, 5, QImage::Format_ARGB32);
+    Bitmap32 resized(5, 5);
     map.SaveToBitmapChannel(resized, ccRed);
-    EXPECT_EQ(resized.size(), QSize(2, 1));
+    EXPECT_EQ(resized.Width(), 2);
+    EXPECT_EQ(resized.Height(), 1);
 }
 
 TEST(ByteMap, AssignAndResize) {
-    QImage img(1, 1, QImage::Format_ARGB32);
-    img.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    Bitmap32 img(1, 1);
+    img.SetPixel(0, 0, Color32(255, 0, 0, 255));
     TByteMap map;
     map.Assign(img);
     EXPECT_EQ(map.Bits()[0], 60) << "weighted grey";
-    QImage grey;
+    Bitmap32 grey;
     map.AssignTo(grey);
-    EXPECT_EQ(grey.pixel(0, 0), qRgba(60, 60, 60, 255));
+    EXPECT_EQ(grey.Pixel(0, 0), Color32(60, 60, 60, 255));
 
     TByteMap copy;
     int changes = 0;

@@ -1,6 +1,5 @@
 // The image record of the chunk encoding (TChunkMgr::ReadBitmap32 and
-// WriteBitmap32), with thin calls to libpng and libjpeg-turbo for its PNG
-// and JPEG forms.
+// WriteBitmap32) over the picture codecs of the platform.
 //
 // Image record (little-endian):
 //   no bitmap   word 0, word 0                          (4 bytes)
@@ -17,43 +16,31 @@
 // with alpha instead (lossless), and an empty bitmap as the no-bitmap record.
 //
 // Every size read from the record is checked against the bytes the stream
-// still holds and against kMaxRecordPixels before pixels are allocated. A
-// record is read to its exact end, so callers may read on after it.
+// still holds and against the decoders' pixel limit before pixels are
+// allocated. A record is read to its exact end, so callers may read on after it.
 
 #include "core/formats/chunk_mgr.h"
 
 #include "core/util/errors.h"
+#include "platform/codecs/bmp_codec.h"
+#include "platform/codecs/image_limits.h"
+#include "platform/codecs/jpeg_codec.h"
+#include "platform/codecs/png_codec.h"
+#include "platform/graphics32/bitmap32.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
-#include <png.h>
-
 namespace {
-
-// 2^28 pixels: 1 GiB of 32-bit pixels.
-constexpr qint64 kMaxRecordPixels = qint64(1) << 28;
-// zlib never compresses better than about 1032:1; a PNG that would need a
-// better ratio for its pixels (at one bit per pixel) is damaged.
-constexpr qint64 kMaxZlibRatio = 1032;
 
 QString Tr(const char *text) { return QCoreApplication::translate("ChunkMgr", text); }
 
 [[noreturn]] void ThrowFormat(const QString &what) {
     throw EFormatError(Tr("Invalid image in stream: %1").arg(what));
-}
-
-void CheckPixels(qint64 width, qint64 height) {
-    if (width < 0 || height < 0 || (height > 0 && width > kMaxRecordPixels / height))
-        ThrowFormat(Tr("size %1 x %2").arg(width).arg(height));
 }
 
 bool ClashesWithMagic(int width) {
@@ -68,206 +55,35 @@ bool ClashesWithMagic(int width) {
     }
 }
 
-// --- PNG ------------------------------------------------------------------
-
-constexpr png_uint_32 kPngArgb32 =
-    Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-
-QImage DecodePngBytes(const QByteArray &data) {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, data.constData(), static_cast<size_t>(data.size())))
-        ThrowFormat(QString::fromLatin1(img.message));
-    const qint64 w = img.width;
-    const qint64 h = img.height;
-    if (w > kMaxRecordPixels || h > kMaxRecordPixels || w * h > 8 * kMaxZlibRatio * data.size() + 65536) {
-        png_image_free(&img);
-        ThrowFormat(Tr("PNG of %1 x %2 in %3 bytes").arg(w).arg(h).arg(data.size()));
-    }
-    CheckPixels(w, h);
-    QImage out(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
-    if (out.isNull()) {
-        png_image_free(&img);
-        ThrowFormat(Tr("out of memory"));
-    }
-    img.format = kPngArgb32;
-    if (!png_image_finish_read(&img, nullptr, out.bits(), static_cast<png_int_32>(out.bytesPerLine()), nullptr))
-        ThrowFormat(QString::fromLatin1(img.message));
-    return out;
-}
-
-QByteArray EncodePngBytes(const QImage &bitmap, bool withAlpha) {
-    const QImage pixels = bitmap.convertToFormat(withAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(pixels.width());
-    img.height = static_cast<png_uint_32>(pixels.height());
-    img.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    const auto stride = static_cast<png_int_32>(pixels.bytesPerLine());
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&img, nullptr, &size, 0, pixels.constBits(), stride, nullptr))
-        throw EWriteError(Tr("PNG encoder: %1").arg(QString::fromLatin1(img.message)));
-    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (!png_image_write_to_memory(&img, out.data(), &size, 0, pixels.constBits(), stride, nullptr))
-        throw EWriteError(Tr("PNG encoder: %1").arg(QString::fromLatin1(img.message)));
-    out.resize(static_cast<qsizetype>(size));
-    return out;
-}
-
-// --- JPEG -----------------------------------------------------------------
-// libjpeg reports errors by longjmp; the functions that call setjmp hold no
-// objects with destructors, and the C++ side only sees their results.
-
-struct JpegError {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void JpegErrorExit(j_common_ptr c) {
-    auto *e = reinterpret_cast<JpegError *>(c->err);
-    (*c->err->format_message)(c, e->message);
-    longjmp(e->jump, 1);
-}
-
-// Our records come from a healthy encoder: a corrupt-data warning means a
-// damaged file, and stopping there keeps a forged header from costing a
-// full decode.
-void JpegEmitMessage(j_common_ptr c, int level) {
-    if (level < 0)
-        JpegErrorExit(c);
-}
-
-// Strict: warnings are errors too (decoding only).
-jpeg_error_mgr *JpegErrors(JpegError &e, bool strict) {
-    jpeg_std_error(&e.pub);
-    e.pub.error_exit = JpegErrorExit;
-    if (strict)
-        e.pub.emit_message = JpegEmitMessage;
-    e.message[0] = 0;
-    return &e.pub;
-}
-
-struct JpegDecoder {
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    bool created = false;
-};
-
-bool JpegReadHeader(JpegDecoder *d, const unsigned char *data, unsigned long size) {
-    d->cinfo.err = JpegErrors(d->err, true);
-    if (setjmp(d->err.jump))
-        return false;
-    jpeg_create_decompress(&d->cinfo);
-    d->created = true;
-    jpeg_mem_src(&d->cinfo, data, size);
-    jpeg_read_header(&d->cinfo, TRUE);
-    d->cinfo.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
-    jpeg_calc_output_dimensions(&d->cinfo);
-    return true;
-}
-
-bool JpegReadPixels(JpegDecoder *d, unsigned char *bits, qsizetype stride) {
-    if (setjmp(d->err.jump))
-        return false;
-    jpeg_start_decompress(&d->cinfo);
-    while (d->cinfo.output_scanline < d->cinfo.output_height) {
-        JSAMPROW row = bits + stride * d->cinfo.output_scanline;
-        jpeg_read_scanlines(&d->cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&d->cinfo);
-    return true;
-}
-
-QImage DecodeJpegBytes(const QByteArray &data) {
-    JpegDecoder d;
-    const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
-    QImage out;
-    bool ok = JpegReadHeader(&d, p, static_cast<unsigned long>(data.size()));
-    if (ok) {
-        const qint64 w = d.cinfo.output_width;
-        const qint64 h = d.cinfo.output_height;
-        if (w > kMaxRecordPixels || h > kMaxRecordPixels || w * h > kMaxRecordPixels) {
-            std::snprintf(d.err.message, sizeof d.err.message, "JPEG of %lld x %lld", static_cast<long long>(w),
-                          static_cast<long long>(h));
-            ok = false;
-        } else {
-            out = QImage(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
-            ok = !out.isNull() && JpegReadPixels(&d, out.bits(), out.bytesPerLine());
-        }
-    }
-    const QString message = QString::fromLatin1(d.err.message);
-    if (d.created)
-        jpeg_destroy_decompress(&d.cinfo);
-    if (!ok)
-        ThrowFormat(message.isEmpty() ? Tr("JPEG") : message);
-    return out;
-}
-
-struct JpegEncoder {
-    jpeg_compress_struct cinfo;
-    JpegError err;
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    bool created = false;
-};
-
-bool JpegWrite(JpegEncoder *e, const unsigned char *bits, qsizetype stride, int width, int height, int quality) {
-    e->cinfo.err = JpegErrors(e->err, false);
-    if (setjmp(e->err.jump))
-        return false;
-    jpeg_create_compress(&e->cinfo);
-    e->created = true;
-    jpeg_mem_dest(&e->cinfo, &e->buffer, &e->size);
-    e->cinfo.image_width = static_cast<JDIMENSION>(width);
-    e->cinfo.image_height = static_cast<JDIMENSION>(height);
-    e->cinfo.input_components = 4;
-    e->cinfo.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    jpeg_set_defaults(&e->cinfo);
-    jpeg_set_quality(&e->cinfo, quality, TRUE);
-    jpeg_start_compress(&e->cinfo, TRUE);
-    while (e->cinfo.next_scanline < e->cinfo.image_height) {
-        auto row = const_cast<JSAMPROW>(bits + stride * e->cinfo.next_scanline);
-        jpeg_write_scanlines(&e->cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&e->cinfo);
-    return true;
-}
-
-QByteArray EncodeJpegBytes(const QImage &bitmap, int quality) {
-    const QImage pixels = bitmap.convertToFormat(QImage::Format_ARGB32);
-    JpegEncoder e;
-    const bool ok = JpegWrite(&e, pixels.constBits(), pixels.bytesPerLine(), pixels.width(), pixels.height(),
-                              std::clamp(quality, 1, 100));
-    QByteArray out;
-    if (ok)
-        out = QByteArray(reinterpret_cast<const char *>(e.buffer), static_cast<qsizetype>(e.size));
-    const QString message = QString::fromLatin1(e.err.message);
-    if (e.created)
-        jpeg_destroy_compress(&e.cinfo);
-    std::free(e.buffer);
-    if (!ok)
-        throw EWriteError(Tr("JPEG encoder: %1").arg(message));
-    return out;
-}
-
-// --- BMP ------------------------------------------------------------------
-
-QImage DecodeBmpBytes(const QByteArray &data) {
+// The picture of an embedded PNG, JPEG or BMP file.
+QImage DecodeEmbedded(uchar magic, const QByteArray &data) {
     QImage image;
-    if (!image.loadFromData(data, "BMP"))
-        ThrowFormat(Tr("BMP"));
-    CheckPixels(image.width(), image.height());
-    return image.convertToFormat(QImage::Format_ARGB32);
+    QString error;
+    bool ok = false;
+    if (magic == 0xFF)
+        ok = DecodeJpeg(data, 1, image, &error);
+    else if (magic == 0x89)
+        ok = DecodePng(data, image, &error);
+    else
+        ok = DecodeBmp(data, image, &error);
+    if (!ok)
+        ThrowFormat(error);
+    return image;
 }
 
-QByteArray EncodeBmpBytes(const QImage &bitmap) {
+// The file of an encoded form; BMP and PNG without alpha keep colours only.
+QByteArray EncodeEmbedded(int format, const QImage &pixels, bool withAlpha, int quality) {
     QByteArray out;
-    QBuffer buffer(&out);
-    if (!buffer.open(QIODevice::WriteOnly) || !bitmap.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP"))
-        throw EWriteError(Tr("BMP encoder"));
+    QString error;
+    bool ok = false;
+    if (format == cifJpeg)
+        ok = EncodeJpeg(pixels, quality, false, out, &error);
+    else if (format == cifPng)
+        ok = EncodePng(withAlpha ? pixels : pixels.convertToFormat(QImage::Format_RGB32), out, &error);
+    else
+        ok = EncodeBmp(pixels.convertToFormat(QImage::Format_RGB32), out, &error);
+    if (!ok)
+        throw EWriteError(Tr("Cannot encode the image: %1").arg(error));
     return out;
 }
 
@@ -366,30 +182,30 @@ QByteArray TChunkMgr::ReadEmbeddedBmp() {
     return QByteArray(reinterpret_cast<const char *>(head), 6) + ReadBytes(qint64(size) - 6);
 }
 
-int TChunkMgr::ReadBitmap32(QImage &bitmap) {
+void TChunkMgr::ReadBitmap32(Bitmap32 &bitmap) {
     const int masterAlpha = std::min<int>(ReadWord(), 255);
     uchar magic[2];
     if (stream_->peek(reinterpret_cast<char *>(magic), 2) != 2)
         throw EReadError(Tr("Stream read error"));
 
+    QImage image;
     if (magic[0] == 0x00 && magic[1] == 0x00) {
         ReadWord();
-        bitmap = QImage();
     } else if (magic[0] == 0xFF && magic[1] == 0xD8) {
-        bitmap = DecodeJpegBytes(ReadEmbeddedJpeg());
+        image = DecodeEmbedded(magic[0], ReadEmbeddedJpeg());
     } else if (magic[0] == 0x89 && magic[1] == 0x50) {
-        bitmap = DecodePngBytes(ReadEmbeddedPng());
+        image = DecodeEmbedded(magic[0], ReadEmbeddedPng());
     } else if (magic[0] == 0x42 && magic[1] == 0x4D) {
-        bitmap = DecodeBmpBytes(ReadEmbeddedBmp());
+        image = DecodeEmbedded(magic[0], ReadEmbeddedBmp());
     } else {
         const qint32 w = ReadInteger();
         const qint32 h = ReadInteger();
-        CheckPixels(w, h);
-        const qint64 bytes = qint64(w) * h * 4;
+        QString error;
+        if (w < 0 || h < 0 || (w > 0 && h > 0 && !CheckImageSize(w, h, &error)))
+            ThrowFormat(error.isEmpty() ? Tr("size %1 x %2").arg(w).arg(h) : error);
         const qint64 left = Remaining();
-        if (left >= 0 && bytes > left)
+        if (left >= 0 && qint64(w) * h * 4 > left)
             throw EReadError(Tr("Stream read error"));
-        QImage image;
         if (w > 0 && h > 0) {
             image = QImage(w, h, QImage::Format_ARGB32);
             if (image.isNull())
@@ -401,50 +217,36 @@ int TChunkMgr::ReadBitmap32(QImage &bitmap) {
                     line[x] = qFromLittleEndian(line[x]);
             }
         }
-        bitmap = image;
     }
-    return masterAlpha;
+    bitmap.Assign(image);
+    bitmap.MasterAlpha = masterAlpha;
+    bitmap.DrawMode = TDrawMode::dmBlend;
+    bitmap.Changed();
 }
 
-void TChunkMgr::WriteBitmap32(const QImage *bitmap, bool withAlpha, int format, int quality, int masterAlpha) {
-    if (!bitmap || bitmap->isNull() || bitmap->width() == 0 || bitmap->height() == 0) {
+void TChunkMgr::WriteBitmap32(const Bitmap32 *bitmap, bool withAlpha, int format, int quality) {
+    if (!bitmap || bitmap->Empty()) {
         WriteWord(0);
         WriteWord(0);
         return;
     }
-    WriteWord(static_cast<quint16>(std::clamp(masterAlpha, 0, 255)));
-    if (format == cifRaw && ClashesWithMagic(bitmap->width())) {
+    WriteWord(static_cast<quint16>(std::clamp(bitmap->MasterAlpha, 0, 255)));
+    if (format == cifRaw && ClashesWithMagic(bitmap->Width())) {
         format = cifPng;
         withAlpha = true;
     }
-    switch (format) {
-    case cifBmp: {
-        const QByteArray bmp = EncodeBmpBytes(*bitmap);
-        WriteBuffer(bmp.constData(), bmp.size());
+    if (format == cifBmp || format == cifPng || format == cifJpeg) {
+        const QByteArray file = EncodeEmbedded(format, bitmap->Image(), withAlpha, quality);
+        WriteBuffer(file.constData(), file.size());
         return;
     }
-    case cifPng: {
-        const QByteArray png = EncodePngBytes(*bitmap, withAlpha);
-        WriteBuffer(png.constData(), png.size());
-        return;
-    }
-    case cifJpeg: {
-        const QByteArray jpg = EncodeJpegBytes(*bitmap, quality);
-        WriteBuffer(jpg.constData(), jpg.size());
-        return;
-    }
-    default: {
-        const QImage pixels = bitmap->convertToFormat(QImage::Format_ARGB32);
-        WriteInteger(pixels.width());
-        WriteInteger(pixels.height());
-        QByteArray line(qsizetype(pixels.width()) * 4, Qt::Uninitialized);
-        for (int y = 0; y < pixels.height(); ++y) {
-            const auto *src = reinterpret_cast<const quint32 *>(pixels.constScanLine(y));
-            for (int x = 0; x < pixels.width(); ++x)
-                qToLittleEndian(src[x], line.data() + 4 * x);
-            WriteBuffer(line.constData(), line.size());
-        }
-        return;
-    }
+    WriteInteger(bitmap->Width());
+    WriteInteger(bitmap->Height());
+    QByteArray line(qsizetype(bitmap->Width()) * 4, Qt::Uninitialized);
+    for (int y = 0; y < bitmap->Height(); ++y) {
+        const TColor32 *src = bitmap->ScanLine(y);
+        for (int x = 0; x < bitmap->Width(); ++x)
+            qToLittleEndian(src[x], line.data() + 4 * x);
+        WriteBuffer(line.constData(), line.size());
     }
 }

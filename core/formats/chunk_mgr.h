@@ -30,11 +30,11 @@
 // raise EWriteError. ReadChunkHeader and SkipChunk never raise.
 
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 
 #include <vector>
 
+class Bitmap32;
 class QIODevice;
 
 // The byte every masked string byte is XORed with.
@@ -108,14 +108,14 @@ public:
     QString ReadWideString();
     void WriteWideString(const QString &s);
 
-    // Reads one image record into Bitmap (straight ARGB32; a null image for
-    // the no-bitmap record) and returns the stored master alpha. A record
-    // drawn with it blends by its alpha and master alpha.
-    int ReadBitmap32(QImage &bitmap);
-    // Writes Bitmap (null or empty: the no-bitmap record) in Format with
-    // its master alpha. WithAlpha keeps per-pixel alpha in PNG; Quality
-    // 1..100 is JPEG's.
-    void WriteBitmap32(const QImage *bitmap, bool withAlpha, int format, int quality, int masterAlpha = 255);
+    // Reads one image record into Bitmap: its pixels (empty for the
+    // no-bitmap record), the stored master alpha, and the blending draw mode.
+    // Bitmap keeps what it had when the record cannot be read.
+    void ReadBitmap32(Bitmap32 &bitmap);
+    // Writes Bitmap (null or empty: the no-bitmap record) in Format with its
+    // master alpha. WithAlpha keeps per-pixel alpha in PNG; Quality 1..100
+    // is JPEG's.
+    void WriteBitmap32(const Bitmap32 *bitmap, bool withAlpha, int format, int quality);
 
 private:
     quint16 ReadWord();

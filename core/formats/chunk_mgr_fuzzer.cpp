@@ -5,6 +5,8 @@
 #include "core/formats/chunk_mgr.h"
 
 #include "core/util/errors.h"
+#include "platform/codecs/image_limits.h"
+#include "platform/graphics32/bitmap32.h"
 
 #include <QBuffer>
 
@@ -12,6 +14,9 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // Small pictures only: the limits are what is being tested, not memory.
+    static const bool once = (SetMaxImagePixels(qint64(1) << 22), true);
+    (void)once;
     if (size < 1)
         return 0;
     // The first byte picks the reading order; the rest is the stream.
@@ -38,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             case 4: mgr.ReadDouble(); break;
             case 5: mgr.ReadBoolean(); break;
             case 6: {
-                QImage image;
+                Bitmap32 image;
                 mgr.ReadBitmap32(image);
                 break;
             }

@@ -1,6 +1,7 @@
 #include "core/formats/chunk_mgr.h"
 
 #include "core/util/errors.h"
+#include "platform/graphics32/bitmap32.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
@@ -220,7 +221,13 @@ QImage Gradient(int w, int h) {
 
 QByteArray Record(const QImage *img, bool withAlpha, int format, int quality = 90, int masterAlpha = 255) {
     MemStream m;
-    m.mgr.WriteBitmap32(img, withAlpha, format, quality, masterAlpha);
+    if (!img) {
+        m.mgr.WriteBitmap32(nullptr, withAlpha, format, quality);
+        return m.bytes;
+    }
+    Bitmap32 bitmap(*img);
+    bitmap.MasterAlpha = masterAlpha;
+    m.mgr.WriteBitmap32(&bitmap, withAlpha, format, quality);
     return m.bytes;
 }
 
@@ -230,11 +237,19 @@ struct ReadBack {
     qint32 after = 0;
 };
 
-// Reads the record and an integer behind it: records end exactly.
+// Reads the record and an integer behind it: records end exactly. The
+// bitmap read into always ends up blending with the stored master alpha.
 ReadBack ReadRecord(const QByteArray &record) {
     MemStream m(record + LE32(0x12345678));
+    Bitmap32 bitmap(1, 1);
+    int changes = 0;
+    bitmap.OnChange = [&] { ++changes; };
+    m.mgr.ReadBitmap32(bitmap);
+    EXPECT_EQ(bitmap.DrawMode, TDrawMode::dmBlend);
+    EXPECT_EQ(changes, 1);
     ReadBack r;
-    r.masterAlpha = m.mgr.ReadBitmap32(r.image);
+    r.image = bitmap.Image();
+    r.masterAlpha = bitmap.MasterAlpha;
     r.after = m.mgr.ReadInteger();
     return r;
 }
@@ -345,8 +360,9 @@ TEST(ChunkImage, DamagedRecordsFailCleanly) {
     };
     for (const QByteArray &rec : damaged) {
         MemStream m(rec);
-        QImage out;
+        Bitmap32 out(2, 3);
         EXPECT_THROW(m.mgr.ReadBitmap32(out), EZuError) << rec.left(24).toHex().constData();
+        EXPECT_EQ(out.Width(), 2) << "a failed read keeps the bitmap";
     }
 }
 

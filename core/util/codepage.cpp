@@ -38,10 +38,11 @@ QByteArray Convert(const QByteArray &in, const std::string &from, const std::str
     while (srcLeft > 0) {
         char *dst = buf;
         size_t dstLeft = sizeof(buf);
-        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        const int error = errno; // before anything else can change it
         out.append(buf, static_cast<qsizetype>(sizeof(buf) - dstLeft));
         if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG)
+            if (error == E2BIG)
                 continue;
             // EILSEQ or EINVAL: skip one unit of input and put the replacement.
             out.append(replacement);

@@ -11,8 +11,9 @@ using TColor = qint32;
 
 // "#AARRGGBB" with upper-case digits: Alpha, then red, green, blue of Color.
 QString AlphaRgbToHex(int Alpha, TColor Color);
-// "#FFRRGGBB".
+// "#RRGGBB".
 QString RgbToHex(TColor Color);
+// "#FFRRGGBB".
 QString RgbToHexOpaque(TColor Color);
 
 // "#", "$" or bare hexadecimal digits (at most eight) to their value: eight

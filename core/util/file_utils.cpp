@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStorageInfo>
 
 #include <dirent.h>
@@ -157,6 +158,12 @@ QString AddTrailingBackslash(const QString &Path) {
 
 QString RemoveTrailingBackslash(const QString &Path) {
     return Path.endsWith(u'/') ? Path.left(Path.size() - 1) : Path;
+}
+
+QString ChangeFileExt(const QString &FileName, const QString &Ext) {
+    const qsizetype slash = FileName.lastIndexOf(u'/');
+    const qsizetype dot = FileName.lastIndexOf(u'.');
+    return (dot > slash ? FileName.left(dot) : FileName) + Ext;
 }
 
 QString CompactPathToWidth(const QFontMetrics &Metrics, const QString &Path, int Width, int Mode) {
@@ -338,6 +345,17 @@ qint64 DiskFreeOfPath(const QString &Path) {
     if (!storage.isValid() || !storage.isReady())
         return -1;
     return storage.bytesAvailable();
+}
+
+bool WriteFileAtomically(const QString &FileName, const QByteArray &Bytes) {
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(Bytes) != Bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 bool CreateFolderPath(const QString &Path) {

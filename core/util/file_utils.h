@@ -32,6 +32,9 @@ enum : quint32 {
 QString AddTrailingBackslash(const QString &Path);
 // Removes one trailing separator.
 QString RemoveTrailingBackslash(const QString &Path);
+// FileName with the extension of its name (from the last ".") replaced by
+// Ext, or Ext appended when the name has none; dots in folders do not count.
+QString ChangeFileExt(const QString &FileName, const QString &Ext);
 
 // Shortens Path with "..." to fit Width pixels: Mode 0 drops folders from the
 // middle and keeps the file name, Mode 1 cuts the end. "" for an empty path,
@@ -71,6 +74,10 @@ QDateTime FileModifiedTime(const QString &FileName);
 // Free bytes for the user on the file system holding Path (the working
 // folder's when Path is empty); -1 when unknown.
 qint64 DiskFreeOfPath(const QString &Path);
+
+// Writes Bytes to FileName through a temporary file beside it, so a failed
+// write never leaves a half-written file in place of a good one.
+bool WriteFileAtomically(const QString &FileName, const QByteArray &Bytes);
 
 // Creates the folder with its parents; raises EZuError "Unable to create
 // directory" for an empty path; True for an existing folder and for the root.

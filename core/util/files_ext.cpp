@@ -3,6 +3,7 @@
 #include "core/util/errors.h"
 #include "core/util/file_utils.h"
 #include "core/util/numbers.h"
+#include "core/util/system_check.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,12 +22,6 @@
 namespace {
 
 QByteArray Enc(const QString &path) { return QFile::encodeName(path); }
-
-quint32 TickCount() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<quint32>(static_cast<quint64>(ts.tv_sec) * 1000u + static_cast<quint64>(ts.tv_nsec) / 1000000u);
-}
 
 // Files of the folder whose names match the mask, in name order.
 QStringList MatchingFiles(const QString &pattern) {
@@ -44,12 +38,6 @@ QStringList MatchingFiles(const QString &pattern) {
 void DeleteMatches(const QString &pattern) {
     for (const QString &f : MatchingFiles(pattern))
         QFile::remove(f);
-}
-
-QString ChangeFileExt(const QString &fileName, const QString &ext) {
-    const qsizetype slash = fileName.lastIndexOf(u'/');
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    return (dot > slash ? fileName.left(dot) : fileName) + ext;
 }
 
 // Copies through a temporary file beside the target, so a failed copy never

@@ -3,14 +3,14 @@
 #include "core/formats/cryp_file.h"
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
+#include "core/util/file_utils.h"
 #include "core/util/numbers.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <cstdio>
+Q_LOGGING_CATEGORY(lcIni, "volumbra.ini")
 
 namespace {
 
@@ -33,7 +33,7 @@ TZuMemIniFile::~TZuMemIniFile() {
         try {
             UpdateFile();
         } catch (const EZuError &e) {
-            std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+            qCWarning(lcIni) << e.Message();
         }
     }
 }
@@ -336,8 +336,7 @@ void TZuMemIniFile::UpdateFile() {
     QByteArray bytes = EncodeText();
     if (encrypted_)
         bytes = EncodeCrypBytes(bytes);
-    QSaveFile f(fileName_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!WriteFileAtomically(fileName_, bytes))
         throw EFCreateError(Tr("Unable to write to %1").arg(fileName_));
     modified_ = false;
 }

@@ -20,11 +20,15 @@
 // the file was read in; new files are UTF-8 without a mark. Writes are atomic.
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <vector>
+
+// Failures the INI routines turn into a default value or a result.
+Q_DECLARE_LOGGING_CATEGORY(lcIni)
 
 enum class TIniEncoding {
     Utf8,     // no byte-order mark (plain ASCII files read as this)

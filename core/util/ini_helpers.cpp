@@ -4,13 +4,10 @@
 #include "core/util/ini_engine.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 
 #include <memory>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcIni, "volumbra.ini")
 
 // The file read for a look-up; null (logged) when it exists but cannot be read.
 std::unique_ptr<TZuMemIniFile> OpenForReading(const QString &fileName) {

@@ -57,8 +57,6 @@ int TPrinterDC::metric(PaintDeviceMetric m) const {
     return 0;
 }
 
-QList<TLocalPrinter> LocalPrinters() { return PrinterList(); }
-
 void SetLocalPrinters(const QList<TLocalPrinter> &printers) { PrinterList() = printers; }
 
 void ResetLocalPrinters() { PrinterList() = DefaultPrinters(); }

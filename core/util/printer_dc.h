@@ -42,7 +42,6 @@ struct TLocalPrinter {
 
 // The printers that the look-up enumerates: the reference printer unless a
 // caller (a test) replaced the list.
-QList<TLocalPrinter> LocalPrinters();
 void SetLocalPrinters(const QList<TLocalPrinter> &printers);
 void ResetLocalPrinters();
 

@@ -19,6 +19,8 @@ constexpr SecretEntry kSecrets[] = {
     {TSecret::Pc1ArchiveKey, "PC1_ARCHIVE_KEY", "pq47tmrzv2b"},
     {TSecret::Pc1SettingsKey, "PC1_SETTINGS_KEY", "h2mqr61ob"},
     {TSecret::Pc1FrameKey, "PC1_FRAME_KEY", "ke4zq7p"},
+    {TSecret::ArchivePassword, "ARCHIVE_PASSWORD", "mv406\xe4" "1,.hux5ta8612j\xf6\xfc"},
+    {TSecret::ContainerPassword, "CONTAINER_PASSWORD", "wekf581tbyrgum"},
 };
 
 const SecretEntry &Entry(TSecret secret) {

@@ -17,6 +17,8 @@ enum class TSecret {
     Pc1ArchiveKey,  // order headers and payloads, project-archive comments
     Pc1SettingsKey, // the stored proxy password, the older price-list file
     Pc1FrameKey,    // picture-frame data
+    ArchivePassword,   // project archives (22 Windows-1252 bytes, never UTF-8)
+    ContainerPassword, // FILE chunks of containers and libraries, DATA chunks of library entries
 };
 
 // The secret's current value (override or default).

@@ -13,6 +13,8 @@ TEST(Secrets, DefaultsAndEnvironmentOverride) {
         {TSecret::Pc1ArchiveKey, "pq47tmrzv2b"},
         {TSecret::Pc1SettingsKey, "h2mqr61ob"},
         {TSecret::Pc1FrameKey, "ke4zq7p"},
+        {TSecret::ArchivePassword, "mv406\xE4" "1,.hux5ta8612j\xF6\xFC"},
+        {TSecret::ContainerPassword, "wekf581tbyrgum"},
     };
     for (const Case &c : cases) {
         const QByteArray var = QByteArray("VOLUMBRA_SECRET_") + SecretName(c.id);

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <ctime>
 #include <unistd.h>
 
 TSystemFigures ReadSystemFigures() {
@@ -32,6 +33,12 @@ bool SystemFiguresPass(const TSystemFigures &Figures, qint64 MinMemory, int MinS
 
 bool CheckSystemConfiguration(qint64 MinMemory, int MinScreenWidth, qint64 MinFreeSpace) {
     return SystemFiguresPass(ReadSystemFigures(), MinMemory, MinScreenWidth, MinFreeSpace);
+}
+
+quint32 TickCount() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<quint32>(static_cast<quint64>(ts.tv_sec) * 1000u + static_cast<quint64>(ts.tv_nsec) / 1000000u);
 }
 
 void DelayProcessingMessages(int Milliseconds) {

@@ -16,5 +16,8 @@ TSystemFigures ReadSystemFigures();
 bool SystemFiguresPass(const TSystemFigures &Figures, qint64 MinMemory, int MinScreenWidth, qint64 MinFreeSpace);
 bool CheckSystemConfiguration(qint64 MinMemory, int MinScreenWidth, qint64 MinFreeSpace);
 
+// Milliseconds of the monotonic clock; wraps around after 49.7 days.
+quint32 TickCount();
+
 // Processes events until the time has passed (without spinning the processor).
 void DelayProcessingMessages(int Milliseconds);

@@ -52,8 +52,8 @@ void ParseTextDefault(const QString &Text, TZuSimpleText &Format) {
         return ParseIntText(Text.section(u';', n - 1, n - 1), v) ? v : def;
     };
     Format.FontName = Text.section(u';', 0, 0);
-    Format.FontSize = intField(2, 12);
-    Format.FontStyle = intField(3, 0);
+    Format.Size = intField(2, 12);
+    Format.Style = intField(3, 0);
     Format.Color = static_cast<qint32>(HexToRgb(Text.section(u';', 3, 3), 0));
     Format.Alignment = intField(5, 1);
 }

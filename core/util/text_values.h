@@ -7,11 +7,12 @@
 #include <QRgb>
 #include <QString>
 
-// Format of a plain text.
+// Format of a plain text (the text engine renders simple texts in it).
+// Defaults are those ParseTextDefault gives for missing fields.
 struct TZuSimpleText {
     QString FontName;
-    qint32 FontSize = 12;
-    qint32 FontStyle = 0;
+    qint32 Size = 12;  // points
+    qint32 Style = 0;  // bits: 1 bold, 2 italic, 4 underline
     qint32 Alignment = 1;
     qint32 Color = 0;
 };

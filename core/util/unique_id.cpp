@@ -1,12 +1,12 @@
 #include "core/util/unique_id.h"
 
 #include "core/util/numbers.h"
+#include "core/util/system_check.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 
 #include <atomic>
-#include <ctime>
 
 namespace {
 
@@ -16,11 +16,7 @@ qint32 Seed() {
     const QDateTime now = QDateTime::currentDateTime();
     const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) +
                         static_cast<double>(now.time().msecsSinceStartOfDay()) / 86400000.0;
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const quint32 ticks = static_cast<quint32>(static_cast<quint64>(ts.tv_sec) * 1000u +
-                                               static_cast<quint64>(ts.tv_nsec) / 1000000u);
-    return static_cast<qint32>(static_cast<quint32>(RoundHalfEvenInt64(days * 100)) + ticks);
+    return static_cast<qint32>(static_cast<quint32>(RoundHalfEvenInt64(days * 100)) + TickCount());
 }
 
 std::atomic<quint32> &Counter() {

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace {
@@ -230,17 +229,6 @@ void LoadBitmap32ByExtension(Bitmap32 &bitmap, const QString &fileName) {
         throw EInvalidGraphic(QStringLiteral("%1: %2").arg(fileName, error));
     bitmap.Assign(image);
     bitmap.Changed();
-}
-
-bool WriteFileAtomically(const QString &fileName, const QByteArray &bytes) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 void SaveBitmapAsJpeg(const QImage &graphic, const QString &fileName, int quality, bool grayscale) {

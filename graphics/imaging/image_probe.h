@@ -50,7 +50,3 @@ quint32 ReadFileLong(const QString &fileName, qint64 offset);
 quint32 ByteSwap32(quint32 value);
 // Two bytes, the first the high one; EReadError at the end of the stream.
 quint16 ReadBigEndianWord(QIODevice &stream);
-
-// Writes Bytes to FileName through a temporary file, so a failed write
-// never leaves a half-written file in place of a good one.
-bool WriteFileAtomically(const QString &fileName, const QByteArray &bytes);

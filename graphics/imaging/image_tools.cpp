@@ -54,13 +54,6 @@ QString ProductSetting(const QString &key, const QString &defaultValue) {
     return read ? read(key, defaultValue) : defaultValue;
 }
 
-// Name with its extension (if any) replaced by NewExtension.
-QString ChangeFileExt(const QString &name, const QString &newExtension) {
-    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash ? name.left(dot) : name) + newExtension;
-}
-
 bool IsGdiPlusKind(ImageKind kind) {
     return kind == ImageKind::Bmp || kind == ImageKind::Png || kind == ImageKind::Gif ||
            kind == ImageKind::Jpeg || kind == ImageKind::Tiff;

@@ -108,16 +108,6 @@ QByteArray TRtfLex::TakeRaw(qint64 Count) {
     return out;
 }
 
-QByteArray TRtfLex::TakeUntil(char StopByte) {
-    const char *start = Current;
-    while (Current < Stop && *Current != StopByte)
-        ++Current;
-    QByteArray out(start, Current - start);
-    if (Current < Stop)
-        ++Current;
-    return out;
-}
-
 TRtfParser::TRtfParser() = default;
 
 TRtfParser::TRtfParser(const QByteArray &Rtf) : source_(Rtf) {

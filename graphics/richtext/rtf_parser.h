@@ -29,8 +29,6 @@ public:
     void NextToken(TRtfToken &Token);
     // Hands over up to Count raw bytes (the data of \binN).
     QByteArray TakeRaw(qint64 Count);
-    // Raw bytes up to (not including) the next Stop byte, which is consumed.
-    QByteArray TakeUntil(char Stop);
 
 private:
     void ReadControl(TRtfToken &Token);

@@ -51,7 +51,7 @@ QColor FromTColor(TColor c) {
                   static_cast<int>((c >> 16) & 0xFF));
 }
 
-bool IsAutomatic(TColor c) { return (c & 0xFF000000u) != 0; }
+bool IsAutomatic(TColor c) { return (static_cast<quint32>(c) & 0xFF000000u) != 0; }
 
 // Qt takes left and right as leading and trailing unless told otherwise.
 Qt::Alignment PhysicalAlignment(int code) {

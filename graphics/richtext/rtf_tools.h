@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/util/colors.h"
+#include "core/util/text_values.h"
 #include "graphics/richtext/text_picture.h"
 
 #include <memory>
@@ -15,21 +17,6 @@
 class QTextDocument;
 class QPaintDevice;
 class TPrinterDC;
-
-// Windows colour value $00BBGGRR; values with a high byte (clNone, clDefault,
-// system colours) mean "automatic".
-using TColor = quint32;
-inline constexpr TColor clNone = 0x1FFFFFFF;
-
-// One format for a whole plain text. Style: 1 bold, 2 italic, 4 underline
-// (8 strike-out where a caller allows it). Alignment 0, 1, 2.
-struct TZuSimpleText {
-    QString FontName = QStringLiteral("Arial");
-    int Size = 8;
-    int Style = 0;
-    int Alignment = 0;
-    TColor Color = 0;
-};
 
 // The render record of a text field.
 struct TZuRtfData {
@@ -40,6 +27,8 @@ struct TZuRtfData {
     float UsedHeight = 0;
     QString Text;                          // plain text, or the RTF source
     QByteArray Rtf;                        // the RTF the engine made of Text
+    // Format of a simple text. Color is a Windows colour value ($00BBGGRR);
+    // one with a high byte (no colour, a system colour) means automatic.
     TZuSimpleText Format;
     bool Overflow = false;                 // the text needs more than Height
     // The rendered text, Width × UsedHeight; owned. Its bounding rectangle is

@@ -1,6 +1,7 @@
 #include "graphics/richtext/zu_rtf_parser.h"
 
 #include "core/util/codepage.h"
+#include "core/util/numbers.h"
 
 namespace {
 
@@ -8,16 +9,6 @@ bool IsSpecialUnderline(const QByteArray &lowerWord) {
     static const QByteArray kinds(".uld.uldash.uldashd.uldashdd.uldb.ulth.ulthd.ulw.ulwave."
                                   "ulthdashdd.ululdbwave.ulthdashd.");
     return kinds.contains('.' + lowerWord + '.');
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A font name as RTF text in its entry's code page: \'hh for bytes beyond
@@ -190,8 +181,8 @@ void TZuRtfParser::DoText(const QByteArray &Text) {
         collectingName_ = true;
         if (hexPending_) {
             hexPending_ = false;
-            const int hi = text.size() >= 2 ? HexValue(text[0]) : -1;
-            const int lo = text.size() >= 2 ? HexValue(text[1]) : -1;
+            const int hi = text.size() >= 2 ? HexDigitValue(QLatin1Char(text[0])) : -1;
+            const int lo = text.size() >= 2 ? HexDigitValue(QLatin1Char(text[1])) : -1;
             if (hi >= 0 && lo >= 0) {
                 pendingName_ += static_cast<char>(hi * 16 + lo);
                 text.remove(0, 2);

@@ -3,6 +3,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 TEST(KalvendLibrary, GivesHebrewTextsFromTheBuiltLibrary) {
     const TKalvendLibrary kalvend(vtest::DataPath(QStringLiteral("libKalvend.so")));
@@ -53,7 +54,13 @@ TEST(KalvendLibrary, BindsWhatIsThere) {
     EXPECT_EQ(kalvend.GetHebrewHoliday(1, 1, 2000), QStringLiteral("פורים"));
 }
 
+// The build puts the library where the program looks for it.
 TEST(KalvendLibrary, DefaultPathIsTheDataFolderBesideTheProgram) {
     EXPECT_EQ(TKalvendLibrary::DefaultPath(),
               QCoreApplication::applicationDirPath() + QStringLiteral("/data/libKalvend.so"));
+    EXPECT_EQ(QFileInfo(TKalvendLibrary::DefaultPath()).canonicalFilePath(),
+              QFileInfo(vtest::DataPath(QStringLiteral("libKalvend.so"))).canonicalFilePath());
+    const TKalvendLibrary kalvend(TKalvendLibrary::DefaultPath());
+    EXPECT_TRUE(kalvend.IsLoaded() && kalvend.HasHebrewDate() && kalvend.HasMonthTitle())
+        << kalvend.ErrorString().toStdString();
 }

@@ -28,9 +28,7 @@ public:
         return p;
     }
     bool U8(quint32 &v) { return Read(v, 1, false); }
-    bool U16LE(quint32 &v) { return Read(v, 2, false); }
     bool U16BE(quint32 &v) { return Read(v, 2, true); }
-    bool U32LE(quint32 &v) { return Read(v, 4, false); }
     bool U32BE(quint32 &v) { return Read(v, 4, true); }
 
 private:

@@ -34,6 +34,13 @@ TEST(FileUtilsText, TrailingSeparators) {
     EXPECT_EQ(AddTrailingBackslash(QString()), QStringLiteral("/"));
     EXPECT_EQ(RemoveTrailingBackslash(QStringLiteral("/a/b//")), QStringLiteral("/a/b/"));
     EXPECT_EQ(RemoveTrailingBackslash(QStringLiteral("/a")), QStringLiteral("/a"));
+    const struct { const char *name, *ext, *want; } exts[] = {
+        {"/a/pic.jpg", ".image", "/a/pic.image"}, {"/a/pic", ".image", "/a/pic.image"},
+        {"/a.b/pic", ".image", "/a.b/pic.image"}, {"/a/pic.tar.gz", ".bmp", "/a/pic.tar.bmp"},
+        {"/a/pic.jpg", "", "/a/pic"},
+    };
+    for (const auto &c : exts)
+        EXPECT_EQ(ChangeFileExt(QString::fromUtf8(c.name), QString::fromUtf8(c.ext)), QString::fromUtf8(c.want));
 }
 
 TEST(FileUtilsText, ExtensionListsMatchWholeExtensions) {
@@ -233,6 +240,20 @@ TEST_F(FileUtils, CreateFolderPath) {
     EXPECT_TRUE(CreateFolderPath(Path(QStringLiteral("a/b"))));
     Make(QStringLiteral("file"));
     EXPECT_FALSE(CreateFolderPath(Path(QStringLiteral("file/sub"))));
+}
+
+TEST_F(FileUtils, WriteFileAtomicallyReplacesWholeFilesOnly) {
+    Make(QStringLiteral("f.bin"), "old");
+    EXPECT_TRUE(WriteFileAtomically(Path(QStringLiteral("f.bin")), "new contents"));
+    EXPECT_EQ(vtest::ReadFileBytes(Path(QStringLiteral("f.bin"))), "new contents");
+    EXPECT_FALSE(WriteFileAtomically(Path(QStringLiteral("missing/f.bin")), "x"));
+    EXPECT_FALSE(Exists(QStringLiteral("missing")));
+    Make(QStringLiteral("dir/keep.txt"));
+    EXPECT_FALSE(WriteFileAtomically(Path(QStringLiteral("dir")), "x"));
+    EXPECT_TRUE(IsExistingFolder(Path(QStringLiteral("dir"))));
+    // Nothing of the temporary files stays behind.
+    EXPECT_EQ(QDir(tmp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({QStringLiteral("dir"), QStringLiteral("f.bin")}));
 }
 
 TEST_F(FileUtils, ClearFileAttributesGivesWritePermission) {

@@ -1,6 +1,8 @@
 #pragma once
-// Readable QString and QStringList values in GoogleTest failure messages.
+// Readable QString, QStringList and QByteArray values in GoogleTest failure
+// messages.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -14,3 +16,5 @@ inline void PrintTo(const QStringList &list, std::ostream *os) {
         *os << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
     *os << '}';
 }
+
+inline void PrintTo(const QByteArray &b, std::ostream *os) { *os << '"' << b.toStdString() << '"'; }

@@ -135,14 +135,14 @@ TEST(TextValues, ParseTextDefault) {
     TZuSimpleText f;
     ParseTextDefault(QStringLiteral("Arial;14;3;#FF102030;2"), f);
     EXPECT_EQ(f.FontName, QStringLiteral("Arial"));
-    EXPECT_EQ(f.FontSize, 14);
-    EXPECT_EQ(f.FontStyle, 3);
+    EXPECT_EQ(f.Size, 14);
+    EXPECT_EQ(f.Style, 3);
     EXPECT_EQ(static_cast<quint32>(f.Color), 0xFF102030u);
     EXPECT_EQ(f.Alignment, 2);
     ParseTextDefault(QStringLiteral("DejaVu Sans;big"), f);
     EXPECT_EQ(f.FontName, QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(f.FontSize, 12);
-    EXPECT_EQ(f.FontStyle, 0);
+    EXPECT_EQ(f.Size, 12);
+    EXPECT_EQ(f.Style, 0);
     EXPECT_EQ(f.Color, 0);
     EXPECT_EQ(f.Alignment, 1);
 }

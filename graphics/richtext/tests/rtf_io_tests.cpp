@@ -2,7 +2,7 @@
 #include "graphics/richtext/rtf_parser.h"
 
 #include "core/util/codepage.h"
-#include "graphics/richtext/tests/qt_print.h"
+#include "core/util/tests/qt_print.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

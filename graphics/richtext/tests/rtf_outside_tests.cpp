@@ -7,7 +7,7 @@
 
 #include "core/util/codepage.h"
 #include "core/util/printer_dc.h"
-#include "graphics/richtext/tests/qt_print.h"
+#include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

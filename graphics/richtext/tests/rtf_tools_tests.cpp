@@ -2,7 +2,7 @@
 
 #include "core/util/printer_dc.h"
 #include "graphics/richtext/rtf_io.h"
-#include "graphics/richtext/tests/qt_print.h"
+#include "core/util/tests/qt_print.h"
 #include "graphics/richtext/zu_rtf_parser.h"
 
 #include <QTextBlock>
@@ -139,6 +139,22 @@ TEST_F(RtfEngineTest, SimpleAlignmentFollowsTheReadingOrder) {
         EXPECT_EQ(f.fontPointSize(), 12);
         EXPECT_EQ(f.fontFamilies().toStringList().value(0), "Arial");
     }
+}
+
+// Elements keep a simple text's format as "font;size;style;#colour;alignment";
+// the record read from it is the one the engine renders.
+TEST_F(RtfEngineTest, StoredFormatTextRendersAsSimpleText) {
+    TZuRtfData d = Simple(QStringLiteral("word"));
+    ParseTextDefault(QStringLiteral("Liberation Serif;20;3;#000000;2"), d.Format);
+    TextRecordToRtf(d);
+    QTextDocument doc;
+    ReadRtf(d.Rtf, doc);
+    const QTextCharFormat f = doc.begin().begin().fragment().charFormat();
+    EXPECT_EQ(f.fontFamilies().toStringList().value(0), "Liberation Serif");
+    EXPECT_EQ(f.fontPointSize(), 20);
+    EXPECT_EQ(f.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(f.fontItalic());
+    EXPECT_EQ(doc.begin().blockFormat().alignment() & kSides, Qt::AlignRight);
 }
 
 TEST_F(RtfEngineTest, PlainTextSummary) {

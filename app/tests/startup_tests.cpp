@@ -1,0 +1,257 @@
+// The start-up sequence end to end: the program (its test driver, which
+// answers the message dialogs) runs as its own process in a prepared copy
+// of the demo installation, with its own home and temporary folders.
+
+#include "core/util/files_ext.h"
+#include "core/util/ini_engine.h"
+#include "tests/support/test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <unistd.h>
+
+namespace {
+
+struct TRun {
+    int exitCode = -1;
+    QStringList lines; // what the driver reported, one step per line
+    QString err;
+};
+
+class Startup : public vtest::TempDirTest {
+protected:
+    void SetUp() override {
+        const QString bin = QCoreApplication::applicationDirPath();
+        inst_ = Path("inst");
+        ASSERT_TRUE(QDir().mkpath(inst_));
+        for (const char *folder : {"data", "help"})
+            ASSERT_TRUE(CopyFolderTree(bin + u'/' + QLatin1String(folder), inst_ + u'/' + QLatin1String(folder)));
+        for (const char *file : {"volumbra.lng", "volumbra.VLB-DEMO.lng", "volumbra.ini"})
+            ASSERT_TRUE(QFile::copy(bin + u'/' + QLatin1String(file), inst_ + u'/' + QLatin1String(file)));
+        // The installation is the folder of the executable: a hard link keeps
+        // that path (a symbolic link would be resolved back to bin/).
+        const QByteArray driver = QFile::encodeName(bin + QStringLiteral("/volumbra_startup_driver"));
+        const QByteArray exe = QFile::encodeName(Exe());
+        if (::link(driver.constData(), exe.constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(QFile::decodeName(driver), Exe()));
+        }
+        // A screen of 1280 pixels passes the system check; the offscreen
+        // platform's own screen is 800 pixels wide.
+        vtest::WriteFileBytes(Path("screen.json"),
+                              R"({"screens":[{"name":"wide","x":0,"y":0,"width":1280,"height":1024,)"
+                              R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+        env_ = QProcessEnvironment::systemEnvironment();
+        for (const char *sub : {"home/Documents", "home/.local/share", "home/.config", "home/.cache", "tmp", "run"})
+            QDir().mkpath(Path(QLatin1String(sub)));
+        QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env_.insert(QStringLiteral("HOME"), Path("home"));
+        env_.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), Path("home/Documents"));
+        env_.insert(QStringLiteral("XDG_DATA_HOME"), Path("home/.local/share"));
+        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("home/.config"));
+        env_.insert(QStringLiteral("XDG_CACHE_HOME"), Path("home/.cache"));
+        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("run"));
+        env_.insert(QStringLiteral("TMPDIR"), Path("tmp"));
+        SetScreenWidth(1280);
+        env_.remove(QStringLiteral("VOLUMBRA_DRIVER_ANSWERS"));
+    }
+
+    QString Exe() const { return inst_ + QStringLiteral("/volumbra"); }
+    QString UserIni() const { return Path("home/Documents/Volumbra/Program Data/volumbra.ini"); }
+    QString WorkingFolder() const { return Path("tmp/volumbra"); }
+
+    void SetScreenWidth(int width) {
+        env_.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                    width == 1280 ? QStringLiteral("offscreen:configfile=") + Path("screen.json")
+                                  : QStringLiteral("offscreen"));
+    }
+    void SetDefaultSetting(const QString &section, const QString &key, const QString &value) {
+        TZuMemIniFile ini(inst_ + QStringLiteral("/volumbra.ini"));
+        ini.WriteString(section, key, value);
+        ini.UpdateFile();
+    }
+
+    QProcess *Start(const QStringList &args) {
+        auto *p = new QProcess();
+        p->setProcessEnvironment(env_);
+        p->start(Exe(), args);
+        return p;
+    }
+    static TRun Finish(QProcess *p) {
+        std::unique_ptr<QProcess> owner(p);
+        TRun r;
+        if (!p->waitForFinished(120000)) {
+            p->kill();
+            p->waitForFinished();
+        }
+        r.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        r.lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        r.err = QString::fromLocal8Bit(p->readAllStandardError());
+        return r;
+    }
+    TRun Run(const QStringList &args = {}) { return Finish(Start(args)); }
+
+    QString inst_;
+    QProcessEnvironment env_;
+};
+
+std::string Show(const TRun &r) {
+    return (QStringLiteral("exit %1\n").arg(r.exitCode) + r.lines.join(u'\n') + QStringLiteral("\n--- stderr\n") +
+            r.err.right(3000))
+        .toStdString();
+}
+
+// Every failure of the start-up table: its message, and its exit code.
+TEST_F(Startup, EachFailureShowsItsMessageAndEndsWithItsCode) {
+    const QString integrity =
+        QStringLiteral("dialog\tError\tIntegrity error. Please reinstall the photobook software.\tltr");
+    const QString settings = QStringLiteral(
+        "dialog\tError\tThe program's settings could not be opened. Please reinstall the photobook software.\tltr");
+    const struct {
+        const char *name;
+        std::function<void()> prepare;
+        QString dialog;
+        int exitCode;
+    } cases[] = {
+        {"license.dat missing", [&] { QFile::remove(inst_ + QStringLiteral("/data/license.dat")); }, integrity, 2},
+        {"checksum differs",
+         [&] { vtest::WriteFileBytes(inst_ + QStringLiteral("/data/splash.jpg"), "not the shipped picture"); },
+         integrity, 2},
+        {"no default user settings", [&] { QFile::remove(inst_ + QStringLiteral("/volumbra.ini")); }, settings, 3},
+        {"no language offered",
+         [&] {
+             const QString lic = inst_ + QStringLiteral("/data/license.dat");
+             QByteArray bytes = vtest::ReadFileBytes(lic);
+             bytes.replace("languages=english;hebrew", "languages=");
+             vtest::WriteFileBytes(lic, bytes);
+         },
+         settings, 3},
+        {"no printer", [&] { env_.insert(QStringLiteral("VOLUMBRA_DRIVER_NO_PRINTER"), QStringLiteral("1")); },
+         QStringLiteral("dialog\tError\tVolumbra needs a printer device at a supported resolution, and none could be "
+                        "found.\tltr"),
+         4},
+        {"small screen declined", [&] { SetScreenWidth(800); },
+         QStringLiteral("dialog\tWarning\tThis computer is below the recommended configuration (512 MB of memory, a "
+                        "screen 1024 pixels wide, more than 1 GB free disk space).\\n\\nStart anyway?\tltr"),
+         5},
+    };
+    bool fresh = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!fresh) { // a new installation and home for each case
+            env_.remove(QStringLiteral("VOLUMBRA_DRIVER_NO_PRINTER"));
+            tmp_.remove();
+            ASSERT_TRUE(QDir().mkpath(tmp_.path()));
+            SetUp();
+        }
+        fresh = false;
+        c.prepare();
+        const TRun r = Run();
+        EXPECT_EQ(r.exitCode, c.exitCode) << Show(r);
+        EXPECT_EQ(r.lines, QStringList{c.dialog}) << Show(r);
+        // Nothing of this run stays behind in the temporary folder.
+        EXPECT_FALSE(QFileInfo::exists(WorkingFolder())) << c.name;
+    }
+}
+
+TEST_F(Startup, DemoEditionStartsInEnglishAndInHebrewMirrored) {
+    TRun r = Run();
+    ASSERT_EQ(r.exitCode, 0) << Show(r);
+    EXPECT_EQ(r.lines, (QStringList{QStringLiteral("splash"),
+                                    QStringLiteral("mainwindow\tVolumbra - photo books of the Lumen demo lab\tltr\t"
+                                                   "Welcome to Volumbra"),
+                                    QStringLiteral("idle\tstart-assistant")}))
+        << Show(r);
+    // The settings were made from the default, the working folder is gone.
+    EXPECT_EQ(TZuMemIniFile(UserIni()).ReadString(QStringLiteral("common"), QStringLiteral("language")),
+              QStringLiteral("english"));
+    EXPECT_FALSE(QFileInfo::exists(WorkingFolder()));
+
+    {
+        TZuMemIniFile user(UserIni());
+        user.WriteString(QStringLiteral("common"), QStringLiteral("languageswap"), QStringLiteral("hebrew"));
+        user.UpdateFile();
+    }
+    r = Run();
+    ASSERT_EQ(r.exitCode, 0) << Show(r);
+    EXPECT_EQ(r.lines, (QStringList{QStringLiteral("splash"),
+                                    QStringLiteral("mainwindow\tוולומברה - ספרי צילום של מעבדת לומן\trtl\t"
+                                                   "ברוכים הבאים לוולומברה"),
+                                    QStringLiteral("idle\tstart-assistant")}))
+        << Show(r);
+    // A Hebrew dialog is translated and mirrored too.
+    env_.insert(QStringLiteral("VOLUMBRA_DRIVER_NO_PRINTER"), QStringLiteral("1"));
+    r = Run();
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.lines, QStringList{QStringLiteral("dialog\tשגיאה\tVolumbra זקוקה למדפסת ברזולוציה נתמכת, ולא "
+                                                  "נמצאה אחת.\trtl")})
+        << Show(r);
+}
+
+TEST_F(Startup, SystemWarningCanBeConfirmedAndSwitchedOff) {
+    SetScreenWidth(800);
+    env_.insert(QStringLiteral("VOLUMBRA_DRIVER_ANSWERS"), QStringLiteral("OK+check"));
+    // An autostart file as the first argument leaves the splash out.
+    vtest::WriteFileBytes(Path("auto.ini"), "[autostart]\r\nsplash=0\r\n");
+    TRun r = Run({Path("auto.ini")});
+    ASSERT_EQ(r.exitCode, 0) << Show(r);
+    ASSERT_EQ(r.lines.size(), 3) << Show(r);
+    EXPECT_TRUE(r.lines[0].startsWith(QStringLiteral("dialog\tWarning\tThis computer is below"))) << Show(r);
+    EXPECT_TRUE(r.lines[1].startsWith(QStringLiteral("mainwindow\t"))) << Show(r);
+    EXPECT_EQ(TZuMemIniFile(UserIni()).ReadString(QStringLiteral("messages"), QStringLiteral("systemconfig")),
+              QStringLiteral("0"));
+
+    // Switched off: the same machine starts without the question.
+    env_.remove(QStringLiteral("VOLUMBRA_DRIVER_ANSWERS"));
+    r = Run({Path("auto.ini")});
+    ASSERT_EQ(r.exitCode, 0) << Show(r);
+    EXPECT_EQ(r.lines.size(), 2) << Show(r);
+    EXPECT_TRUE(r.lines.value(0).startsWith(QStringLiteral("mainwindow\t"))) << Show(r);
+}
+
+TEST_F(Startup, ProjectNamedOnTheCommandLineOpensAtTheFirstIdleMoment) {
+    vtest::WriteFileBytes(Path("Trip.VBK"), "project");
+    vtest::WriteFileBytes(Path("notes.txt"), "text");
+    TRun r = Run({Path("Trip.VBK")});
+    ASSERT_EQ(r.exitCode, 0) << Show(r);
+    EXPECT_EQ(r.lines.value(2), QStringLiteral("idle\topen\t") + Path("Trip.VBK") + QStringLiteral("\t0")) << Show(r);
+    r = Run({Path("notes.txt")});
+    EXPECT_EQ(r.lines.value(2), QStringLiteral("idle\tstart-assistant")) << Show(r);
+}
+
+// Two real processes: the second start hands its argument to the first and
+// ends without a window; the first opens the project.
+TEST_F(Startup, SecondStartHandsItsProjectToTheRunningInstance) {
+    vtest::WriteFileBytes(Path("Summer 2024 \u05E7\u05D9\u05E5.vbk"), "project");
+    const QString project = Path("Summer 2024 \u05E7\u05D9\u05E5.vbk");
+    for (const QString &argument : {project, QString()}) {
+        SCOPED_TRACE(argument.toStdString());
+        env_.insert(QStringLiteral("VOLUMBRA_DRIVER_STAY"), QStringLiteral("1"));
+        QProcess *first = Start({});
+        // Ready once the first instance reached its first idle moment.
+        QByteArray seen;
+        while (!seen.contains("idle\tstart-assistant") && first->state() != QProcess::NotRunning)
+            if (first->waitForReadyRead(60000))
+                seen = first->peek(first->bytesAvailable());
+            else
+                break;
+        ASSERT_TRUE(seen.contains("idle\tstart-assistant")) << seen.toStdString();
+
+        env_.remove(QStringLiteral("VOLUMBRA_DRIVER_STAY"));
+        const TRun second = Run(argument.isEmpty() ? QStringList() : QStringList{argument});
+        EXPECT_EQ(second.exitCode, 0) << Show(second);
+        EXPECT_TRUE(second.lines.isEmpty()) << Show(second); // no dialog, no splash, no window
+
+        const TRun r = Finish(first);
+        EXPECT_EQ(r.exitCode, 0) << Show(r);
+        QStringList expected = {QStringLiteral("handover\t") + argument};
+        if (!argument.isEmpty())
+            expected.prepend(QStringLiteral("open\t") + argument + QStringLiteral("\t1"));
+        EXPECT_EQ(r.lines.mid(3), expected) << Show(r);
+    }
+}
+
+} // namespace

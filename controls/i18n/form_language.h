@@ -1,0 +1,30 @@
+#pragma once
+// How translations reach widgets: the VCL property names of the language
+// files (Caption, Hint, Items, Lines, ShortCut, ...) written into the Qt
+// widgets of a form, and the right-to-left mirroring of forms.
+
+#include "core/i18n/language_source.h"
+
+#include <QKeySequence>
+
+class QWidget;
+
+class TWidgetLanguageApplier final : public TLanguageApplier {
+public:
+    bool SetComponentText(QObject *component, const QString &property, const QString &text) override;
+    void ApplyRightToLeft(QObject *owner, bool rightToLeft) override;
+};
+
+// Installs the widget applier and the message dialog host; called once at
+// start-up after the application object exists.
+void InstallWidgetLanguageSupport();
+
+// Right-to-left layout of a container: children placed by hand are flipped
+// within the container's width (containers with a layout are mirrored by Qt
+// itself); tool bars and widgets with the property "keepLeftToRight" keep
+// their order.
+void MirrorControls(QWidget *container, bool recursive);
+void FlipChildPositions(QWidget *container);
+
+// A VCL short-cut value (virtual key | $2000 Shift | $4000 Ctrl | $8000 Alt).
+QKeySequence VclShortCutToKeySequence(int shortCut);

@@ -1,0 +1,38 @@
+#pragma once
+// The processed forms of one picture (the full bitmap and a filtered one)
+// kept in a cache file, so that an element need not rebuild them from its
+// source each time a project is opened. A key string tells whether the file
+// still belongs to the current source.
+
+#include "platform/graphics32/bitmap32.h"
+
+#include <QString>
+
+class QIODevice;
+
+class TZuImageCache {
+public:
+    // Format as in image records: 0 raw, 1 BMP, 2 PNG, 3 JPEG.
+    TZuImageCache(quint8 format, int quality, const QString &fileName);
+
+    Bitmap32 Full;
+    Bitmap32 Filtered;
+    quint8 Format;
+    int Quality;
+    QString FileName;
+    QString Info;        // the key string
+    qint64 FileSize = -1; // of the cache file when last read or written
+
+    // Remembers the file and, when it exists, its size and key. Neither
+    // bitmap is read; nothing is reset when the file is missing.
+    void OpenFile(const QString &fileName);
+    // Makes Full ("FULL") or Filtered ("FILT") available when Key is the
+    // stored key; false otherwise and on any error.
+    bool LoadBitmap(const QByteArray &kind, const QString &key);
+    // Empties both bitmaps; Info stays.
+    void Clear();
+    // Writes the whole cache file (atomically); false when anything fails.
+    bool Save();
+    // Writes the cache layout to a stream at 0; FileSize becomes its size.
+    void SaveToStream(QIODevice *stream);
+};

@@ -1,0 +1,132 @@
+#include "core/startup/program_main.h"
+
+#include "core/diagnostics/debug_log.h"
+#include "core/environment/settings.h"
+#include "core/environment/url_placeholders.h"
+#include "core/i18n/language_source.h"
+#include "core/i18n/message_dlg.h"
+#include "core/startup/environment.h"
+#include "core/util/codepage.h"
+#include "core/util/printer_dc.h"
+#include "core/util/single_instance.h"
+#include "core/util/system_check.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 kMinMemory = 536870912;     // 512 MiB
+constexpr int kMinScreenWidth = 1024;
+constexpr qint64 kMinFreeSpace = 1073741824; // 1 GiB
+constexpr qint64 kSplashMinMs = 3000;
+
+QString MainText(const QString &key) {
+    return GetLngTextW(MainLanguageFile(), CurrentOrDefaultLanguage(), QStringLiteral("frmMain"), key);
+}
+
+} // namespace
+
+bool IsHandOverProjectFile(const QString &argument) {
+    if (argument.isEmpty())
+        return false;
+    const QFileInfo fi(argument);
+    // isFile() follows links: the target must be a regular file.
+    return fi.exists() && fi.isFile() &&
+           (QLatin1Char('.') + fi.suffix()).compare(ProjectExtension(), Qt::CaseInsensitive) == 0;
+}
+
+bool CheckPrevInstance(int threshold, int mode, bool /*haltFlag*/) {
+    TSingleInstanceGuard *guard = NamedMutex();
+    const int count = !guard || guard->IsFirstInstance() ? 1 : 2;
+    if (count <= threshold)
+        return false;
+    const QStringList args = CommandLineArguments();
+    switch (mode) {
+    case 0:
+    case 1:
+        guard->HandOver(QString()); // brings the running instance to the front
+        return true;
+    case 5:
+        guard->HandOver(args.value(0));
+        return true;
+    default:
+        return mode != 4;
+    }
+}
+
+bool EnsureSingleInstance() { return CheckPrevInstance(1, 5, true); }
+
+int ProgramMain(int argc, char **argv, const TStartupServices &services) {
+    std::unique_ptr<QCoreApplication> app = services.CreateApplication(argc, argv);
+    if (services.InstallUserInterface)
+        services.InstallUserInterface();
+
+    InitEnvironment(true);
+    if (EnsureSingleInstance()) {
+        ReleaseEnvironment();
+        return ecOk;
+    }
+    if (!CheckInstallationIntegrity()) {
+        LngMessageDlg(QStringLiteral("Integrity error. Please reinstall the photobook software."),
+                      mtError, MsgButtons({mbOK}), 0);
+        ReleaseEnvironment();
+        return ecIntegrity;
+    }
+    if (!InitEnvironment(false)) {
+        LngMessageDlg(MainText(QStringLiteral("MsgIntegrityError")), mtError, MsgButtons({mbOK}), 0);
+        ReleaseEnvironment();
+        return ecEnvironment;
+    }
+    DebugLog(QStringLiteral("Start ") + QCoreApplication::applicationName());
+    if (!CheckPrinterAvailable()) {
+        LngMessageDlg(FormatWithTitle(MainText(QStringLiteral("MsgSpoolerError"))), mtError,
+                      MsgButtons({mbOK}), 0);
+        ReleaseEnvironment();
+        return ecPrinter;
+    }
+    if (!CheckSystemConfiguration(kMinMemory, kMinScreenWidth, kMinFreeSpace) &&
+        UserIniReadBool(QStringLiteral("messages"), QStringLiteral("systemconfig"))) {
+        const int r = LngMessageDlgIniCheck(MainText(QStringLiteral("MsgWrongSystemConfig")), mtWarning,
+                                            MsgButtons({mbOK, mbCancel}), 0, UserSettings(),
+                                            QStringLiteral("messages"), QStringLiteral("systemconfig"),
+                                            MainText(QStringLiteral("TxtDontShowAgain")));
+        if (r != mrOk) {
+            ReleaseEnvironment();
+            return ecSystemDeclined;
+        }
+    }
+    if (services.CheckForUpdate && services.CheckForUpdate(0)) {
+        ReleaseEnvironment();
+        return ecOk;
+    }
+
+    int code = ecOk;
+    QObject *splash = nullptr;
+    try {
+        QElapsedTimer ticks;
+        ticks.start();
+        if (ReadAutostartValue(QStringLiteral("splash")) != QLatin1String("0") && services.ShowSplash)
+            splash = services.ShowSplash();
+        std::unique_ptr<QObject> mainForm = services.CreateMainForm();
+        if (!mainForm) {
+            code = ecMainWindow;
+        } else {
+            if (splash && ticks.elapsed() < kSplashMinMs)
+                DelayProcessingMessages(static_cast<int>(kSplashMinMs - ticks.elapsed()));
+            delete splash;
+            splash = nullptr;
+            // Shown once the splash is gone, as the application's main form.
+            QMetaObject::invokeMethod(mainForm.get(), "showMaximized");
+            QCoreApplication::exec();
+            mainForm.reset();
+        }
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Start-up failed: ") + QString::fromLocal8Bit(e.what()));
+        code = ecMainWindow;
+    }
+    delete splash;
+    ReleaseEnvironment();
+    return code;
+}

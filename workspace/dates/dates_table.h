@@ -1,0 +1,15 @@
+#pragma once
+// The calendar dates table: a dBase IV table with its memo file holding
+// one text per day of the year (id = month * 100 + day, text in UTF-8).
+
+#include <QString>
+
+#include <vector>
+
+struct TDbfFieldDef;
+
+std::vector<TDbfFieldDef> DatesTableFields();
+
+// Creates an empty dates table when FileName (placeholders expanded; empty:
+// {_data}/dates.dbf) does not exist. Table errors (EDbfError) reach the caller.
+void CreateDatesTable(const QString &fileName);
