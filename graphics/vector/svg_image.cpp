@@ -1,10 +1,27 @@
 #include "graphics/vector/svg_image.h"
 
+#include "core/diagnostics/debug_log.h"
+#include "core/environment/placeholders.h"
 #include "core/util/codepage.h"
 #include "graphics/vector/stitch_sax.h"
+#include "platform/dbf/dbf_table.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+namespace {
+
+// True when Path lies in Folder or below it (both canonical).
+bool IsInside(const QString &path, const QString &folder) {
+    if (folder.isEmpty())
+        return false;
+    const QString f = folder.endsWith(u'/') ? folder : folder + u'/';
+    return path.startsWith(f);
+}
+
+} // namespace
 
 TSVGImage::TSVGImage() {
     // Texts run right to left where the program runs in a right-to-left language.
@@ -115,4 +132,39 @@ void TSVGImage::AssignFrom(TSVGImage &Other) {
 void TSVGImage::AddObject(std::unique_ptr<TSVGObject> Obj) {
     CurrentObject = Obj.get();
     Objects.push_back(std::move(Obj));
+}
+
+void TSVGImage::OpenDatabase(const QString &Name) {
+    if (Name.isEmpty())
+        return;
+    // Stored names may use either separator; the extension is always .dbf.
+    QString path = ExpandVirtualPath(Name);
+    path.replace(u'\\', u'/');
+    const QFileInfo named(path);
+    path = named.path() + u'/' + named.completeBaseName() + QStringLiteral(".dbf");
+    if (named.completeBaseName().isEmpty())
+        path = named.filePath() + QStringLiteral(".dbf");
+    const QString document = loadingFile_.isEmpty() ? FileName : loadingFile_;
+    const QString home = document.isEmpty() ? QString() : QFileInfo(document).absolutePath();
+    if (QDir::isRelativePath(path)) {
+        if (home.isEmpty())
+            return;
+        path = QDir(home).filePath(path);
+    }
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return;
+    // A drawing may only read tables of its own folder or of the program's
+    // registered folders, never one elsewhere on the disk.
+    const QString canonical = file.canonicalFilePath();
+    bool allowed = IsInside(canonical, home.isEmpty() ? QString() : QFileInfo(home).canonicalFilePath());
+    for (const TVirtualPath &vp : VirtualPaths())
+        allowed = allowed || IsInside(canonical, QFileInfo(vp.Path).canonicalFilePath());
+    if (!allowed) {
+        DebugLog(QStringLiteral("Drawing table outside the program's folders not opened: ") + path);
+        return;
+    }
+    DatabaseName = Name;
+    Table.reset();
+    Table = std::make_unique<TDbfTable>(TDbfTable::Open(canonical));
 }

@@ -110,7 +110,7 @@ public:
     std::vector<std::unique_ptr<TSVGStyleSheet>> StyleSheets;
     TZuHashList RootAttributes;
     QString DatabaseName;
-    std::shared_ptr<TDbfTable> Table; // PENDING-ENV: unique_ptr once the table lands
+    std::unique_ptr<TDbfTable> Table;
     int Opacity = 0;
     gdip::Matrix Matrix;
     bool RightToLeft;
@@ -136,4 +136,6 @@ protected:
 
 private:
     TSVGScriptHost *scriptHost_ = nullptr;
+    // The file being read by LoadFromFile: tables are looked for beside it.
+    QString loadingFile_;
 };

@@ -5,6 +5,7 @@
 #include "graphics/vector/stitch_sax.h"
 #include "graphics/vector/svg_image.h"
 #include "graphics/vector/svg_units.h"
+#include "platform/dbf/dbf_table.h"
 
 #include <QIODevice>
 
@@ -428,4 +429,52 @@ void TSVGObjectGradient::Finish() {
         StopColors.push_back(StopColors.back());
         StopOffsets.push_back(1.0f);
     }
+}
+
+void TSVGObjectTextEdit::Lookup() {
+    const TDbfTable *table = Image->Table.get();
+    if (table == nullptr)
+        return;
+    const int idField = table->FieldIndex(QStringLiteral("id"));
+    if (idField < 0)
+        return;
+    int record = -1;
+    for (int r = 0; r < table->RecordCount() && record < 0; ++r)
+        if (!table->IsDeleted(r) &&
+            AnsiToWide(table->GetBytes(r, idField)).compare(DatabaseKey, Qt::CaseInsensitive) == 0)
+            record = r;
+    if (record < 0)
+        return;
+    const auto field = [&](const char *name) {
+        const int f = table->FieldIndex(QLatin1String(name));
+        return f < 0 ? QByteArray() : table->GetBytes(record, f);
+    };
+    const QString text = QString::fromUtf8(field("text"));
+    TextRecord.RightToLeft = Image->RightToLeft;
+
+    if (TextRecord.Kind == QLatin1String("simple")) {
+        TextRecord.Text = text;
+        const QStringList style = AnsiToWide(field("style")).split(u';');
+        const auto item = [&style](int i) { return i < style.size() ? style[i] : QString(); };
+        const auto number = [&](int i, int fallback) {
+            qint32 v = 0;
+            return ParseIntText(item(i), v) ? v : fallback;
+        };
+        TextRecord.Format.FontName = item(0).isEmpty() ? QStringLiteral("Arial") : item(0);
+        TextRecord.Format.Size = number(1, 8);
+        TextRecord.Format.Style = number(2, 0);
+        TextRecord.Format.Color = ColorTextToRgb(item(3), 0xFF000000u);
+        TextRecord.Format.Alignment = number(4, 1);
+        return;
+    }
+    ReleaseTextMetafile(TextRecord);
+    TextRecord.Width = static_cast<float>((Width - 2.0 * Indent) * 25.4 / 72.0);
+    int alignment = TextAnchor;
+    if (Image->RightToLeft && (alignment == 0 || alignment == 2))
+        alignment = 2 - alignment;
+    QByteArray rtf;
+    SimpleTextToRtf(text, FontFamily, RoundHalfEvenInt(FontSize), rtf, Image->RightToLeft, alignment,
+                    ColorTextToWinColor(Fill, 0x1FFFFFFFu), FontStyle);
+    TextRecord.Text = AnsiToWide(rtf);
+    RenderTextMetafile(TextRecord);
 }

@@ -115,7 +115,7 @@ TEST(SvgXml, EveryKindPassesXmllintAndSurvivesBinary) {
     EXPECT_EQ(XmllintComplaints(source), QString());
     TSVG_GDI doc;
     Load(doc, source);
-    ASSERT_EQ(doc.Objects.size(), 23u);
+    ASSERT_EQ(doc.Objects.size(), 24u);
     const QByteArray written = Save(doc);
     EXPECT_EQ(XmllintComplaints(written), QString()) << written.constData();
 
