@@ -57,10 +57,8 @@
 #include "platform/codecs/image_codecs.h"
 #include "platform/codecs/png_codec.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 
 namespace {
 
@@ -157,12 +155,7 @@ void TSVGImage::LoadBinaryFromStream(QIODevice &Stream) {
 }
 
 void TSVGImage::SaveBinaryToFile(const QString &FileName) {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
-    SaveBinaryToStream(file);
-    if (!file.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
+    WriteFileThrough(FileName, [this](QIODevice &d) { SaveBinaryToStream(d); });
 }
 
 void TSVGImage::LoadBinaryFromFile(const QString &FileName) {
@@ -344,23 +337,31 @@ void TSVGObjectPath::SaveToBinary(TChunkMgr &s) const {
         s.WriteBuffer(Path->Types().data(), n);
 }
 
-void TSVGObjectText::LoadTextPart(TChunkMgr &s) {
-    ReadDoubles(s, {&X, &Y});
+void TSVGFontValues::LoadFont(TChunkMgr &s) {
     FontFamily = ReadAnsi(s, true);
     FontSize = s.ReadDouble();
     FontStyle = s.ReadInteger();
     TextAnchor = s.ReadInteger();
     BaselineAnchor = s.ReadInteger();
-    Text = s.ReadWideString();
 }
 
-void TSVGObjectText::SaveTextPart(TChunkMgr &s) const {
-    WriteDoubles(s, {X, Y});
+void TSVGFontValues::SaveFont(TChunkMgr &s) const {
     WriteAnsi(s, FontFamily, true);
     s.WriteDouble(FontSize);
     s.WriteInteger(FontStyle);
     s.WriteInteger(TextAnchor);
     s.WriteInteger(BaselineAnchor);
+}
+
+void TSVGObjectText::LoadTextPart(TChunkMgr &s) {
+    ReadDoubles(s, {&X, &Y});
+    LoadFont(s);
+    Text = s.ReadWideString();
+}
+
+void TSVGObjectText::SaveTextPart(TChunkMgr &s) const {
+    WriteDoubles(s, {X, Y});
+    SaveFont(s);
     s.WriteWideString(Text);
 }
 
@@ -380,11 +381,7 @@ void TSVGObjectTextRect::LoadFromBinary(TChunkMgr &s) {
     LoadTextPart(s);
     // The second copy, with the size, is the one that stays.
     ReadDoubles(s, {&X, &Y, &Width, &Height});
-    FontFamily = ReadAnsi(s, true);
-    FontSize = s.ReadDouble();
-    FontStyle = s.ReadInteger();
-    TextAnchor = s.ReadInteger();
-    BaselineAnchor = s.ReadInteger();
+    LoadFont(s);
     Text = s.ReadWideString();
     BuildFont();
 }
@@ -393,11 +390,7 @@ void TSVGObjectTextRect::SaveToBinary(TChunkMgr &s) const {
     SaveCommon(s);
     SaveTextPart(s);
     WriteDoubles(s, {X, Y, Width, Height});
-    WriteAnsi(s, FontFamily, true);
-    s.WriteDouble(FontSize);
-    s.WriteInteger(FontStyle);
-    s.WriteInteger(TextAnchor);
-    s.WriteInteger(BaselineAnchor);
+    SaveFont(s);
     s.WriteWideString(Text);
 }
 
@@ -424,11 +417,7 @@ void TSVGObjectImage::SaveToBinary(TChunkMgr &s) const {
 void TSVGObjectTextEdit::LoadFromBinary(TChunkMgr &s) {
     LoadCommon(s);
     ReadDoubles(s, {&X, &Y, &Width, &Height});
-    FontFamily = ReadAnsi(s, true);
-    FontSize = s.ReadDouble();
-    FontStyle = s.ReadInteger();
-    TextAnchor = s.ReadInteger();
-    BaselineAnchor = s.ReadInteger();
+    LoadFont(s);
     Indent = s.ReadSingle();
     TextRecord.Kind = ReadAnsi(s, false);
     DatabaseKey = ReadAnsi(s, false);
@@ -439,11 +428,7 @@ void TSVGObjectTextEdit::LoadFromBinary(TChunkMgr &s) {
 void TSVGObjectTextEdit::SaveToBinary(TChunkMgr &s) const {
     SaveCommon(s);
     WriteDoubles(s, {X, Y, Width, Height});
-    WriteAnsi(s, FontFamily, true);
-    s.WriteDouble(FontSize);
-    s.WriteInteger(FontStyle);
-    s.WriteInteger(TextAnchor);
-    s.WriteInteger(BaselineAnchor);
+    SaveFont(s);
     s.WriteSingle(Indent);
     WriteAnsi(s, TextRecord.Kind, false);
     WriteAnsi(s, DatabaseKey, false);

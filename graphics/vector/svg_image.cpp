@@ -3,6 +3,8 @@
 #include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
 #include "core/util/codepage.h"
+#include "core/util/errors.h"
+#include "core/util/file_utils.h"
 #include "graphics/vector/stitch_sax.h"
 #include "platform/dbf/dbf_table.h"
 
@@ -127,6 +129,14 @@ void TSVGImage::AssignFrom(TSVGImage &Other) {
     Other.SaveBinaryToStream(buffer);
     buffer.seek(0);
     LoadBinaryFromStream(buffer);
+}
+
+void TSVGImage::WriteFileThrough(const QString &FileName, const std::function<void(QIODevice &)> &Write) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    Write(buffer);
+    if (!WriteFileAtomically(FileName, buffer.data()))
+        throw EFCreateError(QStringLiteral("Cannot write file \"%1\".").arg(FileName));
 }
 
 void TSVGImage::AddObject(std::unique_ptr<TSVGObject> Obj) {

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -131,6 +132,9 @@ public:
     int Version = 0;
 
 protected:
+    // Writes what Write puts out into FileName, replacing it only when all
+    // of it was written; raises EFCreateError otherwise.
+    static void WriteFileThrough(const QString &FileName, const std::function<void(QIODevice &)> &Write);
     // Appends a newly read element and makes it the current one.
     void AddObject(std::unique_ptr<TSVGObject> Obj);
 

@@ -58,45 +58,23 @@ int IntegerOrZero(const QString &Text) {
 
 void TSVGObjectLine::ParseAttributes(const TAttributes &Attributes) {
     TSVGObject::ParseAttributes(Attributes);
-    for (const THashElement &a : Attributes) {
-        if (a.Name == QLatin1String("x1"))
-            X1 = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("y1"))
-            Y1 = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("x2"))
-            X2 = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("y2"))
-            Y2 = ParseLength(a.Value);
-    }
+    for (const THashElement &a : Attributes)
+        ReadLengthAttribute(a.Name, a.Value, {{"x1", &X1}, {"y1", &Y1}, {"x2", &X2}, {"y2", &Y2}});
 }
 
 void TSVGObjectRect::ParseAttributes(const TAttributes &Attributes) {
     TSVGObject::ParseAttributes(Attributes);
-    for (const THashElement &a : Attributes) {
-        if (a.Name == QLatin1String("x"))
-            X = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("y"))
-            Y = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("width"))
-            Width = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("height"))
-            Height = ParseLength(a.Value);
-    }
+    for (const THashElement &a : Attributes)
+        ReadLengthAttribute(a.Name, a.Value, {{"x", &X}, {"y", &Y}, {"width", &Width}, {"height", &Height}});
 }
 
 void TSVGObjectEllipse::ParseAttributes(const TAttributes &Attributes) {
     TSVGObject::ParseAttributes(Attributes);
     for (const THashElement &a : Attributes) {
-        if (a.Name == QLatin1String("cx"))
-            CX = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("cy"))
-            CY = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("rx"))
-            RX = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("ry"))
-            RY = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("r"))
+        if (a.Name == QLatin1String("r"))
             RX = RY = ParseLength(a.Value);
+        else
+            ReadLengthAttribute(a.Name, a.Value, {{"cx", &CX}, {"cy", &CY}, {"rx", &RX}, {"ry", &RY}});
     }
 }
 
@@ -207,7 +185,7 @@ void TSVGObjectPath::ParsePathData(const QString &Text) {
 
 TSVGObjectText::TSVGObjectText(TSVGImage *Image, quint8 typeCode) : TSVGObject(Image, typeCode) {}
 
-bool TSVGObjectText::SetFontValue(const QString &Key, const QString &Value) {
+bool TSVGFontValues::SetFontValue(const QString &Key, const QString &Value) {
     if (Key == QLatin1String("font-family"))
         FontFamily = DequoteFontFamily(Value);
     else if (Key == QLatin1String("font-size"))
@@ -225,14 +203,9 @@ bool TSVGObjectText::SetFontValue(const QString &Key, const QString &Value) {
 
 void TSVGObjectText::ParseAttributes(const TAttributes &Attributes) {
     TSVGObject::ParseAttributes(Attributes);
-    for (const THashElement &a : Attributes) {
-        if (a.Name == QLatin1String("x"))
-            X = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("y"))
-            Y = ParseLength(a.Value);
-        else
+    for (const THashElement &a : Attributes)
+        if (!ReadLengthAttribute(a.Name, a.Value, {{"x", &X}, {"y", &Y}}))
             SetFontValue(a.Name, a.Value);
-    }
 }
 
 void TSVGObjectText::Refresh(bool RunScript) {
@@ -245,16 +218,7 @@ void TSVGObjectText::Refresh(bool RunScript) {
 }
 
 void TSVGObjectText::ApplyStyle(const TSVGStyleSheet &Sheet, bool Rebuild) {
-    if (StyleClass.compare(Sheet.Name, Qt::CaseInsensitive) != 0)
-        return;
-    bool others = false;
-    for (const TSVGStyleSheetItem &item : Sheet.Items)
-        if (!SetFontValue(item.Name, item.Value))
-            others = true;
-    if (others)
-        TSVGObject::ApplyStyle(Sheet, false);
-    if (Rebuild)
-        Refresh(false);
+    ApplyStyleWith(Sheet, Rebuild, [this](const QString &k, const QString &v) { return SetFontValue(k, v); });
 }
 
 TSVGObjectTextRect::TSVGObjectTextRect(TSVGImage *Image, quint8 typeCode)
@@ -265,12 +229,8 @@ TSVGObjectTextRect::TSVGObjectTextRect(TSVGImage *Image, quint8 typeCode)
 
 void TSVGObjectTextRect::ParseAttributes(const TAttributes &Attributes) {
     TSVGObjectText::ParseAttributes(Attributes);
-    for (const THashElement &a : Attributes) {
-        if (a.Name == QLatin1String("width"))
-            Width = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("height"))
-            Height = ParseLength(a.Value);
-    }
+    for (const THashElement &a : Attributes)
+        ReadLengthAttribute(a.Name, a.Value, {{"width", &Width}, {"height", &Height}});
 }
 
 QString TSVGObjectHtmlText::XmlText() const {
@@ -284,16 +244,10 @@ QString TSVGObjectHtmlText::XmlText() const {
 void TSVGObjectImage::ParseAttributes(const TAttributes &Attributes) {
     TSVGObject::ParseAttributes(Attributes);
     for (const THashElement &a : Attributes) {
-        if (a.Name == QLatin1String("x"))
-            X = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("y"))
-            Y = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("width"))
-            Width = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("height"))
-            Height = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("xlink:href"))
+        if (a.Name == QLatin1String("xlink:href"))
             PendingData = DecodeHrefData(a.Value);
+        else
+            ReadLengthAttribute(a.Name, a.Value, {{"x", &X}, {"y", &Y}, {"width", &Width}, {"height", &Height}});
     }
 }
 
@@ -315,17 +269,9 @@ TSVGObjectTextEdit::TSVGObjectTextEdit(TSVGImage *Image) : TSVGObject(Image, svg
 TSVGObjectTextEdit::~TSVGObjectTextEdit() { ReleaseTextMetafile(TextRecord); }
 
 bool TSVGObjectTextEdit::SetEditValue(const QString &Key, const QString &Value) {
-    if (Key == QLatin1String("font-family"))
-        FontFamily = DequoteFontFamily(Value);
-    else if (Key == QLatin1String("font-size"))
-        FontSize = ParseLength(Value);
-    else if (Key == QLatin1String("font-styleex"))
-        FontStyle = IntegerOrZero(Value);
-    else if (Key == QLatin1String("text-anchor"))
-        TextAnchor = ParseAnchor(Value);
-    else if (Key == QLatin1String("baseline-anchor"))
-        BaselineAnchor = ParseAnchor(Value);
-    else if (Key == QLatin1String("type"))
+    if (SetFontValue(Key, Value))
+        return true;
+    if (Key == QLatin1String("type"))
         TextRecord.Kind = Value;
     else if (Key == QLatin1String("indent"))
         Indent = static_cast<float>(ParseLength(Value));
@@ -337,17 +283,9 @@ bool TSVGObjectTextEdit::SetEditValue(const QString &Key, const QString &Value) 
 void TSVGObjectTextEdit::ParseAttributes(const TAttributes &Attributes) {
     TSVGObject::ParseAttributes(Attributes);
     for (const THashElement &a : Attributes) {
-        if (a.Name == QLatin1String("x"))
-            X = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("y"))
-            Y = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("width"))
-            Width = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("height"))
-            Height = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("database"))
+        if (a.Name == QLatin1String("database"))
             DatabaseKey = a.Value;
-        else
+        else if (!ReadLengthAttribute(a.Name, a.Value, {{"x", &X}, {"y", &Y}, {"width", &Width}, {"height", &Height}}))
             SetEditValue(a.Name, a.Value);
     }
 }
@@ -364,16 +302,7 @@ void TSVGObjectTextEdit::Refresh(bool RunScript) {
 }
 
 void TSVGObjectTextEdit::ApplyStyle(const TSVGStyleSheet &Sheet, bool Rebuild) {
-    if (StyleClass.compare(Sheet.Name, Qt::CaseInsensitive) != 0)
-        return;
-    bool others = false;
-    for (const TSVGStyleSheetItem &item : Sheet.Items)
-        if (!SetEditValue(item.Name, item.Value))
-            others = true;
-    if (others)
-        TSVGObject::ApplyStyle(Sheet, false);
-    if (Rebuild)
-        Refresh(false);
+    ApplyStyleWith(Sheet, Rebuild, [this](const QString &k, const QString &v) { return SetEditValue(k, v); });
 }
 
 // ---- gradients -------------------------------------------------------------
@@ -390,16 +319,8 @@ void TSVGObjectGradient::ReadTag(const TStitchSAXTag &Tag) {
 
 void TSVGObjectGradient::ParseAttributes(const TAttributes &Attributes) {
     TSVGObject::ParseAttributes(Attributes);
-    for (const THashElement &a : Attributes) {
-        if (a.Name == QLatin1String("x1"))
-            X1 = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("y1"))
-            Y1 = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("x2"))
-            X2 = ParseLength(a.Value);
-        else if (a.Name == QLatin1String("y2"))
-            Y2 = ParseLength(a.Value);
-    }
+    for (const THashElement &a : Attributes)
+        ReadLengthAttribute(a.Name, a.Value, {{"x1", &X1}, {"y1", &Y1}, {"x2", &X2}, {"y2", &Y2}});
 }
 
 void TSVGObjectGradient::AddStop(const TAttributes &Attributes) {

@@ -19,6 +19,23 @@
 
 #include <vector>
 
+// The font of the text kinds and of text edits.
+struct TSVGFontValues {
+    QString FontFamily = QStringLiteral("Arial");
+    double FontSize = 8;
+    int FontStyle = 0;
+    int TextAnchor = 0;
+    int BaselineAnchor = 0;
+
+    // "font-family", "font-size", "font-styleex", "text-anchor" and
+    // "baseline-anchor" of attributes and style sheets; false for other keys.
+    bool SetFontValue(const QString &Key, const QString &Value);
+    // FontFamily, FontSize, FontStyle, TextAnchor, BaselineAnchor as the
+    // binary form keeps them.
+    void LoadFont(TChunkMgr &Stream);
+    void SaveFont(TChunkMgr &Stream) const;
+};
+
 class TSVGObjectGroup : public TSVGObject {
 public:
     explicit TSVGObjectGroup(TSVGImage *Image);
@@ -100,7 +117,7 @@ private:
     gdip::GraphicsPath TransformedPath() const;
 };
 
-class TSVGObjectText : public TSVGObject {
+class TSVGObjectText : public TSVGObject, public TSVGFontValues {
 public:
     explicit TSVGObjectText(TSVGImage *Image, quint8 typeCode = svgText);
     void Refresh(bool RunScript) override;
@@ -115,19 +132,12 @@ public:
     void BuildFont();
 
     double X = 0, Y = 0;
-    QString FontFamily = QStringLiteral("Arial");
-    double FontSize = 8;
-    int FontStyle = 0;
-    int TextAnchor = 0;
-    int BaselineAnchor = 0;
     QString Text;
     std::unique_ptr<gdip::Font> Font;
     std::unique_ptr<gdip::StringFormat> StringFormat;
     double BaselineOffset = 0;
 
 protected:
-    // The font keys of attributes and style sheets; false for other keys.
-    bool SetFontValue(const QString &Key, const QString &Value);
     void LoadTextPart(TChunkMgr &Stream);
     void SaveTextPart(TChunkMgr &Stream) const;
     // The element's end tag name for the XML writer.
@@ -177,7 +187,7 @@ public:
     QImage Picture;
 };
 
-class TSVGObjectTextEdit : public TSVGObject {
+class TSVGObjectTextEdit : public TSVGObject, public TSVGFontValues {
 public:
     explicit TSVGObjectTextEdit(TSVGImage *Image);
     ~TSVGObjectTextEdit() override;
@@ -198,11 +208,6 @@ public:
     double X = 0, Y = 0, Width = 0, Height = 0;
     float Indent = 0;
     QString DatabaseKey;
-    QString FontFamily = QStringLiteral("Arial");
-    double FontSize = 8;
-    int FontStyle = 0;
-    int TextAnchor = 0;
-    int BaselineAnchor = 0;
     TRTFData TextRecord;
     std::unique_ptr<gdip::Font> Font;
     std::unique_ptr<gdip::StringFormat> StringFormat;

@@ -35,6 +35,16 @@ int ParseAnchor(const QString &Text) {
     return -1;
 }
 
+bool ReadLengthAttribute(const QString &Name, const QString &Value,
+                         std::initializer_list<std::pair<const char *, double *>> Lengths) {
+    for (const auto &[name, member] : Lengths)
+        if (Name == QLatin1String(name)) {
+            *member = ParseLength(Value);
+            return true;
+        }
+    return false;
+}
+
 TSVGObject::TSVGObject(TSVGImage *Image, quint8 typeCode)
     : TSVGBaseObject(typeCode), Image(Image), Id(QString::number(g_elementCounter++)),
       Index(static_cast<int>(Image->Objects.size())) {}
@@ -267,6 +277,20 @@ void TSVGObject::ApplyStyle(const TSVGStyleSheet &Sheet, bool Rebuild) {
     Transform.Reset();
     for (const TSVGStyleSheetItem &item : Sheet.Items)
         SetCommonValue(item.Name, item.Value, true);
+    if (Rebuild)
+        Refresh(false);
+}
+
+void TSVGObject::ApplyStyleWith(const TSVGStyleSheet &Sheet, bool Rebuild,
+                                const std::function<bool(const QString &, const QString &)> &OwnKey) {
+    if (StyleClass.compare(Sheet.Name, Qt::CaseInsensitive) != 0)
+        return;
+    bool others = false;
+    for (const TSVGStyleSheetItem &item : Sheet.Items)
+        if (!OwnKey(item.Name, item.Value))
+            others = true;
+    if (others)
+        TSVGObject::ApplyStyle(Sheet, false);
     if (Rebuild)
         Refresh(false);
 }

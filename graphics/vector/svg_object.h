@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -120,6 +121,10 @@ public:
     std::unique_ptr<gdip::Pen> Pen;
 
 protected:
+    // ApplyStyle for kinds with keys of their own: OwnKey takes those; the
+    // common keys apply when the sheet has any other.
+    void ApplyStyleWith(const TSVGStyleSheet &Sheet, bool Rebuild,
+                        const std::function<bool(const QString &, const QString &)> &OwnKey);
     // One style key with its value (attribute or style sheet); false when
     // the key is not one of the common ones.
     bool SetCommonValue(const QString &Key, const QString &Value, bool fromStyle);
@@ -134,6 +139,9 @@ protected:
 QString DequoteFontFamily(const QString &Text);
 // "start" 0, "middle" 1, "end" 2 (without case), anything else -1.
 int ParseAnchor(const QString &Text);
+// When the attribute is one of the named lengths, reads it into its member.
+bool ReadLengthAttribute(const QString &Name, const QString &Value,
+                         std::initializer_list<std::pair<const char *, double *>> Lengths);
 
 // Text for an XML attribute value or character data, as UTF-8: "&", "<", ">"
 // and '"' become entities; control characters that XML cannot carry are

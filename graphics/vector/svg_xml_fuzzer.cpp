@@ -3,29 +3,15 @@
 // form. Only parse errors may come out.
 #include "core/util/errors.h"
 #include "graphics/vector/stitch_sax.h"
+#include "graphics/vector/svg_fuzz_support.h"
 #include "graphics/vector/svg_gdi.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
-
-#include <cstdlib>
-
-// Font and fontconfig caches live for the whole process.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libfreetype\nleak:libQt6Gui\nleak:libQt6Core\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QBuffer in;
-    in.setData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    in.open(QIODevice::ReadOnly);
+    OpenInput(in, data, size);
     TSVG_GDI doc;
     try {
         doc.LoadFromStream(in);

@@ -23,7 +23,6 @@
 
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 
 namespace {
 
@@ -254,12 +253,7 @@ void TSVGImage::SaxCharacters(TStitchSAX &Parser) {
 // ---- writing ---------------------------------------------------------------
 
 void TSVGImage::SaveToFile(const QString &FileName) {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
-    SaveToStream(file);
-    if (!file.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
+    WriteFileThrough(FileName, [this](QIODevice &d) { SaveToStream(d); });
 }
 
 void TSVGImage::SaveToStream(QIODevice &Stream) {
