@@ -32,6 +32,7 @@ QString g_workingFolder; // {wtmp} as made by this process
 
 QString ProjectExtension() { return g_projectExtension; }
 bool RightToLeftLayout() { return g_rightToLeft; }
+void SetRightToLeftLayout(bool value) { g_rightToLeft = value; }
 bool SwapTools() { return g_swapTools; }
 const std::array<QRgb, 5> &GuiColors() { return g_guiColors; }
 QString ImageFileExtensions() { return g_imageExtensions; }

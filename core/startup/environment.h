@@ -11,6 +11,8 @@
 
 QString ProjectExtension();
 bool RightToLeftLayout();
+// Set by start-up from the chosen language; tests set it directly.
+void SetRightToLeftLayout(bool value);
 bool SwapTools();
 // color_image, color_text, color_dynobj, color_thumbcaption, color_textdraw.
 const std::array<QRgb, 5> &GuiColors();

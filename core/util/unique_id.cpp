@@ -41,7 +41,8 @@ bool IsValidObjectId(const QString &Id) {
         return false;
     for (QChar c : Id) {
         const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')))
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+              u == u'_' || u == u'-'))
             return false;
     }
     return true;

@@ -9,5 +9,6 @@ QString NewUniqueId();
 // The id of one counter value: the digest of its decimal text.
 QString UniqueIdOf(qint32 Counter);
 
-// 1 to 64 ASCII letters and digits: safe as (part of) a file name.
+// 1 to 64 ASCII letters, digits, "_" and "-": safe as (part of) a file name
+// (also shared names such as "pagenumber" and copies such as "abc_01").
 bool IsValidObjectId(const QString &Id);

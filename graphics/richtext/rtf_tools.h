@@ -31,6 +31,7 @@ struct TZuRtfData {
     // one with a high byte (no colour, a system colour) means automatic.
     TZuSimpleText Format;
     bool Overflow = false;                 // the text needs more than Height
+    bool InvalidChars = false;             // the font lacks glyphs of a simple text
     // The rendered text, Width × UsedHeight; owned. Its bounding rectangle is
     // in pixels of the reference device.
     std::unique_ptr<TTextPicture> Metafile;

@@ -122,7 +122,8 @@ TEST(FilesExtNames, UniqueIdsAreMd5OfTheCounter) {
 TEST(FilesExtNames, ObjectIdValidation) {
     EXPECT_TRUE(IsValidObjectId(NewUniqueId()));
     EXPECT_TRUE(IsValidObjectId(QStringLiteral("ABCdef019")));
-    for (const char *bad : {"", "../etc", "a/b", "a.b", "a b", "x\\y", "é"})
+    EXPECT_TRUE(IsValidObjectId(QStringLiteral("page_number-01")));
+    for (const char *bad : {"", "../etc", "a/b", "a.b", "a b", "x\\y", "é", "*", "a?", "-\n"})
         EXPECT_FALSE(IsValidObjectId(QString::fromUtf8(bad))) << bad;
     EXPECT_FALSE(IsValidObjectId(QString(65, u'a')));
 }
