@@ -27,6 +27,24 @@ QByteArray DecodeXmlEntities(QByteArray text) {
     return text;
 }
 
+QByteArray TrimXmlBlanks(const QByteArray &text) {
+    qsizetype from = 0, to = text.size();
+    while (from < to && IsBlank(text[from]))
+        ++from;
+    while (to > from && IsBlank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+bool IsXmlAttributeName(const QString &Name) {
+    if (Name.isEmpty())
+        return false;
+    for (QChar c : Name)
+        if (c.unicode() <= 32 || c == u'"' || c == u'/' || c == u'<' || c == u'>' || c == u'?' || c == u'=')
+            return false;
+    return true;
+}
+
 int THash::IndexOf(const QString &Name) const {
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].Name.compare(Name, Qt::CaseInsensitive) == 0)

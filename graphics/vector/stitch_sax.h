@@ -124,3 +124,7 @@ private:
 
 // "&apos;", "&quot;", "&gt;", "&lt;", "&amp;" replaced in that order.
 QByteArray DecodeXmlEntities(QByteArray text);
+// Text without the whitespace the reader skips (codes 0 to 32) at either end.
+QByteArray TrimXmlBlanks(const QByteArray &text);
+// Whether the reader takes Name as an attribute name.
+bool IsXmlAttributeName(const QString &Name);

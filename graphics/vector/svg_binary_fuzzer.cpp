@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as the binary form of a vector document, then writes
-// what was read in both forms. Only the binary reader's own errors may come out.
+// what was read in both forms; the XML written must read back. Only the
+// binary reader's own errors may come out.
 #include "core/util/errors.h"
 #include "graphics/vector/svg_fuzz_support.h"
 #include "graphics/vector/svg_gdi.h"
@@ -18,7 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     doc.SaveToStream(out);
-    out.seek(0);
-    doc.SaveBinaryToStream(out);
+    // Whatever was read, the XML written of it must read back.
+    TSVG_GDI again;
+    QBuffer back;
+    back.setData(out.data());
+    back.open(QIODevice::ReadOnly);
+    again.LoadFromStream(back);
+    QBuffer binary;
+    binary.open(QIODevice::WriteOnly);
+    doc.SaveBinaryToStream(binary);
     return 0;
 }

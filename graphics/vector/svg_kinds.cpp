@@ -313,7 +313,7 @@ TSVGObjectGradient::TSVGObjectGradient(TSVGImage *Image, quint8 typeCode)
 }
 
 void TSVGObjectGradient::ReadTag(const TStitchSAXTag &Tag) {
-    SourceText = Tag.Source.trimmed();
+    SourceText = TrimXmlBlanks(Tag.Source);
     ParseAttributes(*Tag.Attributes);
 }
 

@@ -140,8 +140,6 @@ public:
 protected:
     void LoadTextPart(TChunkMgr &Stream);
     void SaveTextPart(TChunkMgr &Stream) const;
-    // The element's end tag name for the XML writer.
-    virtual QByteArray EndTagName() const { return "text"; }
     // The text as the XML form carries it.
     virtual QString XmlText() const { return Text; }
 };
@@ -155,9 +153,6 @@ public:
     void Paint(gdip::Graphics &Graphics) override;
 
     double Width = 0, Height = 0;
-
-protected:
-    QByteArray EndTagName() const override { return "textrect"; }
 };
 
 class TSVGObjectHtmlText : public TSVGObjectTextRect {
@@ -165,7 +160,6 @@ public:
     explicit TSVGObjectHtmlText(TSVGImage *Image) : TSVGObjectTextRect(Image, svgHtmlText) {}
 
 protected:
-    QByteArray EndTagName() const override { return "htmltext"; }
     // Line breaks go back out as the line-break tag, which reads back the same.
     QString XmlText() const override;
 };
@@ -239,7 +233,6 @@ public:
 
 protected:
     void ReadTag(const TStitchSAXTag &Tag) override;
-    virtual QByteArray EndTagName() const = 0;
     // The start tag the XML writer puts before the stops.
     virtual QByteArray StartTag() const { return SourceText; }
     // Whether the stops are written with their classes.
@@ -255,9 +248,6 @@ public:
     void Finish() override;
 
     std::unique_ptr<gdip::LinearGradientBrush> GradientBrush;
-
-protected:
-    QByteArray EndTagName() const override { return "linearGradient"; }
 };
 
 class TSVGObjectRadialGradient : public TSVGObjectGradient {
@@ -270,7 +260,6 @@ public:
     void Finish() override {}
 
 protected:
-    QByteArray EndTagName() const override { return "radialGradient"; }
     // The binary form keeps neither its source text nor its stop classes:
     // the tag is made from the members, so both forms write the same.
     QByteArray StartTag() const override;

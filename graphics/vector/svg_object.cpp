@@ -114,7 +114,7 @@ std::unique_ptr<TSVGObject> TSVGObject::CreateFromTag(TSVGImage *Image, quint8 t
 }
 
 void TSVGObject::ReadTag(const TStitchSAXTag &Tag) {
-    SourceText = Tag.Source.trimmed();
+    SourceText = TrimXmlBlanks(Tag.Source);
     const int script = Tag.Attributes->IndexOf(QStringLiteral("script"));
     if (script >= 0) {
         THashElement e;

@@ -15,6 +15,7 @@
 // sheets, the texts and the gradients' stops. Group end tags are placed so
 // that the written document reads back with the same group of every element.
 
+#include "core/diagnostics/debug_log.h"
 #include "core/util/errors.h"
 #include "core/util/numbers.h"
 #include "graphics/vector/stitch_sax.h"
@@ -30,7 +31,11 @@ bool IsSelfClosed(const QByteArray &tag) { return tag.endsWith("/>"); }
 
 // The element name of a start tag's bytes.
 QByteArray TagName(const QByteArray &tag) {
-    qsizetype i = tag.startsWith('<') ? 1 : 0;
+    qsizetype i = 0;
+    while (i < tag.size() && static_cast<unsigned char>(tag[i]) <= 32)
+        ++i;
+    if (i < tag.size() && tag[i] == '<')
+        ++i;
     const qsizetype start = i;
     while (i < tag.size() && static_cast<unsigned char>(tag[i]) > 32 && tag[i] != '>' && tag[i] != '/')
         ++i;
@@ -63,6 +68,29 @@ bool IsEntityAt(const QByteArray &s, qsizetype amp) {
     while (i < s.size() && std::isalnum(static_cast<unsigned char>(s[i])))
         ++i;
     return i > name && i < s.size() && s[i] == ';';
+}
+
+// Whether a stored start tag still reads as one whole start or empty tag;
+// one damaged in a binary file is not written (it would spoil the document).
+bool IsWritableTag(const QByteArray &tag) {
+    if (tag.isEmpty())
+        return false;
+    TStitchSAX parser;
+    try {
+        parser.ParseTag(tag);
+    } catch (const EStitchSAX &) {
+        return false;
+    }
+    const quint8 kind = parser.CurrentTag().Kind;
+    return (kind == sskStartTag || kind == sskEmptyTag) && parser.Buffer().isEmpty() &&
+           !parser.CurrentTag().Name.startsWith(u'?');
+}
+
+bool SkipUnwritable(const QByteArray &tag, const QString &id) {
+    if (IsWritableTag(tag))
+        return false;
+    DebugLog(QStringLiteral("Drawing element %1 not written: its stored tag is damaged").arg(id));
+    return true;
 }
 
 // A start tag as read, with any raw "<" or stray "&" inside its attribute
@@ -266,10 +294,13 @@ void TSVGImage::SaveToStream(QIODevice &Stream) {
         QString name, value;
         RootAttributes.GetPair(i, name, value);
         // A root attribute read as "Width" (not the size's own spelling)
-        // would repeat an attribute written above: it is left out.
+        // would repeat an attribute written above, and a name no reader
+        // takes (from a damaged binary file) would spoil the document.
         if (name == QLatin1String("width") || name == QLatin1String("height") ||
-            name == QLatin1String("database"))
+            name == QLatin1String("database") || !IsXmlAttributeName(name)) {
+            DebugLog(QStringLiteral("Drawing root attribute not written: ") + name);
             continue;
+        }
         head += ' ' + name.toUtf8() + "=\"" + SVGXmlEscaped(value) + '"';
     }
     head += ">\r\n<style>";
@@ -300,12 +331,14 @@ void TSVGImage::SaveToStream(QIODevice &Stream) {
         }
         if (obj->TypeCode == svgGroup) {
             const auto *group = static_cast<const TSVGObjectGroup *>(obj.get());
-            if (IsSelfClosed(group->SourceText) && group->LastChild == nullptr) {
-                obj->SaveToXml(Stream);
+            // Its end tag is "</g>": the start tag must be one.
+            const QByteArray tag = IsWritableTag(group->SourceText) && TagName(group->SourceText) == "g"
+                                       ? group->SourceText
+                                       : QByteArray("<g>");
+            if (IsSelfClosed(tag) && group->LastChild == nullptr) {
+                Stream.write("\r\n" + WellFormedTag(tag));
             } else {
-                Stream.write("\r\n");
-                Stream.write(group->SourceText.isEmpty() ? QByteArray("<g>")
-                                                         : WellFormedTag(Opened(group->SourceText)));
+                Stream.write("\r\n" + WellFormedTag(Opened(tag)));
                 ++open;
                 current = group;
             }
@@ -320,6 +353,8 @@ void TSVGImage::SaveToStream(QIODevice &Stream) {
 }
 
 void TSVGObject::SaveToXml(QIODevice &Stream) const {
+    if (SkipUnwritable(SourceText, Id))
+        return;
     Stream.write("\r\n");
     Stream.write(WellFormedTag(SourceText));
     if (!SourceText.isEmpty() && !IsSelfClosed(SourceText))
@@ -327,6 +362,8 @@ void TSVGObject::SaveToXml(QIODevice &Stream) const {
 }
 
 void TSVGObjectText::SaveToXml(QIODevice &Stream) const {
+    if (SkipUnwritable(SourceText, Id))
+        return;
     Stream.write("\r\n");
     const QString text = XmlText();
     // A text read as an empty element stays one while it has no text.
@@ -336,11 +373,13 @@ void TSVGObjectText::SaveToXml(QIODevice &Stream) const {
     }
     Stream.write(WellFormedTag(Opened(SourceText)));
     Stream.write(SVGXmlEscaped(text));
-    Stream.write("</" + EndTagName() + '>');
+    Stream.write("</" + TagName(SourceText) + '>');
 }
 
 void TSVGObjectGradient::SaveToXml(QIODevice &Stream) const {
     const QByteArray start = StartTag();
+    if (SkipUnwritable(start, Id))
+        return;
     Stream.write("\r\n");
     if (StopCount() == 0 && IsSelfClosed(start)) {
         Stream.write(WellFormedTag(start));
@@ -355,7 +394,7 @@ void TSVGObjectGradient::SaveToXml(QIODevice &Stream) const {
                 QByteArray::number(StopColors[i] & 0xFFFFFFu, 16).rightJustified(6, '0') + "\"/>";
         Stream.write(stop);
     }
-    Stream.write("\r\n</" + EndTagName() + '>');
+    Stream.write("\r\n</" + TagName(start) + '>');
 }
 
 QByteArray TSVGObjectRadialGradient::StartTag() const {

@@ -78,6 +78,7 @@ TEST(SvgXml, WriterOutputReadsBackToTheSameDocument) {
         "<svg width=\"1\" height=\"1\" note=\"&lt;&amp;&quot;\" database=\"&amp;\"/>",
         Svg("<text>x</text>tail after the end tag<rect/>"),
         "<svg width=\"1\" hEight=\"2\" DataBase=\"x\"/>", // would repeat the size attributes
+        Svg("\x01<rect/>\x02<text>x</text>"),                  // control characters count as blanks
     };
     for (const QByteArray &xml : cases) {
         TSVG_GDI doc;
@@ -106,6 +107,24 @@ TEST(SvgXml, WriterOutputReadsBackToTheSameDocument) {
             EXPECT_EQ(XmllintComplaints(written), QString()) << written.constData();
         }
     }
+}
+
+TEST(SvgXml, DamagedStoredTagsAreLeftOutSoTheRestReadsBack) {
+    TSVG_GDI doc;
+    Load(doc, Svg("<rect id=\"a\"/><text id=\"b\">t</text><rect id=\"c\"/><g id=\"d\"><rect/></g>"
+                  "<linearGradient id=\"e\"><stop offset=\"0\"/></linearGradient>"));
+    doc.ObjectAt(0)->SourceText = "<rect x='1'";
+    doc.ObjectAt(1)->SourceText = "<rect y=\"2\">";
+    doc.ObjectAt(2)->SourceText.clear();
+    doc.ObjectAt(3)->SourceText = "<w id=\"d\">"; // a group must open with "g"
+    doc.ObjectAt(5)->SourceText = "</x>";
+    doc.RootAttributes.SetVariant("a<b", "1");
+    const QByteArray written = Save(doc);
+    TSVG_GDI back;
+    ASSERT_NO_THROW(Load(back, written)) << written.constData();
+    ASSERT_EQ(back.Objects.size(), 3u); // the text (now a rect tag), the group and its rect
+    EXPECT_TRUE(written.contains("<rect y=\"2\">t</rect>"));
+    EXPECT_EQ(back.ObjectAt(2)->ParentIndex, 1);
 }
 
 TEST(SvgXml, EveryKindPassesXmllintAndSurvivesBinary) {
