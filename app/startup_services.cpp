@@ -1,6 +1,8 @@
 #include "app/startup_services.h"
 
 #include "controls/i18n/form_language.h"
+#include "core/i18n/message_dlg.h"
+#include "graphics/script/script_engine.h"
 #include "orders/update/update_check.h"
 #include "workspace/main/frm_main.h"
 #include "workspace/splash/splash.h"
@@ -15,7 +17,11 @@ TStartupServices DesktopStartupServices() {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         return app;
     };
-    services.InstallUserInterface = [] { InstallWidgetLanguageSupport(); };
+    services.InstallUserInterface = [] {
+        InstallWidgetLanguageSupport();
+        SetScriptWarningPresenter(
+            [](const QString &text) { LngMessageDlg(text, mtWarning, MsgButtons({mbOK}), 0); });
+    };
     services.CheckForUpdate = [](int mode) { return CheckForUpdate(mode); };
     services.ShowSplash = []() -> QObject * { return ShowSplash(); };
     services.CreateMainForm = []() -> std::unique_ptr<QObject> { return TfrmMain::Create(); };

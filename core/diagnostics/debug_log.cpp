@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QObject>
 #include <QSaveFile>
 
@@ -21,6 +22,32 @@ namespace {
 
 QString g_debugFolder;
 std::unique_ptr<TLogFile> g_log;
+// Log messages arrive from worker threads too; a line is written whole.
+QMutex g_logLock;
+QtMessageHandler g_previousHandler = nullptr;
+bool g_forwarding = false;
+// A message raised while a line is written is not written again.
+thread_local bool t_writing = false;
+
+QString MessageTypeName(QtMsgType type) {
+    switch (type) {
+    case QtDebugMsg: return {};
+    case QtInfoMsg: return QStringLiteral("info: ");
+    case QtWarningMsg: return QStringLiteral("warning: ");
+    case QtCriticalMsg: return QStringLiteral("critical: ");
+    case QtFatalMsg: return QStringLiteral("fatal: ");
+    }
+    return {};
+}
+
+void ForwardToDebugLog(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (!t_writing) {
+        const QString category = QString::fromLatin1(context.category ? context.category : "default");
+        DebugLog(QLatin1Char('[') + category + QStringLiteral("] ") + MessageTypeName(type) + message);
+    }
+    if (g_previousHandler) // Qt's own handler when none was installed
+        g_previousHandler(type, context, message);
+}
 
 constexpr std::array<const char *, 48> kUndoNames = {
     "UNDOTYPE_UNKNOWN", "UNDOTYPE_COVER", "UNDOTYPE_BACKGROUND", "UNDOTYPE_LAYOUT",
@@ -80,17 +107,38 @@ QString DebugFolder() { return g_debugFolder; }
 TLogFile *DebugLogFile() { return g_log.get(); }
 
 void InitDebugLog() {
-    g_debugFolder = ExpandPath(QStringLiteral("{wtmp}/debug/"));
-    CreateFolderPath(g_debugFolder);
-    EmptyFolder(g_debugFolder);
-    g_log = std::make_unique<TLogFile>();
-    g_log->SetLogFile(g_debugFolder + QStringLiteral("debug.log"));
+    {
+        QMutexLocker lock(&g_logLock);
+        g_debugFolder = ExpandPath(QStringLiteral("{wtmp}/debug/"));
+        CreateFolderPath(g_debugFolder);
+        EmptyFolder(g_debugFolder);
+        g_log = std::make_unique<TLogFile>();
+        g_log->SetLogFile(g_debugFolder + QStringLiteral("debug.log"));
+    }
     SetCrashAttachmentFolder(g_debugFolder);
+    if (!g_forwarding) {
+        g_forwarding = true;
+        g_previousHandler = qInstallMessageHandler(ForwardToDebugLog);
+    }
+}
+
+void ReleaseDebugLog() {
+    if (g_forwarding) {
+        qInstallMessageHandler(g_previousHandler);
+        g_forwarding = false;
+        g_previousHandler = nullptr;
+    }
+    QMutexLocker lock(&g_logLock);
+    g_log.reset();
 }
 
 void DebugLog(const QString &text) {
-    if (g_log)
-        g_log->WriteLine(text);
+    QMutexLocker lock(&g_logLock);
+    if (!g_log)
+        return;
+    t_writing = true;
+    g_log->WriteLine(text);
+    t_writing = false;
 }
 
 void DebugLogSender(const QString &text, const QObject *sender) {
@@ -99,8 +147,11 @@ void DebugLogSender(const QString &text, const QObject *sender) {
 }
 
 void ClearDebugLog() {
-    if (g_log)
-        g_log->Clear();
+    {
+        QMutexLocker lock(&g_logLock);
+        if (g_log)
+            g_log->Clear();
+    }
     if (!g_debugFolder.isEmpty())
         EmptyFolder(g_debugFolder);
 }

@@ -34,7 +34,13 @@ private:
 QString DebugFolder();
 TLogFile *DebugLogFile();
 
+// Creates the debug folder and log, and sends every Qt log message (our
+// categories volumbra.*, plain qDebug() and Qt's own warnings) to the log as
+// "[category] text", after handing it on to the handler that was there before.
 void InitDebugLog();
+// Stops the forwarding and closes the log (at shut-down).
+void ReleaseDebugLog();
+// Any thread may write.
 void DebugLog(const QString &text);
 void DebugLogSender(const QString &text, const QObject *sender);
 void ClearDebugLog();

@@ -4,7 +4,9 @@
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
 #include "core/environment/url_placeholders.h"
+#include "core/i18n/language_file.h"
 #include "core/startup/environment.h"
+#include "core/util/codepage.h"
 #include "core/util/ini_engine.h"
 #include "tests/support/test_support.h"
 
@@ -94,6 +96,24 @@ TEST_F(EnvironmentTest, TypedUserValuesAndLanguageChoice) {
         EXPECT_EQ(CurrentLanguage(), c.expected) << c.user;
         EXPECT_EQ(UserIniReadString("common", "language"), c.expected);
     }
+}
+
+// ANSI text follows the chosen language's code page from then on.
+TEST_F(EnvironmentTest, ChosenLanguageSetsTheAnsiCodePage) {
+    vtest::WriteFileBytes(Path("data/license.dat"), "[settings]\r\nlanguages=hebrew;english\r\n");
+    ReleaseSettings();
+    ASSERT_TRUE(OpenUserSettings());
+    for (const char *language : {"hebrew", "english"}) {
+        SCOPED_TRACE(language);
+        UserIniWriteValue("common", "language", QString::fromLatin1(language), true);
+        ASSERT_TRUE(SelectLanguage());
+        EXPECT_EQ(AnsiCodePage(), GetLanguageInfo(QLatin1String(language)).CodePage);
+    }
+    ASSERT_EQ(GetLanguageInfo("hebrew").CodePage, 1255);
+    UserIniWriteValue("common", "language", QStringLiteral("hebrew"), true);
+    ASSERT_TRUE(SelectLanguage());
+    EXPECT_EQ(AnsiToWide("\xF9\xEC\xE5\xED"), QStringLiteral("\u05E9\u05DC\u05D5\u05DD"));
+    SetAnsiCodePage(1252);
 }
 
 TEST_F(EnvironmentTest, StalePriceListsAreDeleted) {

@@ -4,6 +4,7 @@
 #include "core/environment/placeholders.h"
 #include "core/i18n/language_file.h"
 #include "core/i18n/language_source.h"
+#include "core/util/codepage.h"
 #include "core/util/errors.h"
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
@@ -267,7 +268,11 @@ bool SelectLanguage() {
         g_language = offered.value(0);
         UserIniWriteValue(QStringLiteral("common"), QStringLiteral("language"), g_language, true);
     }
-    return !g_language.isEmpty();
+    if (g_language.isEmpty())
+        return false;
+    // ANSI text of this run (file names in libraries, stored texts) is in the language's code page.
+    SetAnsiCodePage(GetLanguageInfo(g_language).CodePage);
+    return true;
 }
 
 int GetLanguageIndex() {

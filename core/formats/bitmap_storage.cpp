@@ -42,7 +42,7 @@ struct FallbackFolder {
 };
 
 QMutex g_folderLock;
-QString g_folderSetting;
+QString g_folderSetting = QLatin1String(kDefaultPixelStorageFolder);
 FallbackFolder g_fallback;
 
 qint64 PixelBytes(int width, int height) { return qint64(width) * height * 4; }

@@ -15,11 +15,12 @@
 
 class Bitmap32;
 
-// The folder of the temporary pixel files. The start-up code points it at
-// the working folder with SetPixelStorageFolder("{wtmp}"); placeholders are
-// expanded each time a file is made. While it is unset, or names no existing
-// folder, a private folder of ours (mode 0700) under the system's temporary
-// folder is used, made on first use and deleted when the program ends.
+// The folder of the temporary pixel files: the working folder "{wtmp}"
+// unless set otherwise; placeholders are expanded each time a file is made,
+// so it follows start-up's registration. While it is empty, or names no
+// existing folder, a private folder of ours (mode 0700) under the system's
+// temporary folder is used, made on first use and deleted when the program ends.
+inline constexpr char kDefaultPixelStorageFolder[] = "{wtmp}";
 void SetPixelStorageFolder(const QString &folder);
 QString PixelStorageFolder();
 

@@ -12,6 +12,7 @@
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
 #include "core/util/single_instance.h"
+#include "platform/codecs/image_format.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -37,7 +38,11 @@ bool SwapTools() { return g_swapTools; }
 const std::array<QRgb, 5> &GuiColors() { return g_guiColors; }
 QString ImageFileExtensions() { return g_imageExtensions; }
 QString ImageEditorExtensions() { return QStringLiteral(".bmp.png.jpg.jpe.jpeg.tif.tiff"); }
-QStringList JpegAliasExtensions() { return {QStringLiteral("thumb"), QStringLiteral("image")}; }
+
+void RegisterJpegAliasExtensions() {
+    for (const char *extension : {"thumb", "image"})
+        RegisterImageExtension(QLatin1String(extension), ImageKind::Jpeg);
+}
 
 bool InitEnvironment(bool firstPass) {
     const bool registered = RegisterFolders(firstPass);
@@ -58,6 +63,7 @@ bool InitEnvironment(bool firstPass) {
     InstallCrashHandler();
     g_imageExtensions = ReadProductSetting(QStringLiteral("imageformats"), {},
                                            QStringLiteral(".jpg.jpeg.jpe"));
+    RegisterJpegAliasExtensions();
     g_rightToLeft = GetLanguageInfo(CurrentLanguage()).RightToLeft;
     g_swapTools = ReadProductSetting(QStringLiteral("swaptools")) == QLatin1String("1");
     const char *keys[] = {"color_image", "color_text", "color_dynobj", "color_thumbcaption",
@@ -115,6 +121,8 @@ void ReleaseEnvironment() {
     if (!HelpRedirectPage().isEmpty())
         QFile::remove(HelpRedirectPage());
     ReleaseSettings();
+    // The log lives in the working folder.
+    ReleaseDebugLog();
     // Only the working folder this process made (or checked as its own) goes.
     if (!g_workingFolder.isEmpty() && !g_workingFolder.startsWith(QLatin1Char('{')))
         DeleteFolderTreeW(g_workingFolder);

@@ -5,7 +5,6 @@
 
 #include <QRgb>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 
@@ -18,8 +17,9 @@ bool SwapTools();
 const std::array<QRgb, 5> &GuiColors();
 QString ImageFileExtensions();
 QString ImageEditorExtensions();
-// Extensions that load as JPEG pictures ("thumb", "image").
-QStringList JpegAliasExtensions();
+// Registers "thumb" and "image" with the picture formats as JPEG, so that
+// templates' previews and stored pictures load by their names (second pass).
+void RegisterJpegAliasExtensions();
 
 bool InitEnvironment(bool firstPass);
 bool CheckInstallationIntegrity();

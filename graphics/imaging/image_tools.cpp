@@ -5,6 +5,7 @@
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/imaging_log.h"
 #include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
 #include "core/util/file_utils.h"
 #include "core/util/geometry.h"
 #include "platform/codecs/bmp_codec.h"
@@ -21,7 +22,6 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace {
 
@@ -35,23 +35,11 @@ const QLatin1String kGpToBitmap32(".bmp.png.gif.jpeg.tiff.tif");
 const QLatin1String kJpegExtensions(".jpg.jpeg.jpe.image.imagex");
 const QLatin1String kTiffExtensions(".tif.tiff");
 
-std::mutex g_envMutex;
-TImageToolsEnvironment g_env;
-
 QString ExpandPlaceholders(const QString &name) {
     QString path = ExpandPathW(name);
     // Stored names may carry Windows separators.
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path;
-}
-
-QString ProductSetting(const QString &key, const QString &defaultValue) {
-    std::function<QString(const QString &, const QString &)> read;
-    {
-        std::lock_guard lock(g_envMutex);
-        read = g_env.ProductSetting;
-    }
-    return read ? read(key, defaultValue) : defaultValue;
 }
 
 bool IsGdiPlusKind(ImageKind kind) {
@@ -177,11 +165,6 @@ bool LoadPathToBitmap32(const QString &path, Bitmap32 &bitmap, int maxWidth, int
 
 } // namespace
 
-void SetImageToolsEnvironment(TImageToolsEnvironment environment) {
-    std::lock_guard lock(g_envMutex);
-    g_env = std::move(environment);
-}
-
 bool ImageFitsSize(const QString &fileName, int width, int height, int tolerance) {
     int w = -1, h = -1;
     GetImageFileSizeEx(fileName, w, h);
@@ -205,7 +188,7 @@ bool IsOriginalFormatAllowed(const QString &fileName) {
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const ImageKind kind = SniffImageKind(file.read(16));
-    const QString formats = ProductSetting(QStringLiteral("imageformats"), QStringLiteral(".jpg.jpeg.jpe"));
+    const QString formats = ReadProductSetting(QStringLiteral("imageformats"), {}, QStringLiteral(".jpg.jpeg.jpe"));
     return (kind == ImageKind::Jpeg && MatchesExtensionList(QStringLiteral(".jpg"), formats)) ||
            (kind == ImageKind::Png && MatchesExtensionList(QStringLiteral(".png"), formats));
 }

@@ -12,16 +12,7 @@
 #include <QImage>
 #include <QString>
 
-#include <functional>
 #include <memory>
-
-// What the toolbox needs of the product configuration; start-up points it
-// there. Until then settings have their defaults.
-struct TImageToolsEnvironment {
-    // A value of the product configuration's [settings], Default when empty.
-    std::function<QString(const QString &key, const QString &defaultValue)> ProductSetting;
-};
-void SetImageToolsEnvironment(TImageToolsEnvironment environment);
 
 // The header size (w, h) compared as w < Width + Width × Tolerance / 100 and
 // likewise for h. A size that cannot be read counts as fitting.
@@ -32,7 +23,7 @@ bool IsCmykImage(const QString &fileName);
 // Other extensions are True.
 bool IsImageFileReadable(const QString &fileName);
 // A JPEG or PNG picture (by content) whose format the product configuration's
-// "imageformats" lists.
+// [settings] imageformats lists (default ".jpg.jpeg.jpe").
 bool IsOriginalFormatAllowed(const QString &fileName);
 // The picture fitted into MaxWidth × MaxHeight (it may enlarge), resampled
 // with Lanczos and written to Destination as JPEG of quality 80.

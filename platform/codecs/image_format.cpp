@@ -1,5 +1,23 @@
 #include "platform/codecs/image_format.h"
 
+#include <QHash>
+#include <QReadWriteLock>
+
+namespace {
+
+// Pictures are also loaded off the user-interface thread.
+QReadWriteLock g_registeredLock;
+QHash<QString, ImageKind> g_registered;
+
+QString BareExtension(const QString &extension) {
+    QString e = extension.toLower();
+    if (e.startsWith(QLatin1Char('.')))
+        e.remove(0, 1);
+    return e;
+}
+
+} // namespace
+
 ImageKind SniffImageKind(const QByteArray &head) {
     const auto starts = [&head](const char *sig, int n) {
         return head.size() >= n && memcmp(head.constData(), sig, size_t(n)) == 0;
@@ -28,9 +46,7 @@ ImageKind SniffImageKind(const QByteArray &head) {
 }
 
 ImageKind ImageKindFromExtension(const QString &extension) {
-    QString e = extension.toLower();
-    if (e.startsWith(QLatin1Char('.')))
-        e.remove(0, 1);
+    const QString e = BareExtension(extension);
     static const struct {
         const char *ext;
         ImageKind kind;
@@ -46,5 +62,14 @@ ImageKind ImageKindFromExtension(const QString &extension) {
     for (const auto &t : table)
         if (e == QLatin1String(t.ext))
             return t.kind;
-    return ImageKind::Unknown;
+    QReadLocker lock(&g_registeredLock);
+    return g_registered.value(e, ImageKind::Unknown);
+}
+
+void RegisterImageExtension(const QString &extension, ImageKind kind) {
+    const QString e = BareExtension(extension);
+    if (e.isEmpty() || kind == ImageKind::Unknown)
+        return;
+    QWriteLocker lock(&g_registeredLock);
+    g_registered.insert(e, kind);
 }

@@ -15,6 +15,7 @@ namespace {
 
 class BitmapStorageTest : public vtest::TempDirTest {
 protected:
+    void TearDown() override { SetPixelStorageFolder(QLatin1String(kDefaultPixelStorageFolder)); }
     static Bitmap32 Picture(int w, int h) {
         Bitmap32 b(w, h);
         for (int y = 0; y < h; ++y)
@@ -66,6 +67,23 @@ TEST_F(BitmapStorageTest, TemporaryFilesLiveInAPrivateFolderUnderUniqueIds) {
     storage.Assign(&picture);
     EXPECT_EQ(QFileInfo(storage.TempFile()).absolutePath(), QFileInfo(Path("wtmp")).absoluteFilePath());
     SetPixelStorageFolder(QString());
+}
+
+// Nothing to set up: the files go to the working folder once start-up has
+// registered it.
+TEST_F(BitmapStorageTest, TheWorkingFolderIsTheDefault) {
+    QString before;
+    for (const TVirtualPath &e : VirtualPaths())
+        if (e.Name == QLatin1String("wtmp"))
+            before = e.Path;
+    RegisterVirtualPath(QStringLiteral("wtmp"), Path("wtmp"), vpCreate);
+    {
+        TZuBitmapStorage storage(TZuBitmapStorage::smFile);
+        storage.ChangeSize(2, 2);
+        EXPECT_EQ(QFileInfo(storage.TempFile()).absolutePath(), QFileInfo(Path("wtmp")).absoluteFilePath());
+    }
+    if (!before.isEmpty())
+        RegisterVirtualPath(QStringLiteral("wtmp"), before, 0);
 }
 
 TEST_F(BitmapStorageTest, NotEnoughDiskSpaceIsTheOutOfMemoryError) {

@@ -2,7 +2,10 @@
 // extension, the ".image" form and placeholder names.
 
 #include "graphics/imaging/image_probe.h"
+#include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
+#include "core/startup/environment.h"
 #include "graphics/imaging/image_tools.h"
 #include "platform/codecs/tests/image_fixtures.h"
 
@@ -17,7 +20,14 @@ using imgtest::MaxDiff;
 class ImageTools : public vtest::TempDirTest {
 protected:
     void SetUp() override { VTEST_REQUIRE_TOOL("convert"); }
-    void TearDown() override { SetImageToolsEnvironment({}); }
+    void TearDown() override { ReleaseSettings(); }
+    // A product configuration of this test's own with [settings] imageformats.
+    void SetImageFormats(const QByteArray &formats) {
+        ReleaseSettings();
+        QDir().mkpath(Path("data"));
+        vtest::WriteFileBytes(Path("data/license.dat"), "[settings]\r\nimageformats=" + formats + "\r\n");
+        RegisterVirtualPath(QStringLiteral("data"), Path("data"), 0);
+    }
     QString Make(const QString &name, const QString &size, const QStringList &options = {}) {
         QStringList args = imgtest::PhotoArgs(QStringView(size).left(size.indexOf(QLatin1Char('x'))).toInt(),
                                               QStringView(size).mid(size.indexOf(QLatin1Char('x')) + 1).toInt());
@@ -63,13 +73,13 @@ TEST_F(ImageTools, ReadabilityCmykAndOriginalFormat) {
     EXPECT_FALSE(IsOriginalFormatAllowed(png)) << "the default list holds JPEG only";
     QFile::copy(png, Path("png-inside.jpg"));
     EXPECT_FALSE(IsOriginalFormatAllowed(Path("png-inside.jpg"))) << "by content, not by name";
-    QString setting = QStringLiteral(".jpgx.pngx");
-    SetImageToolsEnvironment({[&setting](const QString &key, const QString &def) {
-        return key == QLatin1String("imageformats") ? setting : def;
-    }});
+    SetImageFormats(".jpgx.pngx");
     EXPECT_FALSE(IsOriginalFormatAllowed(jpg)) << "whole entries only";
-    setting = QStringLiteral(".jpg.png");
+    SetImageFormats(".jpg.png");
     EXPECT_TRUE(IsOriginalFormatAllowed(png));
+    SetImageFormats("");
+    EXPECT_TRUE(IsOriginalFormatAllowed(jpg)) << "an empty value is the default";
+    EXPECT_FALSE(IsOriginalFormatAllowed(png));
 }
 
 TEST_F(ImageTools, SavesByExtension) {
@@ -173,6 +183,36 @@ TEST_F(ImageTools, JpegDecoderScaleFromTheMaximumSize) {
         ASSERT_TRUE(LoadImageToBitmap32(jpg, bitmap, c.maxW, c.maxH)) << c.maxW << "x" << c.maxH;
         EXPECT_EQ(bitmap.Image().size(), c.expected) << c.maxW << "x" << c.maxH;
     }
+}
+
+// Templates keep their previews as JPEG in ".thumb" files; start-up
+// registers the name with the picture formats.
+TEST_F(ImageTools, ThumbFilesLoadAsJpegOnceStartUpRegisteredThem) {
+    QFile::copy(Make(QStringLiteral("t.jpg"), QStringLiteral("21x13")), Path("preview.thumb"));
+    Bitmap32 bitmap;
+    EXPECT_FALSE(LoadBitmap32FromFileSafe(Path("preview.thumb"), bitmap, TStretchFilter::sfLinear));
+    RegisterJpegAliasExtensions();
+    ASSERT_TRUE(LoadBitmap32FromFileSafe(Path("preview.thumb"), bitmap, TStretchFilter::sfLinear));
+    EXPECT_LE(MaxDiff(bitmap.Image(), MagickPixels(Path("t.jpg"))), 2);
+    ASSERT_TRUE(LoadImageToBitmap32(Path("preview.thumb"), bitmap));
+    EXPECT_EQ(bitmap.Image().size(), QSize(21, 13));
+    // A PNG under that name is still read by its content.
+    QFile::copy(Make(QStringLiteral("t.png"), QStringLiteral("9x5")), Path("png.thumb"));
+    ASSERT_TRUE(LoadBitmap32FromFileSafe(Path("png.thumb"), bitmap, TStretchFilter::sfLinear));
+    EXPECT_EQ(bitmap.Image().size(), QSize(9, 5));
+}
+
+// What the toolbox swallows is still in the debug log once start-up opened it.
+TEST(ImagingLog, SwallowedFailuresReachTheDebugLog) {
+    QTemporaryDir dir;
+    RegisterVirtualPath(QStringLiteral("wtmp"), dir.filePath(QStringLiteral("wtmp")), vpCreate);
+    InitDebugLog();
+    QImage image;
+    EXPECT_FALSE(LoadGPImageFile(dir.filePath(QStringLiteral("missing.png")), image));
+    const QByteArray log = vtest::ReadFileBytes(DebugFolder() + QStringLiteral("debug.log"));
+    ReleaseDebugLog();
+    EXPECT_TRUE(log.startsWith("[volumbra.imaging] cannot read")) << log.constData();
+    EXPECT_TRUE(log.contains("missing.png"));
 }
 
 TEST_F(ImageTools, LoadsEveryFormatWeRead) {

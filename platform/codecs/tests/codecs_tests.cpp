@@ -390,4 +390,18 @@ TEST(ImageFormat, SniffsSignatures) {
     EXPECT_EQ(ImageKindFromExtension(QStringLiteral("imagex")), ImageKind::Jpeg);
 }
 
+// Names of our own stay unknown until registered, then load like the kind.
+TEST(ImageFormat, RegisteredExtensionsJoinTheBuiltInOnes) {
+    EXPECT_EQ(ImageKindFromExtension(QStringLiteral("vtestpic")), ImageKind::Unknown);
+    RegisterImageExtension(QStringLiteral(".VTestPic"), ImageKind::Jpeg);
+    for (const char *name : {"vtestpic", ".vtestpic", "VTESTPIC"})
+        EXPECT_EQ(ImageKindFromExtension(QLatin1String(name)), ImageKind::Jpeg) << name;
+    RegisterImageExtension(QStringLiteral("vtestpic"), ImageKind::Png);
+    EXPECT_EQ(ImageKindFromExtension(QStringLiteral("vtestpic")), ImageKind::Png) << "the later registration";
+    RegisterImageExtension(QStringLiteral("png"), ImageKind::Jpeg);
+    EXPECT_EQ(ImageKindFromExtension(QStringLiteral("png")), ImageKind::Png) << "built-in names keep their kind";
+    RegisterImageExtension(QString(), ImageKind::Jpeg);
+    EXPECT_EQ(ImageKindFromExtension(QString()), ImageKind::Unknown);
+}
+
 } // namespace

@@ -1,0 +1,379 @@
+// Numbers as text, the way the Delphi run-time library writes and reads
+// them: FloatToStr, StrToInt, StrToFloat and Format.
+
+#include "graphics/script/pascal/runtime_library.h"
+
+#include "core/util/numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace pascal {
+
+QChar DecimalSeparator() {
+    const QString d = QLocale().decimalPoint();
+    return d.isEmpty() ? QChar(u'.') : d[0];
+}
+
+QChar ThousandSeparator() {
+    const QString g = QLocale().groupSeparator();
+    return g.isEmpty() ? QChar(u',') : g[0];
+}
+
+namespace {
+
+// The value rounded to 15 significant digits: digits without trailing
+// zeros and the decimal exponent of the first digit.
+struct Digits {
+    QByteArray digits;
+    int exp = 0;
+    bool negative = false;
+};
+
+Digits SignificantDigits(double v, int precision) {
+    Digits d;
+    d.negative = std::signbit(v);
+    v = std::fabs(v);
+    if (v == 0) {
+        d.digits = "0";
+        return d;
+    }
+    char buf[64];
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1);
+    const std::string s(buf, r.ptr);
+    const size_t e = s.find('e');
+    for (size_t i = 0; i < e; ++i)
+        if (s[i] != '.')
+            d.digits += s[i];
+    d.exp = std::stoi(s.substr(e + 1));
+    while (d.digits.size() > 1 && d.digits.endsWith('0'))
+        d.digits.chop(1);
+    return d;
+}
+
+// Keeps `keep` leading digits, rounding half away from zero.
+void RoundDigits(Digits &d, int keep) {
+    if (keep >= d.digits.size())
+        return;
+    if (keep < 0) {
+        d.digits = "0";
+        d.exp = 0;
+        return;
+    }
+    const bool up = d.digits[keep] >= '5';
+    d.digits.truncate(keep);
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && d.digits[i] == '9') {
+            d.digits[i] = '0';
+            --i;
+        }
+        if (i < 0) {
+            d.digits.prepend('1');
+            ++d.exp;
+        } else {
+            d.digits[i] = char(d.digits[i] + 1);
+        }
+    }
+    if (d.digits.isEmpty()) {
+        d.digits = "0";
+        d.exp = 0;
+    }
+    while (d.digits.size() > 1 && d.digits.endsWith('0'))
+        d.digits.chop(1);
+}
+
+bool AllZero(const Digits &d) {
+    return d.digits == "0";
+}
+
+QString Special(double v) {
+    if (std::isnan(v))
+        return QStringLiteral("NAN");
+    return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+}
+
+QString GroupThousands(const QString &intPart, QChar sep) {
+    if (sep.isNull())
+        return intPart;
+    QString out;
+    const int n = int(intPart.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += sep;
+        out += intPart[i];
+    }
+    return out;
+}
+
+} // namespace
+
+QString FloatToText(double v, int precision, QChar decimal) {
+    QString s = FloatToStrDot(v, precision);
+    if (decimal != u'.')
+        s.replace(u'.', decimal);
+    return s;
+}
+
+QString FloatToStrLocale(double v) {
+    return FloatToText(v, 15, DecimalSeparator());
+}
+
+QString FormatFixed(double v, int decimals, QChar decimal, QChar thousands) {
+    if (!std::isfinite(v))
+        return Special(v);
+    Digits d = SignificantDigits(v, 15);
+    RoundDigits(d, d.exp + 1 + decimals);
+    const QString digits = QString::fromLatin1(d.digits);
+    QString intPart, frac;
+    if (AllZero(d)) {
+        intPart = QStringLiteral("0");
+    } else if (d.exp >= 0) {
+        intPart = digits.left(d.exp + 1).leftJustified(d.exp + 1, u'0');
+        frac = digits.mid(d.exp + 1);
+    } else {
+        intPart = QStringLiteral("0");
+        frac = QString(-d.exp - 1, u'0') + digits;
+    }
+    frac = frac.left(decimals).leftJustified(decimals, u'0');
+    QString out = d.negative && !AllZero(d) ? QStringLiteral("-") : QString();
+    out += GroupThousands(intPart, thousands);
+    if (decimals > 0)
+        out += decimal + frac;
+    return out;
+}
+
+QString FormatScientific(double v, int precision, int minExpDigits, QChar decimal) {
+    if (!std::isfinite(v))
+        return Special(v);
+    precision = std::clamp(precision, 2, 17);
+    Digits d = SignificantDigits(v, 15);
+    RoundDigits(d, precision);
+    QString digits = QString::fromLatin1(d.digits).leftJustified(precision, u'0');
+    const int exp = AllZero(d) ? 0 : d.exp;
+    QString out = d.negative && !AllZero(d) ? QStringLiteral("-") : QString();
+    out += digits.left(1);
+    if (precision > 1)
+        out += decimal + digits.mid(1);
+    out += exp < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
+    out += QString::number(std::abs(exp)).rightJustified(minExpDigits, u'0');
+    return out;
+}
+
+// Val-like: leading blanks, a sign, decimal digits or hexadecimal after $, x
+// or 0x, nothing after.
+bool TextToInt(const QString &text, int64_t *out, bool allow64) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool neg = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        neg = text[i++] == u'-';
+    int base = 10;
+    if (i < text.size() && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == u'0' &&
+               (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size())
+        return false;
+    uint64_t v = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = HexDigitValue(text[i]);
+        if (digit < 0 || digit >= base)
+            return false;
+        if (v > (std::numeric_limits<uint64_t>::max() - uint64_t(digit)) / uint64_t(base))
+            return false;
+        v = v * uint64_t(base) + uint64_t(digit);
+    }
+    const uint64_t limit =
+        allow64 ? uint64_t(std::numeric_limits<int64_t>::max()) : uint64_t(INT32_MAX);
+    if (base == 16 && !neg) {
+        // Hexadecimal may spell the bit pattern of a negative number.
+        if (!allow64 && v <= 0xFFFFFFFFull) {
+            *out = int64_t(int32_t(uint32_t(v)));
+            return true;
+        }
+        if (allow64) {
+            *out = int64_t(v);
+            return true;
+        }
+        return false;
+    }
+    if (v > limit + (neg ? 1 : 0))
+        return false;
+    *out = neg ? int64_t(0 - v) : int64_t(v);
+    return true;
+}
+
+bool TextToFloat(const QString &text, double *out, QChar decimal) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    std::string s;
+    s.reserve(size_t(t.size()));
+    bool sawSep = false;
+    for (QChar c : t) {
+        if (c == decimal) {
+            if (sawSep)
+                return false;
+            sawSep = true;
+            s += '.';
+        } else if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'e' || c == u'E') {
+            s += char(c.unicode());
+        } else {
+            return false;
+        }
+    }
+    const char *b = s.data();
+    if (*b == '+')
+        ++b;
+    double v = 0;
+    const auto r = std::from_chars(b, s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+        return false;
+    *out = v;
+    return true;
+}
+
+// Format: "%" [index ":"] ["-"] [width] ["." precision] type
+QString FormatText(const QString &format, const std::vector<Value> &args) {
+    const auto bad = [&]() -> void {
+        Raise(QStringLiteral("EConvertError"),
+              QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+    };
+    QString out;
+    size_t next = 0;
+    qsizetype i = 0;
+    const qsizetype n = format.size();
+    while (i < n) {
+        const QChar c = format[i];
+        if (c != u'%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        ++i;
+        if (i < n && format[i] == u'%') {
+            out += u'%';
+            ++i;
+            continue;
+        }
+        const auto number = [&](int64_t *v) -> bool {
+            if (i < n && format[i] == u'*') {
+                ++i;
+                if (next >= args.size() || args[next].kind != VKind::Int)
+                    bad();
+                *v = args[next++].i;
+                return true;
+            }
+            bool any = false;
+            int64_t x = 0;
+            while (i < n && format[i] >= u'0' && format[i] <= u'9') {
+                x = std::min<int64_t>(x * 10 + (format[i].unicode() - u'0'), 1 << 20);
+                ++i;
+                any = true;
+            }
+            *v = x;
+            return any;
+        };
+        int64_t first = 0;
+        bool hasFirst = number(&first);
+        if (hasFirst && i < n && format[i] == u':') {
+            ++i;
+            next = size_t(first);
+            hasFirst = false;
+        }
+        bool left = false;
+        if (i < n && format[i] == u'-') {
+            left = true;
+            ++i;
+        }
+        int64_t width = 0;
+        if (hasFirst && !left)
+            width = first;
+        else
+            number(&width);
+        int64_t prec = -1;
+        if (i < n && format[i] == u'.') {
+            ++i;
+            if (!number(&prec))
+                prec = 0;
+        }
+        if (i >= n)
+            bad();
+        const QChar type = format[i++].toLower();
+        if (next >= args.size())
+            bad();
+        const Value &a = args[next++];
+        QString text;
+        switch (type.unicode()) {
+        case u'd':
+        case u'u':
+        case u'x': {
+            if (a.kind != VKind::Int)
+                bad();
+            int64_t v = a.i;
+            bool neg = false;
+            if (type == u'd') {
+                neg = v < 0;
+                text = QString::number(neg ? 0 - uint64_t(v) : uint64_t(v));
+            } else {
+                uint64_t u = uint64_t(v);
+                if (v < 0 && v >= INT32_MIN)
+                    u = uint32_t(v);
+                text = type == u'x' ? QString::number(u, 16).toUpper() : QString::number(u);
+            }
+            if (prec > text.size())
+                text = text.rightJustified(qsizetype(std::min<int64_t>(prec, 1 << 16)), u'0');
+            if (neg)
+                text.prepend(u'-');
+            break;
+        }
+        case u'f':
+        case u'n':
+        case u'e':
+        case u'g': {
+            if (a.kind != VKind::Float)
+                bad();
+            const int p = int(std::min<int64_t>(prec, 60));
+            if (type == u'f')
+                text = FormatFixed(a.f, p < 0 ? 2 : p, DecimalSeparator());
+            else if (type == u'n')
+                text = FormatFixed(a.f, p < 0 ? 2 : p, DecimalSeparator(), ThousandSeparator());
+            else if (type == u'e')
+                text = FormatScientific(a.f, p < 0 ? 15 : p, 3, DecimalSeparator());
+            else
+                text = FloatToText(a.f, p <= 0 ? 15 : std::min(p, 15), DecimalSeparator());
+            break;
+        }
+        case u's':
+            if (a.kind == VKind::Str)
+                text = a.s;
+            else if (a.kind == VKind::Char)
+                text = QString(QChar(char16_t(a.i)));
+            else
+                bad();
+            if (prec >= 0 && prec < text.size())
+                text.truncate(qsizetype(prec));
+            break;
+        default:
+            bad();
+        }
+        if (width > text.size()) {
+            CheckStringLength(width);
+            text = left ? text.leftJustified(qsizetype(width), u' ')
+                        : text.rightJustified(qsizetype(width), u' ');
+        }
+        out += text;
+        CheckStringLength(out.size());
+    }
+    return out;
+}
+
+} // namespace pascal
