@@ -16,15 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const EZuError &) {
         return 0;
     }
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    doc.SaveToStream(out);
-    // Whatever was read, the XML written of it must read back.
     TSVG_GDI again;
-    QBuffer back;
-    back.setData(out.data());
-    back.open(QIODevice::ReadOnly);
-    again.LoadFromStream(back);
+    ReadBackXml(doc, again);
     QBuffer binary;
     binary.open(QIODevice::WriteOnly);
     doc.SaveBinaryToStream(binary);

@@ -4,6 +4,8 @@
 // caches for the whole process that are no leaks of ours. Include in one
 // fuzz target source only.
 
+#include "graphics/vector/svg_image.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 
@@ -24,4 +26,16 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 inline void OpenInput(QBuffer &Buffer, const uint8_t *Data, size_t Size) {
     Buffer.setData(reinterpret_cast<const char *>(Data), static_cast<qsizetype>(Size));
     Buffer.open(QIODevice::ReadOnly);
+}
+
+// Writes Doc as XML and reads that into Again: what we write must read back
+// (a parse error escapes and ends the fuzzer).
+inline void ReadBackXml(TSVGImage &Doc, TSVGImage &Again) {
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    Doc.SaveToStream(out);
+    QBuffer back;
+    back.setData(out.data());
+    back.open(QIODevice::ReadOnly);
+    Again.LoadFromStream(back);
 }

@@ -18,14 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const EStitchSAX &) {
         return 0;
     }
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    doc.SaveToStream(out);
     TSVG_GDI again;
-    QBuffer back;
-    back.setData(out.data());
-    back.open(QIODevice::ReadOnly);
-    again.LoadFromStream(back); // what we write must read back
+    ReadBackXml(doc, again);
     QImage canvas(64, 64, QImage::Format_ARGB32);
     canvas.fill(0);
     {
