@@ -34,21 +34,12 @@ qint32 RoundHalfEvenInt(double value) {
     return static_cast<qint32>(r);
 }
 
-namespace {
-
-// Significant digits of |value| rounded to `precision` digits, and the decimal
-// exponent of the first one (value = d.ddd x 10^exponent). Trailing zeros dropped.
-struct Decimal {
-    std::string digits;
-    int exponent = 0;
-};
-
-Decimal ToDecimal(double value, int precision) {
+DecimalDigits ToDecimalDigits(double value, int precision) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
                              precision - 1);
     const std::string text(buf, res.ptr);
-    Decimal d;
+    DecimalDigits d;
     const auto e = text.find('e');
     for (size_t i = 0; i < e; ++i)
         if (text[i] != '.')
@@ -59,15 +50,13 @@ Decimal ToDecimal(double value, int precision) {
     return d;
 }
 
-QString SpecialText(double value) {
+QString NonFiniteText(double value) {
     if (std::isnan(value))
         return QStringLiteral("NAN");
     return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 }
 
-// Scientific form "d.ddd" + "E" + exponent; exponent with a sign always and
-// at least `minExpDigits` digits when `forceSign`, else as FloatToStr writes it.
-std::string Scientific(const Decimal &d, int minExpDigits, bool forceSign) {
+std::string ScientificText(const DecimalDigits &d, int minExpDigits, bool forceSign) {
     std::string out(1, d.digits[0]);
     if (d.digits.size() > 1)
         out += '.' + d.digits.substr(1);
@@ -82,6 +71,8 @@ std::string Scientific(const Decimal &d, int minExpDigits, bool forceSign) {
     return out + exp;
 }
 
+namespace {
+
 std::string General(double value, int precision) {
     if (precision < 1)
         precision = 1;
@@ -89,10 +80,10 @@ std::string General(double value, int precision) {
         precision = 17;
     if (value == 0)
         return "0";
-    Decimal d = ToDecimal(value, precision);
+    const DecimalDigits d = ToDecimalDigits(value, precision);
     std::string out = value < 0 ? "-" : "";
     if (d.exponent < -5 || d.exponent >= precision)
-        return out + Scientific(d, 0, false);
+        return out + ScientificText(d, 0, false);
     if (d.exponent < 0)
         return out + "0." + std::string(static_cast<size_t>(-d.exponent - 1), '0') + d.digits;
     const size_t intDigits = static_cast<size_t>(d.exponent) + 1;
@@ -117,13 +108,13 @@ QString Latin(const std::string &s) { return QString::fromLatin1(s.data(), stati
 
 QString FloatToStrDot(double value, int precision) {
     if (!std::isfinite(value))
-        return SpecialText(value);
+        return NonFiniteText(value);
     return Latin(General(value, precision));
 }
 
 QString FloatToFixedDot(double value, int decimals) {
     if (!std::isfinite(value))
-        return SpecialText(value);
+        return NonFiniteText(value);
     return Latin(Fixed(value, decimals));
 }
 
@@ -168,42 +159,47 @@ int HexDigitValue(QChar ch) {
     return -1;
 }
 
-bool ParseIntText(QStringView text, qint32 &value) {
+bool SplitIntegerText(QStringView text, bool bareX, IntegerText &parts) {
     qsizetype i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    int base = 10;
-    if (i < text.size() && text[i] == u'$') {
-        base = 16;
+    IntegerText p;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        p.negative = text[i++] == u'-';
+    if (i < text.size() && (text[i] == u'$' || (bareX && (text[i] == u'x' || text[i] == u'X')))) {
+        p.base = 16;
         ++i;
     } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
+        p.base = 16;
         i += 2;
     }
     if (i >= text.size())
         return false;
-    quint64 acc = 0;
+    const auto base = static_cast<quint64>(p.base);
     for (; i < text.size(); ++i) {
         const int digit = HexDigitValue(text[i]);
-        if (digit < 0 || digit >= base)
+        if (digit < 0 || digit >= p.base)
             return false;
-        acc = acc * static_cast<quint64>(base) + static_cast<quint64>(digit);
-        if (acc > 0xFFFFFFFFull)
+        if (p.magnitude > (std::numeric_limits<quint64>::max() - static_cast<quint64>(digit)) / base)
             return false;
+        p.magnitude = p.magnitude * base + static_cast<quint64>(digit);
     }
+    parts = p;
+    return true;
+}
+
+bool ParseIntText(QStringView text, qint32 &value) {
+    IntegerText p;
+    if (!SplitIntegerText(text, false, p) || p.magnitude > 0xFFFFFFFFull)
+        return false;
     qint64 v;
-    if (base == 16) {
+    if (p.base == 16) {
         // "$FFFFFFFF" is -1, as a 32-bit hexadecimal constant reads.
-        v = static_cast<qint32>(static_cast<quint32>(acc));
-        if (negative)
+        v = static_cast<qint32>(static_cast<quint32>(p.magnitude));
+        if (p.negative)
             v = -v;
     } else {
-        v = negative ? -static_cast<qint64>(acc) : static_cast<qint64>(acc);
+        v = p.negative ? -static_cast<qint64>(p.magnitude) : static_cast<qint64>(p.magnitude);
         if (v > std::numeric_limits<qint32>::max() || v < std::numeric_limits<qint32>::min())
             return false;
     }
@@ -361,7 +357,7 @@ QString FormatText(QStringView format, std::initializer_list<TFormatArg> args) {
             else
                 BadFormat(format);
             if (!std::isfinite(v)) {
-                text = SpecialText(v);
+                text = NonFiniteText(v);
                 isText = true;
                 break;
             }
@@ -373,9 +369,9 @@ QString FormatText(QStringView format, std::initializer_list<TFormatArg> args) {
                 piece = General(v, precision < 0 ? 15 : static_cast<int>(precision));
             else {
                 const int digits = std::clamp(precision < 0 ? 15 : static_cast<int>(precision), 1, 17);
-                Decimal d = v == 0 ? Decimal{"0", 0} : ToDecimal(v, digits);
+                DecimalDigits d = ToDecimalDigits(v, digits);
                 d.digits.resize(static_cast<size_t>(digits), '0');
-                piece = (v < 0 ? "-" : "") + Scientific(d, 3, true);
+                piece = (v < 0 ? "-" : "") + ScientificText(d, 3, true);
             }
             break;
         }

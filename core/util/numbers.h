@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 // Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double RoundHalfEven(double value);
@@ -26,11 +27,36 @@ QString FloatToStrDot(double value, int precision = 15);
 // zero is written without a minus sign.
 QString FloatToFixedDot(double value, int decimals);
 
+// The pieces every float formatter builds on, for formatters with rules of
+// their own (the script interpreter's locale-aware FloatToStr and Format).
+// Significant digits of a finite |value| rounded to `precision` (1..17)
+// digits, trailing zeros dropped, and the decimal exponent of the first
+// digit (value = d.ddd x 10^exponent); zero is "0" with exponent 0.
+struct DecimalDigits {
+    std::string digits;
+    int exponent = 0;
+};
+DecimalDigits ToDecimalDigits(double value, int precision);
+// "d.ddd" + "E" + exponent: the exponent's "+" only when `forceSign`, and at
+// least `minExpDigits` digits.
+std::string ScientificText(const DecimalDigits &d, int minExpDigits, bool forceSign);
+// "NAN", "INF" or "-INF".
+QString NonFiniteText(double value);
+
 // Strict decimal number with "." (leading blanks and a sign allowed, an
 // exponent allowed, nothing after the number). False leaves value unchanged.
 bool ParseFloatDot(QStringView text, double &value);
 // 0..15 for an ASCII hexadecimal digit, -1 for anything else.
 int HexDigitValue(QChar c);
+// An integer's text taken apart: leading blanks, a sign, "$" or "0x" (and a
+// bare "x" when `bareX`) for hexadecimal, then digits of that base up to the
+// end. False for anything else or a magnitude beyond 64 bits.
+struct IntegerText {
+    bool negative = false;
+    int base = 10;
+    quint64 magnitude = 0;
+};
+bool SplitIntegerText(QStringView text, bool bareX, IntegerText &parts);
 // Integer as the settings files write it: leading blanks, a sign, decimal
 // digits, or hexadecimal after "$" or "0x"; nothing after. Must fit 32 bits.
 bool ParseIntText(QStringView text, qint32 &value);

@@ -107,6 +107,23 @@ TEST(Numbers, ParseIntText) {
     }
 }
 
+TEST(Numbers, SplitIntegerText) {
+    const struct { const char *text; bool bareX; bool ok; bool negative; int base; quint64 magnitude; } cases[] = {
+        {" -$1f", false, true, true, 16, 31},  {"x1F", true, true, false, 16, 31}, {"x1F", false, false, false, 10, 0},
+        {"18446744073709551615", false, true, false, 10, std::numeric_limits<quint64>::max()},
+        {"18446744073709551616", false, false, false, 10, 0}, {"+", false, false, false, 10, 0},
+    };
+    for (const auto &c : cases) {
+        IntegerText p;
+        EXPECT_EQ(SplitIntegerText(QString::fromLatin1(c.text), c.bareX, p), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(p.negative, c.negative) << c.text;
+            EXPECT_EQ(p.base, c.base) << c.text;
+            EXPECT_EQ(p.magnitude, c.magnitude) << c.text;
+        }
+    }
+}
+
 TEST(Numbers, FormatTextDirectives) {
     EXPECT_EQ(FormatText(u"%d;%s;%0.3f", {-5, QStringLiteral("ab"), 1.5}), QStringLiteral("-5;ab;1.500"));
     EXPECT_EQ(FormatText(u"#%.2x%.2x", {10, 255}), QStringLiteral("#0AFF"));

@@ -23,76 +23,40 @@ QChar ThousandSeparator() {
 
 namespace {
 
-// The value rounded to 15 significant digits: digits without trailing
-// zeros and the decimal exponent of the first digit.
-struct Digits {
-    QByteArray digits;
-    int exp = 0;
-    bool negative = false;
-};
-
-Digits SignificantDigits(double v, int precision) {
-    Digits d;
-    d.negative = std::signbit(v);
-    v = std::fabs(v);
-    if (v == 0) {
-        d.digits = "0";
-        return d;
-    }
-    char buf[64];
-    const auto r =
-        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1);
-    const std::string s(buf, r.ptr);
-    const size_t e = s.find('e');
-    for (size_t i = 0; i < e; ++i)
-        if (s[i] != '.')
-            d.digits += s[i];
-    d.exp = std::stoi(s.substr(e + 1));
-    while (d.digits.size() > 1 && d.digits.endsWith('0'))
-        d.digits.chop(1);
-    return d;
-}
-
 // Keeps `keep` leading digits, rounding half away from zero.
-void RoundDigits(Digits &d, int keep) {
-    if (keep >= d.digits.size())
+void RoundDigits(DecimalDigits &d, int keep) {
+    if (keep >= int(d.digits.size()))
         return;
     if (keep < 0) {
         d.digits = "0";
-        d.exp = 0;
+        d.exponent = 0;
         return;
     }
-    const bool up = d.digits[keep] >= '5';
-    d.digits.truncate(keep);
+    const bool up = d.digits[size_t(keep)] >= '5';
+    d.digits.resize(size_t(keep));
     if (up) {
         int i = keep - 1;
-        while (i >= 0 && d.digits[i] == '9') {
-            d.digits[i] = '0';
+        while (i >= 0 && d.digits[size_t(i)] == '9') {
+            d.digits[size_t(i)] = '0';
             --i;
         }
         if (i < 0) {
-            d.digits.prepend('1');
-            ++d.exp;
+            d.digits.insert(0, 1, '1');
+            ++d.exponent;
         } else {
-            d.digits[i] = char(d.digits[i] + 1);
+            ++d.digits[size_t(i)];
         }
     }
-    if (d.digits.isEmpty()) {
+    if (d.digits.empty()) {
         d.digits = "0";
-        d.exp = 0;
+        d.exponent = 0;
     }
-    while (d.digits.size() > 1 && d.digits.endsWith('0'))
-        d.digits.chop(1);
+    while (d.digits.size() > 1 && d.digits.back() == '0')
+        d.digits.pop_back();
 }
 
-bool AllZero(const Digits &d) {
+bool AllZero(const DecimalDigits &d) {
     return d.digits == "0";
-}
-
-QString Special(double v) {
-    if (std::isnan(v))
-        return QStringLiteral("NAN");
-    return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
 }
 
 QString GroupThousands(const QString &intPart, QChar sep) {
@@ -123,22 +87,22 @@ QString FloatToStrLocale(double v) {
 
 QString FormatFixed(double v, int decimals, QChar decimal, QChar thousands) {
     if (!std::isfinite(v))
-        return Special(v);
-    Digits d = SignificantDigits(v, 15);
-    RoundDigits(d, d.exp + 1 + decimals);
-    const QString digits = QString::fromLatin1(d.digits);
+        return NonFiniteText(v);
+    DecimalDigits d = ToDecimalDigits(v, 15);
+    RoundDigits(d, d.exponent + 1 + decimals);
+    const QString digits = QString::fromStdString(d.digits);
     QString intPart, frac;
     if (AllZero(d)) {
         intPart = QStringLiteral("0");
-    } else if (d.exp >= 0) {
-        intPart = digits.left(d.exp + 1).leftJustified(d.exp + 1, u'0');
-        frac = digits.mid(d.exp + 1);
+    } else if (d.exponent >= 0) {
+        intPart = digits.left(d.exponent + 1).leftJustified(d.exponent + 1, u'0');
+        frac = digits.mid(d.exponent + 1);
     } else {
         intPart = QStringLiteral("0");
-        frac = QString(-d.exp - 1, u'0') + digits;
+        frac = QString(-d.exponent - 1, u'0') + digits;
     }
     frac = frac.left(decimals).leftJustified(decimals, u'0');
-    QString out = d.negative && !AllZero(d) ? QStringLiteral("-") : QString();
+    QString out = std::signbit(v) && !AllZero(d) ? QStringLiteral("-") : QString();
     out += GroupThousands(intPart, thousands);
     if (decimals > 0)
         out += decimal + frac;
@@ -147,53 +111,30 @@ QString FormatFixed(double v, int decimals, QChar decimal, QChar thousands) {
 
 QString FormatScientific(double v, int precision, int minExpDigits, QChar decimal) {
     if (!std::isfinite(v))
-        return Special(v);
+        return NonFiniteText(v);
     precision = std::clamp(precision, 2, 17);
-    Digits d = SignificantDigits(v, 15);
+    DecimalDigits d = ToDecimalDigits(v, 15);
     RoundDigits(d, precision);
-    QString digits = QString::fromLatin1(d.digits).leftJustified(precision, u'0');
-    const int exp = AllZero(d) ? 0 : d.exp;
-    QString out = d.negative && !AllZero(d) ? QStringLiteral("-") : QString();
-    out += digits.left(1);
-    if (precision > 1)
-        out += decimal + digits.mid(1);
-    out += exp < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
-    out += QString::number(std::abs(exp)).rightJustified(minExpDigits, u'0');
+    const bool zero = AllZero(d);
+    if (zero)
+        d.exponent = 0;
+    d.digits.resize(size_t(precision), '0');
+    QString out = std::signbit(v) && !zero ? QStringLiteral("-") : QString();
+    out += QString::fromStdString(ScientificText(d, minExpDigits, true)).replace(u'.', decimal);
     return out;
 }
 
 // Val-like: leading blanks, a sign, decimal digits or hexadecimal after $, x
 // or 0x, nothing after.
 bool TextToInt(const QString &text, int64_t *out, bool allow64) {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    bool neg = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        neg = text[i++] == u'-';
-    int base = 10;
-    if (i < text.size() && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == u'0' &&
-               (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= text.size())
+    IntegerText parts;
+    if (!SplitIntegerText(text, true, parts))
         return false;
-    uint64_t v = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = HexDigitValue(text[i]);
-        if (digit < 0 || digit >= base)
-            return false;
-        if (v > (std::numeric_limits<uint64_t>::max() - uint64_t(digit)) / uint64_t(base))
-            return false;
-        v = v * uint64_t(base) + uint64_t(digit);
-    }
+    const uint64_t v = parts.magnitude;
+    const bool neg = parts.negative;
     const uint64_t limit =
         allow64 ? uint64_t(std::numeric_limits<int64_t>::max()) : uint64_t(INT32_MAX);
-    if (base == 16 && !neg) {
+    if (parts.base == 16 && !neg) {
         // Hexadecimal may spell the bit pattern of a negative number.
         if (!allow64 && v <= 0xFFFFFFFFull) {
             *out = int64_t(int32_t(uint32_t(v)));
