@@ -242,16 +242,22 @@ Value Expr::Ref(Runtime &) const {
     Fail(pos, QStringLiteral("Exception"), QStringLiteral("Variable required"));
 }
 
+namespace {
+
+// The frame a variable lives in: `hops` up the static chain, or the globals.
+Frame *FrameOf(Runtime &rt, int hops) {
+    if (hops < 0)
+        return rt.prog->globals.get();
+    Frame *f = rt.frame;
+    for (int h = 0; h < hops; ++h)
+        f = f->up.get();
+    return f;
+}
+
+} // namespace
+
 Value &VarExpr::Slot(Runtime &rt) const {
-    Frame *f;
-    if (hops < 0) {
-        f = rt.prog->globals.get();
-    } else {
-        f = rt.frame;
-        for (int h = 0; h < hops; ++h)
-            f = f->up.get();
-    }
-    return f->items[size_t(slot)];
+    return FrameOf(rt, hops)->items[size_t(slot)];
 }
 
 Value VarExpr::Eval(Runtime &rt) const {
@@ -260,14 +266,7 @@ Value VarExpr::Eval(Runtime &rt) const {
 }
 
 Value VarExpr::Ref(Runtime &rt) const {
-    Frame *f;
-    if (hops < 0) {
-        f = rt.prog->globals.get();
-    } else {
-        f = rt.frame;
-        for (int h = 0; h < hops; ++h)
-            f = f->up.get();
-    }
+    Frame *f = FrameOf(rt, hops);
     if (byRef)
         return f->items[size_t(slot)];
     return MakeRef(f->shared_from_this(), uint32_t(slot));
@@ -401,8 +400,6 @@ Value UnaryExpr::Eval(Runtime &rt) const {
     }
 }
 
-namespace {
-
 bool CompareResult(ast::Op op, int c) {
     switch (op) {
     case ast::Op::Eq:
@@ -421,8 +418,6 @@ bool CompareResult(ast::Op op, int c) {
         return false;
     }
 }
-
-} // namespace
 
 Value CheckedFloat(ast::Op op, double a, double b, SrcPos pos) {
     double r = 0;
@@ -523,11 +518,11 @@ Value BinaryExpr::Eval(Runtime &rt) const {
         return Value::Str(l.s + r.s);
     }
     case IntCompare:
-        return Value::Bool(CompareResult(op, l.i < r.i ? -1 : l.i > r.i ? 1 : 0));
+        return Value::Bool(CompareResult(op, ThreeWay(l.i, r.i)));
     case FloatCompare:
         if (std::isnan(l.f) || std::isnan(r.f))
             return Value::Bool(op == ast::Op::NotEq);
-        return Value::Bool(CompareResult(op, l.f < r.f ? -1 : l.f > r.f ? 1 : 0));
+        return Value::Bool(CompareResult(op, ThreeWay(l.f, r.f)));
     case StrCompare:
         return Value::Bool(CompareResult(op, QString::compare(l.s, r.s)));
     case ObjCompare:
@@ -535,9 +530,7 @@ Value BinaryExpr::Eval(Runtime &rt) const {
     case BoolXor:
         return Value::Bool((l.i != 0) != (r.i != 0));
     case SetCompare: {
-        static const SetData empty;
-        const SetData &a = l.h ? *l.SetPtr() : empty;
-        const SetData &b = r.h ? *r.SetPtr() : empty;
+        const SetData &a = SetOf(l), &b = SetOf(r);
         bool res = true;
         switch (op) {
         case ast::Op::Eq:
@@ -559,9 +552,7 @@ Value BinaryExpr::Eval(Runtime &rt) const {
     }
     case SetArith: {
         auto out = std::make_shared<SetData>();
-        static const SetData empty;
-        const SetData &a = l.h ? *l.SetPtr() : empty;
-        const SetData &b = r.h ? *r.SetPtr() : empty;
+        const SetData &a = SetOf(l), &b = SetOf(r);
         for (int k = 0; k < 4; ++k) {
             switch (op) {
             case ast::Op::Add:
@@ -578,7 +569,7 @@ Value BinaryExpr::Eval(Runtime &rt) const {
         return Value::Heap(VKind::Set, std::move(out));
     }
     case InSet:
-        return Value::Bool(r.h && r.SetPtr()->Has(l.i));
+        return Value::Bool(SetOf(r).Has(l.i));
     case VariantArith:
     case VariantCompare:
         try {
@@ -642,8 +633,6 @@ Value CallExpr::Eval(Runtime &rt) const {
         return r.native(call);
     } catch (ScriptError &e) {
         Locate(e, pos);
-        throw;
-    } catch (ScriptAbort &) {
         throw;
     } catch (const std::bad_alloc &) {
         Fail(pos, QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
@@ -882,9 +871,7 @@ Flow TryExceptStmt::Run(Runtime &rt) const {
     ScriptError &e = *caught;
     const StmtPtr *handlerBody = nullptr;
     int slot = -1;
-    if (handlers.empty()) {
-        handlerBody = nullptr;
-    } else {
+    if (!handlers.empty()) {
         const ClassInfo *cls = rt.ClassOf(e);
         for (const Handler &h : handlers) {
             if (!h.cls || (cls && cls->InheritsFrom(h.cls))) {
@@ -992,7 +979,7 @@ Flow ModifyStmt::Run(Runtime &rt) const {
     case Exclude: {
         const int64_t v = args[0]->Eval(rt).i;
         const Value cur = LoadRef(ref);
-        auto out = cur.h ? std::make_shared<SetData>(*cur.SetPtr()) : std::make_shared<SetData>();
+        auto out = std::make_shared<SetData>(SetOf(cur));
         if (v >= 0 && v < 256) {
             if (kind == Include)
                 out->Add(v);

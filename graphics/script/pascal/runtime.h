@@ -67,6 +67,18 @@ Value CheckedFloat(ast::Op op, double a, double b, SrcPos pos);
 // beyond its range raises EOverflow as the FPU does.
 double ToSingle(double v);
 
+// Whether comparison op holds between two values whose order is c (<0, 0, >0).
+bool CompareResult(ast::Op op, int c);
+template <class T> int ThreeWay(T a, T b) {
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// A set value's members; an unassigned set is empty.
+inline const SetData &SetOf(const Value &v) {
+    static const SetData empty;
+    return v.h ? *v.SetPtr() : empty;
+}
+
 // Ordinal value of the kind its type stores.
 Value MakeOrdinal(int64_t v, const Type *t);
 int64_t WrapTo(int64_t v, const Type *t);

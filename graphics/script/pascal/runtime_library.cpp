@@ -182,9 +182,9 @@ std::vector<LibraryEntry> StandardLibrary() {
         [](NativeCall &c) {
             const QString s = c.Str(0), old = c.Str(1), rep = c.Str(2);
             const Value flags = c.Arg(3);
-            const bool all = flags.h && flags.SetPtr()->Has(0);
+            const bool all = SetOf(flags).Has(0);
             const Qt::CaseSensitivity cs =
-                flags.h && flags.SetPtr()->Has(1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                SetOf(flags).Has(1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
             if (old.isEmpty())
                 return Value::Str(s);
             QString out;

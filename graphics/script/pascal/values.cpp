@@ -23,6 +23,13 @@ void Release(std::vector<Value> &items) {
     tDraining = false;
 }
 
+// The type of item i of a record or array value.
+const Type *ItemType(const Type *t, size_t i) {
+    if (t->kind != TypeKind::Record)
+        return t->elem;
+    return i < t->fields.size() ? t->fields[i].type : nullptr;
+}
+
 } // namespace
 
 Aggregate::~Aggregate() {
@@ -148,10 +155,7 @@ Value CloneValue(const Value &v, const Type *t) {
     const Aggregate *src = v.Agg();
     auto box = std::make_shared<Aggregate>(src->items.size());
     for (size_t i = 0; i < src->items.size(); ++i) {
-        const Type *et = t->kind == TypeKind::Record
-                             ? (i < t->fields.size() ? t->fields[i].type : nullptr)
-                             : t->elem;
-        box->items[i] = CloneValue(src->items[i], et);
+        box->items[i] = CloneValue(src->items[i], ItemType(t, i));
     }
     return Value::Heap(VKind::Agg, std::move(box));
 }
@@ -170,10 +174,7 @@ void StoreValue(Value &slot, const Value &v, const Type *t) {
         return;
     }
     for (size_t i = 0; i < src->items.size(); ++i) {
-        const Type *et = t->kind == TypeKind::Record
-                             ? (i < t->fields.size() ? t->fields[i].type : nullptr)
-                             : t->elem;
-        StoreValue(dst->items[i], src->items[i], et);
+        StoreValue(dst->items[i], src->items[i], ItemType(t, i));
     }
 }
 

@@ -34,24 +34,15 @@ struct Value {
     QString s;
     std::shared_ptr<HeapObj> h;
 
-    static Value Int(int64_t v) {
+    static Value Ordinal(VKind kind, int64_t v) {
         Value r;
-        r.kind = VKind::Int;
+        r.kind = kind;
         r.i = v;
         return r;
     }
-    static Value Bool(bool v) {
-        Value r;
-        r.kind = VKind::Bool;
-        r.i = v ? 1 : 0;
-        return r;
-    }
-    static Value Char(char16_t v) {
-        Value r;
-        r.kind = VKind::Char;
-        r.i = v;
-        return r;
-    }
+    static Value Int(int64_t v) { return Ordinal(VKind::Int, v); }
+    static Value Bool(bool v) { return Ordinal(VKind::Bool, v ? 1 : 0); }
+    static Value Char(char16_t v) { return Ordinal(VKind::Char, v); }
     static Value Float(double v) {
         Value r;
         r.kind = VKind::Float;

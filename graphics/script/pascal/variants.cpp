@@ -74,6 +74,11 @@ int64_t ToInt(const Value &v, const QString &to) {
     }
 }
 
+// Operands of the variant operators compute in Int64.
+int64_t ToInt64(const Value &v) {
+    return ToInt(v, QStringLiteral("Int64"));
+}
+
 double ToFloatValue(const Value &v) {
     switch (v.kind) {
     case VKind::Empty:
@@ -197,12 +202,12 @@ Value VariantUnary(ast::Op op, const Value &v) {
     if (op == ast::Op::Not) {
         if (v.kind == VKind::Bool)
             return Value::Bool(v.i == 0);
-        return Value::Int(~ToInt(v, QStringLiteral("Int64")));
+        return Value::Int(~ToInt64(v));
     }
     const Value n = Numeric(v);
     if (n.kind == VKind::Float)
         return Value::Float(-n.f);
-    return Value::Int(int64_t(0 - uint64_t(ToInt(n, QStringLiteral("Int64")))));
+    return Value::Int(int64_t(0 - uint64_t(ToInt64(n))));
 }
 
 Value VariantArithmetic(ast::Op op, const Value &l, const Value &r) {
@@ -218,12 +223,12 @@ Value VariantArithmetic(ast::Op op, const Value &l, const Value &r) {
             const bool a = l.i, b = r.i;
             return Value::Bool(op == Op::And ? a && b : op == Op::Or ? a || b : a != b);
         }
-        const int64_t a = ToInt(l, QStringLiteral("Int64")), b = ToInt(r, QStringLiteral("Int64"));
+        const int64_t a = ToInt64(l), b = ToInt64(r);
         return Value::Int(op == Op::And ? a & b : op == Op::Or ? a | b : a ^ b);
     }
     const Value a = Numeric(l), b = Numeric(r);
     if (op == Op::IDiv || op == Op::Mod || op == Op::Shl || op == Op::Shr) {
-        const int64_t x = ToInt(a, QStringLiteral("Int64")), y = ToInt(b, QStringLiteral("Int64"));
+        const int64_t x = ToInt64(a), y = ToInt64(b);
         if ((op == Op::IDiv || op == Op::Mod) && y == 0)
             Raise(QStringLiteral("EDivByZero"), QStringLiteral("Division by zero"));
         switch (op) {
@@ -238,8 +243,7 @@ Value VariantArithmetic(ast::Op op, const Value &l, const Value &r) {
         }
     }
     if (op != Op::FDiv && IsIntLike(a) && IsIntLike(b)) {
-        const uint64_t x = uint64_t(ToInt(a, QStringLiteral("Int64"))),
-                       y = uint64_t(ToInt(b, QStringLiteral("Int64")));
+        const uint64_t x = uint64_t(ToInt64(a)), y = uint64_t(ToInt64(b));
         switch (op) {
         case Op::Add:
             return Value::Int(int64_t(x + y));
@@ -268,28 +272,14 @@ Value VariantCompareOp(ast::Op op, const Value &l, const Value &r) {
     } else {
         const Value a = Numeric(l), b = Numeric(r);
         if (IsIntLike(a) && IsIntLike(b)) {
-            const int64_t x = ToInt(a, QStringLiteral("Int64")),
-                          y = ToInt(b, QStringLiteral("Int64"));
-            c = x < y ? -1 : x > y ? 1 : 0;
+            const int64_t x = ToInt64(a), y = ToInt64(b);
+            c = ThreeWay(x, y);
         } else {
             const double x = ToFloatValue(a), y = ToFloatValue(b);
-            c = x < y ? -1 : x > y ? 1 : 0;
+            c = ThreeWay(x, y);
         }
     }
-    switch (op) {
-    case Op::Eq:
-        return Value::Bool(c == 0);
-    case Op::NotEq:
-        return Value::Bool(c != 0);
-    case Op::Less:
-        return Value::Bool(c < 0);
-    case Op::Greater:
-        return Value::Bool(c > 0);
-    case Op::LessEq:
-        return Value::Bool(c <= 0);
-    default:
-        return Value::Bool(c >= 0);
-    }
+    return Value::Bool(CompareResult(op, c));
 }
 
 } // namespace pascal
