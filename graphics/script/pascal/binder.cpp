@@ -66,6 +66,23 @@ bool IsConstNode(const Expr &e) {
     return dynamic_cast<const ConstExpr *>(&e) != nullptr;
 }
 
+const std::vector<std::unique_ptr<ast::Expr>> kNoArgs;
+
+void CheckArgCount(size_t n, size_t lo, size_t hi, SrcPos pos) {
+    if (n < lo)
+        throw CompileError{pos, QStringLiteral("Not enough actual parameters")};
+    if (n > hi)
+        throw CompileError{pos, QStringLiteral("Too many actual parameters")};
+}
+
+ExprPtr FieldOf(ExprPtr base, int index, SrcPos pos) {
+    auto fe = Node<FieldExpr>(base->type->fields[size_t(index)].type, pos);
+    fe->readOnly = base->readOnly;
+    fe->index = index;
+    fe->base = std::move(base);
+    return fe;
+}
+
 } // namespace
 
 struct Binder::Symbol {
@@ -86,10 +103,7 @@ struct Binder::Scope {
     QHash<QString, Symbol *> names;
     int level = 0;
     bool isWith = false;
-    const Type *withType = nullptr;
-    int withSlot = -1;
-    bool withByRef = false;
-    bool withReadOnly = false;
+    Symbol withVar; // the hidden variable that holds a with statement's target
     std::vector<Routine *> forwards;
 };
 
@@ -181,16 +195,12 @@ ClassInfo *Binder::NewClass(const QString &name, ClassInfo *parent, bool isExcep
     ClassInfo *raw = c.get();
     prog_.classes.push_back(std::move(c));
     prog_.classByName.insert(name.toLower(), raw);
-    Symbol *s = Declare(name, {}, SymType);
-    s->type = t;
+    Declare(name, {}, SymType, t);
     return raw;
 }
 
 void Binder::DeclareStandard() {
-    const auto type = [&](const QString &name, const Type *t) {
-        Symbol *s = Declare(name, {}, SymType);
-        s->type = t;
-    };
+    const auto type = [&](const QString &name, const Type *t) { Declare(name, {}, SymType, t); };
     const int64_t i64min = std::numeric_limits<int64_t>::min();
     const int64_t i64max = std::numeric_limits<int64_t>::max();
     tInteger_ =
@@ -241,15 +251,9 @@ void Binder::DeclareStandard() {
     type(QStringLiteral("AnsiString"), tString_);
     type(QStringLiteral("Variant"), tVariant_);
 
-    Symbol *t = Declare(QStringLiteral("True"), {}, SymConst);
-    t->type = tBoolean_;
-    t->value = Value::Bool(true);
-    Symbol *f = Declare(QStringLiteral("False"), {}, SymConst);
-    f->type = tBoolean_;
-    f->value = Value::Bool(false);
-    Symbol *maxInt = Declare(QStringLiteral("MaxInt"), {}, SymConst);
-    maxInt->type = tInteger_;
-    maxInt->value = Value::Int(INT32_MAX);
+    Declare(QStringLiteral("True"), {}, SymConst, tBoolean_)->value = Value::Bool(true);
+    Declare(QStringLiteral("False"), {}, SymConst, tBoolean_)->value = Value::Bool(false);
+    Declare(QStringLiteral("MaxInt"), {}, SymConst, tInteger_)->value = Value::Int(INT32_MAX);
 
     const std::pair<const char *, int> intrinsics[] = {
         {"Length", inLength},
@@ -360,9 +364,7 @@ Routine *Binder::RegisterRoutine(const QString &declaration, NativeFn fn, bool p
 void Binder::RegisterType(const QString &name, const QString &typeText) {
     Parser parser(Tokenize(typeText));
     const auto spec = parser.ParseTypeText();
-    const Type *t = BindType(*spec, false, name);
-    Symbol *s = Declare(name, {}, SymType);
-    s->type = t;
+    Declare(name, {}, SymType, BindType(*spec, false, name));
 }
 
 ClassInfo *Binder::RegisterClass(const QString &name, const QString &parent) {
@@ -412,7 +414,7 @@ void Binder::PopScope() {
     scopes_.pop_back();
 }
 
-Binder::Symbol *Binder::Declare(const QString &name, SrcPos pos, int kind) {
+Binder::Symbol *Binder::Declare(const QString &name, SrcPos pos, int kind, const Type *type) {
     const QString key = name.toLower();
     Scope &sc = Current();
     if (sc.names.contains(key))
@@ -421,6 +423,7 @@ Binder::Symbol *Binder::Declare(const QString &name, SrcPos pos, int kind) {
     s->kind = kind;
     s->name = name;
     s->pos = pos;
+    s->type = type;
     s->level = sc.level;
     Symbol *raw = s.get();
     symbols_.push_back(std::move(s));
@@ -438,13 +441,14 @@ Binder::Found Binder::Lookup(const QString &name) const {
         const Scope &sc = **it;
         if (sc.isWith) {
             Found f;
-            if (sc.withType->kind == TypeKind::Record) {
-                f.field = sc.withType->FieldIndex(name);
+            const Type *t = sc.withVar.type;
+            if (t->kind == TypeKind::Record) {
+                f.field = t->FieldIndex(name);
                 if (f.field >= 0) {
                     f.with = &sc;
                     return f;
                 }
-            } else if (Routine *m = sc.withType->cls->FindMethod(key)) {
+            } else if (Routine *m = t->cls->FindMethod(key)) {
                 f.with = &sc;
                 f.method = m;
                 return f;
@@ -481,12 +485,10 @@ ExprPtr Binder::VarOf(const Symbol &s, SrcPos pos) const {
     return v;
 }
 
-ExprPtr Binder::WithTarget(const Scope &w, SrcPos pos) const {
-    auto v = Node<VarExpr>(w.withType, pos);
-    v->hops = w.level == 0 ? -1 : 0;
-    v->slot = w.withSlot;
-    v->byRef = w.withByRef;
-    v->readOnly = w.withReadOnly;
+ExprPtr Binder::ResultVar(const Ctx &c, SrcPos pos) const {
+    auto v = Node<VarExpr>(c.routine->result, pos);
+    v->hops = ctx_->level - c.level;
+    v->slot = c.routine->resultSlot;
     return v;
 }
 
@@ -547,9 +549,7 @@ const Type *Binder::BindType(const ast::TypeSpec &spec, bool param, const QStrin
                              false, 0, n - 1);
         t->enumNames = spec.enumNames;
         for (int i = 0; i < n; ++i) {
-            Symbol *s = Declare(spec.enumNames[i], spec.enumPos[size_t(i)], SymConst);
-            s->type = t;
-            s->value = Value::Int(i);
+            Declare(spec.enumNames[i], spec.enumPos[size_t(i)], SymConst, t)->value = Value::Int(i);
         }
         return t;
     }
@@ -644,10 +644,7 @@ void Binder::FillHeader(Routine &r, const ast::RoutineHeader &h) {
             p.type = t;
             p.mode = pd.mode;
             if (pd.defaultValue) {
-                ExprPtr d = Fold(Coerce(BindExpr(*pd.defaultValue, t), t, pd.defaultValue->pos));
-                if (!d->isConst)
-                    Fail(pd.defaultValue->pos, QStringLiteral("Constant expression expected"));
-                p.defaultValue = std::make_unique<Value>(static_cast<ConstExpr &>(*d).value);
+                p.defaultValue = std::make_unique<Value>(ConstValue(*pd.defaultValue, t));
             } else if (!r.params.empty() && r.params.back().defaultValue) {
                 Fail(pd.positions[size_t(i)],
                      QStringLiteral("Default value required for '%1'").arg(p.name));
@@ -700,25 +697,19 @@ void Binder::BindDecls(const std::vector<ast::Decl> &decls, bool global) {
                 prog_.main.slotTypes.push_back(t);
                 const int slot = int(prog_.main.slotTypes.size()) - 1;
                 prog_.globalInits.emplace_back(slot, std::move(init));
-                Symbol *s = Declare(d.name, d.pos, SymVar);
-                s->type = t;
+                Symbol *s = Declare(d.name, d.pos, SymVar, t);
                 s->level = 0;
                 s->slot = slot;
                 s->readOnly = true;
             } else {
-                ExprPtr v = Fold(BindExpr(*d.value));
-                if (!v->isConst)
-                    Fail(d.value->pos, QStringLiteral("Constant expression expected"));
-                Symbol *s = Declare(d.name, d.pos, SymConst);
-                s->type = v->type;
-                s->value = static_cast<ConstExpr &>(*v).value;
+                const ExprPtr v = BindConst(*d.value);
+                Declare(d.name, d.pos, SymConst, v->type)->value =
+                    static_cast<ConstExpr &>(*v).value;
             }
             break;
         }
         case ast::DeclKind::Type: {
-            const Type *t = BindType(*d.type, false, d.name);
-            Symbol *s = Declare(d.name, d.pos, SymType);
-            s->type = t;
+            Declare(d.name, d.pos, SymType, BindType(*d.type, false, d.name));
             break;
         }
         case ast::DeclKind::Var: {
@@ -726,9 +717,7 @@ void Binder::BindDecls(const std::vector<ast::Decl> &decls, bool global) {
             if (d.value && !global)
                 Fail(d.value->pos, QStringLiteral("Local variables cannot be initialised"));
             for (int i = 0; i < d.names.size(); ++i) {
-                Symbol *s = Declare(d.names[i], d.positions[size_t(i)], SymVar);
-                s->type = t;
-                s->slot = NewSlot(t);
+                Declare(d.names[i], d.positions[size_t(i)], SymVar, t)->slot = NewSlot(t);
             }
             if (d.value)
                 prog_.globalInits.emplace_back(FindLocal(d.names[0])->slot,
@@ -781,17 +770,14 @@ void Binder::BindRoutineDecl(const ast::Decl &d, bool global) {
     PushScope(r->level);
     r->slotTypes.clear();
     for (const Param &p : r->params) {
-        Symbol *s = Declare(p.name, d.pos, SymVar);
-        s->type = p.type;
+        Symbol *s = Declare(p.name, d.pos, SymVar, p.type);
         s->byRef = p.mode == ParamMode::Var || p.mode == ParamMode::Out;
         s->readOnly = p.mode == ParamMode::Const;
         s->slot = NewSlot(s->byRef ? nullptr : p.type);
     }
     if (r->result) {
         r->resultSlot = NewSlot(r->result);
-        Symbol *s = Declare(QStringLiteral("Result"), d.pos, SymVar);
-        s->type = r->result;
-        s->slot = r->resultSlot;
+        Declare(QStringLiteral("Result"), d.pos, SymVar, r->result)->slot = r->resultSlot;
     }
     BindDecls(d.block->decls, false);
     r->body = BindList(d.block->body->list, d.block->body->pos);
@@ -844,10 +830,7 @@ ExprPtr Binder::BindInitializer(const ast::Expr &e, const Type *t) {
             cons->items.push_back(BindInitializer(*i, t->elem));
         return cons;
     }
-    ExprPtr v = Fold(Coerce(BindExpr(e, t), t, e.pos));
-    if (!v->isConst)
-        Fail(e.pos, QStringLiteral("Constant expression expected"));
-    return v;
+    return BindConst(e, t);
 }
 
 // ------------------------------------------------------------------ conversions
@@ -992,14 +975,30 @@ ExprPtr Binder::Fold(ExprPtr e) {
     }
 }
 
-Value Binder::ConstValue(const ast::Expr &e, const Type *t) {
+ExprPtr Binder::BindConst(const ast::Expr &e, const Type *t) {
     ExprPtr v = BindExpr(e, t);
     if (t)
         v = Coerce(std::move(v), t, e.pos);
     v = Fold(std::move(v));
     if (!v->isConst)
         Fail(e.pos, QStringLiteral("Constant expression expected"));
-    return static_cast<ConstExpr &>(*v).value;
+    return v;
+}
+
+Value Binder::ConstValue(const ast::Expr &e, const Type *t) {
+    return static_cast<ConstExpr &>(*BindConst(e, t)).value;
+}
+
+const Type *Binder::IntOperand(const Type *t) const {
+    return t->bits == 64 ? tInt64_ : (t->bits == 32 && !t->isSigned) ? tCardinal_ : tInteger_;
+}
+
+const Type *Binder::SignedHolder(const Type *t) const {
+    return t->bits == 64 || (t->bits == 32 && !t->isSigned) ? tInt64_ : tInteger_;
+}
+
+const Type *Binder::OrdinalCarrier(const Type *t) const {
+    return t->Root()->kind == TypeKind::Int ? tInt64_ : t->Root();
 }
 
 const Type *Binder::IntResult(const Expr &l, const Expr &r) const {
@@ -1062,16 +1061,10 @@ ExprPtr Binder::BindExpr(const ast::Expr &e, const Type *expected) {
 ExprPtr Binder::BindIdent(const ast::Expr &e) {
     const Found f = Resolve(e.text, e.pos);
     if (f.with) {
-        if (f.field >= 0) {
-            ExprPtr base = WithTarget(*f.with, e.pos);
-            const bool ro = base->readOnly;
-            auto fe = Node<FieldExpr>(f.with->withType->fields[size_t(f.field)].type, e.pos);
-            fe->base = std::move(base);
-            fe->index = f.field;
-            fe->readOnly = ro;
-            return fe;
-        }
-        return BindRoutineCall(f.method, nullptr, e.pos, WithTarget(*f.with, e.pos));
+        ExprPtr target = VarOf(f.with->withVar, e.pos);
+        if (f.field >= 0)
+            return FieldOf(std::move(target), f.field, e.pos);
+        return BindRoutineCall(f.method, nullptr, e.pos, std::move(target));
     }
     const Symbol &s = *f.sym;
     switch (s.kind) {
@@ -1081,10 +1074,8 @@ ExprPtr Binder::BindIdent(const ast::Expr &e) {
         return VarOf(s, e.pos);
     case SymRoutine:
         return BindRoutineCall(s.routine, nullptr, e.pos);
-    case SymIntrinsic: {
-        static const std::vector<std::unique_ptr<ast::Expr>> none;
-        return BindIntrinsic(s.intrinsic, e, none);
-    }
+    case SymIntrinsic:
+        return BindIntrinsic(s.intrinsic, e, kNoArgs);
     case SymType:
         Fail(e.pos, QStringLiteral("'%1' is a type, not a value").arg(e.text));
     }
@@ -1106,9 +1097,9 @@ ExprPtr Binder::BindUnary(const ast::Expr &e) {
         if (t->kind == TypeKind::Bool)
             rt = tBoolean_;
         else if (t->kind == TypeKind::Int)
-            rt = t->bits == 64 ? tInt64_ : (t->bits == 32 && !t->isSigned) ? tCardinal_ : tInteger_;
+            rt = IntOperand(t);
     } else if (t->kind == TypeKind::Int) {
-        rt = t->bits == 64 || (t->bits == 32 && !t->isSigned) ? tInt64_ : tInteger_;
+        rt = SignedHolder(t);
     } else if (t->kind == TypeKind::Float) {
         rt = t;
     }
@@ -1127,13 +1118,20 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
         auto b = Node<BinaryExpr>(t, e.pos);
         b->family = fam;
         b->op = op;
-        b->isConst = l->isConst && r->isConst && fam != BinaryExpr::IsClass;
+        b->isConst = l->isConst && r->isConst;
         b->left = std::move(l);
         b->right = std::move(r);
         return Fold(std::move(b));
     };
     const auto notApplicable = [&]() -> ExprPtr {
         Fail(e.pos, QStringLiteral("Operator not applicable to this operand type"));
+    };
+    const auto intArith = [&](ExprPtr l, ExprPtr r) {
+        const Type *t = IntResult(*l, *r);
+        return make(BinaryExpr::IntArith, t, std::move(l), std::move(r));
+    };
+    const auto floatArith = [&](ExprPtr l, ExprPtr r) {
+        return make(BinaryExpr::FloatArith, tDouble_, ToFloat(std::move(l)), ToFloat(std::move(r)));
     };
 
     if (op == Op::Range)
@@ -1185,12 +1183,8 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
                          op == Op::LessEq || op == Op::GreaterEq;
 
     if (lt->kind == TypeKind::Variant || rt->kind == TypeKind::Variant) {
-        if (lt->kind == TypeKind::Variant && rt->kind == TypeKind::Variant) {
-        } else if (lt->kind == TypeKind::Variant) {
-            r = ToVariant(std::move(r));
-        } else {
-            l = ToVariant(std::move(l));
-        }
+        l = ToVariant(std::move(l));
+        r = ToVariant(std::move(r));
         return compare ? make(BinaryExpr::VariantCompare, tBoolean_, std::move(l), std::move(r))
                        : make(BinaryExpr::VariantArith, tVariant_, std::move(l), std::move(r));
     }
@@ -1236,13 +1230,10 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
     case Op::Add:
     case Op::Sub:
     case Op::Mul:
-        if (lt->kind == TypeKind::Int && rt->kind == TypeKind::Int) {
-            const Type *t = IntResult(*l, *r);
-            return make(BinaryExpr::IntArith, t, std::move(l), std::move(r));
-        }
+        if (lt->kind == TypeKind::Int && rt->kind == TypeKind::Int)
+            return intArith(std::move(l), std::move(r));
         if (lt->IsNumeric() && rt->IsNumeric())
-            return make(BinaryExpr::FloatArith, tDouble_, ToFloat(std::move(l)),
-                        ToFloat(std::move(r)));
+            return floatArith(std::move(l), std::move(r));
         if (op == Op::Add && lt->IsTextual() && rt->IsTextual())
             return make(BinaryExpr::Concat, tString_, ToStr(std::move(l)), ToStr(std::move(r)));
         if (lt->kind == TypeKind::Set && rt->kind == TypeKind::Set) {
@@ -1254,15 +1245,12 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
         return notApplicable();
     case Op::FDiv:
         if (lt->IsNumeric() && rt->IsNumeric())
-            return make(BinaryExpr::FloatArith, tDouble_, ToFloat(std::move(l)),
-                        ToFloat(std::move(r)));
+            return floatArith(std::move(l), std::move(r));
         return notApplicable();
     case Op::IDiv:
     case Op::Mod:
-        if (lt->kind == TypeKind::Int && rt->kind == TypeKind::Int) {
-            const Type *t = IntResult(*l, *r);
-            return make(BinaryExpr::IntArith, t, std::move(l), std::move(r));
-        }
+        if (lt->kind == TypeKind::Int && rt->kind == TypeKind::Int)
+            return intArith(std::move(l), std::move(r));
         return notApplicable();
     case Op::And:
     case Op::Or:
@@ -1273,19 +1261,13 @@ ExprPtr Binder::BindBinary(const ast::Expr &e) {
                                             : BinaryExpr::BoolXor;
             return make(fam, tBoolean_, std::move(l), std::move(r));
         }
-        if (lt->kind == TypeKind::Int && rt->kind == TypeKind::Int) {
-            const Type *t = IntResult(*l, *r);
-            return make(BinaryExpr::IntArith, t, std::move(l), std::move(r));
-        }
+        if (lt->kind == TypeKind::Int && rt->kind == TypeKind::Int)
+            return intArith(std::move(l), std::move(r));
         return notApplicable();
     case Op::Shl:
     case Op::Shr:
-        if (lt->kind == TypeKind::Int && rt->kind == TypeKind::Int) {
-            const Type *t = lt->bits == 64                      ? tInt64_
-                            : (lt->bits == 32 && !lt->isSigned) ? tCardinal_
-                                                                : tInteger_;
-            return make(BinaryExpr::IntArith, t, std::move(l), std::move(r));
-        }
+        if (lt->kind == TypeKind::Int && rt->kind == TypeKind::Int)
+            return make(BinaryExpr::IntArith, IntOperand(lt), std::move(l), std::move(r));
         return notApplicable();
     default:
         return notApplicable();
@@ -1311,7 +1293,7 @@ ExprPtr Binder::BindCall(const ast::Expr &e) {
     if (f.with) {
         if (!f.method)
             Fail(e.pos, QStringLiteral("'%1' is not a procedure or function").arg(callee.text));
-        return BindRoutineCall(f.method, &e.list, e.pos, WithTarget(*f.with, e.pos));
+        return BindRoutineCall(f.method, &e.list, e.pos, VarOf(f.with->withVar, e.pos));
     }
     const Symbol &s = *f.sym;
     switch (s.kind) {
@@ -1349,12 +1331,7 @@ ExprPtr Binder::BindMember(const ast::Expr &baseAst, const QString &name, SrcPos
             Fail(pos, QStringLiteral("Unknown field '%1'").arg(name));
         if (args)
             Fail(pos, QStringLiteral("'%1' is not a procedure or function").arg(name));
-        auto fe = Node<FieldExpr>(bt->fields[size_t(idx)].type, pos);
-        fe->readOnly = base->readOnly;
-        fe->isConst = false;
-        fe->index = idx;
-        fe->base = std::move(base);
-        return fe;
+        return FieldOf(std::move(base), idx, pos);
     }
     if (bt->kind == TypeKind::Class) {
         Routine *m = bt->cls->FindMethod(key);
@@ -1377,8 +1354,7 @@ ExprPtr Binder::BindIndex(const ast::Expr &e) {
         switch (bt->kind) {
         case TypeKind::StaticArray: {
             const Type *it = bt->index;
-            index = Coerce(std::move(index),
-                           it->Root()->kind == TypeKind::Int ? tInt64_ : it->Root(), ix->pos);
+            index = Coerce(std::move(index), OrdinalCarrier(it), ix->pos);
             n = Node<IndexExpr>(bt->elem, e.pos);
             n->kind = IndexExpr::StaticArray;
             n->low = it->low;
@@ -1417,16 +1393,10 @@ ExprPtr Binder::BindSetCons(const ast::Expr &e, const Type *expected) {
         ExprPtr hi = range ? BindExpr(*item->b) : nullptr;
         if (!elem)
             elem = lo->type;
-        const Type *root = elem->Root();
-        if (root->kind == TypeKind::Int) {
-            lo = Coerce(std::move(lo), tInt64_, item->pos);
-            if (hi)
-                hi = Coerce(std::move(hi), tInt64_, item->pos);
-        } else {
-            lo = Coerce(std::move(lo), root, item->pos);
-            if (hi)
-                hi = Coerce(std::move(hi), root, item->pos);
-        }
+        const Type *carrier = OrdinalCarrier(elem);
+        lo = Coerce(std::move(lo), carrier, item->pos);
+        if (hi)
+            hi = Coerce(std::move(hi), carrier, item->pos);
         if (!lo->type->IsOrdinal())
             Fail(item->pos, QStringLiteral("Ordinal type required"));
         allConst = allConst && lo->isConst && (!hi || hi->isConst);
@@ -1470,10 +1440,7 @@ ExprPtr Binder::BindTypecast(const Type *t, const ast::Expr &arg, SrcPos pos) {
 ExprPtr Binder::BindRoutineCall(Routine *r, const std::vector<std::unique_ptr<ast::Expr>> *args,
                                 SrcPos pos, ExprPtr self, const ClassInfo *cls) {
     const size_t n = args ? args->size() : 0;
-    if (n > r->params.size())
-        Fail(pos, QStringLiteral("Too many actual parameters"));
-    if (int(n) < r->MinArgs())
-        Fail(pos, QStringLiteral("Not enough actual parameters"));
+    CheckArgCount(n, size_t(r->MinArgs()), r->params.size(), pos);
     auto call = Node<CallExpr>(r->result ? r->result : tVoid_, pos);
     call->routine = r;
     call->cls = cls;
@@ -1515,12 +1482,7 @@ ExprPtr Binder::BindArg(const Param &p, const ast::Expr &a) {
 ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
                               const std::vector<std::unique_ptr<ast::Expr>> &args) {
     const SrcPos pos = e.pos;
-    const auto want = [&](size_t lo, size_t hi) {
-        if (args.size() < lo)
-            Fail(pos, QStringLiteral("Not enough actual parameters"));
-        if (args.size() > hi)
-            Fail(pos, QStringLiteral("Too many actual parameters"));
-    };
+    const auto want = [&](size_t lo, size_t hi) { CheckArgCount(args.size(), lo, hi, pos); };
     const auto intrinsic = [&](IntrinsicExpr::Kind k, const Type *t, std::vector<ExprPtr> a,
                                bool pure) {
         auto n = Node<IntrinsicExpr>(t, pos);
@@ -1579,9 +1541,7 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
             a = Convert(std::move(a), Conv::FromVariant, tInt64_);
         if (!a->type->IsOrdinal())
             Fail(pos, QStringLiteral("Ordinal type required"));
-        const Type *t = a->type->bits == 64 || (a->type->bits == 32 && !a->type->isSigned)
-                            ? tInt64_
-                            : tInteger_;
+        const Type *t = SignedHolder(a->type);
         return Convert(std::move(a), Conv::Wrap, t);
     }
     case inSucc:
@@ -1590,12 +1550,9 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
         ExprPtr a = BindExpr(*args[0]);
         if (!a->type->IsOrdinal())
             Fail(pos, QStringLiteral("Ordinal type required"));
-        const Type *t = a->type->Root()->kind == TypeKind::Int && a->type->base == nullptr &&
-                                a->type->bits <= 32 && a->type->isSigned
-                            ? tInteger_
-                            : a->type->Root();
-        if (a->type->kind == TypeKind::Int)
-            t = a->type->bits == 64 ? tInt64_ : a->type;
+        const Type *t = a->type->kind != TypeKind::Int ? a->type->Root()
+                        : a->type->bits == 64          ? tInt64_
+                                                       : a->type;
         return intrinsic(id == inSucc ? IntrinsicExpr::Succ : IntrinsicExpr::Pred, t,
                          one(std::move(a)), true);
     }
@@ -1604,9 +1561,9 @@ ExprPtr Binder::BindIntrinsic(int id, const ast::Expr &e,
         want(1, 1);
         ExprPtr a = BindExpr(*args[0]);
         if (a->type->kind == TypeKind::Int) {
-            const Type *t = a->type->bits == 64 ? tInt64_ : tInteger_;
-            if (id == inAbs && a->type->bits == 32 && !a->type->isSigned)
-                t = tCardinal_;
+            const Type *t = id == inAbs           ? IntOperand(a->type)
+                            : a->type->bits == 64 ? tInt64_
+                                                  : tInteger_;
             return intrinsic(id == inAbs ? IntrinsicExpr::AbsInt : IntrinsicExpr::SqrInt, t,
                              one(std::move(a)), true);
         }
@@ -1766,10 +1723,7 @@ StmtPtr Binder::BindAssign(const ast::Stmt &s) {
         if (f.sym && f.sym->kind == SymRoutine)
             for (Ctx *c = ctx_; c; c = c->outer)
                 if (c->routine == f.sym->routine && c->routine->result) {
-                    auto v = Node<VarExpr>(c->routine->result, lhs.pos);
-                    v->hops = ctx_->level - c->level;
-                    v->slot = c->routine->resultSlot;
-                    target = std::move(v);
+                    target = ResultVar(*c, lhs.pos);
                     break;
                 }
     }
@@ -1794,11 +1748,9 @@ StmtPtr Binder::BindCallStmt(const ast::Stmt &s) {
                                 : nullptr;
     if (name) {
         const Found f = Lookup(name->text);
-        if (f.sym && f.sym->kind == SymIntrinsic && f.sym->intrinsic >= inInc) {
-            static const std::vector<std::unique_ptr<ast::Expr>> none;
+        if (f.sym && f.sym->kind == SymIntrinsic && f.sym->intrinsic >= inInc)
             return BindIntrinsicStmt(f.sym->intrinsic, e,
-                                     e.kind == ast::ExprKind::Call ? e.list : none);
-        }
+                                     e.kind == ast::ExprKind::Call ? e.list : kNoArgs);
     }
     ExprPtr x = BindExpr(e);
     if (!dynamic_cast<CallExpr *>(x.get()) && !dynamic_cast<IntrinsicExpr *>(x.get()) &&
@@ -1813,12 +1765,7 @@ StmtPtr Binder::BindCallStmt(const ast::Stmt &s) {
 StmtPtr Binder::BindIntrinsicStmt(int id, const ast::Expr &e,
                                   const std::vector<std::unique_ptr<ast::Expr>> &args) {
     const SrcPos pos = e.pos;
-    const auto want = [&](size_t lo, size_t hi) {
-        if (args.size() < lo)
-            Fail(pos, QStringLiteral("Not enough actual parameters"));
-        if (args.size() > hi)
-            Fail(pos, QStringLiteral("Too many actual parameters"));
-    };
+    const auto want = [&](size_t lo, size_t hi) { CheckArgCount(args.size(), lo, hi, pos); };
     // Inc, Dec, Include, Exclude and SetLength change their first argument.
     const auto modify = [&](ModifyStmt::Kind kind) {
         auto n = StmtNode<ModifyStmt>(pos);
@@ -1847,9 +1794,7 @@ StmtPtr Binder::BindIntrinsicStmt(int id, const ast::Expr &e,
             Routine *r = ctx_->routine;
             if (!r || !r->result)
                 Fail(pos, QStringLiteral("Exit with a value is only allowed in a function"));
-            auto v = Node<VarExpr>(r->result, pos);
-            v->slot = r->resultSlot;
-            n->resultTarget = std::move(v);
+            n->resultTarget = ResultVar(*ctx_, pos);
             n->resultType = r->result;
             n->result = Coerce(BindExpr(*args[0], r->result), r->result, args[0]->pos);
         }
@@ -1871,9 +1816,7 @@ StmtPtr Binder::BindIntrinsicStmt(int id, const ast::Expr &e,
         auto n = modify(id == inInclude ? ModifyStmt::Include : ModifyStmt::Exclude);
         if (n->type->kind != TypeKind::Set || !n->type->elem)
             Fail(args[0]->pos, QStringLiteral("Set type required"));
-        const Type *et = n->type->elem->Root();
-        n->args.push_back(
-            Coerce(BindExpr(*args[1]), et->kind == TypeKind::Int ? tInt64_ : et, args[1]->pos));
+        n->args.push_back(Coerce(BindExpr(*args[1]), OrdinalCarrier(n->type->elem), args[1]->pos));
         return n;
     }
     case inSetLength: {
@@ -1881,7 +1824,6 @@ StmtPtr Binder::BindIntrinsicStmt(int id, const ast::Expr &e,
         auto n = modify(ModifyStmt::SetLengthStr);
         if (n->type->kind == TypeKind::String) {
             want(2, 2);
-            n->kind = ModifyStmt::SetLengthStr;
         } else if (n->type->kind == TypeKind::DynArray) {
             n->kind = ModifyStmt::SetLengthArray;
             const Type *t = n->type;
@@ -1912,7 +1854,7 @@ StmtPtr Binder::BindFor(const ast::Stmt &s) {
     const Type *t = n->var->type;
     if (!t->IsOrdinal())
         Fail(s.textPos, QStringLiteral("Ordinal type required"));
-    const Type *bound = t->kind == TypeKind::Int ? tInt64_ : t->Root();
+    const Type *bound = OrdinalCarrier(t);
     n->from = Coerce(BindExpr(*s.e1), bound, s.e1->pos);
     n->to = Coerce(BindExpr(*s.e2), bound, s.e2->pos);
     n->downto = s.downto;
@@ -1931,9 +1873,7 @@ StmtPtr Binder::BindCase(const ast::Stmt &s) {
     n->textual = st->kind == TypeKind::String;
     if (!n->textual && !st->IsOrdinal())
         Fail(s.e1->pos, QStringLiteral("Ordinal or string type required"));
-    const Type *labelType = n->textual                  ? tString_
-                            : st->kind == TypeKind::Int ? tInt64_
-                                                        : st->Root();
+    const Type *labelType = n->textual ? tString_ : OrdinalCarrier(st);
     std::vector<std::pair<Value, Value>> seen;
     for (const ast::CaseBranch &b : s.branches) {
         CaseStmt::Branch br;
@@ -1972,10 +1912,12 @@ StmtPtr Binder::BindWith(const ast::Stmt &s) {
         PushScope(ctx_->level);
         Scope &w = Current();
         w.isWith = true;
-        w.withType = t;
-        w.withSlot = slot;
-        w.withByRef = byRef;
-        w.withReadOnly = e->readOnly || (t->kind == TypeKind::Record && !e->IsLValue());
+        w.withVar.kind = SymVar;
+        w.withVar.type = t;
+        w.withVar.level = ctx_->level;
+        w.withVar.slot = slot;
+        w.withVar.byRef = byRef;
+        w.withVar.readOnly = e->readOnly || (t->kind == TypeKind::Record && !e->IsLValue());
         n->targets.push_back({slot, std::move(e), byRef});
     }
     n->body = BindStmt(*s.s1);
@@ -1996,8 +1938,7 @@ StmtPtr Binder::BindTryExcept(const ast::Stmt &s) {
         hb.cls = f.sym->type->cls;
         PushScope(ctx_->level);
         if (!h.varName.isEmpty()) {
-            Symbol *v = Declare(h.varName, h.pos, SymVar);
-            v->type = f.sym->type;
+            Symbol *v = Declare(h.varName, h.pos, SymVar, f.sym->type);
             v->slot = NewSlot(f.sym->type);
             v->readOnly = true;
             hb.slot = v->slot;
@@ -2015,8 +1956,6 @@ StmtPtr Binder::BindTryExcept(const ast::Stmt &s) {
 void Binder::BindProgram(const ast::Program &program) {
     PushScope(0);
     Ctx c;
-    c.routine = nullptr;
-    c.level = 0;
     c.slotList = &prog_.main.slotTypes;
     ctx_ = &c;
     BindDecls(program.block.decls, true);

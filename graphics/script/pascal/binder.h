@@ -63,13 +63,14 @@ private:
     Scope &Current();
     void PushScope(int level);
     void PopScope();
-    Symbol *Declare(const QString &name, SrcPos pos, int kind);
+    Symbol *Declare(const QString &name, SrcPos pos, int kind, const Type *type = nullptr);
     Symbol *FindLocal(const QString &name) const;
     Found Lookup(const QString &name) const;
     Found Resolve(const QString &name, SrcPos pos) const;
     int NewSlot(const Type *t);
     ExprPtr VarOf(const Symbol &s, SrcPos pos) const;
-    ExprPtr WithTarget(const Scope &w, SrcPos pos) const;
+    // The Result variable of the routine being bound in c, from the current routine.
+    ExprPtr ResultVar(const Ctx &c, SrcPos pos) const;
 
     // Declarations.
     void BindDecls(const std::vector<ast::Decl> &decls, bool global);
@@ -106,9 +107,18 @@ private:
     ExprPtr ToStr(ExprPtr e);
     ExprPtr ToVariant(ExprPtr e);
     ExprPtr Fold(ExprPtr e);
+    // A constant expression, folded; of type t when one is given.
+    ExprPtr BindConst(const ast::Expr &e, const Type *t = nullptr);
     Value ConstValue(const ast::Expr &e, const Type *t = nullptr);
     bool SameType(const Type *a, const Type *b) const;
     const Type *IntResult(const Expr &l, const Expr &r) const;
+    // Integer, Cardinal or Int64: what "not", shifts and Abs of a t compute in.
+    const Type *IntOperand(const Type *t) const;
+    // Integer or Int64, whichever holds every value of t: negation and Ord.
+    const Type *SignedHolder(const Type *t) const;
+    // Int64 for integers, else the root type: what bounds, labels and set
+    // elements of t are compared in.
+    const Type *OrdinalCarrier(const Type *t) const;
 
     // Statements.
     StmtPtr BindStmt(const ast::Stmt &s);
