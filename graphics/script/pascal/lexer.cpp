@@ -73,6 +73,21 @@ const QHash<QString, Tok> &Keywords() {
     return table;
 }
 
+struct Punctuation {
+    const char *text;
+    Tok kind;
+};
+
+// Two-character symbols come before their one-character beginnings.
+constexpr Punctuation kPunctuation[] = {
+    {"<>", Tok::NotEq},  {"<=", Tok::LessEq},   {">=", Tok::GreaterEq}, {":=", Tok::Assign},
+    {"..", Tok::DotDot}, {"+", Tok::Plus},      {"-", Tok::Minus},      {"*", Tok::Star},
+    {"/", Tok::Slash},   {"=", Tok::Eq},        {"<", Tok::Less},       {">", Tok::Greater},
+    {":", Tok::Colon},   {";", Tok::Semicolon}, {",", Tok::Comma},      {".", Tok::Dot},
+    {"(", Tok::LParen},  {")", Tok::RParen},    {"[", Tok::LBracket},   {"]", Tok::RBracket},
+    {"^", Tok::Caret},   {"@", Tok::At},
+};
+
 bool IsIdentStart(QChar c) {
     return c == u'_' || c.isLetter();
 }
@@ -175,85 +190,13 @@ private:
             ScanString(t);
             return;
         }
-        Advance();
-        const QChar n = At(i_);
-        switch (c.unicode()) {
-        case u'+':
-            t.kind = Tok::Plus;
-            return;
-        case u'-':
-            t.kind = Tok::Minus;
-            return;
-        case u'*':
-            t.kind = Tok::Star;
-            return;
-        case u'/':
-            t.kind = Tok::Slash;
-            return;
-        case u'=':
-            t.kind = Tok::Eq;
-            return;
-        case u',':
-            t.kind = Tok::Comma;
-            return;
-        case u';':
-            t.kind = Tok::Semicolon;
-            return;
-        case u'(':
-            t.kind = Tok::LParen;
-            return;
-        case u')':
-            t.kind = Tok::RParen;
-            return;
-        case u'[':
-            t.kind = Tok::LBracket;
-            return;
-        case u']':
-            t.kind = Tok::RBracket;
-            return;
-        case u'^':
-            t.kind = Tok::Caret;
-            return;
-        case u'@':
-            t.kind = Tok::At;
-            return;
-        case u'<':
-            if (n == u'>') {
-                ++i_;
-                t.kind = Tok::NotEq;
-            } else if (n == u'=') {
-                ++i_;
-                t.kind = Tok::LessEq;
-            } else {
-                t.kind = Tok::Less;
+        for (const Punctuation &p : kPunctuation) {
+            const QLatin1StringView text(p.text);
+            if (QStringView(s_).sliced(i_).startsWith(text)) {
+                i_ += text.size();
+                t.kind = p.kind;
+                return;
             }
-            return;
-        case u'>':
-            if (n == u'=') {
-                ++i_;
-                t.kind = Tok::GreaterEq;
-            } else {
-                t.kind = Tok::Greater;
-            }
-            return;
-        case u':':
-            if (n == u'=') {
-                ++i_;
-                t.kind = Tok::Assign;
-            } else {
-                t.kind = Tok::Colon;
-            }
-            return;
-        case u'.':
-            if (n == u'.') {
-                ++i_;
-                t.kind = Tok::DotDot;
-            } else {
-                t.kind = Tok::Dot;
-            }
-            return;
-        default:
-            break;
         }
         Fail(t.pos, QStringLiteral("Unexpected character '%1'").arg(c));
     }
@@ -375,53 +318,12 @@ QString TokenName(Tok kind) {
         return QStringLiteral("number");
     case Tok::String:
         return QStringLiteral("string");
-    case Tok::Plus:
-        return QStringLiteral("'+'");
-    case Tok::Minus:
-        return QStringLiteral("'-'");
-    case Tok::Star:
-        return QStringLiteral("'*'");
-    case Tok::Slash:
-        return QStringLiteral("'/'");
-    case Tok::Eq:
-        return QStringLiteral("'='");
-    case Tok::NotEq:
-        return QStringLiteral("'<>'");
-    case Tok::Less:
-        return QStringLiteral("'<'");
-    case Tok::Greater:
-        return QStringLiteral("'>'");
-    case Tok::LessEq:
-        return QStringLiteral("'<='");
-    case Tok::GreaterEq:
-        return QStringLiteral("'>='");
-    case Tok::Assign:
-        return QStringLiteral("':='");
-    case Tok::Colon:
-        return QStringLiteral("':'");
-    case Tok::Semicolon:
-        return QStringLiteral("';'");
-    case Tok::Comma:
-        return QStringLiteral("','");
-    case Tok::Dot:
-        return QStringLiteral("'.'");
-    case Tok::DotDot:
-        return QStringLiteral("'..'");
-    case Tok::LParen:
-        return QStringLiteral("'('");
-    case Tok::RParen:
-        return QStringLiteral("')'");
-    case Tok::LBracket:
-        return QStringLiteral("'['");
-    case Tok::RBracket:
-        return QStringLiteral("']'");
-    case Tok::Caret:
-        return QStringLiteral("'^'");
-    case Tok::At:
-        return QStringLiteral("'@'");
     default:
         break;
     }
+    for (const Punctuation &p : kPunctuation)
+        if (p.kind == kind)
+            return QStringLiteral("'%1'").arg(QLatin1StringView(p.text));
     for (auto it = Keywords().constBegin(); it != Keywords().constEnd(); ++it)
         if (it.value() == kind)
             return QStringLiteral("'%1'").arg(it.key().toUpper());

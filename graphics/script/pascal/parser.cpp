@@ -663,106 +663,67 @@ std::unique_ptr<Expr> Parser::ParseInitializer() {
     return ParseExpression(ParsePostfix(std::move(paren)));
 }
 
+namespace {
+
+struct OpToken {
+    Tok tok;
+    Op op;
+};
+
+// The binary operators of each precedence level, loosest first.
+constexpr OpToken kRelational[] = {
+    {Tok::Eq, Op::Eq},           {Tok::NotEq, Op::NotEq},   {Tok::Less, Op::Less},
+    {Tok::Greater, Op::Greater}, {Tok::LessEq, Op::LessEq}, {Tok::GreaterEq, Op::GreaterEq},
+    {Tok::kIn, Op::In},          {Tok::kIs, Op::Is},
+};
+constexpr OpToken kAdding[] = {
+    {Tok::Plus, Op::Add},
+    {Tok::Minus, Op::Sub},
+    {Tok::kOr, Op::Or},
+    {Tok::kXor, Op::Xor},
+};
+constexpr OpToken kMultiplying[] = {
+    {Tok::Star, Op::Mul}, {Tok::Slash, Op::FDiv}, {Tok::kDiv, Op::IDiv}, {Tok::kMod, Op::Mod},
+    {Tok::kAnd, Op::And}, {Tok::kShl, Op::Shl},   {Tok::kShr, Op::Shr},  {Tok::kAs, Op::As},
+};
+
+template <size_t N> Op OperatorOf(const OpToken (&level)[N], Tok tok) {
+    for (const OpToken &o : level)
+        if (o.tok == tok)
+            return o.op;
+    return Op::None;
+}
+
+} // namespace
+
 std::unique_ptr<Expr> Parser::ParseExpression(std::unique_ptr<Expr> first) {
     auto l = ParseSimple(std::move(first));
-    for (;;) {
-        Op op;
-        switch (Cur().kind) {
-        case Tok::Eq:
-            op = Op::Eq;
-            break;
-        case Tok::NotEq:
-            op = Op::NotEq;
-            break;
-        case Tok::Less:
-            op = Op::Less;
-            break;
-        case Tok::Greater:
-            op = Op::Greater;
-            break;
-        case Tok::LessEq:
-            op = Op::LessEq;
-            break;
-        case Tok::GreaterEq:
-            op = Op::GreaterEq;
-            break;
-        case Tok::kIn:
-            op = Op::In;
-            break;
-        case Tok::kIs:
-            op = Op::Is;
-            break;
-        default:
-            return l;
-        }
+    for (Op op; (op = OperatorOf(kRelational, Cur().kind)) != Op::None;) {
         const SrcPos p = Cur().pos;
         Next();
         l = Binary(op, p, std::move(l), ParseSimple());
     }
+    return l;
 }
 
 std::unique_ptr<Expr> Parser::ParseSimple(std::unique_ptr<Expr> first) {
     auto l = ParseTerm(std::move(first));
-    for (;;) {
-        Op op;
-        switch (Cur().kind) {
-        case Tok::Plus:
-            op = Op::Add;
-            break;
-        case Tok::Minus:
-            op = Op::Sub;
-            break;
-        case Tok::kOr:
-            op = Op::Or;
-            break;
-        case Tok::kXor:
-            op = Op::Xor;
-            break;
-        default:
-            return l;
-        }
+    for (Op op; (op = OperatorOf(kAdding, Cur().kind)) != Op::None;) {
         const SrcPos p = Cur().pos;
         Next();
         l = Binary(op, p, std::move(l), ParseTerm());
     }
+    return l;
 }
 
 std::unique_ptr<Expr> Parser::ParseTerm(std::unique_ptr<Expr> first) {
     auto l = first ? std::move(first) : ParseFactor();
-    for (;;) {
-        Op op;
-        switch (Cur().kind) {
-        case Tok::Star:
-            op = Op::Mul;
-            break;
-        case Tok::Slash:
-            op = Op::FDiv;
-            break;
-        case Tok::kDiv:
-            op = Op::IDiv;
-            break;
-        case Tok::kMod:
-            op = Op::Mod;
-            break;
-        case Tok::kAnd:
-            op = Op::And;
-            break;
-        case Tok::kShl:
-            op = Op::Shl;
-            break;
-        case Tok::kShr:
-            op = Op::Shr;
-            break;
-        case Tok::kAs:
-            op = Op::As;
-            break;
-        default:
-            return l;
-        }
+    for (Op op; (op = OperatorOf(kMultiplying, Cur().kind)) != Op::None;) {
         const SrcPos p = Cur().pos;
         Next();
         l = Binary(op, p, std::move(l), ParseFactor());
     }
+    return l;
 }
 
 std::unique_ptr<Expr> Parser::ParseFactor() {
