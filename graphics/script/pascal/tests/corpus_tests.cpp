@@ -5,6 +5,7 @@
 //   VOLUMBRA_REGENERATE_CORPUS=1 rewrites the expected files from fpc.
 
 #include "graphics/script/pascal/pascal_script.h"
+#include "graphics/script/pascal/tests/writeln_capture.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -39,13 +40,7 @@ QStringList Lines(const QByteArray &bytes) {
 QStringList RunOurs(const QString &source, QString *error) {
     pascal::Script s;
     QStringList out;
-    s.SetRegistration([&](pascal::Registrar &r) {
-        r.AddRoutine(QStringLiteral("procedure Writeln(const AValue: string);"),
-                     [&](pascal::NativeCall &c) {
-                         out << c.Str(0);
-                         return pascal::Value();
-                     });
-    });
+    s.SetRegistration([&](pascal::Registrar &r) { pascal_test::AddWriteln(r, out); });
     s.SetSource(source);
     if (!s.Compile()) {
         *error = s.Messages().value(0).ToString();

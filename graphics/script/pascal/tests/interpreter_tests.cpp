@@ -3,6 +3,7 @@
 // behaviour on bad and hostile scripts.
 
 #include "graphics/script/pascal/pascal_script.h"
+#include "graphics/script/pascal/tests/writeln_capture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,7 @@ Outcome RunScript(const QString &source, const pascal::Limits &limits = {}) {
     pascal::Script s;
     Outcome r;
     s.SetLimits(limits);
-    s.SetRegistration([&](pascal::Registrar &reg) {
-        reg.AddRoutine(QStringLiteral("procedure Writeln(const AValue: string);"),
-                       [&](NativeCall &c) {
-                           r.out << c.Str(0);
-                           return Value();
-                       });
-    });
+    s.SetRegistration([&](pascal::Registrar &reg) { pascal_test::AddWriteln(reg, r.out); });
     s.SetSource(source);
     r.compiled = s.Compile();
     if (r.compiled)
@@ -313,13 +308,7 @@ TEST(Interpreter, PreprocessorFollowsTheDefines) {
     for (const bool standalone : {true, false}) {
         pascal::Script s;
         QStringList out;
-        s.SetRegistration([&](pascal::Registrar &r) {
-            r.AddRoutine(QStringLiteral("procedure Writeln(const AValue: string);"),
-                         [&](NativeCall &c) {
-                             out << c.Str(0);
-                             return Value();
-                         });
-        });
+        s.SetRegistration([&](pascal::Registrar &r) { pascal_test::AddWriteln(r, out); });
         s.SetPreprocessor(true);
         if (standalone)
             s.AddDefine(QStringLiteral("Standalone"));
@@ -406,11 +395,7 @@ TEST(Interpreter, HostClassesAreImportedByDeclaration) {
     pascal::Script s;
     QStringList out;
     s.SetRegistration([&](pascal::Registrar &r) {
-        r.AddRoutine(QStringLiteral("procedure Writeln(const AValue: string);"),
-                     [&](NativeCall &c) {
-                         out << c.Str(0);
-                         return Value();
-                     });
+        pascal_test::AddWriteln(r, out);
         pascal::ClassInfo *cls = r.AddClass(QStringLiteral("TCOUNTER"), QStringLiteral("TOBJECT"));
         r.AddConstructor(cls, QStringLiteral("constructor Create(AStart: Integer)"),
                          [](NativeCall &c) { return std::make_unique<Counter>(int(c.Int(0))); });
@@ -454,11 +439,7 @@ TEST(Interpreter, ReentrantHostCallsAreSafe) {
     int depth = 0;
     QStringList out;
     s.SetRegistration([&](pascal::Registrar &r) {
-        r.AddRoutine(QStringLiteral("procedure Writeln(const AValue: string);"),
-                     [&](NativeCall &c) {
-                         out << c.Str(0);
-                         return Value();
-                     });
+        pascal_test::AddWriteln(r, out);
         r.AddRoutine(QStringLiteral("procedure Again;"), [&](NativeCall &) {
             if (++depth == 1) {
                 s.Execute();
