@@ -157,11 +157,6 @@ double PropertySingle(QString value) {
     return std::fabs(v) > double(std::numeric_limits<float>::max()) ? 0 : double(float(v));
 }
 
-// An item of an open array of string; a one-letter literal may arrive as a Char.
-QString ItemText(const pascal::Value &v) {
-    return v.kind == pascal::VKind::Char ? QString(QChar(char16_t(v.i))) : v.s;
-}
-
 } // namespace
 
 void SetScriptWarningPresenter(TScriptWarningPresenter presenter) {
@@ -344,9 +339,9 @@ void TZuScriptEngine::RegisterHostFunctions(pascal::Registrar &r) {
                      if (names.empty())
                          return Value();
                      TLanguageSource &t = Current().Translations();
-                     t.SetSectionName(ItemText(names.front()));
+                     t.SetSectionName(names.front().Text());
                      for (size_t i = 1; i < names.size(); ++i)
-                         t.AddSection(ItemText(names[i]));
+                         t.AddSection(names[i].Text());
                      return Value();
                  });
     r.AddRoutine(
@@ -365,12 +360,8 @@ void TZuScriptEngine::RegisterHostFunctions(pascal::Registrar &r) {
             const TZuIniFile ini(file);
             return Value::Str(ini.ReadString(c.Str(1), c.Str(2), QString()));
         });
-    r.AddRoutine(QStringLiteral("function Random(AValue: integer): integer;"), [](NativeCall &c) {
-        const int64_t n = c.Int(0);
-        if (n <= 0)
-            return Value::Int(0);
-        return Value::Int(std::uniform_int_distribution<int64_t>(0, n - 1)(pascal::Runtime::Rng()));
-    });
+    r.AddRoutine(QStringLiteral("function Random(AValue: integer): integer;"),
+                 [](NativeCall &c) { return Value::Int(pascal::Runtime::RandomBelow(c.Int(0))); });
     r.AddRoutine(QStringLiteral("function FloatToStrEx(AValue: Double): string;"),
                  [](NativeCall &c) {
                      QString s = pascal::FloatToStrLocale(c.Float(0));

@@ -76,6 +76,12 @@ std::mt19937_64 &Runtime::Rng() {
     return rng;
 }
 
+int64_t Runtime::RandomBelow(int64_t n) {
+    if (n <= 0)
+        return 0;
+    return std::uniform_int_distribution<int64_t>(0, n - 1)(Rng());
+}
+
 Value MakeOrdinal(int64_t v, const Type *t) {
     switch (t->kind) {
     case TypeKind::Bool:
@@ -726,12 +732,8 @@ Value IntrinsicExpr::Eval(Runtime &rt) const {
         return Value::Bool(args[0]->Eval(rt).i & 1);
     case RandomFloat:
         return Value::Float(std::uniform_real_distribution<double>(0.0, 1.0)(Runtime::Rng()));
-    case RandomInt: {
-        const int64_t n = args[0]->Eval(rt).i;
-        if (n <= 0)
-            return Value::Int(0);
-        return Value::Int(std::uniform_int_distribution<int64_t>(0, n - 1)(Runtime::Rng()));
-    }
+    case RandomInt:
+        return Value::Int(Runtime::RandomBelow(args[0]->Eval(rt).i));
     case VarIsNull:
         return Value::Bool(args[0]->Eval(rt).kind == VKind::Null);
     case VarIsEmpty:

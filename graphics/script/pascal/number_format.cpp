@@ -294,12 +294,9 @@ QString FormatText(const QString &format, const std::vector<Value> &args) {
             break;
         }
         case u's':
-            if (a.kind == VKind::Str)
-                text = a.s;
-            else if (a.kind == VKind::Char)
-                text = QString(QChar(char16_t(a.i)));
-            else
+            if (a.kind != VKind::Str && a.kind != VKind::Char)
                 bad();
+            text = a.Text();
             if (prec >= 0 && prec < text.size())
                 text.truncate(qsizetype(prec));
             break;

@@ -44,6 +44,8 @@ public:
     std::shared_ptr<ObjectInst> ExceptionObject(ScriptError &e) const;
 
     static std::mt19937_64 &Rng();
+    // Random(n): 0 <= result < n, and 0 when n <= 0.
+    static int64_t RandomBelow(int64_t n);
 
 private:
     Value Enter(const Routine &r, std::shared_ptr<Frame> f);

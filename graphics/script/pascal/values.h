@@ -70,6 +70,8 @@ struct Value {
     bool IsOrdinalKind() const {
         return kind == VKind::Int || kind == VKind::Bool || kind == VKind::Char;
     }
+    // A string's text; a character as a one-letter string.
+    QString Text() const { return kind == VKind::Char ? QString(QChar(char16_t(i))) : s; }
     struct Aggregate *Agg() const;
     struct SetData *SetPtr() const;
     struct ObjectInst *Obj() const;

@@ -36,10 +36,6 @@ namespace {
               .arg(VariantTypeName(v), to));
 }
 
-QString TextOf(const Value &v) {
-    return v.kind == VKind::Char ? QString(QChar(char16_t(v.i))) : v.s;
-}
-
 // Numbers in call texts and templates are written with a full stop; the
 // locale's separator is accepted too.
 bool TextNumber(const QString &s, double *out) {
@@ -60,7 +56,7 @@ int64_t ToInt(const Value &v, const QString &to) {
         return int64_t(std::nearbyint(v.f));
     case VKind::Char:
     case VKind::Str: {
-        const QString s = TextOf(v);
+        const QString s = v.Text();
         int64_t i;
         if (TextToInt(s, &i, true))
             return i;
@@ -92,7 +88,7 @@ double ToFloatValue(const Value &v) {
     case VKind::Char:
     case VKind::Str: {
         double d;
-        if (TextNumber(TextOf(v), &d))
+        if (TextNumber(v.Text(), &d))
             return d;
         CannotConvert(v, QStringLiteral("Double"));
     }
@@ -113,7 +109,7 @@ QString ToText(const Value &v) {
         return FloatToStrLocale(v.f);
     case VKind::Char:
     case VKind::Str:
-        return TextOf(v);
+        return v.Text();
     default:
         CannotConvert(v, QStringLiteral("String"));
     }
@@ -130,7 +126,7 @@ bool ToBool(const Value &v) {
         return v.f != 0;
     case VKind::Char:
     case VKind::Str: {
-        const QString s = TextOf(v).trimmed();
+        const QString s = v.Text().trimmed();
         if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             return true;
         if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
@@ -157,7 +153,7 @@ Value Numeric(const Value &v) {
     if (!IsText(v))
         return v;
     int64_t i;
-    if (TextToInt(TextOf(v), &i, true))
+    if (TextToInt(v.Text(), &i, true))
         return Value::Int(i);
     return Value::Float(ToFloatValue(v));
 }
@@ -215,8 +211,8 @@ Value VariantArithmetic(ast::Op op, const Value &l, const Value &r) {
         return Value::Null();
     using ast::Op;
     if (op == Op::Add && IsText(l) && IsText(r)) {
-        CheckStringLength(int64_t(TextOf(l).size()) + TextOf(r).size());
-        return Value::Str(TextOf(l) + TextOf(r));
+        CheckStringLength(int64_t(l.Text().size()) + r.Text().size());
+        return Value::Str(l.Text() + r.Text());
     }
     if (op == Op::And || op == Op::Or || op == Op::Xor) {
         if (l.kind == VKind::Bool && r.kind == VKind::Bool) {
@@ -266,7 +262,7 @@ Value VariantCompareOp(ast::Op op, const Value &l, const Value &r) {
         return Value::Bool(op == Op::Eq ? same : op == Op::NotEq ? !same : false);
     }
     if (IsText(l) && IsText(r)) {
-        c = QString::compare(TextOf(l), TextOf(r));
+        c = QString::compare(l.Text(), r.Text());
     } else if (l.kind == VKind::Bool && r.kind == VKind::Bool) {
         c = int(l.i) - int(r.i);
     } else {
