@@ -336,11 +336,6 @@ void Binder::BeginHostScope() {
     PushScope(0);
 }
 
-const Type *Binder::StandardType(const QString &name) const {
-    const Found f = Lookup(name);
-    return f.sym && f.sym->kind == SymType ? f.sym->type : nullptr;
-}
-
 Routine *Binder::RegisterRoutine(const QString &declaration, NativeFn fn, bool pure, bool hidden) {
     Parser parser(Tokenize(declaration));
     const auto h = parser.ParseDeclaration();

@@ -29,7 +29,6 @@ public:
 
     void BindProgram(const ast::Program &program);
 
-    const Type *StandardType(const QString &name) const;
     Routine *Hidden(const QString &name) const { return hidden_.value(name.toLower()); }
 
 private:

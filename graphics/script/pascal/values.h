@@ -67,9 +67,6 @@ struct Value {
         return r;
     }
 
-    bool IsOrdinalKind() const {
-        return kind == VKind::Int || kind == VKind::Bool || kind == VKind::Char;
-    }
     // A string's text; a character as a one-letter string.
     QString Text() const { return kind == VKind::Char ? QString(QChar(char16_t(i))) : s; }
     struct Aggregate *Agg() const;
@@ -102,7 +99,6 @@ struct SetData : HeapObj {
     bool Has(int64_t v) const { return v >= 0 && v < 256 && (bits[v >> 6] >> (v & 63)) & 1; }
     void Add(int64_t v) { bits[v >> 6] |= uint64_t(1) << (v & 63); }
     void Remove(int64_t v) { bits[v >> 6] &= ~(uint64_t(1) << (v & 63)); }
-    bool Empty() const { return !(bits[0] | bits[1] | bits[2] | bits[3]); }
 };
 
 // A native object behind an instance of a host class.
