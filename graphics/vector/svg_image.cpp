@@ -103,7 +103,10 @@ void TSVGImage::SetStyleSheetsText(const QString &Text) {
         return;
     ClearStyleSheets();
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    for (const QString &line : Text.split(breaks))
+    // An empty line (a trailing line break, say) names no class: as a sheet
+    // of no name it would apply to every element without a class and reset
+    // its transform.
+    for (const QString &line : Text.split(breaks, Qt::SkipEmptyParts))
         StyleSheets.push_back(std::make_unique<TSVGStyleSheet>(this, line));
     for (size_t i = 0; i < StyleSheets.size(); ++i)
         StyleSheets[i]->Apply();
