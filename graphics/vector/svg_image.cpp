@@ -131,6 +131,8 @@ void TSVGImage::AssignFrom(TSVGImage &Other) {
     buffer.open(QIODevice::ReadWrite);
     Other.SaveBinaryToStream(buffer);
     buffer.seek(0);
+    // A table named relative to the original's folder is the one the copy reads.
+    const TLoadingFile loading(*this, Other.FileName);
     LoadBinaryFromStream(buffer);
 }
 
@@ -177,7 +179,12 @@ void TSVGImage::OpenDatabase(const QString &Name) {
         DebugLog(QStringLiteral("Drawing table outside the program's folders not opened: ") + path);
         return;
     }
+    // A table that does not read leaves the open one in place; its fault
+    // reaches the caller of the load as the program's own error.
+    try {
+        Table = std::make_unique<TDbfTable>(TDbfTable::Open(canonical));
+    } catch (const EDbfError &e) {
+        throw EFOpenError(e.Message());
+    }
     DatabaseName = Name;
-    Table.reset();
-    Table = std::make_unique<TDbfTable>(TDbfTable::Open(canonical));
 }

@@ -146,11 +146,7 @@ void TSVGImage::LoadFromFile(const QString &FileName, bool KeepSource) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
-    struct Loading {
-        QString &file;
-        ~Loading() { file.clear(); }
-    } loading{loadingFile_};
-    loadingFile_ = FileName;
+    const TLoadingFile loading(*this, FileName);
     LoadFromStream(file, KeepSource);
     this->FileName = FileName;
 }
