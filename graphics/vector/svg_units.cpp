@@ -1,7 +1,7 @@
 #include "graphics/vector/svg_units.h"
 
-#include "core/util/colors.h"
 #include "core/util/numbers.h"
+#include "core/util/units.h"
 #include "platform/gdiplus/font.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ double ParseLength(const QString &Text) {
     if (Text.contains(u'%'))
         return value + kSVGPercentFlag;
     if (Text.contains(QLatin1String("mm")))
-        return value * 72.0 / 25.4;
+        return MMToPoints(value);
     return value;
 }
 
@@ -103,12 +103,6 @@ int ParseOpacity(const QString &Text) {
 }
 
 float PointsToPixels() { return 72.0f / gdip::kReferenceDpi; }
-
-quint32 ColorTextToWinColor(const QString &Text, QRgb Default) {
-    return static_cast<quint32>(HexToWinColor(Text, Default));
-}
-
-QRgb ColorTextToRgb(const QString &Text, QRgb Default) { return HexToRgb(Text, Default); }
 
 bool TSVGTokenizer::NextWord(QString &S) {
     const int n = static_cast<int>(text_.size());

@@ -113,8 +113,9 @@ QByteArray WellFormedTag(const QByteArray &tag) {
     return out;
 }
 
-} // namespace
-
+// Text for an XML attribute value or character data, as UTF-8: "&", "<", ">"
+// and '"' become entities; control characters that XML cannot carry are
+// dropped.
 QByteArray SVGXmlEscaped(const QString &Text) {
     QString s;
     s.reserve(Text.size());
@@ -139,6 +140,8 @@ QByteArray SVGXmlEscaped(const QString &Text) {
     }
     return s.toUtf8();
 }
+
+} // namespace
 
 // ---- reading ---------------------------------------------------------------
 
