@@ -103,7 +103,10 @@ void TSVGImage::SetStyleSheetsText(const QString &Text) {
         return;
     ClearStyleSheets();
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    for (const QString &line : Text.split(breaks))
+    // An empty line (a trailing line break, say) names no class: as a sheet
+    // of no name it would apply to every element without a class and reset
+    // its transform.
+    for (const QString &line : Text.split(breaks, Qt::SkipEmptyParts))
         StyleSheets.push_back(std::make_unique<TSVGStyleSheet>(this, line));
     for (size_t i = 0; i < StyleSheets.size(); ++i)
         StyleSheets[i]->Apply();
@@ -128,6 +131,8 @@ void TSVGImage::AssignFrom(TSVGImage &Other) {
     buffer.open(QIODevice::ReadWrite);
     Other.SaveBinaryToStream(buffer);
     buffer.seek(0);
+    // A table named relative to the original's folder is the one the copy reads.
+    const TLoadingFile loading(*this, Other.FileName);
     LoadBinaryFromStream(buffer);
 }
 
@@ -174,7 +179,12 @@ void TSVGImage::OpenDatabase(const QString &Name) {
         DebugLog(QStringLiteral("Drawing table outside the program's folders not opened: ") + path);
         return;
     }
+    // A table that does not read leaves the open one in place; its fault
+    // reaches the caller of the load as the program's own error.
+    try {
+        Table = std::make_unique<TDbfTable>(TDbfTable::Open(canonical));
+    } catch (const EDbfError &e) {
+        throw EFOpenError(e.Message());
+    }
     DatabaseName = Name;
-    Table.reset();
-    Table = std::make_unique<TDbfTable>(TDbfTable::Open(canonical));
 }

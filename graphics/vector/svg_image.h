@@ -72,14 +72,14 @@ public:
     // HoveredObject; true when that changed.
     virtual bool HoverAt(double X, double Y, gdip::Graphics *Graphics);
     // XML form. Loading raises EStitchSAX for malformed text and EFOpenError
-    // for a file that cannot be opened; saving to a file replaces it only
-    // when everything was written.
+    // for a file (or the document's table) that cannot be read; saving to a
+    // file replaces it only when everything was written.
     virtual void LoadFromFile(const QString &FileName, bool KeepSource = false);
     virtual void LoadFromStream(QIODevice &Stream, bool KeepSource = false);
     virtual void SaveToFile(const QString &FileName);
     virtual void SaveToStream(QIODevice &Stream);
     // Binary form. Loading raises EReadError or EFormatError for a short or
-    // malformed stream.
+    // malformed stream, EFOpenError for a table that cannot be read.
     virtual void LoadBinaryFromFile(const QString &FileName);
     virtual void LoadBinaryFromStream(QIODevice &Stream);
     virtual void SaveBinaryToFile(const QString &FileName);
@@ -139,7 +139,21 @@ protected:
     void AddObject(std::unique_ptr<TSVGObject> Obj);
 
 private:
+    // While it lives, tables are looked for beside File.
+    class TLoadingFile {
+    public:
+        TLoadingFile(TSVGImage &Doc, const QString &File) : slot_(Doc.loadingFile_), saved_(slot_) { slot_ = File; }
+        ~TLoadingFile() { slot_ = saved_; }
+        TLoadingFile(const TLoadingFile &) = delete;
+        TLoadingFile &operator=(const TLoadingFile &) = delete;
+
+    private:
+        QString &slot_;
+        QString saved_;
+    };
+
     TSVGScriptHost *scriptHost_ = nullptr;
-    // The file being read by LoadFromFile: tables are looked for beside it.
+    // The file being read by LoadFromFile (or the original of AssignFrom):
+    // tables are looked for beside it.
     QString loadingFile_;
 };

@@ -1,7 +1,9 @@
 #include "graphics/vector/svg_kinds.h"
 
 #include "core/util/codepage.h"
+#include "core/util/colors.h"
 #include "core/util/numbers.h"
+#include "core/util/units.h"
 #include "graphics/vector/stitch_sax.h"
 #include "graphics/vector/svg_image.h"
 #include "graphics/vector/svg_units.h"
@@ -384,18 +386,18 @@ void TSVGObjectTextEdit::Lookup() {
         TextRecord.Format.FontName = item(0).isEmpty() ? QStringLiteral("Arial") : item(0);
         TextRecord.Format.Size = number(1, 8);
         TextRecord.Format.Style = number(2, 0);
-        TextRecord.Format.Color = ColorTextToRgb(item(3), 0xFF000000u);
+        TextRecord.Format.Color = HexToRgb(item(3), 0xFF000000u);
         TextRecord.Format.Alignment = number(4, 1);
         return;
     }
     ReleaseTextMetafile(TextRecord);
-    TextRecord.Width = static_cast<float>((Width - 2.0 * Indent) * 25.4 / 72.0);
+    TextRecord.Width = static_cast<float>(PointsToMM(Width - 2.0 * Indent));
     int alignment = TextAnchor;
     if (Image->RightToLeft && (alignment == 0 || alignment == 2))
         alignment = 2 - alignment;
     QByteArray rtf;
     SimpleTextToRtf(text, FontFamily, RoundHalfEvenInt(FontSize), rtf, Image->RightToLeft, alignment,
-                    ColorTextToWinColor(Fill, 0x1FFFFFFFu), FontStyle);
+                    HexToWinColor(Fill, 0x1FFFFFFFu), FontStyle);
     TextRecord.Text = AnsiToWide(rtf);
     RenderTextMetafile(TextRecord);
 }

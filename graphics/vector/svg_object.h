@@ -142,8 +142,3 @@ int ParseAnchor(const QString &Text);
 // When the attribute is one of the named lengths, reads it into its member.
 bool ReadLengthAttribute(const QString &Name, const QString &Value,
                          std::initializer_list<std::pair<const char *, double *>> Lengths);
-
-// Text for an XML attribute value or character data, as UTF-8: "&", "<", ">"
-// and '"' become entities; control characters that XML cannot carry are
-// dropped.
-QByteArray SVGXmlEscaped(const QString &Text);

@@ -1,5 +1,6 @@
 #include "graphics/vector/svg_style_sheet.h"
 
+#include "core/util/colors.h"
 #include "graphics/vector/svg_image.h"
 #include "graphics/vector/svg_units.h"
 
@@ -62,7 +63,7 @@ QString TSVGStyleSheet::GetValue(const QString &Name) const {
 }
 
 QRgb TSVGStyleSheet::GetColor(const QString &Name) const {
-    return ColorTextToRgb(GetValue(Name), 0) | 0xFF000000u;
+    return HexToRgb(GetValue(Name), 0) | 0xFF000000u;
 }
 
 void TSVGStyleSheet::MergeFrom(const TSVGStyleSheet &Other) {

@@ -2,6 +2,7 @@
 
 #include "core/util/colors.h"
 #include "core/util/numbers.h"
+#include "core/util/units.h"
 #include "platform/gdiplus/font.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ double ParseLength(const QString &Text) {
     if (Text.contains(u'%'))
         return value + kSVGPercentFlag;
     if (Text.contains(QLatin1String("mm")))
-        return value * 72.0 / 25.4;
+        return MMToPoints(value);
     return value;
 }
 
@@ -71,27 +72,13 @@ QRgb ParseColor(const QString &Text, int Opacity, int DocumentOpacity) {
     if (Text == QLatin1String("none"))
         return 0;
     quint32 number = 0;
-    bool ok = false;
     if (Text.startsWith(u'#') || Text.startsWith(u'$')) {
-        const QStringView digits = QStringView(Text).mid(1);
-        if (!digits.isEmpty() && digits.size() <= 8) {
-            ok = true;
-            for (QChar c : digits) {
-                const int d = HexDigitValue(c);
-                if (d < 0) {
-                    ok = false;
-                    break;
-                }
-                number = (number << 4) | static_cast<quint32>(d);
-            }
-        }
+        number = HexToRgb(Text, 0);
     } else {
         qint32 v = 0;
-        ok = ParseIntText(Text, v);
-        number = static_cast<quint32>(v);
+        if (ParseIntText(Text, v))
+            number = static_cast<quint32>(v);
     }
-    if (!ok)
-        number = 0;
     // Opacities outside 0..255 (from a damaged file) would spill out of the
     // alpha byte.
     const int alpha = std::clamp(Opacity, 0, 255) * std::clamp(DocumentOpacity, 0, 255) / 255;
@@ -103,12 +90,6 @@ int ParseOpacity(const QString &Text) {
 }
 
 float PointsToPixels() { return 72.0f / gdip::kReferenceDpi; }
-
-quint32 ColorTextToWinColor(const QString &Text, QRgb Default) {
-    return static_cast<quint32>(HexToWinColor(Text, Default));
-}
-
-QRgb ColorTextToRgb(const QString &Text, QRgb Default) { return HexToRgb(Text, Default); }
 
 bool TSVGTokenizer::NextWord(QString &S) {
     const int n = static_cast<int>(text_.size());

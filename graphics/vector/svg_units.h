@@ -28,12 +28,6 @@ int ParseOpacity(const QString &Text);
 // this on their way to the drawing facade: 72 / the reference resolution.
 float PointsToPixels();
 
-// The Windows colour value of a colour text (red in the low byte), Default
-// when the text is empty; for the rich-text engine.
-quint32 ColorTextToWinColor(const QString &Text, QRgb Default);
-// HexToRgb of the text (Default when empty), for style sheet colours.
-QRgb ColorTextToRgb(const QString &Text, QRgb Default);
-
 // A cursor over a copy of a text that hands out words and numbers.
 class TSVGTokenizer {
 public:

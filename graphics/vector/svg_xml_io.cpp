@@ -113,8 +113,9 @@ QByteArray WellFormedTag(const QByteArray &tag) {
     return out;
 }
 
-} // namespace
-
+// Text for an XML attribute value or character data, as UTF-8: "&", "<", ">"
+// and '"' become entities; control characters that XML cannot carry are
+// dropped.
 QByteArray SVGXmlEscaped(const QString &Text) {
     QString s;
     s.reserve(Text.size());
@@ -140,17 +141,15 @@ QByteArray SVGXmlEscaped(const QString &Text) {
     return s.toUtf8();
 }
 
+} // namespace
+
 // ---- reading ---------------------------------------------------------------
 
 void TSVGImage::LoadFromFile(const QString &FileName, bool KeepSource) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
-    struct Loading {
-        QString &file;
-        ~Loading() { file.clear(); }
-    } loading{loadingFile_};
-    loadingFile_ = FileName;
+    const TLoadingFile loading(*this, FileName);
     LoadFromStream(file, KeepSource);
     this->FileName = FileName;
 }

@@ -167,6 +167,17 @@ TEST(SvgStyleSheets, SetValuesRestoreAndRootStyle) {
     EXPECT_TRUE(noColon.Items.empty());
 }
 
+TEST(SvgStyleSheets, EmptyLinesOfAStyleTextMakeNoSheet) {
+    TSVG_GDI doc;
+    Load(doc, Svg("<rect transform=\"translate(5)\"/><rect class=\"a\"/>", ".a{fill:#ff0000;}"));
+    doc.SetStyleSheetsText(".a{fill:#00ff00;}\r\n\r\n.b{fill:#0000ff;}\n");
+    ASSERT_EQ(doc.StyleSheets.size(), 2u);
+    EXPECT_EQ(doc.StyleSheets[1]->Name, "b");
+    EXPECT_EQ(doc.ObjectAt(1)->Fill, "#00ff00");
+    // The element without a class keeps its own transform.
+    EXPECT_EQ(doc.ObjectAt(0)->Transform.Map({0, 0}), QPointF(5, 0));
+}
+
 TEST(SvgScripts, TagResultsSetAttributesAndTextResultsSetTexts) {
     TableHost host;
     host.answers["tag()"] = "<x fill=\"#00ff00\" id=\"s\"/>";

@@ -4,6 +4,7 @@
 #include "graphics/vector/tests/svg_table_support.h"
 
 #include "core/environment/placeholders.h"
+#include "core/util/errors.h"
 #include "core/util/printer_dc.h"
 #include "graphics/richtext/rtf_tools.h"
 #include "platform/graphics32/bitmap32.h"
@@ -57,10 +58,25 @@ TEST_F(SvgTable, SimpleTextsComeFromTheRecordOfTheirKey) {
     TSVG_GDI again;
     again.LoadFromFile(Path("b.svg"));
     EXPECT_TRUE(again.Table);
-    // A missing file leaves the open table alone.
+    // A copy reads the table beside the original, wherever the copy lives.
+    TSVG_GDI copy;
+    copy.AssignFrom(svg);
+    EXPECT_TRUE(copy.Table);
+    EXPECT_EQ(As<TSVGObjectTextEdit>(copy, 0)->TextRecord.Text, QString::fromUtf8("Grüße"));
+
+    // A missing file leaves the open table alone, and so does a damaged one,
+    // which the load reports.
     svg.OpenDatabase("nothing");
     EXPECT_TRUE(svg.Table);
     EXPECT_EQ(svg.DatabaseName, "texts.xyz");
+    vtest::WriteFileBytes(Path("damaged.dbf"), "not a table");
+    EXPECT_THROW(svg.OpenDatabase("damaged"), EFOpenError);
+    EXPECT_EQ(svg.DatabaseName, "texts.xyz");
+    ASSERT_TRUE(svg.Table);
+    EXPECT_EQ(svg.Table->RecordCount(), 2);
+    TSVG_GDI damaged;
+    EXPECT_THROW(damaged.LoadFromFile(WriteDoc("e.svg", "<svg width=\"1\" height=\"1\" database=\"damaged\"/>")),
+                 EFOpenError);
 }
 
 TEST_F(SvgTable, TablesOutsideTheProgramFoldersAreNotOpened) {
