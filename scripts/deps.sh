@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Volumbra needs, only those still missing.
-# Usage: scripts/deps.sh build|test|run ...
+# Usage: scripts/deps.sh build|test|run|fuzz ...
 set -euo pipefail
 
 build_pkgs=(
@@ -19,6 +19,8 @@ test_pkgs=(
   fonts-dejavu-core fonts-liberation culmus fontconfig libreoffice-writer-nogui
 )
 run_pkgs=(fonts-dejavu-core fonts-liberation culmus)
+# clang with its sanitizer and libFuzzer run-times, for scripts/fuzz.sh.
+fuzz_pkgs=(clang libclang-rt-14-dev)
 
 wanted=()
 for group in "$@"; do
@@ -26,6 +28,7 @@ for group in "$@"; do
     build) wanted+=("${build_pkgs[@]}") ;;
     test) wanted+=("${test_pkgs[@]}") ;;
     run) wanted+=("${run_pkgs[@]}") ;;
+    fuzz) wanted+=("${fuzz_pkgs[@]}") ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -7,7 +7,7 @@ cd "$top"
 seconds=${1:-60}
 filter=${2:-}
 
-./scripts/deps.sh build
+./scripts/deps.sh build fuzz
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed" >&2; exit 1; }
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
