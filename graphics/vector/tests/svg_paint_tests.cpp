@@ -80,7 +80,23 @@ TEST(SvgPaint, RectanglesKeepTheHalfPixelRuleAndStayCrisp) {
     EXPECT_EQ(Extent(bmp, 20, false), std::make_pair(10, 29));
     for (int x = 0; x < 40; ++x)
         EXPECT_TRUE(AlphaComponent(bmp.Pixel(x, 20)) == 0 || AlphaComponent(bmp.Pixel(x, 20)) == 255);
-    ASSERT_TRUE(doc.Graphics != nullptr);
+}
+
+// After painting into a bitmap the document keeps the graphics of that paint
+// for its transform, but the bitmap's pixels are out of its reach.
+TEST(SvgPaint, TheKeptGraphicsKnowsItsTransformButDrawsNothingMore) {
+    TSVG_GDI doc;
+    Load(doc, Svg("<rect x=\"10\" y=\"10\" width=\"20\" height=\"20\" fill=\"#0000ff\"/>"));
+    Bitmap32 bmp(40, 40);
+    doc.PaintToBitmap32At(bmp, 3, 4);
+    ASSERT_NE(doc.Graphics, nullptr);
+    EXPECT_DOUBLE_EQ(doc.Graphics->GetTransform().OffsetX(), 3);
+    EXPECT_DOUBLE_EQ(doc.Graphics->GetTransform().OffsetY(), 4);
+    bmp.Clear(0);
+    doc.Paint(*doc.Graphics);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(bmp.Pixel(x, y), 0u) << x << "," << y;
 }
 
 TEST(SvgPaint, RotationTurnsRectanglesAboutTheirCornerOnly) {
