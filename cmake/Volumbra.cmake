@@ -1,6 +1,6 @@
 # Environment of every test run: headless Qt and the sanitizers' settings.
 set(VOLUMBRA_TEST_ENVIRONMENT
-  "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;ASAN_OPTIONS=detect_odr_violation=0;UBSAN_OPTIONS=print_stacktrace=1")
+  "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;ASAN_OPTIONS=detect_odr_violation=2;UBSAN_OPTIONS=print_stacktrace=1")
 
 # volumbra_module(<name> [LINK <targets...>] [WIDGETS])
 #
