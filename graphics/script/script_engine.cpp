@@ -7,6 +7,7 @@
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
 #include "graphics/script/pascal/runtime_library.h"
+#include "graphics/vector/svg_builder.h"
 #include "platform/files/safe_path.h"
 
 #include <QDir>
@@ -281,7 +282,7 @@ void TZuScriptEngine::PSScriptCompile(pascal::Registrar &r) {
     PSScriptCompImport(r);
 }
 
-void TZuScriptEngine::PSScriptCompImport(pascal::Registrar &) {}
+void TZuScriptEngine::PSScriptCompImport(pascal::Registrar &r) { RegisterSVGBuilder(r); }
 
 void TZuScriptEngine::RegisterHostFunctions(pascal::Registrar &r) {
     using pascal::NativeCall;
