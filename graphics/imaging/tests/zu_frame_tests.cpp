@@ -6,9 +6,9 @@
 #include "core/formats/pc1.h"
 #include "core/formats/tests/format_fixtures.h"
 #include "core/util/secrets.h"
+#include "graphics/vector/tests/svg_test_support.h"
 #include "tests/support/test_support.h"
 
-#include <QBuffer>
 #include <QPainter>
 
 #include <cmath>
@@ -44,13 +44,6 @@ QByteArray FillFrame() {
     return "<?xml version=\"1.0\"?><svg width=\"200\" height=\"100\"><rendering width=\"200\" "
            "height=\"100\" "
            "mode=\"fill\"/><ellipse cx=\"0\" cy=\"0\" rx=\"100\" ry=\"50\"/></svg>";
-}
-
-void LoadXml(TZuFrame &Frame, const QByteArray &Xml) {
-    QBuffer b;
-    b.setData(Xml);
-    b.open(QIODevice::ReadOnly);
-    Frame.LoadFromStream(b);
 }
 
 class ZuFrameFiles : public vtest::TempDirTest {};
@@ -106,8 +99,8 @@ TEST(ZuFrame, TheRenderingElementConfiguresTheFrame) {
     };
     for (const Case &c : cases) {
         TZuFrame frame;
-        LoadXml(frame, QByteArray("<svg width=\"1\" height=\"1\"><rendering ") + c.attributes +
-                           "/></svg>");
+        svgtest::Load(frame, QByteArray("<svg width=\"1\" height=\"1\"><rendering ") +
+                                 c.attributes + "/></svg>");
         EXPECT_EQ(frame.RenderingWidth, c.width) << c.attributes;
         EXPECT_EQ(frame.RenderingHeight, c.height) << c.attributes;
         EXPECT_EQ(frame.StrokeMode, c.stroke) << c.attributes;
@@ -153,7 +146,7 @@ Bitmap32 Photo(int w, int h) {
 
 TEST(ZuFrame, StrokeFramesPaintTheBandInTheFrameColourAndClearTheOutside) {
     TZuFrame frame;
-    LoadXml(frame, StrokeFrame());
+    svgtest::Load(frame, StrokeFrame());
     const Bitmap32 photo = Photo(240, 200);
     for (float lw : {0.f, 8.f}) {
         Bitmap32 picture = photo;
@@ -173,7 +166,7 @@ TEST(ZuFrame, StrokeFramesPaintTheBandInTheFrameColourAndClearTheOutside) {
 
 TEST(ZuFrame, FillFramesAreDrawnAtTheTargetsCentre) {
     TZuFrame frame;
-    LoadXml(frame, FillFrame());
+    svgtest::Load(frame, FillFrame());
     const Bitmap32 photo = Photo(240, 180);
     Bitmap32 picture = photo;
     frame.FrameColor = kBlue;
@@ -191,9 +184,9 @@ TEST(ZuFrame, FillFramesAreDrawnAtTheTargetsCentre) {
 
     // Without an extent the drawing cannot be scaled.
     TZuFrame flat;
-    LoadXml(flat,
-            "<svg width=\"1\" height=\"1\"><rendering width=\"0\" height=\"50\" mode=\"fill\"/>"
-            "<ellipse cx=\"0\" cy=\"0\" rx=\"10\" ry=\"10\"/></svg>");
+    svgtest::Load(
+        flat, "<svg width=\"1\" height=\"1\"><rendering width=\"0\" height=\"50\" mode=\"fill\"/>"
+              "<ellipse cx=\"0\" cy=\"0\" rx=\"10\" ry=\"10\"/></svg>");
     flat.TargetRect = QRect(0, 0, 20, 20);
     Bitmap32 small = Photo(20, 20);
     EXPECT_THROW(flat.ApplyToBitmap(small), EZuError);
@@ -261,7 +254,7 @@ TEST_F(ZuFrameOutside, BandAndInsideMatchRsvgInBothModes) {
     for (const Case &c :
          {Case{"stroke", StrokeFrame(), strokeSvg}, Case{"fill", fillFrame, fillSvg}}) {
         TZuFrame frame;
-        LoadXml(frame, c.frame);
+        svgtest::Load(frame, c.frame);
         frame.LineWidth = float(lw);
         frame.TargetRect = QRect(0, 0, W, H);
         const QString base = Path(QString::fromLatin1(c.name));

@@ -11,11 +11,11 @@
 #include "core/formats/library_io.h"
 #include "graphics/imaging/zu_frame.h"
 #include "graphics/script/script_engine.h"
+#include "graphics/vector/tests/svg_test_support.h"
 #include "platform/codecs/tests/image_fixtures.h"
 #include "platform/graphics32/bitmap32.h"
 #include "tests/support/test_support.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -25,13 +25,6 @@ namespace {
 // The library root beside the built program.
 QString Lib(const QString &relative) {
     return QDir::cleanPath(vtest::DataPath(QStringLiteral("../lib/")) + relative);
-}
-
-QByteArray XmlOf(TSVGImage &Doc) {
-    QBuffer b;
-    b.open(QIODevice::WriteOnly);
-    Doc.SaveToStream(b);
-    return b.data();
 }
 
 QString Fixture(const QString &name) {
@@ -44,8 +37,9 @@ void ExpectLikeReference(const Bitmap32 &Painted, const QString &Name, const QSt
     onWhite.fill(0xFFFFFFFF);
     QPainter(&onWhite).drawImage(0, 0, Painted.Image());
     const QString reference = Fixture(Name);
-    if (qEnvironmentVariableIntValue("VOLUMBRA_UPDATE_REFERENCES") == 1)
+    if (qEnvironmentVariableIntValue("VOLUMBRA_UPDATE_REFERENCES") == 1) {
         ASSERT_TRUE(onWhite.save(reference));
+    }
     const QImage expected(reference);
     ASSERT_FALSE(expected.isNull()) << "no reference picture " << reference.toStdString();
     const QString actual = Scratch + u'/' + Name;
@@ -109,7 +103,7 @@ TEST_F(EditionContent, TheBuilderScriptsDrawingReloadsAndPaintsLikeItsReference)
     TZuClipart again, border;
     again.LoadFromFile(Path("border.clp"));
     border.LoadFromFile(Lib(QStringLiteral("common/cliparts/border.clp")));
-    EXPECT_EQ(XmlOf(again), XmlOf(border));
+    EXPECT_EQ(svgtest::Save(again), svgtest::Save(border));
     EXPECT_EQ(border.Objects.size(), 14u);
     EXPECT_NEAR(border.Width, 283.465, 0.001);
     Bitmap32 bmp(300, 220);

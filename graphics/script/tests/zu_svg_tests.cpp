@@ -5,16 +5,18 @@
 
 #include "core/formats/cryp_file.h"
 #include "graphics/script/script_engine.h"
+#include "graphics/vector/tests/svg_test_support.h"
 #include "platform/graphics32/bitmap32.h"
 #include "tests/support/test_support.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
 #include <cmath>
 
 namespace {
+
+using svgtest::Load;
 
 const char *const kScript = R"(
 function Count: Integer; begin Result := 3; end;
@@ -26,13 +28,6 @@ function Hit: string; begin Writeln('hit'); Result := 'hit'; end;
 function Green: string; begin Writeln('green'); Result := '<x fill="#ff00ff00"/>'; end;
 begin Writeln('main'); end.
 )";
-
-void Load(TSVGImage &Doc, const QByteArray &Xml) {
-    QBuffer b;
-    b.setData(Xml);
-    b.open(QIODevice::ReadOnly);
-    Doc.LoadFromStream(b);
-}
 
 QByteArray Svg(const QByteArray &Body, int W = 100, int H = 100) {
     return "<?xml version=\"1.0\"?><svg width=\"" + QByteArray::number(W) + "\" height=\"" +
