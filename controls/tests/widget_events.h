@@ -7,7 +7,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 namespace ctest {
 
@@ -50,6 +54,30 @@ inline void FocusIn(QWidget *w) {
 inline void FocusOut(QWidget *w) {
     QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(w, &e);
+}
+
+// Runs the steps one after another from whatever event loop runs then (the
+// loop of a pop-up or modal dialog the test opens next), one per turn.
+class Steps : public QObject {
+public:
+    explicit Steps(std::vector<std::function<void()>> steps) : QObject(qApp), steps_(std::move(steps)) {}
+    void Next() {
+        if (index_ >= steps_.size()) {
+            deleteLater();
+            return;
+        }
+        steps_[index_++]();
+        QTimer::singleShot(0, this, &Steps::Next);
+    }
+
+private:
+    std::vector<std::function<void()>> steps_;
+    size_t index_ = 0;
+};
+
+inline void Later(std::vector<std::function<void()>> steps) {
+    auto *s = new Steps(std::move(steps));
+    QTimer::singleShot(0, s, &Steps::Next);
 }
 
 // Counts the emissions of one signal.
