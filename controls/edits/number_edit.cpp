@@ -92,13 +92,14 @@ void TZuNumberEdit::UpdateLayout() {
     setMinimumHeight(MinimumFieldHeight());
     const int fw = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     const int bw = ButtonAreaWidth();
-    const int h = qMax(0, height() - 2 * fw - ExtraHeight());
+    const int bottom = BottomReserve();
+    const int h = qMax(0, height() - 2 * fw - bottom);
     if (alignment_ == taRightJustify) {
         PlaceButtons(QRect(fw, fw, bw, h));
-        setTextMargins(bw + 1, 0, 0, ExtraHeight());
+        setTextMargins(bw + 1, 0, 0, bottom);
     } else {
         PlaceButtons(QRect(width() - fw - bw, fw, bw, h));
-        setTextMargins(0, 0, bw + 2, ExtraHeight());
+        setTextMargins(0, 0, bw + 2, bottom);
     }
 }
 

@@ -25,9 +25,9 @@ public:
     TValueType ValueType() const { return format_.ValueType; }
     void SetValueType(TValueType type);
     double MinValue() const { return format_.MinValue; }
-    void SetMinValue(double value);
+    virtual void SetMinValue(double value);
     double MaxValue() const { return format_.MaxValue; }
-    void SetMaxValue(double value);
+    virtual void SetMaxValue(double value);
     double Increment() const { return increment_; }
     void SetIncrement(double value);
     QString ValueAdd() const { return format_.ValueAdd; }
@@ -75,7 +75,10 @@ protected:
     // Width kept free for the buttons, and their placement inside the frame.
     virtual int ButtonAreaWidth() const;
     virtual void PlaceButtons(const QRect &area);
+    // Height added to the minimum, and the part of it taken at the bottom
+    // (below the text and the buttons) right now.
     virtual int ExtraHeight() const { return 0; }
+    virtual int BottomReserve() const { return 0; }
     virtual void EnterPressed(QKeyEvent *event) = 0;
     // The button pair steps; the field takes the focus first when it may.
     void UpDownClick(TUDBtnType button);
