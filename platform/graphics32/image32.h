@@ -37,7 +37,9 @@ class TPaintStages {
 public:
     int Count() const { return static_cast<int>(stages_.size()); }
     TPaintStage &operator[](int index) { return stages_.at(static_cast<size_t>(index)); }
-    const TPaintStage &operator[](int index) const { return stages_.at(static_cast<size_t>(index)); }
+    const TPaintStage &operator[](int index) const {
+        return stages_.at(static_cast<size_t>(index));
+    }
     TPaintStage &Add(quint32 stage = PST_CUSTOM, quint32 parameter = 0);
     // Index clamped to the list.
     TPaintStage &Insert(int index, quint32 stage = PST_CUSTOM, quint32 parameter = 0);
@@ -155,7 +157,8 @@ public:
     void CaptureChanged();
 
     // --- Handlers of the view's user ---------------------------------------
-    using TMouseEvent = std::function<void(TImage32 &, TMouseButton, TShiftState, int, int, TCustomLayer *)>;
+    using TMouseEvent =
+        std::function<void(TImage32 &, TMouseButton, TShiftState, int, int, TCustomLayer *)>;
     using TMouseMoveEvent = std::function<void(TImage32 &, TShiftState, int, int, TCustomLayer *)>;
     using TKeyEvent = std::function<void(TImage32 &, int &, TShiftState)>;
     TMouseEvent OnMouseDown;
