@@ -52,8 +52,9 @@ private:
 };
 
 // A 200 × 150 picture: a diagonal gradient with a few bands.
-void FillPicture(Bitmap32 &bitmap) {
-    bitmap.SetSize(200, 150);
+void FillPicture(TImage32 &image) {
+    image.SetBitmapSize(200, 150);
+    Bitmap32 &bitmap = image.Bitmap();
     for (int y = 0; y < 150; ++y)
         for (int x = 0; x < 200; ++x)
             bitmap.SetPixel(x, y, Color32(x + 40, 90 + y, (x * y / 60) % 2 ? 200 : 230));
@@ -75,7 +76,7 @@ VGUI_SCENE(image_view) {
     layout->addWidget(view);
 
     TImage32 &image = view->Image();
-    FillPicture(image.Bitmap());
+    FillPicture(image);
     image.Color = 0xFF505860;
     image.SetScale(2.0);
     image.PaintStages().Clear();

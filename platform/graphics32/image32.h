@@ -66,7 +66,8 @@ public:
     TImage32 &operator=(const TImage32 &) = delete;
 
     // --- Geometry ---------------------------------------------------------
-    // Changing the bitmap's pixels: call Changed() afterwards.
+    // After changing the bitmap's pixels call Changed(); change its size
+    // through SetBitmapSize, so that the scroll range follows.
     Bitmap32 &Bitmap() { return bitmap_; }
     const Bitmap32 &Bitmap() const { return bitmap_; }
     // False when the bitmap cannot be had (it is then empty).
