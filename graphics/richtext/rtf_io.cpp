@@ -340,9 +340,12 @@ private:
         return true;
     }
 
+    // Bytes are in the code page of the font they show in: a \rtlch run's
+    // complex-script font, else the Latin one.
     int CurrentCodePage() const {
         const Group &g = groups_.back();
-        const int font = g.ch.font >= 0 ? g.ch.font : defaultFont_;
+        const int set = SetFont(g.ch, g.ch.rtl);
+        const int font = set >= 0 ? set : defaultFont_;
         const auto it = fonts_.constFind(font);
         if (it != fonts_.constEnd() && it->codePage > 0)
             return it->codePage;
