@@ -98,6 +98,16 @@ protected:
     TRun Run(const QStringList &args = {}, const QString &workingDir = {}) {
         return Finish(Start(args, workingDir));
     }
+    // A started run that stays: what it wrote once it reached its first idle moment.
+    static QByteArray WaitForIdle(QProcess *p) {
+        QByteArray seen;
+        while (!seen.contains("idle\tstart-assistant") && p->state() != QProcess::NotRunning)
+            if (p->waitForReadyRead(60000))
+                seen = p->peek(p->bytesAvailable());
+            else
+                break;
+        return seen;
+    }
 
     QString inst_;
     QProcessEnvironment env_;
@@ -250,13 +260,7 @@ TEST_F(Startup, SecondStartHandsItsProjectToTheRunningInstance) {
         SCOPED_TRACE(c.typed.toStdString());
         env_.insert(QStringLiteral("VOLUMBRA_DRIVER_STAY"), QStringLiteral("1"));
         QProcess *first = Start({});
-        // Ready once the first instance reached its first idle moment.
-        QByteArray seen;
-        while (!seen.contains("idle\tstart-assistant") && first->state() != QProcess::NotRunning)
-            if (first->waitForReadyRead(60000))
-                seen = first->peek(first->bytesAvailable());
-            else
-                break;
+        const QByteArray seen = WaitForIdle(first);
         ASSERT_TRUE(seen.contains("idle\tstart-assistant")) << seen.toStdString();
 
         env_.remove(QStringLiteral("VOLUMBRA_DRIVER_STAY"));
@@ -282,12 +286,7 @@ TEST_F(Startup, StopSignalsEndTheRunThroughTheNormalQuitPath) {
         env_.insert(QStringLiteral("VOLUMBRA_DRIVER_STAY"), QStringLiteral("1"));
         env_.insert(QStringLiteral("VOLUMBRA_DRIVER_SETTING"), QStringLiteral("common/lastsignal=%1").arg(sig));
         QProcess *first = Start({});
-        QByteArray seen;
-        while (!seen.contains("idle\tstart-assistant") && first->state() != QProcess::NotRunning)
-            if (first->waitForReadyRead(60000))
-                seen = first->peek(first->bytesAvailable());
-            else
-                break;
+        const QByteArray seen = WaitForIdle(first);
         ASSERT_TRUE(seen.contains("idle\tstart-assistant")) << seen.toStdString();
         ASSERT_TRUE(QFileInfo::exists(WorkingFolder()));
         ASSERT_FALSE(QDir(Path("run")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
@@ -309,12 +308,7 @@ TEST_F(Startup, WorkingFolderOfAKilledRunIsEmptiedAtTheNextStart) {
     env_.insert(QStringLiteral("VOLUMBRA_DRIVER_STAY"), QStringLiteral("1"));
     for (int run = 0; run < 2; ++run) {
         QProcess *p = Start({});
-        QByteArray seen;
-        while (!seen.contains("idle\tstart-assistant") && p->state() != QProcess::NotRunning)
-            if (p->waitForReadyRead(60000))
-                seen = p->peek(p->bytesAvailable());
-            else
-                break;
+        const QByteArray seen = WaitForIdle(p);
         ASSERT_TRUE(seen.contains("idle\tstart-assistant")) << seen.toStdString();
         if (run == 0) {
             vtest::WriteFileBytes(WorkingFolder() + QStringLiteral("/left-over.txt"), "from the killed run");
