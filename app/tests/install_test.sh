@@ -108,7 +108,7 @@ run_once() { # language warning-title main-title
   sleep 1
   import -window root "$shots/install-$1-main.png"
   xprop -id "$main" -len 16 _NET_WM_ICON >"$tmp/icon.txt" 2>&1 || true
-  grep -q 'CARDINAL) = ' "$tmp/icon.txt" || fail "the main window has no icon: $(cat "$tmp/icon.txt")"
+  grep -Eq 'CARDINAL\) = [0-9]+, [0-9]+' "$tmp/icon.txt" || fail "the main window has no icon: $(cat "$tmp/icon.txt")"
   # The running program is the installed one, and Kalvend lies in its data folder.
   exe=$(readlink -f "/proc/$pid/exe")
   [ "$exe" = "$program_dir/volumbra" ] || fail "running $exe instead of the installed program"
