@@ -107,8 +107,10 @@ run_once() { # language warning-title main-title
   main=$(wait_window "$pid" "$3")
   sleep 1
   import -window root "$shots/install-$1-main.png"
-  xprop -id "$main" -len 16 _NET_WM_ICON >"$tmp/icon.txt" 2>&1 || true
-  grep -Eq 'CARDINAL\) = [0-9]+, [0-9]+' "$tmp/icon.txt" || fail "the main window has no icon: $(cat "$tmp/icon.txt")"
+  # xprop draws each size of the icon it finds ("Icon (16 x 16):").
+  xprop -id "$main" _NET_WM_ICON >"$tmp/icon.txt" 2>&1 || true
+  grep -q "Icon (16 x 16)" "$tmp/icon.txt" && grep -q "Icon (128 x 128)" "$tmp/icon.txt" ||
+    fail "the main window lacks its icon: $(head -c 300 "$tmp/icon.txt")"
   # The running program is the installed one, and Kalvend lies in its data folder.
   exe=$(readlink -f "/proc/$pid/exe")
   [ "$exe" = "$program_dir/volumbra" ] || fail "running $exe instead of the installed program"
