@@ -38,7 +38,8 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/i
 program_dir=$(dirname "$(readlink -f "$prefix/bin/volumbra")")
 [ -L "$prefix/bin/volumbra" ] || fail "bin/volumbra is not a link into the program's folder"
 case $program_dir in "$(readlink -f "$prefix")"/*) ;; *) fail "the link leaves the prefix: $program_dir" ;; esac
-for f in volumbra volumbra.lng volumbra.VLB-DEMO.lng volumbra.ini data/license.dat data/libKalvend.so help/index.html; do
+for f in volumbra volumbra.lng volumbra.VLB-DEMO.lng volumbra.ini data/license.dat data/libKalvend.so help/index.html \
+  lib/common/cliparts/cliparts.lib; do
   [ -e "$program_dir/$f" ] || fail "not installed: $f"
 done
 
