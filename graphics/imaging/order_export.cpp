@@ -21,18 +21,6 @@ namespace {
 
 constexpr int kPrintQuality = 90;
 
-// Folder/Name, one separator between them.
-QString InFolder(const QString &folder, const QString &name) {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-// The name with its last extension replaced (or added).
-QString WithExtension(const QString &fileName, const QString &extension) {
-    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash + 1 ? fileName.left(dot) : fileName) + extension;
-}
-
 bool LoadPicture(const QString &fileName, Bitmap32 &bitmap) {
     QImage image;
     if (!LoadGPImageFile(fileName, image))
@@ -71,7 +59,7 @@ void DrawOverlay(Bitmap32 &bitmap, const TZuMemIniFile &ini, const QString &sect
     QString cornerOrder = ini.ReadString(section, QStringLiteral("effectp2")).section(QLatin1Char(';'), 0, 0);
     if (cornerOrder.isEmpty())
         cornerOrder = QStringLiteral("0123");
-    const QString file = WithExtension(fileName, QStringLiteral(".e2.image"));
+    const QString file = ChangeFileExt(fileName, QStringLiteral(".e2.image"));
     Bitmap32 overlay;
     if (!LoadPicture(file, overlay) || !ApplyCornerOrder(overlay, cornerOrder)) {
         qCWarning(lcImaging) << "print file: the overlay" << file << "cannot be read";
@@ -113,10 +101,10 @@ void FlattenOntoWhite(Bitmap32 &bitmap) {
 bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString &fileName,
                       const QString &targetFolder, float widthMm, float heightMm, int dpi, bool grayscale) {
     try {
-        const QString output = InFolder(targetFolder, WithExtension(QFileInfo(fileName).fileName().toLower(),
-                                                                     QStringLiteral(".image")));
+        const QString output = AddTrailingBackslash(targetFolder) +
+                               ChangeFileExt(QFileInfo(fileName).fileName().toLower(), QStringLiteral(".image"));
         TFBImageProperties props = DefaultPictureSettings();
-        const QString filterFile = WithExtension(fileName, QStringLiteral(".flt"));
+        const QString filterFile = ChangeFileExt(fileName, QStringLiteral(".flt"));
         // A damaged filter file would print the picture without its crop.
         if (QFileInfo(filterFile).exists() && !LoadImageProperties(filterFile, props)) {
             qCWarning(lcImaging) << "print file: the filter file" << filterFile << "does not read";
@@ -184,7 +172,7 @@ bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString 
         }
         try {
             if (HasTranslucentPixel(bitmap.Image()))
-                WriteAlphaFile(bitmap, WithExtension(output, QStringLiteral(".ach")));
+                WriteAlphaFile(bitmap, ChangeFileExt(output, QStringLiteral(".ach")));
         } catch (const std::exception &e) {
             qCWarning(lcImaging) << "print file: alpha file skipped for" << fileName << e.what();
         }
@@ -209,7 +197,7 @@ bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString 
 bool ExportCroppedImage(const QString &fileName, const QString &targetFolder, const TRect32 &cropRect,
                         bool grayscale) {
     try {
-        const QString output = InFolder(targetFolder, QFileInfo(fileName).fileName().toLower());
+        const QString output = AddTrailingBackslash(targetFolder) + QFileInfo(fileName).fileName().toLower();
         Bitmap32 bitmap;
         if (!LoadPicture(fileName, bitmap)) {
             qCWarning(lcImaging) << "cropped copy: the picture" << fileName << "cannot be read";
