@@ -67,11 +67,17 @@ TEST_P(PageViewOnScreen, ZoomToolClicksChangeTheScale) {
     const QStringList g = app_.WaitLine(QStringLiteral("viewport"));
     ASSERT_EQ(g.size(), 5);
     const QPoint at(g[1].toInt() + g[3].toInt(), g[2].toInt() + g[4].toInt());
+    // The view may tell the same scale again while its scroll bars settle.
+    const auto waitScale = [&](const char *expected) {
+        QString last;
+        for (int i = 0; i < 8 && last != QLatin1String(expected); ++i)
+            last = app_.WaitLine(QStringLiteral("scale"), 10000).value(1);
+        return last;
+    };
     ASSERT_TRUE(vtest::Click(window_, at.x(), at.y()));
-    EXPECT_EQ(app_.WaitLine(QStringLiteral("scale")).value(1), QLatin1String("0.5000"))
-        << app_.Transcript().toStdString();
+    EXPECT_EQ(waitScale("0.5000"), QLatin1String("0.5000")) << app_.Transcript().toStdString();
     ASSERT_TRUE(vtest::Click(window_, at.x(), at.y()));
-    EXPECT_EQ(app_.WaitLine(QStringLiteral("scale")).value(1), QLatin1String("1.0000"));
+    EXPECT_EQ(waitScale("1.0000"), QLatin1String("1.0000")) << app_.Transcript().toStdString();
     vtest::Screenshot(window_, QStringLiteral("page-view-zoomed-") + QLatin1String(GetParam()));
 }
 

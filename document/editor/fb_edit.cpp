@@ -159,7 +159,12 @@ TFBEdit::~TFBEdit() {
     Clear();
     Selected = nullptr;
     Hover = {};
-    Spreads.clear();
+    // A spread leaves the list before it goes: its records may ask for the
+    // project's records while they are freed.
+    while (!Spreads.empty()) {
+        std::unique_ptr<TFBSpread> last = std::move(Spreads.back());
+        Spreads.pop_back();
+    }
     LayerImage.Clear();
     GuiLayers.reset();
 }

@@ -109,13 +109,10 @@ TEST_F(EditionStyles, FormatsAndStylesReadAsCrudiniReadsThem) {
     EXPECT_EQ(v.edit->BookFormat.Parts[spCover].DynamicBleed,
               Number(Crudini(ExpandPath(QStringLiteral("{style}")), "spine", "32").section(u';', 3, 3)));
 
-    // The [engine] limits of the product configuration, per product.
-    const QString licence = vtest::SourcePath(QStringLiteral("edition/data/license.dat"));
-    TZuMemIniFile *config = ProductConfig();
-    ASSERT_NE(config, nullptr);
-    const QStringList keys{"badresdpi", "minresdpi", "printresdpi", "ignorewarnings"};
-    for (const QString &key : keys)
-        config->WriteString(QStringLiteral("engine"), key, Crudini(licence, "engine", key.toLatin1().constData()));
+    // The [engine] limits of the demo product configuration, per product.
+    const QString data = vtest::SourcePath(QStringLiteral("edition/data"));
+    etest::ProductConfigFolder config(data);
+    const QString licence = data + QStringLiteral("/license.dat");
     for (qint32 product : {0, 3}) {
         v.edit->ProductNumber = product;
         v.edit->LoadSettings();
@@ -123,11 +120,10 @@ TEST_F(EditionStyles, FormatsAndStylesReadAsCrudiniReadsThem) {
                   Crudini(licence, "engine", "badresdpi").split(u';').value(product).toInt());
         EXPECT_EQ(EditSettings().MinResDpi,
                   Crudini(licence, "engine", "minresdpi").split(u';').value(product).toInt());
-        EXPECT_EQ(EditSettings().PrintResDpi, 300);
+        EXPECT_EQ(EditSettings().PrintResDpi, Crudini(licence, "engine", "printresdpi").toInt());
+        EXPECT_EQ(static_cast<int>(v.edit->IgnoredWarnings()), Crudini(licence, "engine", "ignorewarnings").toInt());
     }
     EXPECT_EQ(EditSettings().TxtDynObj, QLatin1String("Filled in automatically"));
-    for (const QString &key : keys)
-        config->DeleteKey(QStringLiteral("engine"), key);
 }
 
 TEST_F(EditionStyles, BookStyleScriptRunsAtSetUpWithPageCountAndSizes) {

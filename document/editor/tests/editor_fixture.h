@@ -2,7 +2,13 @@
 // An editor on an off-screen page view, with spreads of two pages that own
 // their records, for the editor's tests.
 
+#include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
 #include "document/editor/fb_edit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -75,6 +81,27 @@ struct EditorView {
     }
     TImage32 image;
     std::unique_ptr<TFBEdit> edit;
+};
+
+// The product configuration of a test: {data}/license.dat in a folder of
+// its own (or the given one), read afresh; the next reader opens its own.
+class ProductConfigFolder {
+public:
+    explicit ProductConfigFolder(const QByteArray &licence) {
+        QFile f(dir_.filePath(QStringLiteral("license.dat")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(licence);
+        Use(dir_.path());
+    }
+    explicit ProductConfigFolder(const QString &folder) { Use(folder); }
+    ~ProductConfigFolder() { ReleaseSettings(); }
+
+private:
+    static void Use(const QString &folder) {
+        ReleaseSettings();
+        RegisterVirtualPath(QStringLiteral("data"), folder, 0);
+    }
+    QTemporaryDir dir_;
 };
 
 } // namespace etest

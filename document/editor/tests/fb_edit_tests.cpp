@@ -87,28 +87,25 @@ TEST(FBEdit, ConstructionSetsTheWorkspaceAndItsLayers) {
 }
 
 TEST(FBEdit, ResolutionLimitsAndIgnoredWarningsPerProduct) {
-    TZuMemIniFile *config = ProductConfig();
-    ASSERT_NE(config, nullptr);
-    const QString engine = QStringLiteral("engine");
-    config->WriteString(engine, QStringLiteral("badresdpi"), QStringLiteral("150;120"));
-    config->WriteString(engine, QStringLiteral("minresdpi"), QStringLiteral("x;200"));
-    config->WriteString(engine, QStringLiteral("printresdpi"), QString());
-    config->WriteString(engine, QStringLiteral("ignorewarnings"), QStringLiteral("6"));
-    EditorView v;
-    const struct {
-        qint32 product;
-        int bad, min, print;
-    } cases[] = {{0, 150, 250, 300}, {1, 120, 200, 300}, {5, 150, 250, 300}, {NoProduct, 150, 250, 300}};
-    for (const auto &c : cases) {
-        v.edit->ProductNumber = c.product;
-        v.edit->LoadSettings();
-        EXPECT_EQ(EditSettings().BadResDpi, c.bad) << c.product;
-        EXPECT_EQ(EditSettings().MinResDpi, c.min) << c.product;
-        EXPECT_EQ(EditSettings().PrintResDpi, c.print) << c.product;
+    {
+        etest::ProductConfigFolder config(QByteArray(
+            "[engine]\nbadresdpi=150;120\nminresdpi=x;200\nprintresdpi=\nignorewarnings=6\n"));
+        EditorView v;
+        const struct {
+            qint32 product;
+            int bad, min, print;
+        } cases[] = {{0, 150, 250, 300}, {1, 120, 200, 300}, {5, 150, 250, 300}, {NoProduct, 150, 250, 300}};
+        for (const auto &c : cases) {
+            v.edit->ProductNumber = c.product;
+            v.edit->LoadSettings();
+            EXPECT_EQ(EditSettings().BadResDpi, c.bad) << c.product;
+            EXPECT_EQ(EditSettings().MinResDpi, c.min) << c.product;
+            EXPECT_EQ(EditSettings().PrintResDpi, c.print) << c.product;
+        }
+        EXPECT_EQ(v.edit->IgnoredWarnings(), WarningBit(wlBadRes) | WarningBit(wlTextCut));
     }
-    EXPECT_EQ(v.edit->IgnoredWarnings(), WarningBit(wlBadRes) | WarningBit(wlTextCut));
-    for (const char *key : {"badresdpi", "minresdpi", "printresdpi", "ignorewarnings"})
-        config->DeleteKey(engine, QLatin1String(key));
+    etest::ProductConfigFolder none(QByteArray("[engine]\n"));
+    EditorView v;
     v.edit->LoadSettings();
     EXPECT_EQ(v.edit->IgnoredWarnings(), 0u);
 }
@@ -316,6 +313,7 @@ TEST(FBEdit, TwoEditorsInTurnLeaveTextRenderingWorking) {
         d.Format.Size = 12;
         d.Width = 80;
         d.Height = 30;
+        d.ReferenceDC = RtfEngineReferenceDC(); // as a text record takes it
         return RenderTextMetafile(d) && d.UsedHeight > 0;
     };
     FreeCachedPrinterDC();
@@ -606,9 +604,7 @@ TEST(FBEdit, TextParamsAndProjectDefaults) {
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(e.Modified);
 
-    TZuMemIniFile *config = ProductConfig();
-    ASSERT_NE(config, nullptr);
-    config->WriteString(QStringLiteral("defaultsize"), QStringLiteral("fonts"), QStringLiteral("11"));
+    etest::ProductConfigFolder config(QByteArray("[defaultsize]\nfonts=11\n"));
     e.SetProjectDefaults();
     EXPECT_EQ(e.Options.GetValue(QStringLiteral("text_default")), QLatin1String("Arial;11;0;#000000;1"));
     EXPECT_EQ(e.Options.GetValue(QStringLiteral("text_valignment")), QLatin1String("1"));
@@ -618,7 +614,6 @@ TEST(FBEdit, TextParamsAndProjectDefaults) {
     e.StyleIni = TZuMemIniFile::FromText(QStringLiteral("[options]\ntext_default=Serif;9;0;#FF000000;0\n"));
     e.SetProjectDefaults();
     EXPECT_EQ(e.Options.GetValue(QStringLiteral("text_default")), QLatin1String("Serif;9;0;#FF000000;0"));
-    config->DeleteKey(QStringLiteral("defaultsize"), QStringLiteral("fonts"));
 }
 
 TEST(FBEdit, LayerInfoNamesTheWorkspaceLayers) {
