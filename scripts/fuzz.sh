@@ -14,6 +14,11 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVOLUMBRA_FUZZ=ON -DVOLUMBRA_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
+# The demo edition's generated content (clip art, libraries, frames,
+# scripts) seeds every target: each reads what it can of it.
+seeds=()
+[ -d "$build/bin/lib" ] && seeds=("$build/bin/lib")
+
 status=0
 for f in "$build"/bin/*_fuzzer; do
   [ -x "$f" ] || continue
@@ -22,7 +27,7 @@ for f in "$build"/bin/*_fuzzer; do
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   echo "== $name ($seconds s)"
-  QT_QPA_PLATFORM=offscreen "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$corpus" \
+  QT_QPA_PLATFORM=offscreen "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$corpus" "${seeds[@]}" \
     >"$build/$name.log" 2>&1 || { echo "$name found a problem, see $build/$name.log"; status=1; }
 done
 exit $status
