@@ -44,7 +44,12 @@ int TSplitterEx::IndexOfNeighbour() const {
     const int i = splitter()->indexOf(const_cast<TSplitterEx *>(this));
     if (i <= 0)
         return -1;
-    const int n = align_ == saLeft || align_ == saTop ? i - 1 : i;
+    // Align names the screen side; a mirrored splitter lays its widgets out
+    // from the right.
+    bool before = align_ == saLeft || align_ == saTop;
+    if (orientation() == Qt::Horizontal && splitter()->isRightToLeft())
+        before = !before;
+    const int n = before ? i - 1 : i;
     return n < splitter()->count() ? n : -1;
 }
 
@@ -164,31 +169,31 @@ void TSplitterEx::mousePressEvent(QMouseEvent *event) {
     }
     if (allowDrag_ && !(ShowButton && maximized_) && Neighbour()) {
         dragging_ = true;
-        dragOffset_ = Vertical() ? pos.x() : pos.y();
+        pressPoint_ = event->globalPosition().toPoint();
+        dragStartSize_ = NeighbourSize();
     }
 }
 
 void TSplitterEx::mouseMoveEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
     if (dragging_) {
-        QWidget *n = Neighbour();
-        if (!n)
+        if (!Neighbour())
             return;
-        const QPoint at = mapToParent(pos);
-        const int thickness = Vertical() ? width() : height();
-        int size = 0;
+        // The neighbour grows by the way the pointer went towards the page.
+        const QPoint moved = event->globalPosition().toPoint() - pressPoint_;
+        int size = dragStartSize_;
         switch (align_) {
         case saLeft:
-            size = at.x() - dragOffset_ - n->x();
+            size += moved.x();
             break;
         case saRight:
-            size = n->geometry().right() + 1 - (at.x() - dragOffset_ + thickness);
+            size -= moved.x();
             break;
         case saTop:
-            size = at.y() - dragOffset_ - n->y();
+            size += moved.y();
             break;
         case saBottom:
-            size = n->geometry().bottom() + 1 - (at.y() - dragOffset_ + thickness);
+            size -= moved.y();
             break;
         }
         size = qMax(size, MinDragSize);

@@ -86,7 +86,7 @@ private:
     bool dragging_ = false;
     bool hot_ = false;
     QPoint pressPoint_;
-    int dragOffset_ = 0;
+    int dragStartSize_ = 0;
 };
 
 class TZuSplitter : public QSplitter {

@@ -27,6 +27,15 @@ void PopupAt(QMenu *menu, QWidget *component, const QPoint &globalAnchor) {
 // A menu that opens to the left of its anchor.
 bool MenuAlignedRight(const QMenu *menu) { return menu->property("AlignRight").toBool(); }
 
+// The themed divider of a tool bar, in the button's right half and a half.
+void DrawDivider(QWidget *w, QPainter &p) {
+    QStyleOption opt;
+    opt.initFrom(w);
+    opt.rect = QRect(QPoint(w->width() / 2 - 4, 1), w->rect().bottomRight());
+    opt.state |= QStyle::State_Horizontal;
+    w->style()->drawPrimitive(QStyle::PE_IndicatorToolBarSeparator, &opt, &p, w);
+}
+
 void ArrangeParent(QWidget *w) {
     if (TZuToolBar *bar = qobject_cast<TZuToolBar *>(w->parentWidget()))
         bar->ArrangeButtons();
@@ -234,11 +243,7 @@ void TZuToolbarButton::PaintButton(QPainter &p) {
     if (style_ == patbsSeparator)
         return;
     if (style_ == patbsDivider) {
-        QStyleOption opt;
-        opt.initFrom(this);
-        opt.rect = QRect(QPoint(width() / 2 - 4, 1), rect().bottomRight());
-        opt.state |= QStyle::State_Horizontal;
-        style()->drawPrimitive(QStyle::PE_IndicatorToolBarSeparator, &opt, &p, this);
+        DrawDivider(this, p);
         return;
     }
     if (!isEnabled()) {
@@ -389,11 +394,7 @@ void TZuToolButton::paintEvent(QPaintEvent *event) {
         return;
     if (style_ == tbsDivider) {
         QPainter p(this);
-        QStyleOption opt;
-        opt.initFrom(this);
-        opt.rect = QRect(QPoint(width() / 2 - 4, 1), rect().bottomRight());
-        opt.state |= QStyle::State_Horizontal;
-        style()->drawPrimitive(QStyle::PE_IndicatorToolBarSeparator, &opt, &p, this);
+        DrawDivider(this, p);
         return;
     }
     QToolButton::paintEvent(event);

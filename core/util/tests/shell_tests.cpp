@@ -5,6 +5,7 @@
 #include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
