@@ -96,6 +96,20 @@ void FlattenOntoWhite(Bitmap32 &bitmap) {
     bitmap.Changed();
 }
 
+// Greyscale pictures are JPEG whatever the name; others take the format of
+// the output's extension.
+bool SavePrintPicture(const Bitmap32 &bitmap, const QString &output, bool grayscale) {
+    if (grayscale) {
+        SaveBitmapAsJpeg(bitmap.Image(), output, kPrintQuality, true);
+        return true;
+    }
+    if (!SaveBitmap32ViaGdiPlus(bitmap, output, kPrintQuality)) {
+        qCWarning(lcImaging) << output << "cannot be written";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString &fileName,
@@ -177,15 +191,7 @@ bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString 
             qCWarning(lcImaging) << "print file: alpha file skipped for" << fileName << e.what();
         }
 
-        if (grayscale) {
-            SaveBitmapAsJpeg(bitmap.Image(), output, kPrintQuality, true);
-            return true;
-        }
-        if (!SaveBitmap32ViaGdiPlus(bitmap, output, kPrintQuality)) {
-            qCWarning(lcImaging) << "print file:" << output << "cannot be written";
-            return false;
-        }
-        return true;
+        return SavePrintPicture(bitmap, output, grayscale);
     } catch (const EZuError &e) {
         qCWarning(lcImaging) << "RenderOrderImage:" << fileName << e.Message();
     } catch (const std::exception &e) {
@@ -214,15 +220,7 @@ bool ExportCroppedImage(const QString &fileName, const QString &targetFolder, co
                 return false;
             }
         }
-        if (grayscale) {
-            SaveBitmapAsJpeg(bitmap.Image(), output, kPrintQuality, true);
-            return true;
-        }
-        if (!SaveBitmap32ViaGdiPlus(bitmap, output, kPrintQuality)) {
-            qCWarning(lcImaging) << "cropped copy:" << output << "cannot be written";
-            return false;
-        }
-        return true;
+        return SavePrintPicture(bitmap, output, grayscale);
     } catch (const EZuError &e) {
         qCWarning(lcImaging) << "ExportCroppedImage:" << fileName << e.Message();
     } catch (const std::exception &e) {
