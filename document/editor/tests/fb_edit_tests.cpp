@@ -14,7 +14,9 @@
 #include "graphics/views/tool_layers.h"
 #include "tests/support/test_support.h"
 
+#include <QClipboard>
 #include <QCryptographicHash>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -651,4 +653,18 @@ TEST(FBEdit, ScriptStatesBecomeElementStates) {
     EXPECT_EQ(e.calls, QStringList({QStringLiteral("4 a.clp 12.5 45 4356"), QStringLiteral("2 b 0 0 0")}));
     EXPECT_EQ(ScriptStatesToObjectStates(1u << 10), 1u << 12);
     EXPECT_EQ(ScriptStatesToObjectStates(0x7FF), 0x1B7Fu) << "no grid snap, no layout-assignment lock";
+}
+
+TEST(FBEdit, ClipboardChangesRefreshTheCommands) {
+    EditorView v;
+    QList<QPair<quint32, qint32>> changes;
+    v.edit->OnChange = [&](TZuProject &, quint32 p, qint32 d) { changes << qMakePair(p, d); };
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied"));
+    EXPECT_TRUE(changes.contains(qMakePair(1u, 4))) << changes.size();
+    changes.clear();
+    v.edit->ClipboardMonitorEnabled = false;
+    QGuiApplication::clipboard()->setText(QStringLiteral("again"));
+    EXPECT_TRUE(changes.isEmpty());
+    v.edit.reset();
+    QGuiApplication::clipboard()->setText(QStringLiteral("after")); // no editor is told
 }
