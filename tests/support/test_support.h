@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vtest {
 
 // The sandbox folder the test main created for HOME and XDG_* (empty before main).
@@ -39,6 +41,13 @@ ToolResult RunTool(const QString &program, const QStringList &args,
                    const QString &workingDir = {});
 
 QByteArray ReadFileBytes(const QString &path);
+
+// By how much the process's peak resident memory rises above what is
+// resident when Work starts, in bytes; -1 when it cannot be measured or
+// Work threw. The peak is the kernel's high-water mark that getrusage
+// reports as ru_maxrss, set back first (/proc/self/clear_refs) so that an
+// earlier test's peak does not hide Work's.
+qint64 PeakMemoryGrowth(const std::function<void()> &work);
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
 
 } // namespace vtest
