@@ -1,6 +1,8 @@
 # Environment of every test run: headless Qt and the sanitizers' settings.
+# Debian's own programs come first, so that python3 is the one whose
+# modules deps.sh installs, not a per-user interpreter found earlier.
 set(VOLUMBRA_TEST_ENVIRONMENT
-  "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;ASAN_OPTIONS=detect_odr_violation=2;UBSAN_OPTIONS=print_stacktrace=1")
+  "PATH=/usr/bin:/bin:$ENV{PATH};QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;ASAN_OPTIONS=detect_odr_violation=2;UBSAN_OPTIONS=print_stacktrace=1")
 
 # volumbra_module(<name> [LINK <targets...>] [WIDGETS])
 #
@@ -10,6 +12,8 @@ set(VOLUMBRA_TEST_ENVIRONMENT
 #   *_tests.cpp and tests/**.cpp    the subsystem's one test executable
 #   *_benchmark.cpp                 the subsystem's benchmark executable
 #   *_fuzzer.cpp                    one libFuzzer target each
+#   *_gui_driver.cpp                the suite's GUI driver program
+#                                   (tests/support/gui_session.h)
 function(volumbra_module name)
   cmake_parse_arguments(ARG "WIDGETS" "" "LINK" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -22,10 +26,13 @@ function(volumbra_module name)
   set(test_src "")
   set(bench_src "")
   set(fuzz_src "")
+  set(driver_src "")
   foreach(f IN LISTS all_cpp all_res all_hdr)
     file(RELATIVE_PATH rel ${dir} ${f})
     if(rel MATCHES "_fuzzer\\.cpp$")
       list(APPEND fuzz_src ${f})
+    elseif(rel MATCHES "_gui_driver\\.cpp$")
+      list(APPEND driver_src ${f})
     elseif(rel MATCHES "_benchmark\\.cpp$")
       list(APPEND bench_src ${f})
     elseif(rel MATCHES "_tests\\.cpp$" OR rel MATCHES "(^|/)tests/")
@@ -64,6 +71,12 @@ function(volumbra_module name)
     target_precompile_headers(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_tests.h)
     add_test(NAME ${name} COMMAND ${name}_tests)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VOLUMBRA_TEST_ENVIRONMENT}" TIMEOUT 1800)
+    if(driver_src)
+      add_executable(${name}_gui_driver ${driver_src})
+      target_link_libraries(${name}_gui_driver PRIVATE ${name} volumbra_gui_driver_main)
+      target_precompile_headers(${name}_gui_driver PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_widgets.h)
+      add_dependencies(${name}_tests ${name}_gui_driver edition)
+    endif()
   endif()
 
   if(VOLUMBRA_BENCHMARKS AND bench_src)

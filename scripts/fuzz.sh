@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for N seconds,
 # starting from the seed corpus that make_fuzz_seeds writes (our own writers
-# on the demo edition and the test fixtures, plus inputs that once crashed).
+# on the demo edition and the test fixtures, plus inputs that once crashed)
+# and from the demo edition's generated content.
 #
 #   ./scripts/fuzz.sh [options] [seconds] [target-name-filter]
 #     --check     every target from its seeds only (a fresh corpus each run),
@@ -44,6 +45,10 @@ cmake --build "$build" -j "$(nproc)"
 seeds="$build/seeds"
 rm -rf "$seeds"
 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$build/bin/make_fuzz_seeds" "$seeds" >/dev/null
+# The demo edition's generated content (clip art, libraries, frames,
+# scripts) seeds every target too: each reads what it can of it.
+shared=()
+[ -d "$build/bin/lib" ] && shared=("$build/bin/lib")
 
 run_target() {
   local name=$1 f="$build/bin/$1" corpus findings log
@@ -61,7 +66,7 @@ run_target() {
   [ "$fork" -gt 0 ] && extra+=(-fork="$fork")
   local status=0
   QT_QPA_PLATFORM=offscreen "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "${extra[@]}" "$corpus" "$seeds/$name" \
+    -print_final_stats=1 -artifact_prefix="$findings/" "${extra[@]}" "$corpus" "$seeds/$name" "${shared[@]}" \
     >"$log" 2>&1 || status=$?
   [ "$check" = 1 ] && rm -rf "$corpus"
   echo "$status" >"$build/$name.status"

@@ -1,5 +1,6 @@
 #include "core/formats/crypt.h"
 
+#include "core/formats/tests/ae2_zip.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
@@ -223,64 +224,6 @@ TEST(Envelope, Pbkdf2MatchesRfc6070) {
 
 // --- WinZip AES (AE-2) ZIP entries: the envelope is their payload ---------
 
-void PutLE16(QByteArray &b, int v) {
-    char x[2];
-    qToLittleEndian<quint16>(static_cast<quint16>(v), x);
-    b.append(x, 2);
-}
-void PutLE32(QByteArray &b, qint64 v) {
-    char x[4];
-    qToLittleEndian<quint32>(static_cast<quint32>(v), x);
-    b.append(x, 4);
-}
-
-// One stored AE-2 entry holding Envelope, as WinZip and 7-Zip write them.
-QByteArray Ae2Zip(const QByteArray &name, const QByteArray &envelope, qint64 plainSize) {
-    QByteArray extra;
-    PutLE16(extra, 0x9901);
-    PutLE16(extra, 7);
-    PutLE16(extra, 2); // AE-2: no CRC
-    extra.append("AE");
-    extra.append('\x01'); // AES-128
-    PutLE16(extra, 0);    // stored
-    const auto common = [&](QByteArray &b) {
-        PutLE16(b, 51);   // version needed
-        PutLE16(b, 1);    // encrypted
-        PutLE16(b, 99);   // AES
-        PutLE16(b, 0);    // time
-        PutLE16(b, 0x21); // 1980-01-01
-        PutLE32(b, 0);    // CRC
-        PutLE32(b, envelope.size());
-        PutLE32(b, plainSize);
-        PutLE16(b, static_cast<int>(name.size()));
-        PutLE16(b, static_cast<int>(extra.size()));
-    };
-    QByteArray zip;
-    PutLE32(zip, 0x04034b50);
-    common(zip);
-    zip += name + extra + envelope;
-    const qint64 cdStart = zip.size();
-    PutLE32(zip, 0x02014b50);
-    PutLE16(zip, 63); // made by
-    common(zip);
-    PutLE16(zip, 0);  // comment
-    PutLE16(zip, 0);  // disk
-    PutLE16(zip, 0);  // internal attributes
-    PutLE32(zip, 0);  // external attributes
-    PutLE32(zip, 0);  // local header offset
-    zip += name + extra;
-    const qint64 cdSize = zip.size() - cdStart;
-    PutLE32(zip, 0x06054b50);
-    PutLE16(zip, 0);
-    PutLE16(zip, 0);
-    PutLE16(zip, 1);
-    PutLE16(zip, 1);
-    PutLE32(zip, cdSize);
-    PutLE32(zip, cdStart);
-    PutLE16(zip, 0);
-    return zip;
-}
-
 class WinZipAes : public vtest::TempDirTest {};
 
 TEST_F(WinZipAes, DecryptsPayloadsThat7ZipWrote) {
@@ -324,7 +267,7 @@ TEST_F(WinZipAes, SevenZipAcceptsOurEnvelopes) {
     for (qsizetype n : {1, 17, 300000}) {
         const QByteArray plain = RandomBytes(n, static_cast<quint32>(n + 5));
         const QString zip = Path(QStringLiteral("ours%1.zip").arg(n));
-        vtest::WriteFileBytes(zip, Ae2Zip("data.bin", Encrypt(plain, "S3cret pass"), n));
+        vtest::WriteFileBytes(zip, fixture::Ae2Zip("data.bin", Encrypt(plain, "S3cret pass"), n));
 
         const auto tested = vtest::RunTool("7z", {"t", "-pS3cret pass", zip});
         EXPECT_EQ(tested.exitCode, 0) << tested.out.constData() << tested.err.constData();

@@ -155,3 +155,17 @@ void Pc1DecryptStream(QIODevice *source, QIODevice *dest, qint64 count, const QB
     if (!dest || dest->write(plain) != plain.size())
         throw EWriteError(QCoreApplication::translate("Pc1", "Stream write error"));
 }
+
+QByteArray Pc1EncryptBytes(const QByteArray &data, const QByteArray &key) {
+    if (data.isEmpty() || !UsableKey(key, kPc1StreamKeyMax))
+        return {};
+    Pc1State st(key);
+    QByteArray out(data.size(), Qt::Uninitialized);
+    for (qsizetype n = 0; n < data.size(); ++n) {
+        uint8_t c = static_cast<uint8_t>(data[n]);
+        st.Pc1Round256();
+        st.Feedback(c, kPc1StreamKeyMax);
+        out[n] = static_cast<char>(c ^ st.Mask());
+    }
+    return out;
+}

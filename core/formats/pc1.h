@@ -31,3 +31,6 @@ QString Pc1DecryptWide(const QByteArray &letters, const QByteArray &key);
 // EReadError when Source ends before Count bytes (Dest then gets nothing),
 // EWriteError when Dest refuses the bytes.
 void Pc1DecryptStream(QIODevice *source, QIODevice *dest, qint64 count, const QByteArray &key);
+// The reverse, for the tools that make frame files: the 256-bit encryption
+// of Data. Empty when Data or Key is empty or Key is longer than 32 bytes.
+QByteArray Pc1EncryptBytes(const QByteArray &data, const QByteArray &key);

@@ -34,6 +34,23 @@ TEST(Pc1, KnownAnswers) {
     EXPECT_EQ(plain, QByteArray("headframe data\x00\xFF", 16));
 }
 
+// Frame files are made by our content tools with the stream variant; the
+// reader takes back what they wrote, including the known answer above.
+TEST(Pc1, StreamEncryptionIsWhatTheReaderTakesBack) {
+    EXPECT_EQ(Pc1EncryptBytes(QByteArray("frame data\x00\xFF", 12), "ke4zq7p").toHex(), "78878dfb8d66a5a066e9840a");
+    const QByteArray plain = AllBytesFrom1().repeated(300);
+    QByteArray enciphered = Pc1EncryptBytes(plain, SecretBytes(TSecret::Pc1FrameKey));
+    ASSERT_EQ(enciphered.size(), plain.size());
+    QBuffer source(&enciphered);
+    source.open(QIODevice::ReadOnly);
+    QBuffer dest;
+    dest.open(QIODevice::WriteOnly);
+    Pc1DecryptStream(&source, &dest, enciphered.size(), SecretBytes(TSecret::Pc1FrameKey));
+    EXPECT_EQ(dest.data(), plain);
+    EXPECT_TRUE(Pc1EncryptBytes(plain, QByteArray(33, 'k')).isEmpty());
+    EXPECT_TRUE(Pc1EncryptBytes(QByteArray(), "key").isEmpty());
+}
+
 TEST(Pc1, TextRoundTripsWithEveryKey) {
     const QByteArray texts[] = {"a", "order;4711;Photo book A4", AllBytesFrom1(), QByteArray(20000, 'z')};
     for (TSecret secret : {TSecret::Pc1ArchiveKey, TSecret::Pc1SettingsKey, TSecret::Pc1FrameKey}) {

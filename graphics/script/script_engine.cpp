@@ -7,6 +7,8 @@
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
 #include "graphics/script/pascal/runtime_library.h"
+#include "graphics/vector/svg_builder.h"
+#include "platform/files/safe_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,35 +81,8 @@ const char *const kReadableFolders[] = {
 };
 const char *const kClosedFiles[] = {"{data}/license.dat", "{ini}", "{ini_}", "{_ini}"};
 
-QString Canonical(const QString &path) {
-    const QFileInfo fi(path);
-    const QString c = fi.canonicalFilePath();
-    if (!c.isEmpty())
-        return c;
-    // A file that does not exist (perhaps in folders that do not either): the
-    // nearest folder that exists decides, the rest is taken as written.
-    QString rest;
-    QString folder = QDir::cleanPath(fi.absoluteFilePath());
-    while (!folder.isEmpty()) {
-        const QString existing = QFileInfo(folder).canonicalFilePath();
-        if (!existing.isEmpty())
-            return rest.isEmpty() ? existing : existing + u'/' + rest;
-        const qsizetype slash = folder.lastIndexOf(u'/');
-        if (slash < 0)
-            break;
-        const QString name = folder.mid(slash + 1);
-        rest = rest.isEmpty() ? name : name + u'/' + rest;
-        folder = slash == 0 ? QStringLiteral("/") : folder.left(slash);
-    }
-    return QString();
-}
-
-bool Inside(const QString &file, const QString &folder) {
-    return !folder.isEmpty() && (file == folder || file.startsWith(folder + u'/'));
-}
-
 bool MayReadIni(const QString &expanded) {
-    const QString file = Canonical(expanded);
+    const QString file = CanonicalPathOf(expanded);
     if (file.isEmpty())
         return false;
     const QList<TVirtualPath> table = VirtualPaths();
@@ -120,7 +95,7 @@ bool MayReadIni(const QString &expanded) {
     for (const char *closed : kClosedFiles) {
         const QString text = QString::fromLatin1(closed);
         const QString name = text.mid(1, text.indexOf(u'}') - 1);
-        if (registered(name) && file.compare(Canonical(ExpandPath(text)), Qt::CaseInsensitive) == 0)
+        if (registered(name) && file.compare(CanonicalPathOf(ExpandPath(text)), Qt::CaseInsensitive) == 0)
             return false;
     }
     for (const char *folder : kReadableFolders) {
@@ -128,7 +103,7 @@ bool MayReadIni(const QString &expanded) {
         if (!registered(name))
             continue;
         const QString root = QFileInfo(ExpandPath(u'{' + name + u'}')).canonicalFilePath();
-        if (Inside(file, root))
+        if (IsPathInside(file, root))
             return true;
     }
     return false;
@@ -307,7 +282,7 @@ void TZuScriptEngine::PSScriptCompile(pascal::Registrar &r) {
     PSScriptCompImport(r);
 }
 
-void TZuScriptEngine::PSScriptCompImport(pascal::Registrar &) {}
+void TZuScriptEngine::PSScriptCompImport(pascal::Registrar &r) { RegisterSVGBuilder(r); }
 
 void TZuScriptEngine::RegisterHostFunctions(pascal::Registrar &r) {
     using pascal::NativeCall;

@@ -509,39 +509,6 @@ public:
                 return pascal::Value();
             });
     }
-    void PSScriptCompImport(pascal::Registrar &r) override {
-        pascal::ClassInfo *c =
-            r.AddClass(QStringLiteral("TZUSVGBUILDER"), QStringLiteral("TOBJECT"));
-        r.AddConstructor(c, QStringLiteral("constructor Create"), [](pascal::NativeCall &) {
-            return std::make_unique<pascal::ScriptObject>();
-        });
-        r.AddMethod(c, QStringLiteral("procedure Free"), nullptr);
-        const char *methods[] = {
-            "function FormatEx(const AFormat: string; const AVars: array of Single): string",
-            "procedure MakeBackground",
-            "procedure MakeDirect(const AData: string)",
-            "procedure MakeGroup(const AClass, AData: string)",
-            "procedure MakeGroupEnd",
-            "procedure MakeCircle(ACX, ACY, AR: Single; const AClass, AMoreTags: string)",
-            "procedure MakeEllipse(ACX, ACY, ARX, ARY: Single; const AClass, AMoreTags: string)",
-            "procedure MakeLine(AX1, AY1, AX2, AY2: Single; const AClass, AMoreTags: string)",
-            "procedure MakePathDirect(const APathData: string; const AClass, AMoreTags: string)",
-            "procedure MakePolygonDirect(const APolygonData: string; const AClass, AMoreTags: "
-            "string)",
-            "procedure MakeRect(AX, AY, AW, AH: Single; const AClass, AMoreTags: string)",
-            "procedure MakeStyle(const AClass, AData: string)",
-            "procedure SaveToFile(const AFileName: string)",
-            "procedure SetSize(AWidth, AHeight: Single)",
-        };
-        for (const char *m : methods) {
-            const QString decl = QString::fromLatin1(m);
-            r.AddMethod(c, decl, [this, decl](pascal::NativeCall &call) {
-                calls << decl.section(u' ', 1, 1).section(u'(', 0, 0) +
-                             QStringLiteral("/%1").arg(call.Count());
-                return pascal::Value::Str(QString());
-            });
-        }
-    }
 };
 } // namespace
 
@@ -559,7 +526,7 @@ TEST(ScriptEngine, EveryDeclarationOfTheHostRegistersAsItStands) {
                "b.MakeLine(1, 2, 3, 4, 'c', '');\n"
                "  b.MakePathDirect('M0 0', 'c', ''); b.MakePolygonDirect('0,0 1,1', 'c', ''); "
                "b.MakeRect(0, 0, 1, 1, '', '');\n"
-               "  b.MakeStyle('c', 'fill:red'); b.SetSize(10, 20); b.SaveToFile('x'); b.Free;\n"
+               "  b.MakeStyle('c', 'fill:red'); b.SetSize(10, 20); b.SaveToFile('{home}/x'); b.Free;\n"
                "  ObjectAddFromScript(otClipart, 'a.clp', 1, 2, 3, 4, 45, [losSelectable, "
                "losNoArrangment]);\n"
                "  Writeln('w'); s := ExtractDelimited('a', 1) + GetPropertyStr('k') + "
@@ -580,7 +547,8 @@ TEST(ScriptEngine, EveryDeclarationOfTheHostRegistersAsItStands) {
         << e.Messages.join(u'\n').toStdString();
     RegisterVirtualPath(QStringLiteral("home"), vtest::SandboxDir(), 0);
     ASSERT_TRUE(e.Execute()) << e.Messages.join(u'\n').toStdString();
-    EXPECT_EQ(e.calls.size(), 15);
-    EXPECT_EQ(e.calls.first(), QStringLiteral("FormatEx/2"));
-    EXPECT_EQ(e.calls.last(), QStringLiteral("add 4 a.clp 45 noArrange"));
+    EXPECT_EQ(e.calls, QStringList{QStringLiteral("add 4 a.clp 45 noArrange")});
+    // The builder is the real one: its drawing is on the disk.
+    EXPECT_TRUE(QFile::exists(vtest::SandboxDir() + QStringLiteral("/x.clp")));
+    EXPECT_TRUE(QFile::exists(vtest::SandboxDir() + QStringLiteral("/x.clpc")));
 }

@@ -27,3 +27,21 @@ public:
 private:
     std::unique_ptr<gdip::Graphics> ownGraphics_;
 };
+
+// For painters on a graphics that dies with their call: once the scope
+// ends, the document's Graphics no longer points at it, so no later hit test
+// or effect reads a freed graphics.
+class TPaintGraphicsScope {
+public:
+    TPaintGraphicsScope(TSVGImage &Doc, gdip::Graphics &Graphics) : doc_(Doc), graphics_(&Graphics) {}
+    ~TPaintGraphicsScope() {
+        if (doc_.Graphics == graphics_)
+            doc_.Graphics = nullptr;
+    }
+    TPaintGraphicsScope(const TPaintGraphicsScope &) = delete;
+    TPaintGraphicsScope &operator=(const TPaintGraphicsScope &) = delete;
+
+private:
+    TSVGImage &doc_;
+    gdip::Graphics *graphics_;
+};

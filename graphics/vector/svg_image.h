@@ -138,7 +138,6 @@ protected:
     // Appends a newly read element and makes it the current one.
     void AddObject(std::unique_ptr<TSVGObject> Obj);
 
-private:
     // While it lives, tables are looked for beside File.
     class TLoadingFile {
     public:
@@ -152,6 +151,7 @@ private:
         QString saved_;
     };
 
+private:
     TSVGScriptHost *scriptHost_ = nullptr;
     // The file being read by LoadFromFile (or the original of AssignFrom):
     // tables are looked for beside it.

@@ -102,3 +102,36 @@ QString SafeTargetPath(const QString &folder, const QString &relative) {
         return {};
     return target;
 }
+
+QString CanonicalPathOf(const QString &path) {
+    const QString c = QFileInfo(path).canonicalFilePath();
+    if (!c.isEmpty())
+        return c;
+    // Not cleaned: ".." after a link must be resolved on the disk, not in
+    // the text.
+    QString folder = QDir::isRelativePath(path) ? QDir::currentPath() + u'/' + path : path;
+    QStringList rest;
+    QString existing;
+    while (existing.isEmpty()) {
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        if (slash < 0)
+            return QString();
+        const QString name = folder.mid(slash + 1);
+        if (!name.isEmpty() && name != QLatin1String("."))
+            rest.prepend(name);
+        folder = slash == 0 ? QStringLiteral("/") : folder.left(slash);
+        existing = QFileInfo(folder).canonicalFilePath();
+        if (existing.isEmpty() && folder == QLatin1String("/"))
+            return QString();
+    }
+    // A step back out of a folder that does not exist cannot be resolved.
+    if (rest.contains(QStringLiteral("..")))
+        return QString();
+    if (rest.isEmpty())
+        return existing;
+    return existing == QLatin1String("/") ? u'/' + rest.join(u'/') : existing + u'/' + rest.join(u'/');
+}
+
+bool IsPathInside(const QString &file, const QString &folder) {
+    return !folder.isEmpty() && (file == folder || file.startsWith(folder + u'/'));
+}

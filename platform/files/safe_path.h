@@ -20,3 +20,11 @@ QString SafeRelativePath(const QString &stored);
 // checked to lie inside Folder also after symbolic links in the existing
 // part of the path are resolved. Empty when it does not.
 QString SafeTargetPath(const QString &folder, const QString &relative);
+
+// The canonical form of Path with every symbolic link resolved. For a path
+// that does not exist (yet), the nearest existing folder is resolved and the
+// rest is appended as written. Empty when nothing of it exists.
+QString CanonicalPathOf(const QString &path);
+
+// True when File is Folder or lies below it; both canonical.
+bool IsPathInside(const QString &file, const QString &folder);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -57,6 +58,37 @@ TEST_F(SafeTargetTest, StaysInsideTheFolderAlsoThroughLinks) {
     EXPECT_TRUE(SafeTargetPath(root, "../outside/x").isEmpty());
     EXPECT_TRUE(SafeTargetPath(root, "/abs").isEmpty());
     EXPECT_TRUE(SafeTargetPath(root, "").isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Paths are resolved on the disk: a ".." after a link leads where the link
+// leads, and a step back out of a folder that does not exist is refused.
+TEST_F(SafeTargetTest, CanonicalPathsResolveLinksBeforeSteppingBack) {
+    const QString root = QFileInfo(tmp_.path()).canonicalFilePath();
+    QDir().mkpath(root + "/in/sub");
+    QDir().mkpath(root + "/out");
+    ASSERT_TRUE(QFile::link(root + "/out", root + "/in/link"));
+    struct Case {
+        QString path, canonical;
+    };
+    const Case cases[] = {
+        {root + "/in/sub", root + "/in/sub"},
+        {root + "/in/sub/../new.txt", root + "/in/new.txt"},
+        {root + "/in/new/deeper.txt", root + "/in/new/deeper.txt"},
+        {root + "/in/link/x.txt", root + "/out/x.txt"},
+        {root + "/in/link/../x.txt", root + "/x.txt"},
+        {root + "/in/missing/../../x.txt", ""},
+        {root + "/in/./sub/", root + "/in/sub"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CanonicalPathOf(c.path), c.canonical) << c.path.toStdString();
+    EXPECT_TRUE(IsPathInside(root + "/in/sub", root + "/in"));
+    EXPECT_TRUE(IsPathInside(root + "/in", root + "/in"));
+    EXPECT_FALSE(IsPathInside(root + "/inner", root + "/in"));
+    EXPECT_FALSE(IsPathInside(root + "/in", QString()));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Writes a small seed corpus for every fuzz target into <out>/<target>/:
 // files of the demo edition and the test fixtures (settings, language files,
-// drawings, scripts, pictures) and inputs our own writers make (tables,
-// libraries, containers, archives, chunk streams, envelopes, drawings in
-// binary form, RTF), shaped as each target reads its input. Inputs that
+// drawings, clip art, frames, scripts, pictures) and inputs our own writers
+// make (tables, libraries, containers, archives, chunk streams, envelopes,
+// drawings in binary form, clip streams, RTF), shaped as each target reads
+// its input. Inputs that
 // once crashed a target are kept in tests/fuzz/regressions/<target>/ and
 // are copied along.
 //
@@ -22,6 +23,7 @@
 #include "core/util/errors.h"
 #include "core/util/secrets.h"
 #include "graphics/richtext/rtf_io.h"
+#include "graphics/script/zu_svg.h"
 #include "graphics/vector/svg_gdi.h"
 #include "platform/codecs/bmp_codec.h"
 #include "platform/codecs/jpeg_codec.h"
@@ -469,6 +471,40 @@ Seeds ArchiveSeeds(const QString &scratch) {
     return seeds;
 }
 
+Seeds FrameSeeds() {
+    Seeds seeds;
+    QDirIterator it(kSource + QStringLiteral("/edition/lib/effects"), {QStringLiteral("*.data")});
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            seeds[QFileInfo(f.fileName()).fileName()] = f.readAll();
+    }
+    return seeds;
+}
+
+// Clip streams of the edition's clip art, alone and as a library of "CLP " entries.
+Seeds ClipartSeeds() {
+    Seeds seeds;
+    QByteArray entries;
+    QDirIterator it(kSource + QStringLiteral("/edition/content/cliparts"), {QStringLiteral("*.svg")});
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = QFileInfo(file).completeBaseName().toLatin1();
+        Bitmap32 thumb(4, 4);
+        thumb.Clear(Color32(20, 120, 220));
+        QBuffer clip;
+        clip.open(QIODevice::WriteOnly);
+        WriteClipStream(clip, f.readAll(), &thumb, name);
+        seeds[QString::fromLatin1(name) + QStringLiteral(".clp")] = clip.data();
+        entries += clip.data();
+    }
+    seeds[QStringLiteral("cliparts.lib")] = fixture::Library(1, entries);
+    return seeds;
+}
+
 // The fuzz targets of the source tree: every *_fuzzer.cpp.
 QStringList FuzzTargets() {
     QStringList names;
@@ -509,6 +545,8 @@ int main(int argc, char **argv) {
         {QStringLiteral("svg_binary_fuzzer"), BinaryDrawingSeeds},
         {QStringLiteral("svg_xml_fuzzer"), XmlSeeds},
         {QStringLiteral("text_values_fuzzer"), TextValueSeeds},
+        {QStringLiteral("zu_clipart_fuzzer"), ClipartSeeds},
+        {QStringLiteral("zu_frame_fuzzer"), FrameSeeds},
     };
     int status = 0;
     for (const QString &target : FuzzTargets()) {

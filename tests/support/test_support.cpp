@@ -48,6 +48,16 @@ ToolResult RunTool(const QString &program, const QStringList &args, const QByteA
     return r;
 }
 
+double MagickPsnr(const QString &a, const QString &b) {
+    const ToolResult r = RunTool(QStringLiteral("compare"), {"-metric", "PSNR", a, b, "null:"});
+    const QString out = QString::fromUtf8(r.err).trimmed();
+    if (out.startsWith(QLatin1String("inf")))
+        return 1000;
+    bool ok = false;
+    const double v = out.section(u' ', 0, 0).toDouble(&ok);
+    return ok ? v : -1;
+}
+
 QByteArray ReadFileBytes(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

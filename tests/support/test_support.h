@@ -40,6 +40,10 @@ ToolResult RunTool(const QString &program, const QStringList &args,
                    const QByteArray &input = {}, int timeoutMs = 120000,
                    const QString &workingDir = {});
 
+// ImageMagick's PSNR of two picture files in dB ("compare -metric PSNR"),
+// 1000 for identical pictures, -1 when it gives no figure.
+double MagickPsnr(const QString &a, const QString &b);
+
 QByteArray ReadFileBytes(const QString &path);
 
 // By how much the process's peak resident memory rises above what is

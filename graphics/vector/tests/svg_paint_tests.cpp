@@ -323,16 +323,6 @@ std::vector<RsvgCase> RsvgCases() {
     };
 }
 
-double Psnr(const QString &a, const QString &b) {
-    const vtest::ToolResult r = vtest::RunTool("compare", {"-metric", "PSNR", a, b, "null:"});
-    const QString out = QString::fromUtf8(r.err).trimmed();
-    if (out.startsWith("inf"))
-        return 1000;
-    bool ok = false;
-    const double v = out.section(u' ', 0, 0).toDouble(&ok);
-    return ok ? v : -1;
-}
-
 TEST(SvgPaint, PlainSvgMatchesRsvg) {
     VTEST_REQUIRE_TOOL("rsvg-convert");
     VTEST_REQUIRE_TOOL("compare");
@@ -357,7 +347,7 @@ TEST(SvgPaint, PlainSvgMatchesRsvg) {
             doc.Paint(g);
         }
         ASSERT_TRUE(bmp.Image().save(base + "-ours.png"));
-        const double psnr = Psnr(base + "-ours.png", base + "-rsvg.png");
+        const double psnr = vtest::MagickPsnr(base + "-ours.png", base + "-rsvg.png");
         EXPECT_GE(psnr, 35.0) << c.name << ": PSNR " << psnr << " dB, pictures in " << base.toStdString();
     }
 }

@@ -1,0 +1,106 @@
+#include "tests/support/gui_driver.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace vgui {
+namespace {
+
+std::map<std::string, TScene> &Scenes() {
+    static std::map<std::string, TScene> scenes;
+    return scenes;
+}
+
+std::function<void(const QStringList &)> &CommandHandler() {
+    static std::function<void(const QStringList &)> handler;
+    return handler;
+}
+
+} // namespace
+
+bool RegisterScene(const char *name, TScene scene) {
+    Scenes()[name] = std::move(scene);
+    return true;
+}
+
+void Report(const QStringList &fields) {
+    std::fputs((fields.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void ReportWhenShown(QWidget *window, const QString &name) {
+    // Exposed means mapped by the window manager and painted at least once.
+    auto *timer = new QTimer(qApp);
+    QPointer<QWidget> w(window);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, w, name] {
+        if (!w) {
+            timer->deleteLater();
+            return;
+        }
+        if (w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed()) {
+            timer->deleteLater();
+            // One more pass so that the first paint reaches the server.
+            QTimer::singleShot(50, qApp, [w, name] {
+                if (w)
+                    Report({QStringLiteral("window"), name, QString::number(w->winId())});
+            });
+        }
+    });
+    timer->start(20);
+}
+
+void ShowAndReport(QWidget *window, const QString &name) {
+    window->show();
+    ReportWhenShown(window, name);
+}
+
+void OnCommand(std::function<void(const QStringList &fields)> handler) { CommandHandler() = std::move(handler); }
+
+} // namespace vgui
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const auto scene = vgui::Scenes().find(args.value(0).toStdString());
+    if (scene == vgui::Scenes().end()) {
+        std::fprintf(stderr, "no such scene: %s\n", args.value(0).toLocal8Bit().constData());
+        return 2;
+    }
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::exit(0);
+            return;
+        }
+        pending.append(buffer, static_cast<int>(n));
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QStringList fields = QString::fromUtf8(pending.left(nl)).split(QLatin1Char('\t'));
+            pending.remove(0, nl + 1);
+            if (fields.value(0) == QLatin1String("quit"))
+                QCoreApplication::exit(0);
+            else if (vgui::CommandHandler())
+                vgui::CommandHandler()(fields);
+        }
+    });
+    // A driver never outlives a hung test.
+    QTimer::singleShot(120000, &app, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(0, &app, [&] { scene->second(args.mid(1)); });
+    return app.exec();
+}

@@ -1,0 +1,439 @@
+#include "tests/support/gui_session.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace vtest {
+namespace {
+
+// A child process that dies with its parent (the test executable), so that
+// no X server outlives a crashed test.
+pid_t Spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env, int keepFd) {
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char *> envp;
+    for (const std::string &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+    const std::string path = QStandardPaths::findExecutable(QString::fromStdString(argv[0])).toStdString();
+    if (path.empty())
+        return -1;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::_exit(127);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != keepFd)
+            ::close(fd);
+    ::execve(path.c_str(), args.data(), envp.data());
+    ::_exit(127);
+}
+
+void Stop(pid_t &pid) {
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
+        ::usleep(20000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+class TXServer {
+public:
+    TXServer() { Launch(); }
+    ~TXServer() {
+        Stop(wm_);
+        Stop(server_);
+    }
+    const QString &Display() const { return display_; }
+
+private:
+    void Launch() {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        std::vector<std::string> env;
+        for (char **e = environ; *e; ++e)
+            if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+                env.emplace_back(*e);
+        server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-dpi", "96",
+                         "-nolisten", "tcp"},
+                        env, fds[1]);
+        ::close(fds[1]);
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const QDeadlineTimer deadline(20000);
+        while (server_ > 0 && !deadline.hasExpired()) {
+            if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0)
+                break;
+            char c;
+            if (::read(fds[0], &c, 1) != 1)
+                break;
+            if (c == '\n')
+                break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (number.empty()) {
+            Stop(server_);
+            return;
+        }
+        const QString display = QStringLiteral(":") + QString::fromStdString(number);
+        env.push_back("DISPLAY=" + display.toStdString());
+        wm_ = Spawn({"openbox", "--sm-disable"}, env, -1);
+        // The window manager is there once it announces itself on the root window.
+        for (int i = 0; i < 200; ++i) {
+            QProcess xprop;
+            QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+            pe.insert(QStringLiteral("DISPLAY"), display);
+            xprop.setProcessEnvironment(pe);
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            xprop.waitForFinished(5000);
+            if (xprop.readAllStandardOutput().contains("window id")) {
+                display_ = display;
+                return;
+            }
+            QThread::msleep(50);
+        }
+        Stop(wm_);
+        Stop(server_);
+    }
+
+    pid_t server_ = -1;
+    pid_t wm_ = -1;
+    QString display_;
+};
+
+QProcessEnvironment DisplayEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), GuiDisplay());
+    return env;
+}
+
+ToolResult RunOnDisplay(const QString &program, const QStringList &args, int timeoutMs = 30000) {
+    ToolResult r;
+    QProcess p;
+    p.setProcessEnvironment(DisplayEnvironment());
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return r;
+    r.started = true;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+QString ScreenshotFolder() {
+    return QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/") +
+           QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+} // namespace
+
+bool HaveGuiTools() {
+    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "import"})
+        if (!HaveTool(QLatin1String(tool)))
+            return false;
+    return true;
+}
+
+QString GuiDisplay() {
+    if (!HaveGuiTools())
+        return {};
+    static TXServer server;
+    return server.Display();
+}
+
+QString GuiDriverPath(const QString &module) {
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + module + QStringLiteral("_gui_driver");
+}
+
+TGuiDriver::TGuiDriver(const QString &program) : program_(program), env_(QProcessEnvironment::systemEnvironment()) {}
+
+TGuiDriver::~TGuiDriver() {
+    if (process_ && process_->state() != QProcess::NotRunning)
+        Finish(5000);
+}
+
+void TGuiDriver::SetEnv(const QString &name, const QString &value) { env_.insert(name, value); }
+
+bool TGuiDriver::Start(const QStringList &arguments) {
+    process_ = std::make_unique<QProcess>();
+    QProcessEnvironment env = env_;
+    env.insert(QStringLiteral("DISPLAY"), GuiDisplay());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Tests name pixels: no scaling, whatever the desktop would ask for.
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    env.remove(QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"));
+    process_->setProcessEnvironment(env);
+    process_->start(program_, arguments);
+    return process_->waitForStarted(10000);
+}
+
+void TGuiDriver::ReadAvailable() {
+    if (!process_)
+        return;
+    pending_ += process_->readAllStandardOutput();
+    errors_ += process_->readAllStandardError();
+    int nl;
+    while ((nl = pending_.indexOf('\n')) >= 0) {
+        lines_ << QString::fromUtf8(pending_.left(nl));
+        pending_.remove(0, nl + 1);
+    }
+}
+
+QStringList TGuiDriver::WaitLine(const QString &first, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        ReadAvailable();
+        for (; taken_ < lines_.size(); ++taken_) {
+            const QStringList fields = lines_[taken_].split(QLatin1Char('\t'));
+            if (fields.value(0) == first) {
+                ++taken_;
+                return fields;
+            }
+        }
+        if (!process_ || deadline.hasExpired())
+            return {};
+        if (process_->state() == QProcess::NotRunning) {
+            ReadAvailable();
+            if (taken_ >= lines_.size())
+                return {};
+            continue;
+        }
+        process_->waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
+    }
+}
+
+QString TGuiDriver::WaitWindow(const QString &name, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const QStringList fields = WaitLine(QStringLiteral("window"), static_cast<int>(deadline.remainingTime()));
+        if (fields.isEmpty())
+            return {};
+        if (fields.value(1) == name)
+            return fields.value(2);
+    }
+}
+
+void TGuiDriver::Send(const QStringList &fields) {
+    if (process_ && process_->state() == QProcess::Running) {
+        process_->write((fields.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
+        process_->waitForBytesWritten(5000);
+    }
+}
+
+int TGuiDriver::Finish(int timeoutMs) {
+    if (!process_)
+        return -1;
+    if (process_->state() == QProcess::Running) {
+        Send({QStringLiteral("quit")});
+        process_->closeWriteChannel();
+    }
+    if (!process_->waitForFinished(timeoutMs)) {
+        process_->kill();
+        process_->waitForFinished();
+        ReadAvailable();
+        return -1;
+    }
+    ReadAvailable();
+    return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+}
+
+QString TGuiDriver::Transcript() const {
+    return lines_.join(QLatin1Char('\n')) + QStringLiteral("\n--- stderr\n") + QString::fromLocal8Bit(errors_.right(4000));
+}
+
+TDemoInstallation::TDemoInstallation(const QString &folder) : folder_(folder) {}
+
+bool TDemoInstallation::Create(const QString &driverProgram) {
+    const QString bin = QStringLiteral(VOLUMBRA_BINARY_DIR "/bin");
+    const QString inst = folder_ + QStringLiteral("/inst");
+    const auto copyTree = [](const QString &from, const QString &to, const auto &self) -> bool {
+        if (!QDir().mkpath(to))
+            return false;
+        const QDir dir(from);
+        for (const QFileInfo &fi : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            const QString target = to + QLatin1Char('/') + fi.fileName();
+            if (fi.isDir() ? !self(fi.filePath(), target, self) : !QFile::copy(fi.filePath(), target))
+                return false;
+        }
+        return true;
+    };
+    for (const char *sub : {"data", "help", "lib"}) {
+        const QString from = bin + QLatin1Char('/') + QLatin1String(sub);
+        if (QFileInfo(from).isDir() && !copyTree(from, inst + QLatin1Char('/') + QLatin1String(sub), copyTree)) {
+            error_ = QStringLiteral("cannot copy ") + from;
+            return false;
+        }
+    }
+    for (const QFileInfo &fi : QDir(bin).entryInfoList({QStringLiteral("volumbra*.lng"), QStringLiteral("volumbra.ini")},
+                                                       QDir::Files))
+        if (!QFile::copy(fi.filePath(), inst + QLatin1Char('/') + fi.fileName())) {
+            error_ = QStringLiteral("cannot copy ") + fi.filePath();
+            return false;
+        }
+    // The installation is the folder of the executable: a hard link keeps
+    // that path (a symbolic link would be resolved back to bin/).
+    const QByteArray from = QFile::encodeName(driverProgram);
+    const QByteArray to = QFile::encodeName(Exe());
+    if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(driverProgram, Exe())) {
+        error_ = QStringLiteral("cannot place ") + driverProgram;
+        return false;
+    }
+    for (const char *sub : {"home/Documents", "home/.local/share", "home/.config", "home/.cache", "tmp", "run"})
+        QDir().mkpath(folder_ + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(folder_ + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
+QString TDemoInstallation::UserIni() const {
+    return folder_ + QStringLiteral("/home/Documents/Volumbra/Program Data/volumbra.ini");
+}
+
+QProcessEnvironment TDemoInstallation::Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const auto at = [this](const char *sub) { return folder_ + QLatin1Char('/') + QLatin1String(sub); };
+    env.insert(QStringLiteral("HOME"), at("home"));
+    env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), at("home/Documents"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), at("home/.local/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), at("home/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), at("home/.cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), at("run"));
+    env.insert(QStringLiteral("TMPDIR"), at("tmp"));
+    return env;
+}
+
+void TDemoInstallation::ApplyTo(TGuiDriver &driver) const {
+    const QProcessEnvironment env = Environment();
+    for (const char *name : {"HOME", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                             "XDG_RUNTIME_DIR", "TMPDIR"})
+        driver.SetEnv(QLatin1String(name), env.value(QLatin1String(name)));
+}
+
+ToolResult XDoTool(const QStringList &args) { return RunOnDisplay(QStringLiteral("xdotool"), args); }
+
+void SyncDisplay() {
+    // xdotool answers after the server processed its request; the window
+    // manager's own reactions get a moment more.
+    XDoTool({QStringLiteral("getmouselocation")});
+    QThread::msleep(100);
+}
+
+bool Activate(const QString &window) {
+    if (XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}).exitCode == 0)
+        return true;
+    return XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).exitCode == 0;
+}
+
+bool Key(const QString &window, const QString &keys) {
+    if (!Activate(window))
+        return false;
+    const bool ok = XDoTool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}).exitCode == 0;
+    SyncDisplay();
+    return ok;
+}
+
+bool MouseMove(const QString &window, int x, int y) {
+    const bool ok = XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
+                             QString::number(x), QString::number(y)})
+                        .exitCode == 0;
+    SyncDisplay();
+    return ok;
+}
+
+bool Click(const QString &window, int x, int y, int button) {
+    if (!MouseMove(window, x, y))
+        return false;
+    const bool ok = XDoTool({QStringLiteral("click"), QString::number(button)}).exitCode == 0;
+    SyncDisplay();
+    return ok;
+}
+
+bool MouseDown(int button) {
+    const bool ok = XDoTool({QStringLiteral("mousedown"), QString::number(button)}).exitCode == 0;
+    SyncDisplay();
+    return ok;
+}
+
+bool MouseUp(int button) {
+    const bool ok = XDoTool({QStringLiteral("mouseup"), QString::number(button)}).exitCode == 0;
+    SyncDisplay();
+    return ok;
+}
+
+QRect WindowGeometry(const QString &window) {
+    const ToolResult r = XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    if (r.exitCode != 0)
+        return {};
+    int x = 0, y = 0, w = -1, h = -1;
+    for (const QByteArray &line : r.out.split('\n')) {
+        const int eq = line.indexOf('=');
+        const QByteArray key = line.left(eq);
+        const int value = line.mid(eq + 1).toInt();
+        if (key == "X")
+            x = value;
+        else if (key == "Y")
+            y = value;
+        else if (key == "WIDTH")
+            w = value;
+        else if (key == "HEIGHT")
+            h = value;
+    }
+    return w < 0 ? QRect() : QRect(x, y, w, h);
+}
+
+QImage Screenshot(const QString &window, const QString &name) {
+    SyncDisplay();
+    QDir().mkpath(ScreenshotFolder());
+    const QString file = ScreenshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+    QFile::remove(file);
+    const ToolResult r = RunOnDisplay(QStringLiteral("import"),
+                                      {QStringLiteral("-window"), window, QStringLiteral("PNG24:") + file});
+    if (r.exitCode != 0)
+        return {};
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace vtest

@@ -1,0 +1,139 @@
+#pragma once
+// Real windows under Xvfb for GUI tests.
+//
+// Usage:
+//   1. Put the windows under test into the suite's driver program: every
+//      file `<module>/tests/<something>_gui_driver.cpp` of a module joins one
+//      executable `<module>_gui_driver` (built with the module's tests), with
+//      the shared main of tests/support/gui_driver.h. A file registers scenes:
+//          VGUI_SCENE(progress) { auto *w = new TProgressWindow(...);
+//                                 vgui::ShowAndReport(w, "progress"); }
+//      The driver prints one tab-separated line per event on standard output
+//      ("window <name> <X id>" once a window is on screen) and takes commands
+//      on standard input (vgui::OnCommand); "quit" or the end of its input
+//      ends it.
+//   2. In the test, skip without the tools, start the driver, wait for its
+//      window and drive it with xdotool:
+//          VTEST_REQUIRE_GUI();
+//          vtest::TGuiDriver app(vtest::GuiDriverPath("controls"));
+//          ASSERT_TRUE(app.Start({"progress"}));
+//          const QString w = app.WaitWindow("progress");
+//          vtest::Key(w, "Escape");
+//          EXPECT_EQ(app.WaitLine("result"), QStringList({"result", "2"}));
+//          QImage shot = vtest::Screenshot(w, "progress-en");
+//   Each test executable starts one Xvfb on a free display (-displayfd) with
+//   openbox on first use and ends both when it exits, so suites can run in
+//   parallel (ctest -j). Screenshots are kept under
+//   <build>/test-screenshots/<executable>/<name>.png for a person to look at.
+//   TDemoInstallation copies the demo edition beside a hard link of a driver
+//   named "volumbra", for scenes that run the program's real start-up
+//   environment (settings, language, right-to-left).
+
+#include "tests/support/test_support.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+
+#include <memory>
+
+namespace vtest {
+
+// The X display of this test executable (":N"); started on first call, empty
+// when Xvfb, openbox or the X tools are missing or the server did not start.
+QString GuiDisplay();
+// The tools a GUI test needs (Xvfb, openbox, xdotool, xprop, import).
+bool HaveGuiTools();
+
+// The driver program of a suite, built beside the test executable.
+QString GuiDriverPath(const QString &module);
+
+// One run of a driver program on the test display.
+class TGuiDriver {
+public:
+    explicit TGuiDriver(const QString &program);
+    ~TGuiDriver();
+    TGuiDriver(const TGuiDriver &) = delete;
+    TGuiDriver &operator=(const TGuiDriver &) = delete;
+
+    void SetEnv(const QString &name, const QString &value);
+    // Started with the scene name and its arguments.
+    bool Start(const QStringList &arguments);
+    // The next line (after those already taken) whose first field is First;
+    // its fields, or empty after the time-out or the driver's end.
+    QStringList WaitLine(const QString &first, int timeoutMs = 30000);
+    // The X window id of a window the driver reported as shown.
+    QString WaitWindow(const QString &name, int timeoutMs = 30000);
+    // One command line to the driver.
+    void Send(const QStringList &fields);
+    // Asks the driver to quit (closes its input) and waits; its exit code,
+    // -1 when it crashed or had to be killed.
+    int Finish(int timeoutMs = 30000);
+    // Everything the driver printed so far, for failure messages.
+    QString Transcript() const;
+
+private:
+    void ReadAvailable();
+
+    QString program_;
+    QProcessEnvironment env_;
+    std::unique_ptr<QProcess> process_;
+    QStringList lines_;
+    int taken_ = 0;
+    QByteArray pending_;
+    QByteArray errors_;
+};
+
+// The demo installation in a folder: data/, help/, lib/, the language files,
+// the default settings and the driver hard-linked as "volumbra", so that the
+// program's folder rules find them. Home and XDG folders of its own.
+class TDemoInstallation {
+public:
+    explicit TDemoInstallation(const QString &folder);
+    // False (with the reason in Error) when the edition could not be copied.
+    bool Create(const QString &driverProgram);
+    QString Folder() const { return folder_; }
+    QString Exe() const { return folder_ + QStringLiteral("/inst/volumbra"); }
+    // The user settings file the program keeps under the private home.
+    QString UserIni() const;
+    // Environment for the program: home, XDG folders, temporary folder.
+    void ApplyTo(TGuiDriver &driver) const;
+    QProcessEnvironment Environment() const;
+    QString Error() const { return error_; }
+
+private:
+    QString folder_;
+    QString error_;
+};
+
+// xdotool on the test display; its output, empty on failure.
+ToolResult XDoTool(const QStringList &args);
+// Gives the window the focus (and raises it).
+bool Activate(const QString &window);
+// Keys in xdotool's names ("Escape", "alt+F4") to the window, which is
+// activated first.
+bool Key(const QString &window, const QString &keys);
+// Moves the pointer to (X, Y) of the window's client area.
+bool MouseMove(const QString &window, int x, int y);
+// A click of a button (1 left, 3 right) at (X, Y) of the window.
+bool Click(const QString &window, int x, int y, int button = 1);
+bool MouseDown(int button = 1);
+bool MouseUp(int button = 1);
+// The window's client geometry (position on the screen and size).
+QRect WindowGeometry(const QString &window);
+// A screenshot of the window (root: the whole screen), kept under Name.
+QImage Screenshot(const QString &window, const QString &name);
+// Lets the X server and the window manager catch up (a round trip).
+void SyncDisplay();
+
+} // namespace vtest
+
+// Skips the current test when GUI tests cannot run here.
+#define VTEST_REQUIRE_GUI()                                                      \
+    do {                                                                         \
+        if (!::vtest::HaveGuiTools())                                            \
+            GTEST_SKIP() << "Xvfb, openbox, xdotool, xprop or import missing";   \
+        if (::vtest::GuiDisplay().isEmpty())                                     \
+            GTEST_FAIL() << "the test display did not start";                    \
+    } while (0)
