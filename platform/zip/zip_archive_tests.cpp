@@ -35,16 +35,10 @@ vtest::ToolResult RunWithBytes(const QList<QByteArray> &argv, const QByteArray &
 
 
 // Raw ZIP records, for archives no honest writer makes.
-QByteArray U16(quint16 v) {
-    QByteArray b(2, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-QByteArray U32(quint32 v) {
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
+using vtest::LittleEndian16;
+using vtest::LittleEndian32;
+QByteArray U16(quint16 v) { return LittleEndian16(v); }
+QByteArray U32(quint32 v) { return LittleEndian32(v); }
 
 struct RawEntry {
     QByteArray name;

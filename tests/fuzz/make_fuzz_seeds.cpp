@@ -60,17 +60,8 @@ QByteArray ReadSource(const QString &relative) {
 
 using Seeds = std::map<QString, QByteArray>; // file name -> bytes
 
-QByteArray U16(quint16 v) {
-    QByteArray b(2, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
-QByteArray U32(quint32 v) {
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
+QByteArray U16(quint16 v) { return fixture::Word(v); }
+QByteArray U32(quint32 v) { return fixture::Int32(qint32(v)); }
 
 // Two inputs in one, for the targets whose first byte splits the rest at
 // 1 + byte * (size - 1) / 255: First is padded until a byte splits exactly.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,18 @@ ToolResult RunTool(const QString &program, const QStringList &args,
 double MagickPsnr(const QString &a, const QString &b);
 
 QByteArray ReadFileBytes(const QString &path);
+
+// Numbers as the little-endian bytes of hand-made file records.
+inline QByteArray LittleEndian16(quint16 v) {
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+inline QByteArray LittleEndian32(quint32 v) {
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
 
 // By how much the process's peak resident memory rises above what is
 // resident when Work starts, in bytes; -1 when it cannot be measured or
