@@ -2,10 +2,9 @@
 // files of the demo edition and the test fixtures (settings, language files,
 // drawings, clip art, frames, scripts, pictures) and inputs our own writers
 // make (tables, libraries, containers, archives, chunk streams, envelopes,
-// drawings in binary form, clip streams, RTF), shaped as each target reads
-// its input. Inputs that
-// once crashed a target are kept in tests/fuzz/regressions/<target>/ and
-// are copied along.
+// drawings in binary form, clip streams, RTF, filter files), shaped as each
+// target reads its input. Inputs that once crashed a target are kept in
+// tests/fuzz/regressions/<target>/ and are copied along.
 //
 //   make_fuzz_seeds <out-folder>
 //
@@ -22,6 +21,7 @@
 #include "core/formats/zu_file_stream.h"
 #include "core/util/errors.h"
 #include "core/util/secrets.h"
+#include "graphics/imaging/image_properties.h"
 #include "graphics/richtext/rtf_io.h"
 #include "graphics/script/zu_svg.h"
 #include "graphics/vector/svg_gdi.h"
@@ -366,7 +366,7 @@ Seeds ByteMapSeeds() {
 
 Seeds CryptSeeds() {
     Seeds seeds;
-    for (const QByteArray plain : {QByteArray("short"), QByteArray(5000, 'x')}) {
+    for (const QByteArray &plain : {QByteArray("short"), QByteArray(5000, 'x')}) {
         QByteArray copy = plain;
         QBuffer source(&copy);
         source.open(QIODevice::ReadOnly);
@@ -496,6 +496,56 @@ Seeds ClipartSeeds() {
     return seeds;
 }
 
+// Filter files through our writer: the built-in defaults, the demo
+// edition's landscape (sepia, round mask with a border), and one with every
+// correction, a turn, crop and mask rectangles and a frame.
+Seeds FilterSeeds() {
+    TFBImageProperties landscape;
+    landscape.Toning = tnSepia;
+    landscape.Sharpen = 2;
+    landscape.MaskFrame.Kind = mfRoundMask;
+    landscape.MaskFrame.Name = QStringLiteral("roundmask");
+    landscape.MaskFrame.Colour = 0xFFF4ECDC;
+    landscape.MaskFrame.Size = 4;
+    landscape.MaskFrame.WithBorder = true;
+    TFBImageProperties all;
+    all.Width = 1500;
+    all.Height = 1000;
+    all.SourceWidth = 1000;
+    all.SourceHeight = 1500;
+    all.CornerOrder = QStringLiteral("3012");
+    all.FitToSize = true;
+    all.CropRect = {10, 20, 990, 1480};
+    all.MaskRect = {0, 0, 12, 9};
+    all.ThirdRect = {1, 1, 5, 5};
+    all.ExtraValue = 12.5f;
+    all.Brightness = 20;
+    all.Contrast = -15;
+    all.Gamma = 120;
+    all.Red = 10;
+    all.Green = -10;
+    all.Blue = 5;
+    all.Hue = 90;
+    all.Saturation = -40;
+    all.Lightness = 15;
+    all.ColourMode = cmAutoLevels;
+    all.Toning = tnCold;
+    all.Sharpen = 5;
+    all.ExtraFlag = true;
+    all.MaskFrame.Kind = mfFrame;
+    all.MaskFrame.Name = QStringLiteral("frame");
+    all.MaskFrame.Size = 2.5f;
+    const auto bytes = [](const TFBImageProperties &props) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        WriteImageProperties(out, props);
+        return out.data();
+    };
+    return {{QStringLiteral("defaults.flt"), bytes(TFBImageProperties())},
+            {QStringLiteral("landscape.flt"), bytes(landscape)},
+            {QStringLiteral("everything.flt"), bytes(all)}};
+}
+
 // The fuzz targets of the source tree: every *_fuzzer.cpp.
 QStringList FuzzTargets() {
     QStringList names;
@@ -526,6 +576,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("chunk_mgr_fuzzer"), ChunkSeeds},
         {QStringLiteral("crypt_fuzzer"), CryptSeeds},
         {QStringLiteral("dbf_table_fuzzer"), DbfSeeds},
+        {QStringLiteral("image_properties_fuzzer"), FilterSeeds},
         {QStringLiteral("image_readers_fuzzer"), PictureSeeds},
         {QStringLiteral("kalvend_fuzzer"), KalvendSeeds},
         {QStringLiteral("library_io_fuzzer"), [&] { return LibrarySeeds(scratch.path()); }},
