@@ -5,6 +5,7 @@
 #include "controls/edits/zu_up_down.h"
 #include "controls/tests/widget_events.h"
 #include "core/util/tests/german_locale.h"
+#include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
 
 #include <QClipboard>
