@@ -82,6 +82,22 @@ TEST(ComboBox, DetailShowsOnlyInTheList) {
     EXPECT_EQ(heading.pixelColor(10, 9), pal.color(QPalette::Base));
     EXPECT_EQ(heading.pixelColor(155, 9), QColor(0xC0, 0xC0, 0xC0));
 
+    // Mirrored, the text stands at the right edge, also on a painter of a
+    // mirrored widget (which would swap a plain left or right alignment).
+    const QImage mirrored = Drawn([&](QPainter &p, const QRect &r) {
+        p.setLayoutDirection(Qt::RightToLeft);
+        DrawZuComboItem(p, r, item, true, false, false, true, Qt::RightToLeft, pal);
+    });
+    int inkLeft = mirrored.width(), inkRight = -1;
+    for (int y = 0; y < mirrored.height(); ++y)
+        for (int x = 0; x < mirrored.width(); ++x)
+            if (mirrored.pixelColor(x, y) != pal.color(QPalette::Base)) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+    EXPECT_GT(inkLeft, 100);
+    EXPECT_GE(inkRight, mirrored.width() - 2 - 6);
+
     // The edit part of the control shows the name.
     TZuComboBox c;
     c.SetStyle(csDropDown);

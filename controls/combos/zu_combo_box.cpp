@@ -53,13 +53,13 @@ void DrawZuComboItem(QPainter &p, const QRect &rect, const QString &text, bool e
             p.drawLine(rect.left(), midY, textRight - w, midY);
             p.setPen(palette.color(enabled ? QPalette::Text : QPalette::Dark));
             p.drawText(QRect(rect.left(), rect.top(), textRight - rect.left(), rect.height()),
-                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+                       Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, text);
         } else {
             p.drawLine(rect.left(), midY, rect.left() + 8, midY);
             p.drawLine(rect.left() + 12 + w, midY, rect.right(), midY);
             p.setPen(palette.color(enabled ? QPalette::Text : QPalette::Dark));
             p.drawText(QRect(rect.left() + 12, rect.top(), rect.width() - 12, rect.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+                       Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, text);
         }
         p.restore();
         if (focused)
@@ -80,7 +80,8 @@ void DrawZuComboItem(QPainter &p, const QRect &rect, const QString &text, bool e
         shown.replace(QLatin1Char('|'), QLatin1Char(' '));
     }
     const QRect textRect = rtl ? rect.adjusted(0, 0, -indent, 0) : rect.adjusted(indent, 0, 0, 0);
-    p.drawText(textRect, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    p.drawText(textRect, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine,
+               shown);
     p.restore();
     if (focused)
         FocusRect(p, rect, palette);

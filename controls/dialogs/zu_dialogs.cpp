@@ -238,11 +238,6 @@ void TZuOpenDialog::AfterExecute() {
 void TZuOpenDialog::PanelShown() {
     ui_->id101->setTitle(LanguageSource()->GetTextW(QStringLiteral("Preview")));
     ui_->id105->setText(LabelText(GetCustomString(QStringLiteral("Info"))));
-    if (Form() && Form()->layoutDirection() == Qt::RightToLeft) {
-        // Mirrored: "previous" stands on the right and points there.
-        ui_->id103->setText(QStringLiteral(">"));
-        ui_->id104->setText(QStringLiteral("<"));
-    }
     ClearPreview();
 }
 

@@ -394,17 +394,20 @@ TEST_F(FileDialogTest, HebrewMirrorsThePanel) {
     UseLanguage(QStringLiteral("hebrew"));
     TZuOpenDialog d;
     Qt::LayoutDirection direction = Qt::LeftToRight;
-    QString title, previous;
+    QString title;
+    int previousX = -1, nextX = -1;
     Later({[&] {
         direction = d.Form()->layoutDirection();
         title = d.Ui()->id101->title();
-        previous = d.Ui()->id103->text();
+        previousX = d.Ui()->id103->mapTo(d.Form(), QPoint()).x();
+        nextX = d.Ui()->id104->mapTo(d.Form(), QPoint()).x();
         d.Form()->reject();
     }});
     d.Execute();
     EXPECT_EQ(direction, Qt::RightToLeft);
     EXPECT_EQ(title, QString::fromUtf8("תצוגה מקדימה"));
-    EXPECT_EQ(previous, QString(">"));
+    // "Previous" stands on the right; its "<" shows mirrored, pointing there.
+    EXPECT_GT(previousX, nextX);
     EXPECT_EQ(d.GetCustomString("Morandel"), QString::fromUtf8("ספר תמונות"));
     // A custom string missing from the edition's file comes from the dialog's section.
     EXPECT_EQ(d.GetCustomString("Options"), QString::fromUtf8("אפשרויות"));

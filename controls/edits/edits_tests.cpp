@@ -204,6 +204,11 @@ TEST(SpinEdit, ButtonsFollowTheAlignmentAndTheMirroredForm) {
     EXPECT_EQ(e->Alignment(), taRightJustify);
     EXPECT_LT(e->UpDown()->geometry().left(), 10);
     EXPECT_EQ(e->textMargins().left(), ltr.width() + 1);
+    // A field made on a form that is mirrored already.
+    auto *late = new TZuSpinEdit(&form);
+    late->setGeometry(10, 50, 120, 30);
+    EXPECT_EQ(late->Alignment(), taRightJustify);
+    EXPECT_LT(late->UpDown()->geometry().left(), 10);
     form.setLayoutDirection(Qt::LeftToRight);
     EXPECT_EQ(e->Alignment(), taLeftJustify);
     EXPECT_EQ(e->UpDown()->geometry(), ltr);
