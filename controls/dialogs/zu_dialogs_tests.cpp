@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QListView>
@@ -213,42 +214,134 @@ TEST_F(FileDialogTest, SelectingInTheFileListFillsThePanel) {
     EXPECT_EQ(d.Files().size(), 1);
 }
 
-// A version-2 archive made by Debian's zip with ImageMagick's bitmaps shows
-// the same product and format as the editor's own archives.
-TEST_F(FileDialogTest, VersionTwoArchiveOfDebianZip) {
+// Every file under the test's sandbox (home, temporary folder, ...), for
+// telling what a step wrote.
+QStringList SandboxFiles() {
+    const QDir root(QDir::tempPath() + "/..");
+    QStringList files;
+    QDirIterator it(root.absolutePath(), QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << root.relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// Builds an archive with Debian's zip in Work: the archive password as
+// Windows-1252 bytes, the comment on standard input for -z, with -y so that
+// links are stored as links. Extra entries whose names zip would never
+// store ("../0.bmp", "/abs/1.bmp") are written first by Python's zipfile.
+vtest::ToolResult ZipArchiveWithDebianZip(const QString &work, const QString &archive,
+                                          const QStringList &files, const QStringList &extraNames,
+                                          const QStringList &extraSources, const QString &comment) {
+    const QString script = QStringLiteral(
+        "import subprocess, sys, zipfile\n"
+        "pw, archive, files, names, sources = bytes.fromhex(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]\n"
+        "if names:\n"
+        "    with zipfile.ZipFile(archive, 'w') as z:\n"
+        "        for name, source in zip(names.split('|'), sources.split('|')):\n"
+        "            z.writestr(zipfile.ZipInfo(name), open(source, 'rb').read())\n"
+        "sys.exit(subprocess.run(['zip', '-q', '-y', '-P', pw, '-z', archive] + files.split('|'),\n"
+        "                        input=sys.stdin.buffer.read()).returncode)\n");
+    return vtest::RunTool("python3",
+                          {"-c", script, QString::fromLatin1(ProjectArchivePassword().toHex()), archive,
+                           files.join('|'), extraNames.join('|'), extraSources.join('|')},
+                          Pc1EncryptWide(comment, SecretBytes(TSecret::Pc1ArchiveKey)) + "\n", 60000, work);
+}
+
+// Archives made by Debian's zip with ImageMagick's bitmaps: a version-2
+// comment shows the same product and format as a version-5 one, and the
+// day number as Python's datetime reads it.
+TEST_F(FileDialogTest, ArchivesOfDebianZipInBothCommentLayouts) {
     VTEST_REQUIRE_TOOL("zip");
     VTEST_REQUIRE_TOOL("convert");
     VTEST_REQUIRE_TOOL("python3");
     const QString work = Path("zipwork");
     QDir().mkpath(work);
+    QDir().mkpath(Path("projects"));
     for (const char *page : {"0", "1"})
         ASSERT_EQ(vtest::RunTool("convert", {"-size", "50x30", QString("xc:%1").arg(*page == '0' ? "red" : "blue"),
                                              QString("BMP3:%1/%2.bmp").arg(work, page)})
                       .exitCode,
                   0);
-    const QString comment = "[common]\r\nversion=2\r\nproduct=Morandel\r\nformat_details=Softcover 15x21\r\n"
-                            "pages=20\r\nchanged=45000,25\r\ncomment=Grandma";
-    const QString script = QStringLiteral(
-        "import subprocess, sys\n"
-        "pw = bytes.fromhex(sys.argv[1])\n"
-        "r = subprocess.run(['zip', '-q', '-P', pw, '-z', sys.argv[2], '0.bmp', '1.bmp'],\n"
-        "                   input=sys.stdin.buffer.read())\n"
-        "sys.exit(r.returncode)\n");
-    QDir().mkpath(Path("projects"));
-    const QString archive = Path("projects/old.vbk");
-    const auto made = vtest::RunTool("python3", {"-c", script, QString::fromLatin1(ProjectArchivePassword().toHex()), archive},
-                                     Pc1EncryptWide(comment, SecretBytes(TSecret::Pc1ArchiveKey)) + "\n", 60000, work);
-    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
-    // The day number as Python's datetime reads it.
     const auto py = vtest::RunTool("python3", {"-c", "import datetime; t = datetime.datetime(1899, 12, 30) + "
                                                      "datetime.timedelta(days=45000.25); print(t.isoformat())"});
     const QDateTime when = QDateTime::fromString(QString::fromUtf8(py.out.trimmed()), Qt::ISODate);
     ASSERT_TRUE(when.isValid());
+    const QString changed = QLocale().toString(when.date(), QLocale::ShortFormat) + " " +
+                            QLocale().toString(when.time(), QLocale::ShortFormat);
 
+    const struct {
+        const char *name, *comment;
+    } cases[] = {
+        {"old.vbk", "[common]\r\nversion=2\r\nproduct=Morandel\r\nformat_details=Softcover 15x21\r\n"
+                    "pages=20\r\nchanged=45000,25\r\ncomment=Grandma"},
+        {"new.vbk", "[common]\r\nversion=5\r\nlicenseid=VLB-DEMO\r\nproductstr=Morandel\r\n"
+                    "formatstr=Softcover 15x21\r\npages=20\r\nchanged=45000.25\r\ncomment=Grandma"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = Path(QStringLiteral("projects/") + c.name);
+        const auto made = ZipArchiveWithDebianZip(work, archive, {"0.bmp", "1.bmp"}, {}, {}, c.comment);
+        ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+
+        TZuOpenDialog d;
+        d.SetDefaultExt("VBK");
+        QString info;
+        QColor first, second;
+        Later({
+            [&] { d.SelectionChanged(archive); },
+            [&] {
+                ASSERT_TRUE(WaitFor([&] { return d.Ui()->id104->isEnabled(); }));
+                info = Lines(d.Ui()->id106->text());
+                first = PreviewCentre(d.Ui()->id102);
+                d.Ui()->id104->click();
+                second = PreviewCentre(d.Ui()->id102);
+                EXPECT_FALSE(d.Ui()->id104->isEnabled());
+            },
+            [&] { Key(d.Form(), Qt::Key_Escape, "\x1b"); },
+        });
+        EXPECT_FALSE(d.Execute());
+        EXPECT_EQ(info, "Photo book 15 x 21 cm, soft cover\nSoftcover 15x21\n20\n" + changed + "\nGrandma");
+        EXPECT_EQ(first, QColor(Qt::red));
+        EXPECT_EQ(second, QColor(Qt::blue));
+        EXPECT_TRUE(TessarineFolders().isEmpty());
+    }
+}
+
+// A hostile archive: names that climb out of the folder or are absolute,
+// and a link stored by zip -y. The thumbnails land in the dialog's own
+// folder under their base names, the link is left out, nothing is written
+// anywhere else, and the folder is gone once the dialog closes.
+TEST_F(FileDialogTest, HostileArchiveWritesOnlyIntoItsTemporaryFolder) {
+    VTEST_REQUIRE_TOOL("zip");
+    VTEST_REQUIRE_TOOL("convert");
+    VTEST_REQUIRE_TOOL("python3");
+    const QString work = Path("zipwork");
+    QDir().mkpath(work);
+    QDir().mkpath(Path("projects"));
+    for (const char *page : {"red", "blue"})
+        ASSERT_EQ(vtest::RunTool("convert", {"-size", "50x30", QString("xc:%1").arg(page),
+                                             QString("BMP3:%1/%2.bmp").arg(work, page)})
+                      .exitCode,
+                  0);
+    ASSERT_TRUE(QFile::link("../../outside.bmp", work + "/2.bmp"));
+    const QString archive = Path("projects/hostile.vbk");
+    const auto made = ZipArchiveWithDebianZip(work, archive, {"2.bmp"}, {"../0.bmp", "/abs/1.bmp"},
+                                              {work + "/red.bmp", work + "/blue.bmp"},
+                                              "[common]\r\nversion=5\r\nproductstr=Morandel\r\npages=3");
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    const auto listed = vtest::RunTool("unzip", {"-Z1", archive});
+    EXPECT_EQ(QString::fromUtf8(listed.out).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"../0.bmp", "/abs/1.bmp", "2.bmp"}));
+
+    const QStringList before = SandboxFiles();
     TZuOpenDialog d;
-    d.SetDefaultExt("VBK");
+    d.SetDefaultExt("vbk");
+    QStringList written, inTemp;
     QString info;
     QColor first, second;
+    bool lastNext = true;
     Later({
         [&] { d.SelectionChanged(archive); },
         [&] {
@@ -257,16 +350,25 @@ TEST_F(FileDialogTest, VersionTwoArchiveOfDebianZip) {
             first = PreviewCentre(d.Ui()->id102);
             d.Ui()->id104->click();
             second = PreviewCentre(d.Ui()->id102);
-            EXPECT_FALSE(d.Ui()->id104->isEnabled());
+            lastNext = d.Ui()->id104->isEnabled();
+            const QDir temp(d.TempFolder());
+            for (const QString &f : SandboxFiles())
+                if (!before.contains(f))
+                    written << QDir(QDir::tempPath()).relativeFilePath(QDir(QDir::tempPath() + "/..").filePath(f));
+            inTemp = temp.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         },
-        [&] { Key(d.Form(), Qt::Key_Escape, "\x1b"); },
+        [&] { d.Form()->reject(); },
     });
     EXPECT_FALSE(d.Execute());
-    const QString changed = QLocale().toString(when.date(), QLocale::ShortFormat) + " " +
-                            QLocale().toString(when.time(), QLocale::ShortFormat);
-    EXPECT_EQ(info, "Photo book 15 x 21 cm, soft cover\nSoftcover 15x21\n20\n" + changed + "\nGrandma");
+    EXPECT_EQ(info.section('\n', 0, 0), QString("Photo book"));
     EXPECT_EQ(first, QColor(Qt::red));
     EXPECT_EQ(second, QColor(Qt::blue));
+    EXPECT_FALSE(lastNext); // no page 2: the link is no thumbnail
+    EXPECT_EQ(inTemp, (QStringList{"0.bmp", "1.bmp"}));
+    ASSERT_EQ(written.size(), 2) << written.join(' ').toStdString();
+    for (const QString &w : written)
+        EXPECT_TRUE(w.startsWith("tessarine")) << w.toStdString();
+    EXPECT_EQ(SandboxFiles(), before);
     EXPECT_TRUE(TessarineFolders().isEmpty());
 }
 

@@ -284,18 +284,24 @@ TEST_F(ArchiveInspectionTest, ThumbnailsStayInTheirFolder) {
     EXPECT_TRUE(ExtractArchiveThumbnails(Path("missing.vbk"), folder).isEmpty());
 }
 
-// An archive holding more thumbnails than allowed gives the first ones.
-TEST_F(ArchiveInspectionTest, ThumbnailCountIsLimited) {
+// An archive holding more thumbnails than allowed gives the first ones; an
+// entry above the size limit is left out.
+TEST_F(ArchiveInspectionTest, ThumbnailCountAndSizeAreLimited) {
     const QString archive = Path("many.vbk");
     {
         ZipArchive zip(archive, ZipArchive::OpenMode::Create);
-        for (int i = 0; i < kMaxArchiveThumbnails + 5; ++i)
+        zip.AddData(QByteArray(kMaxArchiveThumbnailSize + 1, '\0'), "0.bmp", ProjectArchivePassword());
+        zip.AddData(QByteArray(kMaxArchiveThumbnailSize, '\0'), "1.bmp", ProjectArchivePassword());
+        for (int i = 2; i < kMaxArchiveThumbnails + 5; ++i)
             zip.AddData("BM", QString("%1.bmp").arg(i), ProjectArchivePassword(), ZipMethod::Store);
         zip.Commit();
     }
     QDir().mkpath(Path("many"));
     EXPECT_EQ(ExtractArchiveThumbnails(archive, Path("many")).size(), kMaxArchiveThumbnails);
-    EXPECT_FALSE(QFileInfo::exists(Path("many/1004.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(Path("many/0.bmp")));
+    EXPECT_EQ(QFileInfo(Path("many/1.bmp")).size(), kMaxArchiveThumbnailSize);
+    EXPECT_TRUE(QFileInfo::exists(Path("many/1000.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(Path("many/1001.bmp")));
 }
 
 } // namespace
