@@ -108,7 +108,7 @@ QSize TZuComboDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     return size;
 }
 
-TZuComboBox::TZuComboBox(QWidget *parent) : QComboBox(parent) {
+TZuComboBox::TZuComboBox(QWidget *parent) : TZuCustomComboBox(parent) {
     setItemDelegate(new TZuComboDelegate(this));
     const QScreen *screen = this->screen();
     const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
@@ -205,12 +205,12 @@ void TZuComboBox::SetEntryIndex(int n) {
     }
 }
 
-void TZuComboBox::showPopup() {
+void TZuCustomComboBox::showPopup() {
     emit OnDropDown();
     QComboBox::showPopup();
 }
 
-void TZuComboBox::paintEvent(QPaintEvent *event) {
+void TZuCustomComboBox::paintEvent(QPaintEvent *event) {
     if (isEditable())
         return QComboBox::paintEvent(event);
     QStylePainter p(this);
@@ -219,7 +219,10 @@ void TZuComboBox::paintEvent(QPaintEvent *event) {
     opt.currentText.clear();
     opt.currentIcon = QIcon();
     p.drawComplexControl(QStyle::CC_ComboBox, opt);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    PaintEditPart(p, style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this), opt);
+}
+
+void TZuComboBox::PaintEditPart(QPainter &p, const QRect &field, const QStyleOptionComboBox &opt) {
     const int index = currentIndex();
     const bool focused = hasFocus();
     if (onDrawItem_) {

@@ -5,6 +5,7 @@
 // selectable items.
 
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -33,7 +34,24 @@ private:
     TZuComboBox *combo_;
 };
 
-class TZuComboBox : public QComboBox {
+// What both owner-drawn combo boxes share: OnDropDown before the list opens,
+// and in the styles that cannot be typed into the frame and button drawn by
+// the style with the edit part left to PaintEditPart.
+class TZuCustomComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+
+signals:
+    void OnDropDown();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    virtual void PaintEditPart(QPainter &painter, const QRect &field, const QStyleOptionComboBox &option) = 0;
+};
+
+class TZuComboBox : public TZuCustomComboBox {
     Q_OBJECT
 public:
     // Draws an item itself instead of the built-in drawing; ComboEdit is
@@ -63,14 +81,11 @@ public:
     // Selects the N-th item that is not a "-".
     void SetEntryIndex(int n);
 
-    void showPopup() override;
-
 signals:
     void OnChange();
-    void OnDropDown();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void PaintEditPart(QPainter &painter, const QRect &field, const QStyleOptionComboBox &option) override;
 
 private:
     void CurrentChanged(int index);

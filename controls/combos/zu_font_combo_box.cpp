@@ -59,7 +59,7 @@ void DrawFontComboItem(QPainter &p, const QRect &rect, const QString &name, int 
     p.restore();
 }
 
-TZuFontComboBox::TZuFontComboBox(QWidget *parent) : QComboBox(parent) {
+TZuFontComboBox::TZuFontComboBox(QWidget *parent) : TZuCustomComboBox(parent) {
     setItemDelegate(new TZuFontDelegate(this));
     setMaxVisibleItems(8);
     SetStyle(csDropDownList);
@@ -158,28 +158,14 @@ void TZuFontComboBox::ChangeNotice() {
         emit OnChange();
 }
 
-void TZuFontComboBox::showPopup() {
-    emit OnDropDown();
-    QComboBox::showPopup();
-}
-
-void TZuFontComboBox::paintEvent(QPaintEvent *event) {
-    if (isEditable())
-        return QComboBox::paintEvent(event);
-    QStylePainter p(this);
-    QStyleOptionComboBox opt;
-    initStyleOption(&opt);
-    opt.currentText.clear();
-    opt.currentIcon = QIcon();
-    p.drawComplexControl(QStyle::CC_ComboBox, opt);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+void TZuFontComboBox::PaintEditPart(QPainter &p, const QRect &field, const QStyleOptionComboBox &) {
     if (currentIndex() >= 0)
         DrawFontComboItem(p, field, currentText(), currentData().toInt(), true, hasFocus(), isEnabled(),
                           useFonts_, Dpi(), palette());
 }
 
 void TZuFontComboBox::changeEvent(QEvent *event) {
-    QComboBox::changeEvent(event);
+    TZuCustomComboBox::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         if (view())
             view()->doItemsLayout();

@@ -13,7 +13,7 @@
 inline constexpr int kTrueTypeFontType = 4;
 inline constexpr int kNotSymbolFont = 256;
 
-class TZuFontComboBox : public QComboBox {
+class TZuFontComboBox : public TZuCustomComboBox {
     Q_OBJECT
 public:
     explicit TZuFontComboBox(QWidget *parent = nullptr);
@@ -38,15 +38,12 @@ public:
     // Height of list items: GetItemHeight, or 18 px scaled with UseFonts.
     int ListItemHeight() const;
 
-    void showPopup() override;
-
 signals:
     void OnChange();
     void OnClick();
-    void OnDropDown();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void PaintEditPart(QPainter &painter, const QRect &field, const QStyleOptionComboBox &option) override;
     void changeEvent(QEvent *event) override;
 
 private:

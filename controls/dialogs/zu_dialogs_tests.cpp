@@ -227,6 +227,14 @@ QStringList SandboxFiles() {
     return files;
 }
 
+// Plain 50 x 30 bitmaps made by ImageMagick in Folder: name and colour.
+bool MakeBitmaps(const QString &folder, const std::vector<std::pair<QString, QString>> &bitmaps) {
+    for (const auto &[name, colour] : bitmaps)
+        if (vtest::RunTool("convert", {"-size", "50x30", "xc:" + colour, "BMP3:" + folder + "/" + name}).exitCode != 0)
+            return false;
+    return true;
+}
+
 // Builds an archive with Debian's zip in Work: the archive password as
 // Windows-1252 bytes, the comment on standard input for -z, with -y so that
 // links are stored as links. Extra entries whose names zip would never
@@ -259,11 +267,7 @@ TEST_F(FileDialogTest, ArchivesOfDebianZipInBothCommentLayouts) {
     const QString work = Path("zipwork");
     QDir().mkpath(work);
     QDir().mkpath(Path("projects"));
-    for (const char *page : {"0", "1"})
-        ASSERT_EQ(vtest::RunTool("convert", {"-size", "50x30", QString("xc:%1").arg(*page == '0' ? "red" : "blue"),
-                                             QString("BMP3:%1/%2.bmp").arg(work, page)})
-                      .exitCode,
-                  0);
+    ASSERT_TRUE(MakeBitmaps(work, {{"0.bmp", "red"}, {"1.bmp", "blue"}}));
     const auto py = vtest::RunTool("python3", {"-c", "import datetime; t = datetime.datetime(1899, 12, 30) + "
                                                      "datetime.timedelta(days=45000.25); print(t.isoformat())"});
     const QDateTime when = QDateTime::fromString(QString::fromUtf8(py.out.trimmed()), Qt::ISODate);
@@ -320,11 +324,7 @@ TEST_F(FileDialogTest, HostileArchiveWritesOnlyIntoItsTemporaryFolder) {
     const QString work = Path("zipwork");
     QDir().mkpath(work);
     QDir().mkpath(Path("projects"));
-    for (const char *page : {"red", "blue"})
-        ASSERT_EQ(vtest::RunTool("convert", {"-size", "50x30", QString("xc:%1").arg(page),
-                                             QString("BMP3:%1/%2.bmp").arg(work, page)})
-                      .exitCode,
-                  0);
+    ASSERT_TRUE(MakeBitmaps(work, {{"red.bmp", "red"}, {"blue.bmp", "blue"}}));
     ASSERT_TRUE(QFile::link("../../outside.bmp", work + "/2.bmp"));
     const QString archive = Path("projects/hostile.vbk");
     const auto made = ZipArchiveWithDebianZip(work, archive, {"2.bmp"}, {"../0.bmp", "/abs/1.bmp"},

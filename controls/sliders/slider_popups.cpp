@@ -54,3 +54,23 @@ QPoint SliderPopupPosition(const QWidget *control) {
     const QRect geometry = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     return QPoint(SliderPopupLeft(p.x(), geometry), p.y());
 }
+
+void RunSliderPopup(QWidget *control, int min, int max, int value,
+                    const std::function<void(TZuSliderPopup &)> &prepare,
+                    const std::function<void(TZuSliderPopup &, int, bool)> &moved) {
+    TZuSliderPopup popup;
+    TZuGauge *gauge = popup.Gauge();
+    gauge->SetMin(min);
+    gauge->SetMax(max);
+    gauge->SetPosition(value);
+    if (prepare)
+        prepare(popup);
+    bool first = true;
+    QObject::connect(gauge, &TZuGauge::OnChange, control, [&popup, gauge, &first, &moved] {
+        const bool isFirst = first;
+        first = false;
+        moved(popup, gauge->Position(), isFirst);
+    });
+    const QPoint at = SliderPopupPosition(control);
+    popup.Popup(control->window(), at.x(), at.y());
+}

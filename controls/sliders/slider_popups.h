@@ -5,6 +5,8 @@
 
 #include "controls/dropdown/drop_down.h"
 
+#include <functional>
+
 class QLabel;
 class TZuGauge;
 
@@ -44,3 +46,11 @@ int SliderPopupLeft(int x, const QRect &screen);
 // Where a slider pop-up opens below a control: under the middle of its
 // bottom row.
 QPoint SliderPopupPosition(const QWidget *control);
+
+// Opens a slider pop-up below Control with its gauge at Value in Min..Max,
+// lets Prepare set it up, and runs it until it closes; Moved gets every new
+// position, First telling the gesture's first move. The pop-up has no
+// parent, so the control may go while it is open (Moved then stops).
+void RunSliderPopup(QWidget *control, int min, int max, int value,
+                    const std::function<void(TZuSliderPopup &popup)> &prepare,
+                    const std::function<void(TZuSliderPopup &popup, int position, bool first)> &moved);

@@ -1,7 +1,6 @@
 #include "controls/sliders/zu_slider_edit.h"
 
 #include "controls/sliders/slider_popups.h"
-#include "controls/sliders/zu_gauge.h"
 #include "core/diagnostics/debug_log.h"
 #include "core/util/numbers.h"
 
@@ -141,31 +140,18 @@ void TZuSliderEdit::CommitTyped(bool always) {
         emit OnExit();
 }
 
-void TZuSliderEdit::GaugeChanged(int position) {
-    if (firstChange_) {
-        firstChange_ = false;
-        PhaseScope phase(EventPhase, 2);
-        emit OnBeforeSlide();
-    }
-    SetValue(position);
-}
-
 void TZuSliderEdit::showPopup() {
     if (popupOpen_)
         return;
     popupOpen_ = true;
     QPointer<TZuSliderEdit> self(this);
-    {
-        TZuSliderPopup popup(this);
-        TZuGauge *gauge = popup.Gauge();
-        gauge->SetMin(minValue_);
-        gauge->SetMax(maxValue_);
-        gauge->SetPosition(value_);
-        firstChange_ = true;
-        connect(gauge, &TZuGauge::OnChange, this, [this, gauge] { GaugeChanged(gauge->Position()); });
-        const QPoint at = SliderPopupPosition(this);
-        popup.Popup(window(), at.x(), at.y());
-    }
+    RunSliderPopup(this, minValue_, maxValue_, value_, {}, [this](TZuSliderPopup &, int position, bool first) {
+        if (first) {
+            PhaseScope phase(EventPhase, 2);
+            emit OnBeforeSlide();
+        }
+        SetValue(position);
+    });
     if (!self)
         return;
     popupOpen_ = false;
@@ -193,35 +179,28 @@ void TZuSliderButton::RunSlider() {
         return;
     popupOpen_ = true;
     QPointer<TZuSliderButton> self(this);
-    {
-        TZuSliderPopup popup(this);
-        TZuGauge *gauge = popup.Gauge();
-        gauge->SetMin(minValue_);
-        gauge->SetMax(maxValue_);
-        gauge->SetPosition(value_);
-        popup.SetGaugeLabelVisible(labelVisible_);
-        const auto refreshLabel = [this, &popup] {
-            if (labelVisible_ && onGetLabel_) {
-                QString text;
-                onGetLabel_(this, text);
-                popup.GaugeLabel()->setText(text);
-            }
-        };
-        refreshLabel();
-        bool first = true;
-        connect(gauge, &TZuGauge::OnChange, this, [&, gauge] {
+    const auto refreshLabel = [this](TZuSliderPopup &popup) {
+        if (labelVisible_ && onGetLabel_) {
+            QString text;
+            onGetLabel_(this, text);
+            popup.GaugeLabel()->setText(text);
+        }
+    };
+    RunSliderPopup(
+        this, minValue_, maxValue_, value_,
+        [&](TZuSliderPopup &popup) {
+            popup.SetGaugeLabelVisible(labelVisible_);
+            refreshLabel(popup);
+        },
+        [&](TZuSliderPopup &popup, int position, bool first) {
             if (first) {
-                first = false;
                 PhaseScope phase(EventPhase, 2);
                 emit OnBeforeSlide();
             }
-            value_ = gauge->Position();
-            refreshLabel();
+            value_ = position;
+            refreshLabel(popup);
             emit OnChange();
         });
-        const QPoint at = SliderPopupPosition(this);
-        popup.Popup(window(), at.x(), at.y());
-    }
     if (!self)
         return;
     popupOpen_ = false;

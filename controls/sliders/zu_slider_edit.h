@@ -78,7 +78,6 @@ private:
     void RefreshText();
     // Enter in the field and leaving it.
     void CommitTyped(bool always);
-    void GaugeChanged(int position);
 
     TZuSliderEditField *field_;
     int minValue_ = 0;
@@ -87,7 +86,6 @@ private:
     QString valueAdd_;
     TGetValueEvent onCustomValue_;
     bool popupOpen_ = false;
-    bool firstChange_ = false;
 };
 
 class TZuSliderButton : public QToolButton {

@@ -294,43 +294,42 @@ TEST_F(DemoOnScreen, OpenDialogShowsProjectsAndStepsTheirThumbnails) {
             return p;
         };
         vtest::Activate(window);
-        Panel p = choose(QStringLiteral("summer.vbk"));
-        const QStringList summer = p.info.split(QLatin1Char('|'));
-        ASSERT_EQ(summer.size(), 5) << app.Transcript().toStdString();
-        EXPECT_EQ(summer[0], hebrew ? QString::fromUtf8("ספר תמונות 21 × 28 ס״מ, כריכה קשה")
-                                    : QStringLiteral("Photo book 21 x 28 cm, hard cover"));
-        EXPECT_EQ(summer[1], QStringLiteral("Hardcover 21x28"));
-        EXPECT_EQ(summer[2], QStringLiteral("24"));
-        EXPECT_TRUE(summer[3].contains(QStringLiteral("24")) && summer[3] != QStringLiteral("-")) << summer[3].toStdString();
-        EXPECT_EQ(summer[4], QStringLiteral("Lake trip"));
-        EXPECT_FALSE(p.prev);
-        EXPECT_TRUE(p.next);
-        vtest::Screenshot(window, QStringLiteral("open-summer-%1").arg(QLatin1String(language)));
-        // Step forward to the last page and back.
-        vtest::Click(window, p.nextButton.center().x(), p.nextButton.center().y());
-        p = state();
-        EXPECT_EQ(p.page, 1);
-        EXPECT_TRUE(p.prev && p.next);
-        vtest::Click(window, p.nextButton.center().x(), p.nextButton.center().y());
-        p = state();
-        EXPECT_EQ(p.page, 2);
-        EXPECT_FALSE(p.next);
-        vtest::Screenshot(window, QStringLiteral("open-summer-last-%1").arg(QLatin1String(language)));
-        vtest::Click(window, p.prevButton.center().x(), p.prevButton.center().y());
-        EXPECT_EQ(state().page, 1);
-        EXPECT_EQ(Tessarine().size(), 1);
-
-        p = choose(QStringLiteral("old.vbk"));
-        const QStringList old = p.info.split(QLatin1Char('|'));
-        ASSERT_EQ(old.size(), 5) << app.Transcript().toStdString();
-        EXPECT_EQ(old[0], hebrew ? QString::fromUtf8("ספר תמונות 15 × 21 ס״מ, כריכה רכה")
-                                 : QStringLiteral("Photo book 15 x 21 cm, soft cover"));
-        EXPECT_EQ(old[1], QStringLiteral("Softcover 15x21"));
-        EXPECT_EQ(old[2], QStringLiteral("20"));
-        EXPECT_NE(old[3], QStringLiteral("-"));
-        EXPECT_EQ(old[4], QStringLiteral("Grandma"));
-        EXPECT_EQ(p.page, 0);
-        vtest::Screenshot(window, QStringLiteral("open-old-%1").arg(QLatin1String(language)));
+        const struct {
+            const char *file, *english, *hebrew, *format, *pages, *comment;
+            int thumbnails;
+        } projects[] = {
+            {"summer.vbk", "Photo book 21 x 28 cm, hard cover", "ספר תמונות 21 × 28 ס״מ, כריכה קשה",
+             "Hardcover 21x28", "24", "Lake trip", 3},
+            {"old.vbk", "Photo book 15 x 21 cm, soft cover", "ספר תמונות 15 × 21 ס״מ, כריכה רכה",
+             "Softcover 15x21", "20", "Grandma", 2},
+        };
+        for (const auto &project : projects) {
+            SCOPED_TRACE(project.file);
+            const QString base = QFileInfo(QString::fromUtf8(project.file)).baseName();
+            Panel p = choose(QString::fromUtf8(project.file));
+            const QStringList info = p.info.split(QLatin1Char('|'));
+            ASSERT_EQ(info.size(), 5) << app.Transcript().toStdString();
+            EXPECT_EQ(info[0], QString::fromUtf8(hebrew ? project.hebrew : project.english));
+            EXPECT_EQ(info[1], QString::fromUtf8(project.format));
+            EXPECT_EQ(info[2], QString::fromUtf8(project.pages));
+            EXPECT_NE(info[3], QStringLiteral("-")); // the date; its text is the locale's
+            EXPECT_EQ(info[4], QString::fromUtf8(project.comment));
+            EXPECT_EQ(p.page, 0);
+            EXPECT_FALSE(p.prev);
+            vtest::Screenshot(window, QStringLiteral("open-%1-%2").arg(base, QLatin1String(language)));
+            // Step forward to the last page, then one back.
+            for (int page = 1; page < project.thumbnails; ++page) {
+                vtest::Click(window, p.nextButton.center().x(), p.nextButton.center().y());
+                p = state();
+                EXPECT_EQ(p.page, page);
+                EXPECT_TRUE(p.prev);
+                EXPECT_EQ(p.next, page + 1 < project.thumbnails);
+            }
+            vtest::Screenshot(window, QStringLiteral("open-%1-last-%2").arg(base, QLatin1String(language)));
+            vtest::Click(window, p.prevButton.center().x(), p.prevButton.center().y());
+            EXPECT_EQ(state().page, project.thumbnails - 2);
+            EXPECT_EQ(Tessarine().size(), 1);
+        }
 
         vtest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
         EXPECT_EQ(app.WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << app.Transcript().toStdString();
