@@ -3,6 +3,7 @@
 #include "core/environment/placeholders.h"
 #include "core/formats/pc1.h"
 #include "core/util/errors.h"
+#include "core/util/file_utils.h"
 #include "core/util/ini_engine.h"
 #include "core/util/secrets.h"
 #include "platform/files/safe_path.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <charconv>
 
@@ -92,8 +92,7 @@ QStringList ExtractArchiveThumbnails(const QString &archiveFile, const QString &
                 continue;
             }
             const QString target = QDir(folder).filePath(base);
-            QSaveFile out(target);
-            if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+            if (WriteFileAtomically(target, bytes))
                 written << target;
         }
     } catch (const EZipError &) {

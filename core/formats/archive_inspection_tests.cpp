@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -291,7 +292,11 @@ TEST_F(ArchiveInspectionTest, ThumbnailCountAndSizeAreLimited) {
     {
         ZipArchive zip(archive, ZipArchive::OpenMode::Create);
         zip.AddData(QByteArray(kMaxArchiveThumbnailSize + 1, '\0'), "0.bmp", ProjectArchivePassword());
-        zip.AddData(QByteArray(kMaxArchiveThumbnailSize, '\0'), "1.bmp", ProjectArchivePassword());
+        // Bytes that do not shrink, so the ZIP layer's ratio guard stays out of it.
+        QByteArray full(kMaxArchiveThumbnailSize, Qt::Uninitialized);
+        QRandomGenerator random(31);
+        random.fillRange(reinterpret_cast<quint32 *>(full.data()), full.size() / 4);
+        zip.AddData(full, "1.bmp", ProjectArchivePassword(), ZipMethod::Store);
         for (int i = 2; i < kMaxArchiveThumbnails + 5; ++i)
             zip.AddData("BM", QString("%1.bmp").arg(i), ProjectArchivePassword(), ZipMethod::Store);
         zip.Commit();
