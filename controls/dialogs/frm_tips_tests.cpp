@@ -47,7 +47,7 @@ protected:
         tip.fill(Qt::yellow);
         ASSERT_TRUE(tip.save(Path("data/tip.png")));
         WritePage("english/tip_zuoreminder.html",
-                  "<html><head><link rel=\"stylesheet\" href=\"{ROOT}/tips.css\"></head>"
+                  "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"{ROOT}/tips.css\"></head>"
                   "<body><p>Saved.</p><p><a href=\"https://lab.example/x\">more</a></p></body></html>");
     }
     void TearDown() override {
@@ -245,7 +245,7 @@ TEST_F(TipsTest, PagesReplaceTheirTokensAndReadTheSharedStyleSheet) {
 
     // An information page: {cssroot} the language folders, {root} its own folder.
     vtest::WriteFileBytes(Path("update/index.html"),
-                          "<html><head><link rel=\"stylesheet\" href=\"{CSSROOT}/tips.css\"></head>"
+                          "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"{CSSROOT}/tips.css\"></head>"
                           "<body><p>New <img src=\"{root}/pic.png\"></p></body></html>");
     QImage pic(3, 2, QImage::Format_RGB32);
     pic.fill(Qt::red);
@@ -296,9 +296,6 @@ TEST_F(TipsTest, PagesAreDecodedAsTheyDeclareElseInTheLanguagesCodePage) {
 // Pictures and style sheets of a page come from its own folder or {data},
 // never from elsewhere on the disk or the network.
 TEST_F(TipsTest, ViewerLoadsOnlyFromThePageFolderOrData) {
-    struct TExposed : THtmlInfoViewer {
-        using THtmlInfoViewer::loadResource;
-    };
     QDir().mkpath(Path("page/sub"));
     QDir().mkpath(Path("outside"));
     QImage pic(2, 2, QImage::Format_RGB32);
@@ -306,8 +303,9 @@ TEST_F(TipsTest, ViewerLoadsOnlyFromThePageFolderOrData) {
     for (const char *file : {"page/own.png", "page/sub/deep.png", "data/common.png", "outside/secret.png"})
         ASSERT_TRUE(pic.save(Path(QLatin1String(file))));
     vtest::WriteFileBytes(Path("outside/secret.css"), "p { color: red; }");
+    vtest::WriteFileBytes(Path("page/next.html"), "<p>next</p>");
     ASSERT_TRUE(QFile::link(Path("outside/secret.png"), Path("page/link.png")));
-    TExposed viewer;
+    THtmlInfoViewer viewer;
     viewer.SetPage("<p>x</p>", Path("page"));
     const struct {
         QString reference;
@@ -329,12 +327,15 @@ TEST_F(TipsTest, ViewerLoadsOnlyFromThePageFolderOrData) {
         {"file://otherhost" + Path("page/own.png"), QTextDocument::ImageResource, false},
         {"data:image/png;base64,AAAA", QTextDocument::ImageResource, false},
         {"missing.png", QTextDocument::ImageResource, false},
-        {"own.png", QTextDocument::HtmlResource, false},
+        {"next.html", QTextDocument::HtmlResource, false}, // pages are not followed
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reference.toStdString());
-        const QVariant r = viewer.loadResource(c.type, QUrl(c.reference));
-        EXPECT_EQ(r.isValid() && !r.isNull(), c.loaded);
+        // Through the document, which reads local files itself when the
+        // viewer gives it nothing.
+        const QVariant r = viewer.document()->resource(c.type, QUrl(c.reference));
+        const bool loaded = !r.value<QImage>().isNull() || !r.toString().isEmpty() || !r.toByteArray().isEmpty();
+        EXPECT_EQ(loaded, c.loaded);
     }
 }
 

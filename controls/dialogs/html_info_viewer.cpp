@@ -101,6 +101,9 @@ bool THtmlInfoViewer::IsInsideFolder(const QString &File, const QString &Folder)
 }
 
 QVariant THtmlInfoViewer::loadResource(int type, const QUrl &name) {
+    // An empty answer, not a null one: given null, the document reads any
+    // local file or data: address itself.
+    const QVariant refused = QVariant(QByteArray());
     const std::optional<QString> target = LocalTarget(name);
     const QString data = ExpandPath(QStringLiteral("{data}"));
     const bool allowed = target && QFileInfo(*target).isFile() &&
@@ -108,7 +111,7 @@ QVariant THtmlInfoViewer::loadResource(int type, const QUrl &name) {
                           (!data.startsWith(QLatin1Char('{')) && IsInsideFolder(*target, data)));
     if (!allowed) {
         DebugLog(QStringLiteral("HTML page: not loaded ") + name.toString());
-        return {};
+        return refused;
     }
     if (type == QTextDocument::ImageResource) {
         QImageReader reader(*target);
@@ -116,12 +119,12 @@ QVariant THtmlInfoViewer::loadResource(int type, const QUrl &name) {
         QImage image;
         if (QFileInfo(*target).size() > kMaxImageBytes || !size.isValid() || size.width() > kMaxImageSide ||
             size.height() > kMaxImageSide || !reader.read(&image))
-            return {};
+            return refused;
         return image;
     }
     if (type == QTextDocument::StyleSheetResource) {
         const std::optional<QByteArray> bytes = ReadBounded(*target, kMaxStyleBytes);
-        return bytes ? QVariant(QString::fromUtf8(*bytes)) : QVariant();
+        return bytes ? QVariant(QString::fromUtf8(*bytes)) : refused;
     }
-    return {};
+    return refused;
 }
