@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the demo edition's generated files: the language files (each
-# language block in its own code page), the splash picture, the
-# integrity checksum of license.dat and the program icon's PNG sizes.
+# language block in its own code page), the splash picture, the icon strips,
+# the integrity checksum of license.dat and the program icon's PNG sizes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 ed=$(cd "$here/.." && pwd)
@@ -33,6 +33,9 @@ convert -size 32x32 xc:none -fill '#f4d35e' -stroke '#b08900' -strokewidth 1.5 \
   -draw 'circle 16,16 16,2' -stroke none -fill '#1d3557' -font DejaVu-Sans-Bold \
   -pointsize 20 -gravity center -annotate +0+1 'i' \
   -depth 8 -define png:exclude-chunks=date,time "$ed/data/tip.png"
+
+# The icon strips of the control set (from the Tango icon theme).
+python3 "$here/make_icon_strips.py" "$here/icon_strips.manifest" "$ed/../controls/resources/bitmaps"
 
 python3 "$here/integrity.py" "$ed/data"
 

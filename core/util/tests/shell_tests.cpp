@@ -6,6 +6,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/url_catcher.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -139,6 +140,13 @@ TEST(SystemCheck, DelayProcessesEvents) {
     QTimer::singleShot(10, [&] { fired = true; });
     DelayProcessingMessages(100);
     EXPECT_TRUE(fired);
+    // 0 still runs what is queued, exactly once.
+    int runs = 0;
+    QMetaObject::invokeMethod(qApp, [&] { ++runs; }, Qt::QueuedConnection);
+    DelayProcessingMessages(0);
+    EXPECT_EQ(runs, 1);
+    DelayProcessingMessages(0);
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace
