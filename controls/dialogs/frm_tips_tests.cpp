@@ -4,6 +4,7 @@
 #include "controls/i18n/form_language.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/environment/tests/settings_files_test.h"
 #include "core/i18n/language_file.h"
 #include "core/i18n/language_source.h"
 #include "core/i18n/message_dlg.h"
@@ -25,39 +26,38 @@
 
 namespace {
 
-class TipsTest : public vtest::TempDirTest {
+class TipsTest : public vtest::SettingsFilesTest {
 protected:
     void SetUp() override {
-        ReleaseSettings();
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
         InstallWidgetLanguageSupport();
-        QDir().mkpath(Path("bin"));
         QDir().mkpath(Path("data/lang/english"));
         RegisterVirtualPath("data", Path("data"), 0);
-        RegisterVirtualPath("ini", Path("common/volumbra.ini"), 0);
-        RegisterVirtualPath("ini_", Path("bin/volumbra.ini"), 0);
-        RegisterVirtualPath("_ini", Path("user/volumbra.ini"), 0);
-        vtest::WriteFileBytes(Path("bin/volumbra.ini"),
-                              "[common]\r\ntag=1\r\nlanguage=english\r\n[messages]\r\nzuoreminder=1\r\n");
+        UseSettingsFiles(
+            "[common]\r\ntag=1\r\nlanguage=english\r\n[messages]\r\nzuoreminder=1\r\n");
         ASSERT_TRUE(OpenUserSettings());
         SetLanguageIniFile(UserIni());
         vtest::WriteFileBytes(Path("data/lang/tips.css"), "p { color: #123456; }\n");
         QImage tip(32, 32, QImage::Format_ARGB32);
         tip.fill(Qt::yellow);
         ASSERT_TRUE(tip.save(Path("data/tip.png")));
-        WritePage("english/tip_zuoreminder.html",
-                  "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"{ROOT}/tips.css\"></head>"
-                  "<body><p>Saved.</p><p><a href=\"https://lab.example/x\">more</a></p></body></html>");
+        WritePage(
+            "english/tip_zuoreminder.html",
+            "<html><head><link rel=\"stylesheet\" type=\"text/css\" "
+            "href=\"{ROOT}/tips.css\"></head>"
+            "<body><p>Saved.</p><p><a href=\"https://lab.example/x\">more</a></p></body></html>");
     }
     void TearDown() override {
-        ReleaseSettings();
+        SettingsFilesTest::TearDown();
         SetLanguageIniFile({});
         SetLanguageApplier(nullptr);
         SetMessageDialogHost(nullptr);
     }
     QString UserIni() const { return Path("user/volumbra.ini"); }
-    void WritePage(const QString &name, const QByteArray &html) { vtest::WriteFileBytes(Path("data/lang/" + name), html); }
+    void WritePage(const QString &name, const QByteArray &html) {
+        vtest::WriteFileBytes(Path("data/lang/" + name), html);
+    }
     static QString StoredOnDisk(const QString &file, const char *section, const char *key) {
         return TZuMemIniFile(file).ReadString(section, key);
     }
@@ -146,8 +146,10 @@ TEST_F(TipsTest, ShowTipCheckedStartsFromCheckedAndReturnsTheBox) {
         bool start, toggle, closeBox;
         bool result, checked;
     } cases[] = {
-        {false, false, false, true, false}, {true, false, false, true, true},
-        {false, true, false, true, true},   {true, true, false, true, false},
+        {false, false, false, true, false},
+        {true, false, false, true, true},
+        {false, true, false, true, true},
+        {true, true, false, true, false},
         // Cancelled: Checked is left as it was.
         {false, true, true, false, false},
     };
@@ -181,11 +183,15 @@ TEST_F(TipsTest, AMissingPageShowsNothing) {
 
 TEST_F(TipsTest, CaptionHeaderAndCheckBoxFollowTheKind) {
     for (const char *name : {"tip_creativemode", "tip_bleed"})
-        vtest::WriteFileBytes(Path(QStringLiteral("data/lang/english/%1.html").arg(QLatin1String(name))), "<p>x</p>");
+        vtest::WriteFileBytes(
+            Path(QStringLiteral("data/lang/english/%1.html").arg(QLatin1String(name))), "<p>x</p>");
     vtest::WriteFileBytes(Path("update/index.html"), "<p>New</p>");
-    const QString captions = GetLngTextW(vtest::DataPath("../volumbra.lng"), "ENGLISH", "frmTips", "TxtCaption");
-    const QString labels = GetLngTextW(vtest::DataPath("../volumbra.lng"), "ENGLISH", "frmTips", "TxtLabel");
-    const QString checks = GetLngTextW(vtest::DataPath("../volumbra.lng"), "ENGLISH", "frmTips", "TxtCheckState");
+    const QString captions =
+        GetLngTextW(vtest::DataPath("../volumbra.lng"), "ENGLISH", "frmTips", "TxtCaption");
+    const QString labels =
+        GetLngTextW(vtest::DataPath("../volumbra.lng"), "ENGLISH", "frmTips", "TxtLabel");
+    const QString checks =
+        GetLngTextW(vtest::DataPath("../volumbra.lng"), "ENGLISH", "frmTips", "TxtCheckState");
     ASSERT_FALSE(IsMissingText(captions));
     const QString formCheck =
         GetLngTextW(vtest::DataPath("../volumbra.lng"), "ENGLISH", "frmTips", "chkbCheck-Caption");
@@ -194,7 +200,7 @@ TEST_F(TipsTest, CaptionHeaderAndCheckBoxFollowTheKind) {
         const char *page; // null: the information page
         QString check;
     } cases[] = {
-        {1, "tip_creativemode", formCheck},         // keeps the form's own caption
+        {1, "tip_creativemode", formCheck},          // keeps the form's own caption
         {2, "tip_bleed", checks.section(';', 0, 0)}, // "don't show again"
         {5, "tip_zuoreminder", checks.section(';', 0, 0)},
         {8, nullptr, checks.section(';', 1, 1)},
@@ -204,7 +210,8 @@ TEST_F(TipsTest, CaptionHeaderAndCheckBoxFollowTheKind) {
         SCOPED_TRACE(c.kind);
         TfrmTips form;
         UseEditionTexts(form);
-        ASSERT_TRUE(c.page ? form.SetupTip(c.kind, QLatin1String(c.page)) : form.SetupHtml(c.kind, Path("update/index.html")));
+        ASSERT_TRUE(c.page ? form.SetupTip(c.kind, QLatin1String(c.page))
+                           : form.SetupHtml(c.kind, Path("update/index.html")));
         EXPECT_EQ(form.windowTitle(), captions.section(';', c.kind - 1, c.kind - 1));
         EXPECT_EQ(form.labHeader()->text(), labels.section(';', c.kind - 1, c.kind - 1));
         EXPECT_EQ(form.chkbCheck()->text(), c.check);
@@ -244,9 +251,10 @@ TEST_F(TipsTest, PagesReplaceTheirTokensAndReadTheSharedStyleSheet) {
     EXPECT_EQ(first.begin().fragment().charFormat().foreground().color(), QColor("#123456"));
 
     // An information page: {cssroot} the language folders, {root} its own folder.
-    vtest::WriteFileBytes(Path("update/index.html"),
-                          "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"{CSSROOT}/tips.css\"></head>"
-                          "<body><p>New <img src=\"{root}/pic.png\"></p></body></html>");
+    vtest::WriteFileBytes(
+        Path("update/index.html"),
+        "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"{CSSROOT}/tips.css\"></head>"
+        "<body><p>New <img src=\"{root}/pic.png\"></p></body></html>");
     QImage pic(3, 2, QImage::Format_RGB32);
     pic.fill(Qt::red);
     ASSERT_TRUE(pic.save(Path("update/pic.png")));
@@ -276,9 +284,10 @@ TEST_F(TipsTest, PagesAreDecodedAsTheyDeclareElseInTheLanguagesCodePage) {
     } cases[] = {
         {"utf8", "<p>" + shalom.toUtf8() + "</p>"},
         {"ansi", "<p>" + WideToCodePage(shalom, 1255) + "</p>"},
-        {"utf16", QByteArray("\xFF\xFE", 2) +
-                      QByteArray(reinterpret_cast<const char *>(QString("<p>" + shalom + "</p>").utf16()),
-                                 (shalom.size() + 7) * 2)},
+        {"utf16",
+         QByteArray("\xFF\xFE", 2) +
+             QByteArray(reinterpret_cast<const char *>(QString("<p>" + shalom + "</p>").utf16()),
+                        (shalom.size() + 7) * 2)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,7 +309,8 @@ TEST_F(TipsTest, ViewerLoadsOnlyFromThePageFolderOrData) {
     QDir().mkpath(Path("outside"));
     QImage pic(2, 2, QImage::Format_RGB32);
     pic.fill(Qt::blue);
-    for (const char *file : {"page/own.png", "page/sub/deep.png", "data/common.png", "outside/secret.png"})
+    for (const char *file :
+         {"page/own.png", "page/sub/deep.png", "data/common.png", "outside/secret.png"})
         ASSERT_TRUE(pic.save(Path(QLatin1String(file))));
     vtest::WriteFileBytes(Path("outside/secret.css"), "p { color: red; }");
     vtest::WriteFileBytes(Path("page/next.html"), "<p>next</p>");
@@ -334,7 +344,8 @@ TEST_F(TipsTest, ViewerLoadsOnlyFromThePageFolderOrData) {
         // Through the document, which reads local files itself when the
         // viewer gives it nothing.
         const QVariant r = viewer.document()->resource(c.type, QUrl(c.reference));
-        const bool loaded = !r.value<QImage>().isNull() || !r.toString().isEmpty() || !r.toByteArray().isEmpty();
+        const bool loaded =
+            !r.value<QImage>().isNull() || !r.toString().isEmpty() || !r.toByteArray().isEmpty();
         EXPECT_EQ(loaded, c.loaded);
     }
 }

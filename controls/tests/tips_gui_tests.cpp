@@ -9,12 +9,9 @@
 
 namespace {
 
-class TipsOnScreen : public vtest::TempDirTest {
+class TipsOnScreen : public vtest::DemoOnScreenTest {
 protected:
-    void SetUp() override {
-        VTEST_REQUIRE_GUI();
-        ASSERT_TRUE(inst_.Create(vtest::GuiDriverPath(QStringLiteral("controls")))) << inst_.Error().toStdString();
-    }
+    TipsOnScreen() : DemoOnScreenTest(QStringLiteral("controls")) {}
 
     struct Shown {
         QString window;
@@ -26,7 +23,8 @@ protected:
         s.window = app.WaitWindow(QStringLiteral("tip"));
         const QStringList f = app.WaitLine(QStringLiteral("layout"));
         for (int i = 1; i + 4 < f.size(); i += 5)
-            s.widgets[f[i]] = QRect(f[i + 1].toInt(), f[i + 2].toInt(), f[i + 3].toInt(), f[i + 4].toInt());
+            s.widgets[f[i]] =
+                QRect(f[i + 1].toInt(), f[i + 2].toInt(), f[i + 3].toInt(), f[i + 4].toInt());
         return s;
     }
     static void ClickAt(const QString &window, const QRect &r) {
@@ -34,40 +32,40 @@ protected:
         ASSERT_TRUE(vtest::Click(window, r.x() + qMin(4, r.width() / 2), r.center().y()));
     }
     QString CrudiniGet(const QString &section, const QString &key) {
-        const vtest::ToolResult r = vtest::RunTool(QStringLiteral("crudini"), {"--get", inst_.UserIni(), section, key});
+        const vtest::ToolResult r =
+            vtest::RunTool(QStringLiteral("crudini"), {"--get", inst_.UserIni(), section, key});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return QString::fromUtf8(r.out).trimmed();
     }
     // One run of the tip of the save reminder; Act drives the shown window.
     QStringList RunReminder(const std::function<void(vtest::TGuiDriver &, const Shown &)> &act) {
-        vtest::TGuiDriver app(inst_.Exe());
-        inst_.ApplyTo(app);
-        EXPECT_TRUE(app.Start({"tip", "5", "tip_zuoreminder", "messages", "zuoreminder"}));
-        const Shown shown = WaitTip(app);
-        EXPECT_FALSE(shown.window.isEmpty()) << app.Transcript().toStdString();
+        const auto app = Start({"tip", "5", "tip_zuoreminder", "messages", "zuoreminder"});
+        const Shown shown = WaitTip(*app);
+        EXPECT_FALSE(shown.window.isEmpty()) << app->Transcript().toStdString();
         if (shown.window.isEmpty())
             return {};
-        act(app, shown);
-        const QStringList result = app.WaitLine(QStringLiteral("result"));
-        EXPECT_EQ(app.Finish(), 0) << app.Transcript().toStdString();
+        act(*app, shown);
+        const QStringList result = app->WaitLine(QStringLiteral("result"));
+        EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
         return result;
     }
-
-    vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
 };
 
 TEST_F(TipsOnScreen, CloseStoresTheSettingThatCrudiniReadsAndEscapeChangesNothing) {
     VTEST_REQUIRE_TOOL("crudini");
     // Close with the box clear: the tip stays on.
-    EXPECT_EQ(RunReminder([](vtest::TGuiDriver &, const Shown &s) { ClickAt(s.window, s.widgets["btClose"]); }),
+    EXPECT_EQ(RunReminder([](vtest::TGuiDriver &, const Shown &s) {
+                  ClickAt(s.window, s.widgets["btClose"]);
+              }),
               (QStringList{"result", "1"}));
     EXPECT_EQ(CrudiniGet("messages", "zuoreminder"), "1");
 
     // Escape closes with OK and leaves the file as it was, byte for byte.
     const QByteArray before = vtest::ReadFileBytes(inst_.UserIni());
     ASSERT_FALSE(before.isEmpty());
-    EXPECT_EQ(RunReminder([](vtest::TGuiDriver &, const Shown &s) { vtest::Key(s.window, "Escape"); }),
-              (QStringList{"result", "1"}));
+    EXPECT_EQ(
+        RunReminder([](vtest::TGuiDriver &, const Shown &s) { vtest::Key(s.window, "Escape"); }),
+        (QStringList{"result", "1"}));
     EXPECT_EQ(vtest::ReadFileBytes(inst_.UserIni()), before);
 
     // The box ticked, then Close: switched off for good.
@@ -79,11 +77,10 @@ TEST_F(TipsOnScreen, CloseStoresTheSettingThatCrudiniReadsAndEscapeChangesNothin
     EXPECT_EQ(CrudiniGet("messages", "zuoreminder"), "0");
 
     // Now the tip is not shown at all.
-    vtest::TGuiDriver app(inst_.Exe());
-    inst_.ApplyTo(app);
-    ASSERT_TRUE(app.Start({"tip", "5", "tip_zuoreminder", "messages", "zuoreminder"}));
-    EXPECT_EQ(app.WaitLine(QStringLiteral("result")), (QStringList{"result", "0"})) << app.Transcript().toStdString();
-    EXPECT_EQ(app.Finish(), 0);
+    const auto app = Start({"tip", "5", "tip_zuoreminder", "messages", "zuoreminder"});
+    EXPECT_EQ(app->WaitLine(QStringLiteral("result")), (QStringList{"result", "0"}))
+        << app->Transcript().toStdString();
+    EXPECT_EQ(app->Finish(), 0);
 }
 
 TEST_F(TipsOnScreen, CreativeModeTipInEnglishAndHebrewWithItsLink) {
@@ -93,14 +90,12 @@ TEST_F(TipsOnScreen, CreativeModeTipInEnglishAndHebrewWithItsLink) {
     } cases[] = {{"english", false}, {"hebrew", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
-        inst_.SetLanguage(QLatin1String(c.language));
-        vtest::TGuiDriver app(inst_.Exe());
-        inst_.ApplyTo(app);
-        ASSERT_TRUE(app.Start({"tipchecked", "1", "tip_creativemode", "0"}));
-        const Shown s = WaitTip(app);
-        ASSERT_FALSE(s.window.isEmpty()) << app.Transcript().toStdString();
-        const QImage shot =
-            vtest::Screenshot(s.window, QStringLiteral("tip-creativemode-%1").arg(QLatin1String(c.language)));
+        SetLanguage(QLatin1String(c.language));
+        const auto app = Start({"tipchecked", "1", "tip_creativemode", "0"});
+        const Shown s = WaitTip(*app);
+        ASSERT_FALSE(s.window.isEmpty()) << app->Transcript().toStdString();
+        const QImage shot = vtest::Screenshot(
+            s.window, QStringLiteral("tip-creativemode-%1").arg(QLatin1String(c.language)));
         ASSERT_FALSE(shot.isNull());
         // Mirrored: the Close button stands at the left, the box at the right.
         const QRect close = s.widgets["btClose"], check = s.widgets["chkbCheck"];
@@ -108,32 +103,32 @@ TEST_F(TipsOnScreen, CreativeModeTipInEnglishAndHebrewWithItsLink) {
 
         // The link goes to the opener, not into the viewer.
         ClickAt(s.window, s.widgets["link"]);
-        const QStringList opened = app.WaitLine(QStringLiteral("open"));
+        const QStringList opened = app->WaitLine(QStringLiteral("open"));
         EXPECT_EQ(opened.value(1),
-                  QStringLiteral("http://127.0.0.1:8731/help?topic=creativemode&lng=%1").arg(QLatin1String(c.language)))
-            << app.Transcript().toStdString();
+                  QStringLiteral("http://127.0.0.1:8731/help?topic=creativemode&lng=%1")
+                      .arg(QLatin1String(c.language)))
+            << app->Transcript().toStdString();
 
         // Ticked, then Escape: shown, and the box comes back ticked.
         ClickAt(s.window, check);
         ASSERT_TRUE(vtest::Key(s.window, "Escape"));
-        EXPECT_EQ(app.WaitLine(QStringLiteral("result")), (QStringList{"result", "1", "1"}))
-            << app.Transcript().toStdString();
-        EXPECT_EQ(app.Finish(), 0) << app.Transcript().toStdString();
+        EXPECT_EQ(app->WaitLine(QStringLiteral("result")), (QStringList{"result", "1", "1"}))
+            << app->Transcript().toStdString();
+        EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
     }
 }
 
 TEST_F(TipsOnScreen, SpeedButtonTellsWhenTheMouseComesAndGoes) {
-    vtest::TGuiDriver app(vtest::GuiDriverPath(QStringLiteral("controls")));
-    ASSERT_TRUE(app.Start({"speedbutton"}));
-    const QString window = app.WaitWindow(QStringLiteral("speedbutton"));
-    ASSERT_FALSE(window.isEmpty()) << app.Transcript().toStdString();
+    const auto app = Start({"speedbutton"});
+    const QString window = app->WaitWindow(QStringLiteral("speedbutton"));
+    ASSERT_FALSE(window.isEmpty()) << app->Transcript().toStdString();
     ASSERT_TRUE(vtest::MouseMove(window, 5, 5));
     ASSERT_TRUE(vtest::MouseMove(window, 100, 60));
     // Each names the button, which by then counts the mouse as over it or not.
-    EXPECT_EQ(app.WaitLine(QStringLiteral("enter")), (QStringList{"enter", "btHover", "1"}));
+    EXPECT_EQ(app->WaitLine(QStringLiteral("enter")), (QStringList{"enter", "btHover", "1"}));
     ASSERT_TRUE(vtest::MouseMove(window, 5, 5));
-    EXPECT_EQ(app.WaitLine(QStringLiteral("exit")), (QStringList{"exit", "btHover", "0"}));
-    EXPECT_EQ(app.Finish(), 0) << app.Transcript().toStdString();
+    EXPECT_EQ(app->WaitLine(QStringLiteral("exit")), (QStringList{"exit", "btHover", "0"}));
+    EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
 }
 
 } // namespace

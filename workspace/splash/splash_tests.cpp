@@ -3,6 +3,7 @@
 #include "controls/edits/x_shape.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/environment/tests/settings_files_test.h"
 #include "tests/support/test_support.h"
 #include "tests/support/url_catcher.h"
 
@@ -80,19 +81,17 @@ std::pair<int, int> InkColumns(const QImage &img) {
 }
 
 TEST(SplashText, AlignmentPlacesTheTextAtX) {
-    const struct {
-        int x, align;
-    } cases[] = {{480, 2}, {20, 0}, {250, 1}};
+    const struct { int x, align; } cases[] = {{480, 2}, {20, 0}, {250, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.align);
         QImage img(500, 60, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
-        const QRect line =
-            DrawSplashText(p, ParseSplashText(QStringLiteral("%1;10;DejaVu Sans;12;#000000;%2;Version 0.1.0")
-                                                  .arg(c.x)
-                                                  .arg(c.align),
-                                              60));
+        const QRect line = DrawSplashText(
+            p, ParseSplashText(QStringLiteral("%1;10;DejaVu Sans;12;#000000;%2;Version 0.1.0")
+                                   .arg(c.x)
+                                   .arg(c.align),
+                               60));
         p.end();
         const auto [left, right] = InkColumns(img);
         ASSERT_GE(right, 0);
@@ -109,21 +108,15 @@ TEST(SplashText, AlignmentPlacesTheTextAtX) {
     }
 }
 
-class SplashTest : public vtest::TempDirTest {
+class SplashTest : public vtest::SettingsFilesTest {
 protected:
     void SetUp() override {
-        ReleaseSettings();
-        QDir().mkpath(Path("bin"));
         QDir().mkpath(Path("data/lang/english"));
         RegisterVirtualPath("data", Path("data"), 0);
-        RegisterVirtualPath("ini", Path("common/volumbra.ini"), 0);
-        RegisterVirtualPath("ini_", Path("bin/volumbra.ini"), 0);
-        RegisterVirtualPath("_ini", Path("user/volumbra.ini"), 0);
-        vtest::WriteFileBytes(Path("bin/volumbra.ini"), "[common]\r\ntag=1\r\nlanguage=english\r\n");
+        UseSettingsFiles("[common]\r\ntag=1\r\nlanguage=english\r\n");
         ASSERT_TRUE(OpenUserSettings());
         Configure("");
     }
-    void TearDown() override { ReleaseSettings(); }
     void Configure(const QByteArray &settings) {
         vtest::WriteFileBytes(Path("data/license.dat"),
                               "[settings]\r\nlicenseid=VLB-T\r\nversion=2.5.1\r\n"
@@ -139,10 +132,10 @@ protected:
         ASSERT_TRUE(img.save(path, "JPEG"));
     }
     static void Click(QWidget *w, QPoint at) {
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &press);
         QApplication::sendEvent(w, &release);
     }
@@ -166,7 +159,8 @@ TEST_F(SplashTest, PictureOfTheLanguageFolderFirstAndItsSize) {
 TEST_F(SplashTest, WithoutAPictureAPlainSplashWithItsTexts) {
     Configure("splashversion=490;;DejaVu Sans;12;#000000;2;Version {version}\r\n"
               "splashcopyright=10;10;DejaVu Sans;12;#000000;0;(c) {application}\r\n");
-    for (const QByteArray &bytes : {QByteArray(), QByteArray("not a picture"), QByteArray("\xFF\xD8\xFF\xE0", 4)}) {
+    for (const QByteArray &bytes :
+         {QByteArray(), QByteArray("not a picture"), QByteArray("\xFF\xD8\xFF\xE0", 4)}) {
         SCOPED_TRACE(bytes.size());
         if (bytes.isNull())
             QFile::remove(Path("data/splash.jpg"));
@@ -218,7 +212,8 @@ TEST_F(SplashTest, AreasArePlacedAndOnlyTheAboutBoxEnablesThem) {
 }
 
 TEST_F(SplashTest, AreasOpenTheLanguagePageAndTheHomePage) {
-    Configure("languagepage=https://lab.example/languages\r\nsplashlink1=10;20;100;30\r\nsplashlink2=300;200;100;40\r\n");
+    Configure("languagepage=https://lab.example/"
+              "languages\r\nsplashlink1=10;20;100;30\r\nsplashlink2=300;200;100;40\r\n");
     for (const char *language : {"english", "hebrew"}) {
         SCOPED_TRACE(language);
         UserIniWriteValue("common", "language", QLatin1String(language), false);
@@ -227,14 +222,17 @@ TEST_F(SplashTest, AreasOpenTheLanguagePageAndTheHomePage) {
         vtest::TUrlCatcher catcher;
         Click(about.XShape(), {5, 5});
         Click(about.XShape1(), {50, 15});
-        EXPECT_EQ(catcher.Texts(),
-                  (QStringList{QStringLiteral("https://lab.example/languages?lng=%1").arg(QLatin1String(language)),
-                               QStringLiteral("https://lab.example/home?l=VLB-T&v=2.5.1&lang=%1")
-                                   .arg(QLatin1String(language))}));
+        EXPECT_EQ(
+            catcher.Texts(),
+            (QStringList{
+                QStringLiteral("https://lab.example/languages?lng=%1").arg(QLatin1String(language)),
+                QStringLiteral("https://lab.example/home?l=VLB-T&v=2.5.1&lang=%1")
+                    .arg(QLatin1String(language))}));
     }
     // An address with a query of its own gets the language appended to it;
     // what the settings hold goes in encoded.
-    Configure("languagepage=https://lab.example/lang?from=splash\r\nsplashlink2=300;200;100;40\r\n");
+    Configure(
+        "languagepage=https://lab.example/lang?from=splash\r\nsplashlink2=300;200;100;40\r\n");
     UserIniWriteValue("common", "language", "a b&c", false);
     TfrmSplash about;
     about.EnableAbout();

@@ -15,26 +15,21 @@ namespace {
 constexpr QPoint kLanguageArea(76, 254);
 constexpr QPoint kPicture(250, 120);
 
-class SplashOnScreen : public vtest::TempDirTest {
+class SplashOnScreen : public vtest::DemoOnScreenTest {
 protected:
-    void SetUp() override {
-        VTEST_REQUIRE_GUI();
-        ASSERT_TRUE(inst_.Create(vtest::GuiDriverPath(QStringLiteral("workspace")))) << inst_.Error().toStdString();
-    }
-    vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
+    SplashOnScreen() : DemoOnScreenTest(QStringLiteral("workspace")) {}
 };
 
 TEST_F(SplashOnScreen, AboutBoxOpensTheLanguagePageAndClosesOnThePicture) {
     for (const char *language : {"english", "hebrew"}) {
         SCOPED_TRACE(language);
-        inst_.SetLanguage(QLatin1String(language));
-        vtest::TGuiDriver app(inst_.Exe());
-        inst_.ApplyTo(app);
-        ASSERT_TRUE(app.Start({QStringLiteral("about")}));
-        const QString window = app.WaitWindow(QStringLiteral("about"));
-        ASSERT_FALSE(window.isEmpty()) << app.Transcript().toStdString();
+        SetLanguage(QLatin1String(language));
+        const auto app = Start({QStringLiteral("about")});
+        const QString window = app->WaitWindow(QStringLiteral("about"));
+        ASSERT_FALSE(window.isEmpty()) << app->Transcript().toStdString();
         EXPECT_EQ(vtest::WindowGeometry(window).size(), QSize(500, 300));
-        const QImage shot = vtest::Screenshot(window, QStringLiteral("about-%1").arg(QLatin1String(language)));
+        const QImage shot =
+            vtest::Screenshot(window, QStringLiteral("about-%1").arg(QLatin1String(language)));
         ASSERT_FALSE(shot.isNull());
         // The picture with its texts: many colours, not a blank window.
         QSet<QRgb> colours;
@@ -44,30 +39,32 @@ TEST_F(SplashOnScreen, AboutBoxOpensTheLanguagePageAndClosesOnThePicture) {
         EXPECT_GT(colours.size(), 50);
 
         ASSERT_TRUE(vtest::Click(window, kLanguageArea.x(), kLanguageArea.y()));
-        EXPECT_EQ(app.WaitLine(QStringLiteral("open")),
-                  (QStringList{"open", QStringLiteral("http://127.0.0.1:8731/languages?lng=%1").arg(QLatin1String(language))}))
-            << app.Transcript().toStdString();
+        EXPECT_EQ(app->WaitLine(QStringLiteral("open")),
+                  (QStringList{"open", QStringLiteral("http://127.0.0.1:8731/languages?lng=%1")
+                                           .arg(QLatin1String(language))}))
+            << app->Transcript().toStdString();
         ASSERT_TRUE(vtest::Click(window, kPicture.x(), kPicture.y()));
-        EXPECT_EQ(app.WaitLine(QStringLiteral("closed")), QStringList{"closed"}) << app.Transcript().toStdString();
-        EXPECT_EQ(app.Finish(), 0) << app.Transcript().toStdString();
+        EXPECT_EQ(app->WaitLine(QStringLiteral("closed")), QStringList{"closed"})
+            << app->Transcript().toStdString();
+        EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
     }
 }
 
 TEST_F(SplashOnScreen, SplashOfStartUpIgnoresClicks) {
-    vtest::TGuiDriver app(inst_.Exe());
-    inst_.ApplyTo(app);
-    ASSERT_TRUE(app.Start({QStringLiteral("splash")}));
-    const QString window = app.WaitWindow(QStringLiteral("splash"));
-    ASSERT_FALSE(window.isEmpty()) << app.Transcript().toStdString();
+    const auto app = Start({QStringLiteral("splash")});
+    const QString window = app->WaitWindow(QStringLiteral("splash"));
+    ASSERT_FALSE(window.isEmpty()) << app->Transcript().toStdString();
     vtest::Screenshot(window, QStringLiteral("splash-en"));
     ASSERT_TRUE(vtest::Click(window, kLanguageArea.x(), kLanguageArea.y()));
     ASSERT_TRUE(vtest::Click(window, kPicture.x(), kPicture.y()));
     vtest::SyncDisplay();
     QThread::msleep(300);
-    app.Send({QStringLiteral("state")});
-    EXPECT_EQ(app.WaitLine(QStringLiteral("state")), (QStringList{"state", "1"})) << app.Transcript().toStdString();
-    EXPECT_FALSE(app.Transcript().contains(QLatin1String("open\t"))) << app.Transcript().toStdString();
-    EXPECT_EQ(app.Finish(), 0) << app.Transcript().toStdString();
+    app->Send({QStringLiteral("state")});
+    EXPECT_EQ(app->WaitLine(QStringLiteral("state")), (QStringList{"state", "1"}))
+        << app->Transcript().toStdString();
+    EXPECT_FALSE(app->Transcript().contains(QLatin1String("open\t")))
+        << app->Transcript().toStdString();
+    EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
 }
 
 } // namespace
