@@ -129,14 +129,6 @@ void TZuGrid::Changed() {
 // ---------------------------------------------------------------------------
 // TZuProject
 
-QString ProductNameOf(qint32 ProductNumber) {
-    static const char *const names[] = {"Morandel", "Quisset", "Tolvaran", "Bexamir",
-                                        "Ondrisk",  "Yarvenne", "Fendrago"};
-    if (ProductNumber < 0 || ProductNumber >= static_cast<qint32>(std::size(names)))
-        return {};
-    return QString::fromLatin1(names[ProductNumber]);
-}
-
 TZuProject::TZuProject(TImage32 *View, TLayerCollection *LayerCollection)
     : TPositionedLayer(LayerCollection), Grid(std::make_unique<TZuGrid>(this)), View(View) {}
 

@@ -9,6 +9,7 @@
 // pixels = mm / 25.4 x 72 before the view's own zoom.
 
 #include "core/util/lists.h"
+#include "document/model/product_names.h"
 #include "platform/graphics32/grid_layer.h"
 #include "platform/graphics32/image32.h"
 #include "platform/graphics32/layers.h"
@@ -113,9 +114,6 @@ enum : quint32 {
 
 // ProductNumber when no product is set.
 inline constexpr qint32 NoProduct = 0xFFFF;
-
-// The product names by product number (0 to 6); empty outside the table.
-QString ProductNameOf(qint32 ProductNumber);
 
 class TZuProject : public TPositionedLayer {
 public:
