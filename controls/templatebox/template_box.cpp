@@ -313,7 +313,11 @@ QRect TTemplateBox::GetCellRect(int index) const {
 }
 
 QRect TTemplateBox::CellViewportRect(const TTemplateThumb *cell) const {
-    QRect r = GetCellRect(IndexOfCell(cell));
+    return ViewportRectOf(IndexOfCell(cell));
+}
+
+QRect TTemplateBox::ViewportRectOf(int index) const {
+    QRect r = GetCellRect(index);
     r.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     // Mirrored grid: the first column at the right, nothing under the
     // scroll bar (the viewport leaves it out).
@@ -323,9 +327,9 @@ QRect TTemplateBox::CellViewportRect(const TTemplateThumb *cell) const {
 }
 
 TTemplateThumb *TTemplateBox::CellAt(const QPoint &viewportPos) const {
-    for (const auto &cell : cells_)
-        if (CellViewportRect(cell.get()).contains(viewportPos))
-            return cell.get();
+    for (int i = 0; i < CellCount(); ++i)
+        if (ViewportRectOf(i).contains(viewportPos))
+            return Cells(i);
     return nullptr;
 }
 
@@ -409,9 +413,9 @@ void TTemplateBox::FreeCell(TTemplateThumb *cell) {
 void TTemplateBox::QueueVisibleFirst() {
     const QRect visible = viewport()->rect();
     QSet<quint64> shown;
-    for (const auto &cell : cells_)
-        if (!cell->loaded_ && CellViewportRect(cell.get()).intersects(visible))
-            shown.insert(cell->id_);
+    for (int i = 0; i < CellCount(); ++i)
+        if (!Cells(i)->loaded_ && ViewportRectOf(i).intersects(visible))
+            shown.insert(Cells(i)->id_);
     if (!unqueued_.empty()) {
         std::stable_partition(unqueued_.begin(), unqueued_.end(),
                               [&](const TTemplatePictureJob &job) { return shown.contains(job.CellId); });
@@ -494,10 +498,10 @@ void TTemplateBox::paintEvent(QPaintEvent *event) {
     }
     if (updateLock_ > 0)
         return;
-    for (const auto &cell : cells_) {
-        const QRect r = CellViewportRect(cell.get());
+    for (int i = 0; i < CellCount(); ++i) {
+        const QRect r = ViewportRectOf(i);
         if (r.intersects(event->rect()))
-            p.drawImage(r.topLeft(), PaintCell(cell.get()));
+            p.drawImage(r.topLeft(), PaintCell(Cells(i)));
     }
 }
 

@@ -264,6 +264,8 @@ private:
     // Places the cells and sets the scroll ranges; the scroll position goes
     // back to the start unless KeepScroll.
     void Arrange(bool keepScroll);
+    // Where cell Index stands in the viewport.
+    QRect ViewportRectOf(int index) const;
     void RepaintCell(const TTemplateThumb *cell);
     void RepaintAllCells();
     void SelectByKey(int target);
