@@ -1,6 +1,8 @@
 # Environment of every test run: headless Qt and the sanitizers' settings.
+# Debian's own programs come first, so that python3 is the one whose
+# modules deps.sh installs, not a per-user interpreter found earlier.
 set(VOLUMBRA_TEST_ENVIRONMENT
-  "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;ASAN_OPTIONS=detect_odr_violation=2;UBSAN_OPTIONS=print_stacktrace=1")
+  "PATH=/usr/bin:/bin:$ENV{PATH};QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;ASAN_OPTIONS=detect_odr_violation=2;UBSAN_OPTIONS=print_stacktrace=1")
 
 # volumbra_module(<name> [LINK <targets...>] [WIDGETS])
 #

@@ -9,6 +9,10 @@
 
 enum TMeasureCode : int { mcPixel = 0, mcMillimetre = 1, mcCentimetre = 2, mcInch = 3, mcPoint = 4 };
 
+// The page view and the measure fields work at this fixed resolution (pixels
+// per inch): view pixels = mm / 25.4 x 72, before the view's zoom.
+inline constexpr int WorkingResolution = 72;
+
 qint32 MeasureToPixels(int Code, double Resolution, double X);
 double MeasureToMM(int Code, double Resolution, double X);
 double MeasureToPoints(int Code, double Resolution, double X);

@@ -4,18 +4,9 @@
 // 16.16 fixed-point pixel coordinates of the bitmap.
 
 #include "platform/graphics32/bitmap32.h"
+#include "platform/graphics32/fixed.h"
 
 #include <QList>
-
-using TFixed = qint32;
-inline constexpr TFixed FixedOne = 65536;
-
-struct TFixedPoint {
-    TFixed X = 0;
-    TFixed Y = 0;
-};
-
-inline constexpr TFixed ToFixed(double v) { return static_cast<TFixed>(v * FixedOne); }
 
 // Fills with FillColor (odd-even rule) unless it is 0, then outlines the
 // closed polygon with OutlineColor unless that is 0.
