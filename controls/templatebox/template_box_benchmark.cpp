@@ -102,9 +102,10 @@ std::unique_ptr<TTemplateBox> MakeBox(const benchmark::State &state) {
     return box;
 }
 
+// Sleeps in the event loop until the next event: the pool has the processors.
 void WaitAll(TTemplateBox &box) {
     while (box.PendingPictures() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // The longest gap between two ticks of a 1 ms timer, less the 1 ms.
@@ -194,8 +195,7 @@ void BM_LoadingStall(benchmark::State &state) {
         auto box = MakeBox(state);
         TStallMeter meter;
         box->ShowCategory(0, false, QString());
-        while (box->PendingPictures() > 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        WaitAll(*box);
         worst = std::max(worst, meter.Worst());
     }
     state.counters["stall_ms"] = worst;
