@@ -15,6 +15,7 @@
 //                   the text kept as written: placeholders and braced
 //                   scripts are filled when the program reads it
 //   kind=library    target=<file.lib>  count=N  0=<entry name>|<xml>  ...
+//                   [thumb=<side of the square thumbnails, default 96>]
 //                   one "CLP " entry per line, each with its thumbnail
 //   kind=script     source=<scrp>  target=<base name>  [properties=a=1|b=2]
 //                   runs a script that builds a drawing with TZuSVGBuilder;
@@ -100,8 +101,8 @@ QByteArray XmlOf(TZuClipart &Doc) {
     return b.data();
 }
 
-Bitmap32 Thumbnail(TZuClipart &Doc) {
-    Bitmap32 bmp(kThumbnailSize, kThumbnailSize);
+Bitmap32 Thumbnail(TZuClipart &Doc, int size = kThumbnailSize) {
+    Bitmap32 bmp(size, size);
     Doc.PaintToBitmap32(bmp, bmp.BoundsRect(), true);
     return bmp;
 }
@@ -144,6 +145,7 @@ void MakeLibrary(const TSection &s) {
     QByteArray entries;
     QStringList names;
     const int count = s.Ini.ReadInteger(s.Name, QStringLiteral("count"));
+    const int thumbSize = s.Ini.ReadInteger(s.Name, QStringLiteral("thumb"), kThumbnailSize);
     for (int i = 0; i < count; ++i) {
         const QString line = s.Ini.ReadString(s.Name, QString::number(i));
         const QString name = line.section(u'|', 0, 0).toLower();
@@ -156,7 +158,7 @@ void MakeLibrary(const TSection &s) {
                     .arg(i));
         TZuClipart doc;
         doc.LoadFromFile(s.Source(source));
-        const Bitmap32 thumb = Thumbnail(doc);
+        const Bitmap32 thumb = Thumbnail(doc, thumbSize);
         QBuffer entry;
         entry.open(QIODevice::WriteOnly);
         WriteClipStream(entry, XmlOf(doc), &thumb, name.toLatin1());
