@@ -1,7 +1,7 @@
 // The translated message dialog as a real window on the test display:
 // keys through the window manager, mirrored in Hebrew.
 
-#include "core/util/ini_engine.h"
+#include "controls/tests/demo_language.h"
 #include "tests/support/gui_session.h"
 
 #include <QDir>
@@ -17,13 +17,7 @@ protected:
         ASSERT_TRUE(inst_.Create(vtest::GuiDriverPath(QStringLiteral("controls")))) << inst_.Error().toStdString();
     }
     // The language the next start reads from the user settings.
-    void SetLanguage(const QString &language) {
-        QDir().mkpath(QFileInfo(inst_.UserIni()).absolutePath());
-        TZuMemIniFile ini(QFileInfo::exists(inst_.UserIni()) ? inst_.UserIni() : inst_.Folder() + "/inst/volumbra.ini");
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("languageswap"), language);
-        ini.Rename(inst_.UserIni(), false);
-        ini.UpdateFile();
-    }
+    void SetLanguage(const QString &language) { SetDemoLanguage(inst_, language); }
     vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
 };
 
