@@ -9,6 +9,7 @@
 #include "workspace/splash/splash.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyleFactory>
 
 TStartupServices DesktopStartupServices() {
@@ -16,6 +17,16 @@ TStartupServices DesktopStartupServices() {
     services.CreateApplication = [](int &c, char **v) -> std::unique_ptr<QCoreApplication> {
         auto app = std::make_unique<QApplication>(c, v);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        // The installed icon, in every size it is drawn at; the desktop entry
+        // names the same one.
+        // The icons live in this static library: their resource must be
+        // brought in by name, or the linker leaves it out.
+        Q_INIT_RESOURCE(volumbra_icons);
+        QIcon icon;
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
+            icon.addFile(QStringLiteral(":/icons/volumbra-%1.png").arg(size), QSize(size, size));
+        QApplication::setWindowIcon(icon);
+        QGuiApplication::setDesktopFileName(QStringLiteral("volumbra"));
         return app;
     };
     services.InstallUserInterface = [] {

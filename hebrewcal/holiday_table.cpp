@@ -124,7 +124,11 @@ struct TOwnedHoliday {
     std::unique_ptr<THolidayRange> years;
 };
 
-std::unique_ptr<TOwnedHoliday> g_table[kHolidayCount];
+// Plain pointers on purpose: the array has no destructor of its own, so the
+// library's unload hook is the one and only path that frees the records. A
+// static destructor freeing them too would free twice when the host exits
+// without unloading the library.
+TOwnedHoliday *g_table[kHolidayCount] = {};
 
 std::unique_ptr<THolidayRange> MakeRange(const THolidayRange &r) {
     if (r.from == 0)
@@ -169,13 +173,15 @@ void BuildHolidayTable() {
         r.extraRule = spec.extraRule;
         r.weekdays = h->weekdays.get();
         r.years = h->years.get();
-        g_table[i] = std::move(h);
+        g_table[i] = h.release();
     }
 }
 
 void FreeHolidayTable() {
-    for (std::size_t i = kHolidayCount; i-- > 0;)
-        g_table[i].reset();
+    for (std::size_t i = kHolidayCount; i-- > 0;) {
+        delete g_table[i];
+        g_table[i] = nullptr;
+    }
 }
 
 const THolidayRecord *HolidayRecord(std::size_t index) {

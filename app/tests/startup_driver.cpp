@@ -16,9 +16,12 @@
 //   VOLUMBRA_DRIVER_NO_PRINTER   "1": no printer can be found
 //   VOLUMBRA_DRIVER_STAY         "1": after the first idle moment, wait for one
 //                                hand-over before ending
+//   VOLUMBRA_DRIVER_SETTING      "section/key=value": a user setting changed at
+//                                the first idle moment (not written to disk)
 
 #include "app/startup_services.h"
 #include "controls/dialogs/lng_message_form.h"
+#include "core/environment/settings.h"
 #include "core/util/printer_dc.h"
 #include "core/util/single_instance.h"
 #include "workspace/main/frm_main.h"
@@ -108,6 +111,10 @@ int main(int argc, char **argv) {
         // The first request comes from the first idle moment, later ones from hand-overs.
         auto idle = std::make_shared<bool>(false);
         QObject::connect(main, &TfrmMain::StartAssistantRequested, main, [stay, idle] {
+            const QString setting = qEnvironmentVariable("VOLUMBRA_DRIVER_SETTING");
+            if (!setting.isEmpty())
+                UserIniWriteValue(setting.section(u'/', 0, 0), setting.section(u'/', 1).section(u'=', 0, 0),
+                                  setting.section(u'=', 1), false);
             Print({QStringLiteral("idle"), QStringLiteral("start-assistant")});
             *idle = true;
             if (!stay)

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -74,9 +75,11 @@ protected:
         ini.UpdateFile();
     }
 
-    QProcess *Start(const QStringList &args) {
+    QProcess *Start(const QStringList &args, const QString &workingDir = {}) {
         auto *p = new QProcess();
         p->setProcessEnvironment(env_);
+        if (!workingDir.isEmpty())
+            p->setWorkingDirectory(workingDir);
         p->start(Exe(), args);
         return p;
     }
@@ -92,7 +95,19 @@ protected:
         r.err = QString::fromLocal8Bit(p->readAllStandardError());
         return r;
     }
-    TRun Run(const QStringList &args = {}) { return Finish(Start(args)); }
+    TRun Run(const QStringList &args = {}, const QString &workingDir = {}) {
+        return Finish(Start(args, workingDir));
+    }
+    // A started run that stays: what it wrote once it reached its first idle moment.
+    static QByteArray WaitForIdle(QProcess *p) {
+        QByteArray seen;
+        while (!seen.contains("idle\tstart-assistant") && p->state() != QProcess::NotRunning)
+            if (p->waitForReadyRead(60000))
+                seen = p->peek(p->bytesAvailable());
+            else
+                break;
+        return seen;
+    }
 
     QString inst_;
     QProcessEnvironment env_;
@@ -223,25 +238,33 @@ TEST_F(Startup, ProjectNamedOnTheCommandLineOpensAtTheFirstIdleMoment) {
 }
 
 // Two real processes: the second start hands its argument to the first and
-// ends without a window; the first opens the project.
+// ends without a window; the first opens the project. A relative path is
+// resolved where the second start was made, not where the first runs.
 TEST_F(Startup, SecondStartHandsItsProjectToTheRunningInstance) {
-    vtest::WriteFileBytes(Path("Summer 2024 \u05E7\u05D9\u05E5.vbk"), "project");
-    const QString project = Path("Summer 2024 \u05E7\u05D9\u05E5.vbk");
-    for (const QString &argument : {project, QString()}) {
-        SCOPED_TRACE(argument.toStdString());
+    const QString name = QStringLiteral("Summer 2024 \u05E7\u05D9\u05E5.vbk");
+    ASSERT_TRUE(QDir().mkpath(Path("projects")));
+    const QString project = Path("projects/") + name;
+    vtest::WriteFileBytes(project, "project");
+    const struct {
+        QString typed;
+        QString workingDir;
+        QString argument; // as the running instance receives it
+    } cases[] = {
+        {project, {}, project},
+        {QString(), {}, QString()},
+        {name, Path("projects"), project},
+        {QStringLiteral("../projects/./") + name, Path("home"), project},
+    };
+    for (const auto &c : cases) {
+        const QString &argument = c.argument;
+        SCOPED_TRACE(c.typed.toStdString());
         env_.insert(QStringLiteral("VOLUMBRA_DRIVER_STAY"), QStringLiteral("1"));
         QProcess *first = Start({});
-        // Ready once the first instance reached its first idle moment.
-        QByteArray seen;
-        while (!seen.contains("idle\tstart-assistant") && first->state() != QProcess::NotRunning)
-            if (first->waitForReadyRead(60000))
-                seen = first->peek(first->bytesAvailable());
-            else
-                break;
+        const QByteArray seen = WaitForIdle(first);
         ASSERT_TRUE(seen.contains("idle\tstart-assistant")) << seen.toStdString();
 
         env_.remove(QStringLiteral("VOLUMBRA_DRIVER_STAY"));
-        const TRun second = Run(argument.isEmpty() ? QStringList() : QStringList{argument});
+        const TRun second = Run(c.typed.isEmpty() ? QStringList() : QStringList{c.typed}, c.workingDir);
         EXPECT_EQ(second.exitCode, 0) << Show(second);
         EXPECT_TRUE(second.lines.isEmpty()) << Show(second); // no dialog, no splash, no window
 
@@ -251,6 +274,54 @@ TEST_F(Startup, SecondStartHandsItsProjectToTheRunningInstance) {
         if (!argument.isEmpty())
             expected.prepend(QStringLiteral("open\t") + argument + QStringLiteral("\t1"));
         EXPECT_EQ(r.lines.mid(3), expected) << Show(r);
+    }
+}
+
+// Asked to stop from outside (kill, logout, Ctrl+C, a closed terminal), the
+// program ends as if its window had been closed: what the run changed in the
+// settings is written, the working folder and the instance socket go.
+TEST_F(Startup, StopSignalsEndTheRunThroughTheNormalQuitPath) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        env_.insert(QStringLiteral("VOLUMBRA_DRIVER_STAY"), QStringLiteral("1"));
+        env_.insert(QStringLiteral("VOLUMBRA_DRIVER_SETTING"), QStringLiteral("common/lastsignal=%1").arg(sig));
+        QProcess *first = Start({});
+        const QByteArray seen = WaitForIdle(first);
+        ASSERT_TRUE(seen.contains("idle\tstart-assistant")) << seen.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(WorkingFolder()));
+        ASSERT_FALSE(QDir(Path("run")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+
+        ::kill(static_cast<pid_t>(first->processId()), sig);
+        const TRun r = Finish(first);
+        EXPECT_EQ(r.exitCode, 0) << Show(r);
+        EXPECT_EQ(TZuMemIniFile(UserIni()).ReadString(QStringLiteral("common"), QStringLiteral("lastsignal")),
+                  QString::number(sig));
+        EXPECT_FALSE(QFileInfo::exists(WorkingFolder()));
+        EXPECT_EQ(QDir(Path("run")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList()) << "the instance socket stays behind";
+    }
+}
+
+// A run that was killed outright leaves its working folder; the next start
+// takes it over emptied, not with the dead run's files in it.
+TEST_F(Startup, WorkingFolderOfAKilledRunIsEmptiedAtTheNextStart) {
+    env_.insert(QStringLiteral("VOLUMBRA_DRIVER_STAY"), QStringLiteral("1"));
+    for (int run = 0; run < 2; ++run) {
+        QProcess *p = Start({});
+        const QByteArray seen = WaitForIdle(p);
+        ASSERT_TRUE(seen.contains("idle\tstart-assistant")) << seen.toStdString();
+        if (run == 0) {
+            vtest::WriteFileBytes(WorkingFolder() + QStringLiteral("/left-over.txt"), "from the killed run");
+            p->kill();
+            Finish(p);
+            ASSERT_TRUE(QFileInfo::exists(WorkingFolder() + QStringLiteral("/left-over.txt")));
+        } else {
+            // The same folder, emptied, in use by the new run.
+            EXPECT_TRUE(QFileInfo::exists(WorkingFolder() + QStringLiteral("/debug/debug.log")));
+            EXPECT_FALSE(QFileInfo::exists(WorkingFolder() + QStringLiteral("/left-over.txt")));
+            ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+            EXPECT_EQ(Finish(p).exitCode, 0);
+        }
     }
 }
 

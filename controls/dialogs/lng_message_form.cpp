@@ -170,7 +170,7 @@ std::unique_ptr<TMessageForm> CreateLngMessageDialog(const TMessageDialogRequest
                              2 * vertMargin;
     f.setFixedSize(clientWidth, clientHeight);
 
-    f.setWindowTitle(q.DlgType == mtCustom ? QGuiApplication::applicationDisplayName()
+    f.setWindowTitle(q.DlgType == mtCustom ? QCoreApplication::applicationName()
                                            : f.lngSource_->GetTextW(DialogTitleKey(q.DlgType)));
     if (hasIcon) {
         f.image_ = new QLabel(&f);

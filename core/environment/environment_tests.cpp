@@ -6,6 +6,7 @@
 #include "core/environment/url_placeholders.h"
 #include "core/i18n/language_file.h"
 #include "core/startup/environment.h"
+#include "core/startup/program_main.h"
 #include "core/util/codepage.h"
 #include "core/util/ini_engine.h"
 #include "tests/support/test_support.h"
@@ -15,7 +16,10 @@
 #include <QFileInfo>
 #include <QStandardItemModel>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +176,49 @@ TEST_F(EnvironmentTest, PrivateWorkingFolder) {
     const QString other = EnsurePrivateFolder(Path("w/linked"));
     EXPECT_NE(other, Path("w/linked"));
     EXPECT_TRUE(other.startsWith(Path("w/linked-")));
+}
+
+// A working folder that a dead run left behind is emptied before it is used
+// again; one that a running process holds is left alone.
+TEST_F(EnvironmentTest, WorkingFolderOfADeadRunIsCleanedAndALiveOneKept) {
+    const QString path = Path("t/volumbra");
+    ASSERT_TRUE(QDir().mkpath(path + "/debug"));
+    vtest::WriteFileBytes(path + "/debug/debug.log", "the last run's log");
+    vtest::WriteFileBytes(path + "/volumbra.html", "page");
+    vtest::WriteFileBytes(path + "/.lock", "4194303\n"); // a process long gone
+    ASSERT_EQ(ClaimWorkingFolder(path), path);
+    EXPECT_EQ(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{".lock"});
+    EXPECT_EQ(vtest::ReadFileBytes(path + "/.lock"), QByteArray::number(::getpid()) + '\n');
+    // Claimed again by the same process: the same folder, nothing removed.
+    vtest::WriteFileBytes(path + "/mine.txt", "x");
+    EXPECT_EQ(ClaimWorkingFolder(path), path);
+    EXPECT_TRUE(QFileInfo::exists(path + "/mine.txt"));
+
+    // Another running process holds it (a lock through a second descriptor
+    // stands in for it): its files stay, this run gets a folder beside it.
+    ReleaseWorkingFolder();
+    const int other = ::open(QFile::encodeName(path + "/.lock").constData(), O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const QString beside = ClaimWorkingFolder(path);
+    EXPECT_TRUE(beside.startsWith(path + "-")) << beside.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path + "/mine.txt"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(beside).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ReleaseWorkingFolder();
+    ::close(other);
+}
+
+// The session manager's save request writes what the run changed, before
+// the session ends the process.
+TEST_F(EnvironmentTest, SessionCommitWritesTheRunsSettings) {
+    ASSERT_TRUE(OpenUserSettings());
+    UserIniWriteValue("common", "lastproject", "/p/book.vbk", false);
+    EXPECT_TRUE(TZuMemIniFile(Path("user/volumbra.ini")).ReadString("common", "lastproject").isEmpty());
+    CommitSessionData();
+    EXPECT_EQ(TZuMemIniFile(Path("user/volumbra.ini")).ReadString("common", "lastproject"), "/p/book.vbk");
 }
 
 TEST(TextArgs, PlaceholdersAreOursNotPrintf) {

@@ -11,10 +11,13 @@
 #include "core/util/shell.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +94,75 @@ QString EnsurePrivateFolder(const QString &path) {
     return {};
 }
 
+namespace {
+
+QString g_claimedFolder;
+int g_claimFd = -1;
+
+// Holds Folder's lock for this process: true when no living process had it.
+bool TakeFolderLock(const QString &folder) {
+    const QByteArray lock = QFile::encodeName(folder + QStringLiteral("/.lock"));
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // For whoever looks: the process that holds the folder.
+    const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::write(fd, pid.constData(), static_cast<size_t>(pid.size())) < 0)
+        qDebug() << "working folder: lock holder not written";
+    g_claimFd = fd;
+    g_claimedFolder = folder;
+    return true;
+}
+
+// Everything but the lock goes: it belongs to a run that has ended.
+void RemoveLeftovers(const QString &folder) {
+    const QDir dir(folder);
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString &name : entries) {
+        if (name == QLatin1String(".lock"))
+            continue;
+        const QFileInfo entry(dir.filePath(name));
+        if (entry.isDir() && !entry.isSymLink())
+            DeleteFolderTreeW(entry.filePath());
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
+} // namespace
+
+QString ClaimWorkingFolder(const QString &path) {
+    QString folder = EnsurePrivateFolder(path);
+    if (!folder.isEmpty() && folder == g_claimedFolder)
+        return folder;
+    ReleaseWorkingFolder();
+    if (folder.isEmpty())
+        return {};
+    if (!TakeFolderLock(folder)) {
+        // A running process works in it: a folder of our own beside it.
+        QByteArray pattern = QFile::encodeName(QDir::cleanPath(path)) + "-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return {};
+        folder = QFile::decodeName(pattern);
+        if (!TakeFolderLock(folder))
+            return {};
+    }
+    RemoveLeftovers(folder);
+    return folder;
+}
+
+void ReleaseWorkingFolder() {
+    if (g_claimFd >= 0)
+        ::close(g_claimFd);
+    g_claimFd = -1;
+    g_claimedFolder.clear();
+}
+
 bool RegisterFolders(bool firstPass) {
     try {
         const QFileInfo exe(QCoreApplication::applicationFilePath());
@@ -115,7 +187,7 @@ bool RegisterFolders(bool firstPass) {
         licence.remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
         RegisterVirtualPath(QStringLiteral("customlng"),
                             app + exe.completeBaseName() + QLatin1Char('.') + licence + QStringLiteral(".lng"), 0);
-        const QString wtmp = EnsurePrivateFolder(GetTempFolder());
+        const QString wtmp = ClaimWorkingFolder(GetTempFolder());
         if (wtmp.isEmpty())
             throw EFCreateError(QStringLiteral("Unable to create directory ") + GetTempFolder());
         RegisterVirtualPath(QStringLiteral("wtmp"), wtmp, 0);

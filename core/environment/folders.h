@@ -17,6 +17,15 @@ QString GetTempFolder();
 // instead. Returns the folder used, or "" when none could be made.
 QString EnsurePrivateFolder(const QString &path);
 
+// {wtmp} for this run: the private folder Path (as above) claimed by this
+// process with a lock on "Path/.lock" that the system drops when the process
+// ends, however it ends. Whatever lies in a folder nobody holds is a dead
+// run's and is removed; a folder that a running process holds is left to it
+// and a fresh sibling is claimed instead. "" when none could be claimed.
+QString ClaimWorkingFolder(const QString &path);
+// Drops the claim (after the folder was deleted at shut-down).
+void ReleaseWorkingFolder();
+
 bool RegisterFolders(bool firstPass);
 void MoveOldProjects();
 bool ForceProjectsFolder();

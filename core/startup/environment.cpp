@@ -11,6 +11,7 @@
 #include "core/util/file_utils.h"
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
+#include "core/util/printer_dc.h"
 #include "core/util/single_instance.h"
 #include "platform/codecs/image_format.h"
 
@@ -48,9 +49,8 @@ bool InitEnvironment(bool firstPass) {
     const bool registered = RegisterFolders(firstPass);
     const QString title = ReadProductSetting(QStringLiteral("title"));
     CreateNamedMutex(title);
+    // The name only: a display name would be appended to every window title.
     QCoreApplication::setApplicationName(title);
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setApplicationDisplayName(title);
     g_projectExtension = ReadProductSetting(QStringLiteral("extension"), QStringLiteral("engine"),
                                             QStringLiteral(".vbk"));
     if (firstPass)
@@ -127,4 +127,6 @@ void ReleaseEnvironment() {
     if (!g_workingFolder.isEmpty() && !g_workingFolder.startsWith(QLatin1Char('{')))
         DeleteFolderTreeW(g_workingFolder);
     g_workingFolder.clear();
+    ReleaseWorkingFolder();
+    FreeCachedPrinterDC();
 }

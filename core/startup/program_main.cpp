@@ -6,12 +6,17 @@
 #include "core/i18n/language_source.h"
 #include "core/i18n/message_dlg.h"
 #include "core/startup/environment.h"
+#include "core/startup/quit_signals.h"
 #include "core/util/codepage.h"
 #include "core/util/printer_dc.h"
 #include "core/util/single_instance.h"
+#include "core/util/ini_engine.h"
 #include "core/util/system_check.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -37,6 +42,14 @@ bool IsHandOverProjectFile(const QString &argument) {
            (QLatin1Char('.') + fi.suffix()).compare(ProjectExtension(), Qt::CaseInsensitive) == 0;
 }
 
+QString HandOverArgument(const QString &argument) {
+    // The running instance has its own working folder: a relative path only
+    // means something here.
+    if (argument.isEmpty() || argument.contains(QLatin1String("://")))
+        return argument;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+}
+
 bool CheckPrevInstance(int threshold, int mode, bool /*haltFlag*/) {
     TSingleInstanceGuard *guard = NamedMutex();
     const int count = !guard || guard->IsFirstInstance() ? 1 : 2;
@@ -49,7 +62,7 @@ bool CheckPrevInstance(int threshold, int mode, bool /*haltFlag*/) {
         guard->HandOver(QString()); // brings the running instance to the front
         return true;
     case 5:
-        guard->HandOver(args.value(0));
+        guard->HandOver(HandOverArgument(args.value(0)));
         return true;
     default:
         return mode != 4;
@@ -58,10 +71,37 @@ bool CheckPrevInstance(int threshold, int mode, bool /*haltFlag*/) {
 
 bool EnsureSingleInstance() { return CheckPrevInstance(1, 5, true); }
 
+void CommitSessionData() {
+    if (TZuMemIniFile *settings = UserSettings()) {
+        try {
+            settings->UpdateFile();
+        } catch (const std::exception &e) {
+            DebugLog(QStringLiteral("Settings not saved for the session: ") + QString::fromLocal8Bit(e.what()));
+        }
+    }
+}
+
 int ProgramMain(int argc, char **argv, const TStartupServices &services) {
     std::unique_ptr<QCoreApplication> app = services.CreateApplication(argc, argv);
     if (services.InstallUserInterface)
         services.InstallUserInterface();
+
+    // Asked to stop from outside: the same way out as closing the main window.
+    bool quitRequested = false;
+    QPointer<QObject> mainWindow;
+    InstallQuitSignals([&quitRequested, &mainWindow](int sig) {
+        DebugLog(QStringLiteral("Quit on signal %1").arg(sig));
+        quitRequested = true;
+        if (mainWindow && mainWindow->metaObject()->indexOfSlot("close()") >= 0)
+            QMetaObject::invokeMethod(mainWindow.data(), "close");
+        QCoreApplication::exit(0);
+    });
+    // The session is ending: what the run changed is written now.
+    if (auto *gui = qobject_cast<QGuiApplication *>(app.get()))
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [](QSessionManager &) { CommitSessionData(); });
+    struct TEnd {
+        ~TEnd() { RemoveQuitSignals(); }
+    } end;
 
     InitEnvironment(true);
     if (EnsureSingleInstance()) {
@@ -110,16 +150,19 @@ int ProgramMain(int argc, char **argv, const TStartupServices &services) {
         if (ReadAutostartValue(QStringLiteral("splash")) != QLatin1String("0") && services.ShowSplash)
             splash = services.ShowSplash();
         std::unique_ptr<QObject> mainForm = services.CreateMainForm();
+        mainWindow = mainForm.get();
         if (!mainForm) {
             code = ecMainWindow;
         } else {
-            if (splash && ticks.elapsed() < kSplashMinMs)
+            if (splash && ticks.elapsed() < kSplashMinMs && !quitRequested)
                 DelayProcessingMessages(static_cast<int>(kSplashMinMs - ticks.elapsed()));
             delete splash;
             splash = nullptr;
             // Shown once the splash is gone, as the application's main form.
             QMetaObject::invokeMethod(mainForm.get(), "showMaximized");
-            QCoreApplication::exec();
+            // A request to stop that came during start-up ends the run here.
+            if (!quitRequested)
+                QCoreApplication::exec();
             mainForm.reset();
         }
     } catch (const std::exception &e) {

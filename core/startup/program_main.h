@@ -42,6 +42,13 @@ int ProgramMain(int argc, char **argv, const TStartupServices &services);
 bool CheckPrevInstance(int threshold, int mode, bool haltFlag);
 bool EnsureSingleInstance();
 
+// The session manager asks to save: the user settings are written now.
+void CommitSessionData();
+
+// A path argument as a second start hands it over: absolute, resolved
+// against this process's working folder.
+QString HandOverArgument(const QString &argument);
+
 // What the running instance accepts from a hand-over: an existing regular
 // file with the project extension.
 bool IsHandOverProjectFile(const QString &argument);

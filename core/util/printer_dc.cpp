@@ -33,6 +33,16 @@ QList<TLocalPrinter> &PrinterList() {
     return list;
 }
 
+struct TCachedPrinter {
+    std::shared_ptr<const TPrinterDC> dc;
+    int users = 0;
+};
+
+TCachedPrinter &Cached() {
+    static TCachedPrinter cached;
+    return cached;
+}
+
 } // namespace
 
 TPrinterDC::TPrinterDC(const QString &printerName, int dpi) : name_(printerName), dpi_(dpi) {}
@@ -116,5 +126,34 @@ bool CheckPrinterAvailable() {
     std::unique_ptr<TPrinterDC> dc;
     QString name;
     int dpi = 0;
-    return GetPrinterDCForDpi(dc, name, dpi) != 0;
+    if (GetPrinterDCForDpi(dc, name, dpi) == 0)
+        return false;
+    if (!Cached().dc)
+        SetCachedPrinterDC(std::move(dc));
+    return true;
+}
+
+std::weak_ptr<const TPrinterDC> CachedPrinterDC() { return Cached().dc; }
+
+void SetCachedPrinterDC(std::unique_ptr<TPrinterDC> DC) { Cached().dc = std::move(DC); }
+
+int AddCachedPrinterDCUser() { return ++Cached().users; }
+
+int ReleaseCachedPrinterDCUser() {
+    TCachedPrinter &c = Cached();
+    if (c.users == 0) {
+        qDebug() << "printer: context released once more than it was used";
+        return 0;
+    }
+    if (--c.users == 0)
+        c.dc.reset();
+    return c.users;
+}
+
+int CachedPrinterDCUsers() { return Cached().users; }
+
+void FreeCachedPrinterDC() {
+    TCachedPrinter &c = Cached();
+    c.dc.reset();
+    c.users = 0;
 }

@@ -48,6 +48,24 @@ void ResetLocalPrinters();
 // Results: 0 none found; 1 a printer already at 300 dpi; 2 a printer set to
 // the remembered resolution or to 300 dpi; 4 one found at a table resolution.
 int GetPrinterDCForDpi(std::unique_ptr<TPrinterDC> &DC, QString &PrinterName, int &Resolution);
+// The start-up check: true when a context was found; it is kept as the
+// cached context unless one is kept already.
 bool CheckPrinterAvailable();
 bool FindPrinterAtDpi(std::unique_ptr<TPrinterDC> &DC, QString &PrinterName, int Resolution);
 bool ForcePrinterAtDpi(std::unique_ptr<TPrinterDC> &DC, QString &PrinterName, int Resolution);
+
+// CachedPrinterDC: the printer context kept for the run, and its one owner in
+// the process. Everything else (the text engine, text records) observes it
+// through weak pointers, so a context freed here is never used afterwards.
+// Editors count themselves as its users: it is freed when the last user
+// goes, and by ReleaseEnvironment whatever the count. User-interface thread.
+std::weak_ptr<const TPrinterDC> CachedPrinterDC();
+// Keeps DC for the run in place of the context kept so far (null frees it).
+void SetCachedPrinterDC(std::unique_ptr<TPrinterDC> DC);
+// Raise and lower the user count; both return the new count. Lowering it to
+// 0 frees the context; lowering at 0 changes nothing.
+int AddCachedPrinterDCUser();
+int ReleaseCachedPrinterDCUser();
+int CachedPrinterDCUsers();
+// Frees the context and forgets the users (shut-down).
+void FreeCachedPrinterDC();

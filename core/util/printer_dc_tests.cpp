@@ -9,7 +9,10 @@ namespace {
 
 class PrinterDcTest : public ::testing::Test {
 protected:
-    void TearDown() override { ResetLocalPrinters(); }
+    void TearDown() override {
+        ResetLocalPrinters();
+        FreeCachedPrinterDC();
+    }
 };
 
 TEST_F(PrinterDcTest, DeviceReportsItsResolution) {
@@ -87,6 +90,36 @@ TEST_F(PrinterDcTest, ReferencePrinterIsThereByDefault) {
     EXPECT_EQ(dpi, 300);
     SetLocalPrinters({});
     EXPECT_FALSE(CheckPrinterAvailable());
+}
+
+// The start-up check keeps what it found for the run; users come and go, and
+// the context goes with the last of them or at shut-down.
+TEST_F(PrinterDcTest, CachedContextLivesWhileItHasUsers) {
+    FreeCachedPrinterDC();
+    ASSERT_TRUE(CheckPrinterAvailable());
+    std::weak_ptr<const TPrinterDC> kept = CachedPrinterDC();
+    ASSERT_FALSE(kept.expired());
+    EXPECT_EQ(kept.lock()->Dpi(), 300);
+    // A second check keeps the context it has.
+    ASSERT_TRUE(CheckPrinterAvailable());
+    EXPECT_EQ(CachedPrinterDC().lock(), kept.lock());
+
+    EXPECT_EQ(AddCachedPrinterDCUser(), 1);
+    EXPECT_EQ(AddCachedPrinterDCUser(), 2);
+    EXPECT_EQ(ReleaseCachedPrinterDCUser(), 1);
+    EXPECT_FALSE(kept.expired());
+    EXPECT_EQ(ReleaseCachedPrinterDCUser(), 0);
+    EXPECT_TRUE(kept.expired()) << "the last user frees the context";
+    EXPECT_EQ(ReleaseCachedPrinterDCUser(), 0);
+
+    // An editor at another resolution replaces it; shut-down frees it with users left.
+    SetCachedPrinterDC(std::make_unique<TPrinterDC>(QStringLiteral("p"), 600));
+    AddCachedPrinterDCUser();
+    kept = CachedPrinterDC();
+    EXPECT_EQ(kept.lock()->Dpi(), 600);
+    FreeCachedPrinterDC();
+    EXPECT_TRUE(kept.expired());
+    EXPECT_EQ(CachedPrinterDCUsers(), 0);
 }
 
 } // namespace

@@ -80,7 +80,7 @@ bool RenderRtfData(TRTFData &Data) {
     try {
         ReleaseRtfDataPicture(Data);
         Data.RightToLeft = RightToLeftLayout();
-        if (const TPrinterDC *dc = RtfEngineReferenceDC())
+        if (const std::weak_ptr<const TPrinterDC> dc = RtfEngineReferenceDC(); !dc.expired())
             Data.ReferenceDC = dc;
         // The engine prepares the RTF itself before it measures.
         const bool ok = RenderTextMetafile(Data);

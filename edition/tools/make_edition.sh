@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the demo edition's generated files: the language files (each
-# language block in its own code page), the splash picture and the
-# integrity checksum of license.dat.
+# language block in its own code page), the splash picture, the
+# integrity checksum of license.dat and the program icon's PNG sizes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 ed=$(cd "$here/.." && pwd)
@@ -22,3 +22,5 @@ convert -size 500x300 gradient:'#1d3557-#457b9d' \
   -quality 90 "$ed/data/splash.jpg"
 
 python3 "$here/integrity.py" "$ed/data"
+
+"$here/make_icons.sh"

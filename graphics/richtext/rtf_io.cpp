@@ -24,12 +24,23 @@
 // | \uN \ucN \'hh                         | Unicode (N signed 16 bit) and its fallbacks |
 // | \plain \fN \fsN \b \i \ul* \ulnone     | character format (\fs in half points)       |
 // | \strike \cfN \highlightN \cbN \super \sub \nosupersub \v \rtlch \ltrch |            |
+// | \afN \afsN \ab \ai \loch \hich \dbch   | associated (complex-script) format, below   |
 // | \pard \ql \qc \qr \qj \liN \riN \fiN   | paragraph format (lengths in twips)         |
 // | \sbN \saN \slN \slmultN \rtlpar \ltrpar \txN \tqr \tqc \tqdec |                       |
 // | \par \sect \page \row, \line, \tab \cell | breaks and tabs                           |
 // | \~ \- \_ \emdash ... \rtlmark          | special characters                          |
 // | \field {\*\fldinst HYPERLINK "u"} {\fldrslt text} | a link over the result text      |
 // | \* unknown destinations, \pict, \object (but its \result), \bin | skipped          |
+//
+// Associated properties, as Word and LibreOffice read them: a character has
+// a Latin set (\f \fs \b \i) and a complex-script set (\af \afs \ab \ai).
+// After \rtlch both kinds of words set the complex-script set, after \ltrch
+// the Latin one; before either (our older writer, plain RTF) \b \i \f \fs
+// set both and \a* the complex-script set. \af after \hich or \dbch names
+// the font of those characters instead, and the last of \loch \hich \dbch
+// chooses the Latin font. A \rtlch run shows the complex-script set; in
+// other runs right-to-left letters do, and spaces, digits and marks follow
+// the letter before them.
 
 namespace {
 
@@ -37,11 +48,25 @@ constexpr double kTwipsPerPixel96 = 15.0; // QTextFormat lengths are 1/96 inch
 
 enum class Dest { Normal, FontTable, ColorTable, FieldInst, Object, Skip };
 
+enum class DirWord { None, Rtl, Ltr };      // the last of \rtlch \ltrch since \plain
+enum class CharSet { Loch, Hich, Dbch };
+enum class FontContext { None, Rtl, Ltr, Loch, Hich, Dbch }; // where \af goes
+
 struct CharState {
     int font = -1;
     int halfPoints = 24;
     bool bold = false;
     bool italic = false;
+    // The complex-script set; -1 and 0: as the Latin font and size.
+    int afont = -1;
+    int aHalfPoints = 0;
+    bool abold = false;
+    bool aitalic = false;
+    int hichFont = -1;
+    int dbchFont = -1;
+    DirWord dirWord = DirWord::None;
+    CharSet charSet = CharSet::Loch;
+    FontContext fontContext = FontContext::None;
     bool strike = false;
     bool hidden = false;
     bool rtl = false;
@@ -315,9 +340,12 @@ private:
         return true;
     }
 
+    // Bytes are in the code page of the font they show in: a \rtlch run's
+    // complex-script font, else the Latin one.
     int CurrentCodePage() const {
         const Group &g = groups_.back();
-        const int font = g.ch.font >= 0 ? g.ch.font : defaultFont_;
+        const int set = SetFont(g.ch, g.ch.rtl);
+        const int font = set >= 0 ? set : defaultFont_;
         const auto it = fonts_.constFind(font);
         if (it != fonts_.constEnd() && it->codePage > 0)
             return it->codePage;
@@ -382,14 +410,43 @@ private:
             FlushRun();
             cursor_.insertBlock();
             pendingBreak_ = false;
+            previousComplex_ = false;
         }
-        const QTextCharFormat fmt = CharFormat(g);
+        // Cut into pieces of one set each.
+        qsizetype start = 0;
+        bool pieceComplex = false;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const bool complex = g.ch.rtl || UsesComplexSet(s.at(i));
+            previousComplex_ = complex;
+            if (i > start && complex != pieceComplex) {
+                AppendPiece(g, s.mid(start, i - start), pieceComplex);
+                start = i;
+            }
+            pieceComplex = complex;
+        }
+        AppendPiece(g, s.mid(start), pieceComplex);
+        lastPara_ = g.para;
+        lastChar_ = g.ch;
+    }
+
+    // Right-to-left letters take the complex-script set; neutral characters
+    // (spaces, digits, punctuation, marks) the set of the letter before them.
+    bool UsesComplexSet(QChar c) const {
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirR || d == QChar::DirAL)
+            return true;
+        const QChar::Script script = c.script();
+        if (script == QChar::Script_Common || script == QChar::Script_Inherited)
+            return previousComplex_;
+        return false;
+    }
+
+    void AppendPiece(const Group &g, const QString &piece, bool complex) {
+        const QTextCharFormat fmt = CharFormat(g.ch, g.href, complex);
         if (!run_.isEmpty() && fmt != runFormat_)
             FlushRun();
         runFormat_ = fmt;
-        run_ += s;
-        lastPara_ = g.para;
-        lastChar_ = g.ch;
+        run_ += piece;
     }
 
     void FlushRun() {
@@ -438,20 +495,31 @@ private:
         if (!p.tabs.isEmpty())
             bf.setTabPositions(p.tabs);
         cursor_.setBlockFormat(bf);
-        if (cursor_.block().length() <= 1)
-            cursor_.setBlockCharFormat(CharFormat(ch, groups_.back().href)); // an empty line keeps its size
+        if (cursor_.block().length() <= 1) // an empty line keeps its size
+            cursor_.setBlockCharFormat(CharFormat(ch, groups_.back().href, ch.rtl));
     }
 
-    QTextCharFormat CharFormat(const Group &g) const { return CharFormat(g.ch, g.href); }
+    // The font number a character of the set shows in.
+    static int SetFont(const CharState &c, bool complex) {
+        if (complex)
+            return c.afont >= 0 ? c.afont : c.font;
+        if (c.charSet == CharSet::Hich && c.hichFont >= 0)
+            return c.hichFont;
+        if (c.charSet == CharSet::Dbch && c.dbchFont >= 0)
+            return c.dbchFont;
+        return c.font;
+    }
 
-    QTextCharFormat CharFormat(const CharState &c, const QString &href) const {
+    QTextCharFormat CharFormat(const CharState &c, const QString &href, bool complex) const {
         QTextCharFormat f;
-        const auto it = fonts_.constFind(c.font >= 0 ? c.font : defaultFont_);
+        const int font = SetFont(c, complex);
+        const auto it = fonts_.constFind(font >= 0 ? font : defaultFont_);
         if (it != fonts_.constEnd() && !it->name.isEmpty())
             f.setFontFamilies(QStringList{it->name});
-        f.setFontPointSize(c.halfPoints / 2.0);
-        f.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(c.italic);
+        const int halfPoints = complex && c.aHalfPoints > 0 ? c.aHalfPoints : c.halfPoints;
+        f.setFontPointSize(halfPoints / 2.0);
+        f.setFontWeight((complex ? c.abold : c.bold) ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(complex ? c.aitalic : c.italic);
         f.setFontStrikeOut(c.strike);
         if (!c.underline.isEmpty()) {
             f.setFontUnderline(true);
@@ -482,6 +550,21 @@ private:
             f.setAnchorHref(href);
         }
         return f;
+    }
+
+    // A Latin word (\b) or an associated one (\ab) sets the set that the
+    // last direction word chose; before any, a Latin word sets both sets.
+    template <typename T>
+    static void SetInSet(CharState &c, bool associated, T CharState::*latin, T CharState::*complex, T value) {
+        switch (c.dirWord) {
+        case DirWord::Rtl: c.*complex = value; break;
+        case DirWord::Ltr: c.*latin = value; break;
+        case DirWord::None:
+            c.*complex = value;
+            if (!associated)
+                c.*latin = value;
+            break;
+        }
     }
 
     void ResetChar(CharState &c) {
@@ -527,13 +610,34 @@ private:
         } else if (w == "plain") {
             ResetChar(c);
         } else if (w == "f" && has) {
-            c.font = p;
+            SetInSet(c, false, &CharState::font, &CharState::afont, p);
         } else if (w == "fs" && has) {
-            c.halfPoints = p > 0 ? std::min(p, 3276) : 24;
+            const int size = p > 0 ? std::min(p, 3276) : 24;
+            SetInSet(c, false, &CharState::halfPoints, &CharState::aHalfPoints, size);
         } else if (w == "b") {
-            c.bold = on;
+            SetInSet(c, false, &CharState::bold, &CharState::abold, on);
         } else if (w == "i") {
-            c.italic = on;
+            SetInSet(c, false, &CharState::italic, &CharState::aitalic, on);
+        } else if (w == "af" && has) {
+            switch (c.fontContext) {
+            case FontContext::Hich: c.hichFont = p; break;
+            case FontContext::Dbch: c.dbchFont = p; break;
+            case FontContext::Ltr:
+            case FontContext::Loch: c.font = p; break;
+            case FontContext::None:
+            case FontContext::Rtl: c.afont = p; break;
+            }
+        } else if (w == "afs" && has) {
+            const int size = p > 0 ? std::min(p, 3276) : 24;
+            SetInSet(c, true, &CharState::halfPoints, &CharState::aHalfPoints, size);
+        } else if (w == "ab") {
+            SetInSet(c, true, &CharState::bold, &CharState::abold, on);
+        } else if (w == "ai") {
+            SetInSet(c, true, &CharState::italic, &CharState::aitalic, on);
+        } else if (w == "loch" || w == "hich" || w == "dbch") {
+            c.charSet = w == "loch" ? CharSet::Loch : (w == "hich" ? CharSet::Hich : CharSet::Dbch);
+            c.fontContext = w == "loch" ? FontContext::Loch
+                                        : (w == "hich" ? FontContext::Hich : FontContext::Dbch);
         } else if (w == "strike" || w == "striked") {
             c.strike = on;
         } else if (w == "v") {
@@ -556,8 +660,12 @@ private:
             c.vertical = 0;
         } else if (w == "rtlch") {
             c.rtl = true;
+            c.dirWord = DirWord::Rtl;
+            c.fontContext = FontContext::Rtl;
         } else if (w == "ltrch") {
             c.rtl = false;
+            c.dirWord = DirWord::Ltr;
+            c.fontContext = FontContext::Ltr;
         } else if (w == "pard") {
             para = ParaState();
         } else if (w == "ql") {
@@ -626,6 +734,7 @@ private:
     bool hexPending_ = false;
     bool ignorable_ = false;
     bool pendingBreak_ = false;
+    bool previousComplex_ = false;
     bool failed_ = false;
 };
 
@@ -811,10 +920,21 @@ private:
         return out;
     }
 
+    // The font, size, bold and italic go into both sets, the complex-script
+    // one after \rtlch and the Latin one after \ltrch, so that Word and
+    // LibreOffice show right-to-left text as formatted too; \rtlch last
+    // marks a right-to-left run.
     QByteArray CharFormat(const QTextCharFormat &f) const {
-        QByteArray out = "\\plain\\f" + QByteArray::number(fonts_.indexOf(FamilyOf(f, doc_))) + "\\fs" +
-                         QByteArray::number(HalfPointsOf(f, doc_));
-        if (f.fontWeight() >= QFont::DemiBold)
+        const QByteArray font = QByteArray::number(fonts_.indexOf(FamilyOf(f, doc_)));
+        const QByteArray size = QByteArray::number(HalfPointsOf(f, doc_));
+        const bool bold = f.fontWeight() >= QFont::DemiBold;
+        QByteArray out = "\\plain\\rtlch\\af" + font + "\\afs" + size;
+        if (bold)
+            out += "\\ab";
+        if (f.fontItalic())
+            out += "\\ai";
+        out += "\\ltrch\\f" + font + "\\fs" + size;
+        if (bold)
             out += "\\b";
         if (f.fontItalic())
             out += "\\i";

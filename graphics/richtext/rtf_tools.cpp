@@ -27,7 +27,7 @@ constexpr int kMeasureHundredths = 54000; // 540 mm
 // application object so that it goes before the font database does.
 struct TRtfEngine {
     QPointer<QTextDocument> doc;
-    const TPrinterDC *reference = nullptr;
+    std::weak_ptr<const TPrinterDC> reference;
     int tag = 0;
 };
 
@@ -121,8 +121,8 @@ void SetReferenceLayout(QTextDocument &Doc, const QPaintDevice *Device) {
     Doc.documentLayout()->setPaintDevice(const_cast<QPaintDevice *>(Device));
 }
 
-bool InitRtfEngine(const TPrinterDC *TargetDC) {
-    if (!TargetDC || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+bool InitRtfEngine(const std::weak_ptr<const TPrinterDC> &TargetDC) {
+    if (TargetDC.expired() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
     TRtfEngine &e = Engine();
     e.reference = TargetDC;
@@ -135,7 +135,7 @@ bool InitRtfEngine(const TPrinterDC *TargetDC) {
     return true;
 }
 
-const TPrinterDC *RtfEngineReferenceDC() { return Engine().reference; }
+std::weak_ptr<const TPrinterDC> RtfEngineReferenceDC() { return Engine().reference; }
 
 int RtfEngineTag() { return Engine().tag; }
 
@@ -168,12 +168,13 @@ bool RenderTextMetafile(TZuRtfData &Data) {
     try {
         ReleaseTextMetafile(Data);
         TextRecordToRtf(Data);
-        const TPrinterDC *dc = Data.ReferenceDC;
+        // Held only while this text is laid out.
+        const std::shared_ptr<const TPrinterDC> dc = Data.ReferenceDC.lock();
         if (!dc || dc->Dpi() <= 0)
             return false;
         const int dpi = dc->Dpi();
         QTextDocument &doc = EngineDocument();
-        SetReferenceLayout(doc, dc);
+        SetReferenceLayout(doc, dc.get());
         // The device belongs to the caller: the document must not keep it.
         struct Detach {
             QTextDocument &doc;

@@ -35,7 +35,8 @@ struct TZuRtfData {
     // The rendered text, Width × UsedHeight; owned. Its bounding rectangle is
     // in pixels of the reference device.
     std::unique_ptr<TTextPicture> Metafile;
-    const TPrinterDC *ReferenceDC = nullptr; // observed; copied from the engine
+    // Observed, never owned: a context freed meanwhile fails the rendering.
+    std::weak_ptr<const TPrinterDC> ReferenceDC; // copied from the engine
     bool RightToLeft = false;
 };
 
@@ -47,10 +48,12 @@ using TRTFData = TZuRtfData;
 // alike whatever the screen.
 void SetReferenceLayout(QTextDocument &Doc, const QPaintDevice *Device);
 
-// Stores the reference device (observed, owned by the caller) and creates the
-// hidden document on the first call. False without a device or application.
-bool InitRtfEngine(const TPrinterDC *TargetDC);
-const TPrinterDC *RtfEngineReferenceDC();
+// Stores the reference device and creates the hidden document on the first
+// call. The engine only observes the device (its owner is CachedPrinterDC in
+// the program): once it is freed, texts fail to render instead of reaching a
+// dead device. False without a device or application.
+bool InitRtfEngine(const std::weak_ptr<const TPrinterDC> &TargetDC);
+std::weak_ptr<const TPrinterDC> RtfEngineReferenceDC();
 int RtfEngineTag(); // calls of InitRtfEngine so far
 
 void ReleaseTextMetafile(TZuRtfData &Data);

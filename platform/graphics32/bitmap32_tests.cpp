@@ -103,6 +103,43 @@ TEST(Resample, FlatAreasStayFlatAndSizesAreExact) {
     EXPECT_FALSE(Bitmap32().Resampled(5, 5, TStretchFilter::sfLinear, out));
 }
 
+// Split over threads, every pass gives the bits it gives on one thread:
+// shrinking, enlarging, a clipped part, both filters that split.
+TEST(Resample, ThreadsGiveTheSameBitsAsOne) {
+    QImage src(1200, 900, QImage::Format_ARGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < src.height(); ++y) {
+        auto *row = reinterpret_cast<quint32 *>(src.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u; // noise overshoots Lanczos the most
+            row[x] = seed;
+        }
+    }
+    const struct {
+        QSize size;
+        QRect clip;
+        TStretchFilter filter;
+    } cases[] = {
+        {{300, 225}, {0, 0, 300, 225}, TStretchFilter::sfLanczos},
+        {{2000, 1500}, {100, 200, 700, 500}, TStretchFilter::sfLanczos},
+        {{517, 1203}, {0, 0, 517, 1203}, TStretchFilter::sfLinear},
+        {{1200, 37}, {0, 0, 1200, 37}, TStretchFilter::sfLanczos},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        SetResampleThreadCount(1);
+        const QImage one = StretchImage(src, src.rect(), c.size.width(), c.size.height(), c.clip, c.filter);
+        ASSERT_EQ(one.size(), c.clip.size());
+        for (int threads : {2, 3, 8}) {
+            SetResampleThreadCount(threads);
+            EXPECT_EQ(StretchImage(src, src.rect(), c.size.width(), c.size.height(), c.clip, c.filter), one)
+                << threads << " threads";
+        }
+    }
+    SetResampleThreadCount(0);
+    EXPECT_GE(ResampleThreadCount(), 1);
+}
+
 // Our filters against ImageMagick's of the same name, shrinking and
 // enlarging a small photograph.
 TEST(Resample, AgreesWithImageMagick) {

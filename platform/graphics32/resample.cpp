@@ -1,12 +1,56 @@
 #include "platform/graphics32/resample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
+
+std::atomic<int> g_threadCount{0};
+
+// Below this much work per thread a thread costs more than it saves.
+constexpr qint64 kMinWorkPerThread = 1 << 18; // source samples weighed
+
+// Runs Work(worker, from, to) over rows 0..Rows-1 in blocks, on Threads
+// threads at most (the caller's one among them). Work must not throw.
+template <typename F>
+void ForEachRowBlock(int rows, int threads, const F &work) {
+    threads = std::clamp(threads, 1, std::max(1, rows));
+    if (threads == 1) {
+        work(0, 0, rows);
+        return;
+    }
+    // Several blocks per thread even out rows of unequal cost.
+    const int blocks = std::min(rows, threads * 4);
+    std::atomic<int> next{0};
+    const auto run = [&](int worker) {
+        for (int b = next++; b < blocks; b = next++)
+            work(worker, int(qint64(rows) * b / blocks), int(qint64(rows) * (b + 1) / blocks));
+    };
+    std::vector<std::jthread> helpers;
+    helpers.reserve(size_t(threads - 1));
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(run, t);
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: the others share the blocks
+        }
+    }
+    run(0);
+}
+
+// The threads worth using for Work source samples.
+int ThreadsFor(qint64 work) {
+    int threads = g_threadCount.load();
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    return int(std::clamp<qint64>(work / kMinWorkPerThread, 1, threads));
+}
 
 constexpr int kWeightBits = 14;
 constexpr int kWeightOne = 1 << kWeightBits;
@@ -145,49 +189,69 @@ QImage StretchImage(const QImage &srcIn, const QRect &srcRectIn, int dstWidth, i
 
         // Horizontal pass into 16-bit rows: Lanczos overshoots below 0 and
         // above 255, and clamping only once at the end keeps that precision.
+        // Only the source rows that the vertical pass reads, only the
+        // clip's columns.
         const size_t rowStride = size_t(cw) * 4;
-        std::vector<int16_t> tmp(size_t(rowEnd - rowFirst) * rowStride);
-        for (int sy = rowFirst; sy < rowEnd; ++sy) {
-            const uchar *s = src.constScanLine(sy);
-            int16_t *t = tmp.data() + size_t(sy - rowFirst) * rowStride;
-            for (int x = 0; x < cw; ++x) {
-                const int *w = cx.weights.data() + cx.offset[x];
-                const uchar *p = s + size_t(cx.first[x]) * 4;
-                int b = 0, g = 0, r = 0, a = 0;
-                for (int j = 0, n = cx.count[x]; j < n; ++j, p += 4) {
-                    b += w[j] * p[0];
-                    g += w[j] * p[1];
-                    r += w[j] * p[2];
-                    a += w[j] * p[3];
+        const int tmpRows = rowEnd - rowFirst;
+        std::vector<int16_t> tmp(size_t(tmpRows) * rowStride);
+        const qint64 tapsX = qint64(cx.weights.size());
+        ForEachRowBlock(tmpRows, ThreadsFor(tapsX * tmpRows), [&](int, int from, int to) {
+            for (int sy = rowFirst + from; sy < rowFirst + to; ++sy) {
+                const uchar *s = src.constScanLine(sy);
+                int16_t *t = tmp.data() + size_t(sy - rowFirst) * rowStride;
+                for (int x = 0; x < cw; ++x) {
+                    const int *w = cx.weights.data() + cx.offset[x];
+                    const uchar *p = s + size_t(cx.first[x]) * 4;
+                    int b = 0, g = 0, r = 0, a = 0;
+                    for (int j = 0, n = cx.count[x]; j < n; ++j, p += 4) {
+                        b += w[j] * p[0];
+                        g += w[j] * p[1];
+                        r += w[j] * p[2];
+                        a += w[j] * p[3];
+                    }
+                    constexpr int half = kWeightOne / 2;
+                    t[0] = int16_t((b + half) >> kWeightBits);
+                    t[1] = int16_t((g + half) >> kWeightBits);
+                    t[2] = int16_t((r + half) >> kWeightBits);
+                    t[3] = int16_t((a + half) >> kWeightBits);
+                    t += 4;
                 }
-                constexpr int half = kWeightOne / 2;
-                t[0] = int16_t((b + half) >> kWeightBits);
-                t[1] = int16_t((g + half) >> kWeightBits);
-                t[2] = int16_t((r + half) >> kWeightBits);
-                t[3] = int16_t((a + half) >> kWeightBits);
-                t += 4;
             }
-        }
+        });
 
         QImage out(clip.size(), QImage::Format_ARGB32);
         if (out.isNull())
             return out;
-        std::vector<int> acc(rowStride);
-        for (int y = 0; y < ch; ++y) {
-            std::fill(acc.begin(), acc.end(), kWeightOne / 2);
-            const int *w = cy.weights.data() + cy.offset[y];
-            for (int j = 0, n = cy.count[y]; j < n; ++j) {
-                const int16_t *t = tmp.data() + size_t(cy.first[y] + j - rowFirst) * rowStride;
-                const int wj = w[j];
+        // One accumulator row per thread, made before any thread starts.
+        const int threads = ThreadsFor(qint64(cy.weights.size()) * cw);
+        std::vector<std::vector<int>> acc(static_cast<size_t>(threads), std::vector<int>(rowStride));
+        uchar *const outBits = out.bits();
+        const qsizetype outStride = out.bytesPerLine();
+        ForEachRowBlock(ch, threads, [&](int worker, int from, int to) {
+            std::vector<int> &sum = acc[size_t(worker)];
+            for (int y = from; y < to; ++y) {
+                std::fill(sum.begin(), sum.end(), kWeightOne / 2);
+                const int *w = cy.weights.data() + cy.offset[y];
+                for (int j = 0, n = cy.count[y]; j < n; ++j) {
+                    const int16_t *t = tmp.data() + size_t(cy.first[y] + j - rowFirst) * rowStride;
+                    const int wj = w[j];
+                    for (size_t i = 0; i < rowStride; ++i)
+                        sum[i] += wj * t[i];
+                }
+                uchar *d = outBits + y * outStride;
                 for (size_t i = 0; i < rowStride; ++i)
-                    acc[i] += wj * t[i];
+                    d[i] = uchar(Clamp255(sum[i] >> kWeightBits));
             }
-            uchar *d = out.scanLine(y);
-            for (size_t i = 0; i < rowStride; ++i)
-                d[i] = uchar(Clamp255(acc[i] >> kWeightBits));
-        }
+        });
         return out;
     } catch (const std::bad_alloc &) {
         return {};
     }
+}
+
+void SetResampleThreadCount(int count) { g_threadCount = std::max(0, count); }
+
+int ResampleThreadCount() {
+    const int count = g_threadCount.load();
+    return count > 0 ? count : int(std::max(1u, std::thread::hardware_concurrency()));
 }

@@ -2,6 +2,9 @@
 // Our own resamplers for Bitmap32: nearest neighbour, linear (triangle) and
 // Lanczos (windowed sinc, three lobes). When shrinking, the linear and
 // Lanczos kernels widen with the scale so that every source pixel counts.
+// Both passes of the linear and Lanczos filters are split over rows across
+// threads; every row is computed alone, so the result does not depend on the
+// number of threads, bit for bit.
 
 #include "platform/graphics32/bitmap32.h"
 
@@ -14,3 +17,7 @@
 // is Clip's size; a null picture when nothing is left or memory is short.
 QImage StretchImage(const QImage &src, const QRect &srcRect, int dstWidth, int dstHeight,
                     const QRect &clip, TStretchFilter filter);
+
+// Threads a resampling may use: 0 (the default) the machine's cores.
+void SetResampleThreadCount(int count);
+int ResampleThreadCount();

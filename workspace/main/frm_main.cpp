@@ -36,7 +36,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent) {
     statusText->setObjectName(QStringLiteral("labStatus"));
     status->addWidget(statusText, 1);
     setStatusBar(status);
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(QCoreApplication::applicationName());
     resize(1024, 700);
 
     lngSource_ = new TLanguageSource(this);

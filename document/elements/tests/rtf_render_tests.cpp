@@ -85,7 +85,7 @@ TEST_F(TextValues, SideFilesFromIconv) {
 
 class RenderTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(InitRtfEngine(&dc_)); }
+    void SetUp() override { ASSERT_TRUE(InitRtfEngine(dc_)); }
 
     static TRTFData Simple(const QString &text, float width = 50, float height = 10) {
         TRTFData d;
@@ -104,7 +104,7 @@ protected:
                (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter);
     }
 
-    TPrinterDC dc_{QStringLiteral("reference"), 300};
+    std::shared_ptr<TPrinterDC> dc_ = std::make_shared<TPrinterDC>(QStringLiteral("reference"), 300);
 };
 
 TEST_F(RenderTest, SimpleTextRecordToRtf) {
@@ -175,7 +175,7 @@ TEST_F(RenderTest, UsedSizeAndTheCutTest) {
     TRTFData d = Simple(QStringLiteral("One\nTwo\nThree"), 60, 100);
     ASSERT_TRUE(RenderRtfData(d));
     ASSERT_TRUE(d.Metafile);
-    EXPECT_EQ(d.ReferenceDC, &dc_);
+    EXPECT_EQ(d.ReferenceDC.lock(), dc_);
     EXPECT_NEAR(d.UsedWidth, 60, 0.01);
     const float used = d.UsedHeight;
     EXPECT_GT(used, 10);

@@ -83,6 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "->[\U0001F600|Arial|12||]"},
         ReadCase{"RightToLeft", kHead + "\\pard\\rtlpar\\qr\\rtlch\\f1 \\'f9\\par\\pard\\ltrpar a}",
                  "R<[\u05e9|David CLM|12||]\n->[a|David CLM|12||]"},
+        // Associated properties: LibreOffice's \ab in a \rtlch run; Word's
+        // complex-script set for Hebrew letters in a \ltrch run; \hich naming
+        // the font; our older writer's \b before \rtlch.
+        ReadCase{"AssociatedBoldInRtlRun", kHead + "\\pard\\rtlpar{\\ltrch \\rtlch\\ab\\af1\\afs28 \\'f9\\'ec}}",
+                 "-<[\u05e9\u05dc|David CLM|14|b|]"},
+        ReadCase{"ComplexScriptLettersInLtrRun",
+                 kHead + "\\pard{\\rtlch\\af1\\afs28\\ab \\ltrch\\f0\\fs24 abc \\u1513?}}",
+                 "->[abc |Arial|12||][\u05e9|David CLM|14|b|]"},
+        ReadCase{"HichChoosesTheFont", kHead + "\\pard\\hich\\af2\\loch\\f0 a{\\hich b}}",
+                 "->[a|Arial|12||][b|Times|12||]"},
+        ReadCase{"OlderBoldBeforeRtlch", kHead + "\\pard\\plain\\f1\\b\\rtlch \\'f9}",
+                 "->[\u05e9|David CLM|12|b|]"},
         ReadCase{"BreaksTabsSpecials",
                  kHead + "a\\line b\\tab c\\~d\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote "
                          "\\bullet\\{\\}\\\\}",

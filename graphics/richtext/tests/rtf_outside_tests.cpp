@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ vtest::ToolResult Soffice(const QString &dir, const QStringList &args) {
 
 class RtfOutsideTest : public vtest::TempDirTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(InitRtfEngine(&dc_)); }
+    void SetUp() override { ASSERT_TRUE(InitRtfEngine(dc_)); }
 
     // Documents as the program writes them: through the engine and the writer.
     std::vector<std::pair<QByteArray, int>> OurRtf() {
@@ -83,7 +84,7 @@ protected:
         return out;
     }
 
-    TPrinterDC dc_{QStringLiteral("reference"), 300};
+    std::shared_ptr<TPrinterDC> dc_ = std::make_shared<TPrinterDC>(QStringLiteral("reference"), 300);
 };
 
 TEST_F(RtfOutsideTest, UnrtfReadsOurText) {
@@ -179,6 +180,82 @@ TEST_F(RtfOutsideTest, ReadsWhatLibreOfficeWrites) {
     EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd\nsecond\nline"));
     EXPECT_EQ(doc.begin().blockFormat().layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(doc.begin().next().blockFormat().layoutDirection(), Qt::LeftToRight);
+}
+
+// The complex-script weight and posture of each text span of a flat ODF
+// document, by the span's text: "bold", "italic", "bold italic" or "".
+QHash<QString, QString> ComplexFormatsOfSpans(const QByteArray &fodt) {
+    QHash<QString, QString> styles, spans;
+    QXmlStreamReader xml(fodt);
+    QString style;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.qualifiedName() == QLatin1String("style:style")) {
+            style = a.value(QLatin1String("style:name")).toString();
+        } else if (xml.qualifiedName() == QLatin1String("style:text-properties") && !style.isEmpty()) {
+            QStringList kinds;
+            if (a.value(QLatin1String("style:font-weight-complex")) == QLatin1String("bold"))
+                kinds << QStringLiteral("bold");
+            if (a.value(QLatin1String("style:font-style-complex")) == QLatin1String("italic"))
+                kinds << QStringLiteral("italic");
+            styles.insert(style, kinds.join(u' '));
+        } else if (xml.qualifiedName() == QLatin1String("text:span")) {
+            const QString name = a.value(QLatin1String("text:style-name")).toString();
+            spans.insert(xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed(), styles.value(name));
+        }
+    }
+    return spans;
+}
+
+// Hebrew bold and italic as LibreOffice writes them (\ab, \ai in a \rtlch
+// run) come back formatted, and our RTF of them keeps the formatting when
+// LibreOffice opens it.
+TEST_F(RtfOutsideTest, HebrewBoldAndItalicBothWays) {
+    VTEST_REQUIRE_TOOL("soffice");
+    const QString plain = QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd");
+    const QString bold = QString::fromUtf8("\u05de\u05d5\u05d3\u05d2\u05e9");
+    const QString italic = QString::fromUtf8("\u05e0\u05d8\u05d5\u05d9");
+    const QString both = QString::fromUtf8("\u05e9\u05e0\u05d9\u05d4\u05dd");
+    vtest::WriteFileBytes(Path("hebrew.html"),
+                          ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p dir=\"rtl\">" + plain +
+                           " <b>" + bold + "</b> <i>" + italic + "</i> <b><i>" + both + "</i></b> end</p></body></html>")
+                              .toUtf8());
+    vtest::ToolResult r = Soffice(tmp_.path(), {QStringLiteral("--infilter=HTML (StarWriter)"),
+                                                QStringLiteral("--convert-to"), QStringLiteral("rtf:Rich Text Format"),
+                                                Path("hebrew.html")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QByteArray theirs = vtest::ReadFileBytes(Path("out/hebrew.rtf"));
+    ASSERT_TRUE(theirs.contains("\\ab")) << "LibreOffice no longer writes \\ab";
+
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf(theirs, doc));
+    const auto formatAt = [&](const QString &word) {
+        const QTextCursor c = doc.find(word);
+        EXPECT_FALSE(c.isNull()) << word.toStdString();
+        return c.charFormat();
+    };
+    const struct {
+        QString word;
+        bool bold, italic;
+    } words[] = {{plain, false, false}, {bold, true, false}, {italic, false, true}, {both, true, true},
+                 {QStringLiteral("end"), false, false}};
+    for (const auto &w : words) {
+        SCOPED_TRACE(w.word.toStdString());
+        EXPECT_EQ(formatAt(w.word).fontWeight() == QFont::Bold, w.bold);
+        EXPECT_EQ(formatAt(w.word).fontItalic(), w.italic);
+    }
+
+    // Ours, opened by LibreOffice: the same words carry the same formatting.
+    vtest::WriteFileBytes(Path("ours.rtf"), WriteRtf(doc, 1255));
+    r = Soffice(tmp_.path(), {QStringLiteral("--convert-to"), QStringLiteral("fodt"), Path("ours.rtf")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QHash<QString, QString> spans = ComplexFormatsOfSpans(vtest::ReadFileBytes(Path("out/ours.fodt")));
+    EXPECT_EQ(spans.value(bold), QStringLiteral("bold"));
+    EXPECT_EQ(spans.value(italic), QStringLiteral("italic"));
+    EXPECT_EQ(spans.value(both), QStringLiteral("bold italic"));
+    EXPECT_EQ(spans.value(plain, QString()), QString());
 }
 
 TEST(FontGlyphs, AgreesWithFontconfig) {

@@ -89,8 +89,8 @@ void Save(const QImage &img, const char *name) {
 }
 
 TEST(RtfRender, PictureShowsTheTextAsTheDocumentLaysItOut) {
-    TPrinterDC dc(QStringLiteral("reference"), kDpi);
-    ASSERT_TRUE(InitRtfEngine(&dc));
+    const auto dc = std::make_shared<TPrinterDC>(QStringLiteral("reference"), kDpi);
+    ASSERT_TRUE(InitRtfEngine(dc));
     const struct {
         const char *name;
         QByteArray align;
@@ -105,10 +105,10 @@ TEST(RtfRender, PictureShowsTheTextAsTheDocumentLaysItOut) {
             "\\f0\\fs48 Volumbra\\par\\pard" + c.align + "\\f1\\fs28\\cf1\\b Rich text\\par}");
         d.Width = 60;
         d.Height = 30;
-        d.ReferenceDC = &dc;
+        d.ReferenceDC = dc;
         ASSERT_TRUE(RenderTextMetafile(d));
         const QImage played = Play(d);
-        const QImage direct = Direct(d.Rtf, dc, played.size());
+        const QImage direct = Direct(d.Rtf, *dc, played.size());
         Save(played, (std::string("rtf-render-") + c.name + ".png").c_str());
         Save(direct, (std::string("rtf-direct-") + c.name + ".png").c_str());
         EXPECT_LT(Difference(played, direct), 0.01);
@@ -129,7 +129,7 @@ TEST(RtfRender, PictureShowsTheTextAsTheDocumentLaysItOut) {
     for (auto [d, font] : {std::pair{&serif, "Liberation Serif"}, std::pair{&sans, "DejaVu Sans Mono"}}) {
         d->Text = QString::fromLatin1("{\\rtf1{\\fonttbl{\\f0 %1;}}\\f0\\fs48 Volumbra}").arg(QLatin1String(font));
         d->Width = 60;
-        d->ReferenceDC = &dc;
+        d->ReferenceDC = dc;
         ASSERT_TRUE(RenderTextMetafile(*d));
     }
     const Ink a = Measure(Play(serif)), b = Measure(Play(sans));
@@ -139,7 +139,7 @@ TEST(RtfRender, PictureShowsTheTextAsTheDocumentLaysItOut) {
 TEST(RtfRender, ScaledPlaybackKeepsTheLayout) {
     // Painted at another resolution (the page view), the text keeps its
     // line breaks and proportions.
-    TPrinterDC dc(QStringLiteral("reference"), kDpi);
+    const auto dc = std::make_shared<TPrinterDC>(QStringLiteral("reference"), kDpi);
     TZuRtfData d;
     d.Kind = QStringLiteral("simple");
     d.Text = QStringLiteral("The quick brown fox jumps over the lazy dog");
@@ -148,7 +148,7 @@ TEST(RtfRender, ScaledPlaybackKeepsTheLayout) {
     d.Format.Alignment = 1;
     d.Width = 50;
     d.Height = 40;
-    d.ReferenceDC = &dc;
+    d.ReferenceDC = dc;
     ASSERT_TRUE(RenderTextMetafile(d));
     const QImage full = Play(d);
     // The same picture on a device of a third of the resolution.

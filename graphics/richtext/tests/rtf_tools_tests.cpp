@@ -19,7 +19,7 @@ const Qt::Alignment kSides = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter |
 
 class RtfEngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(InitRtfEngine(&dc_)); }
+    void SetUp() override { ASSERT_TRUE(InitRtfEngine(dc_)); }
 
     TZuRtfData Simple(const QString &text, int alignment = 0, bool rtl = false) {
         TZuRtfData d;
@@ -41,16 +41,33 @@ protected:
         return doc.begin().blockFormat().alignment();
     }
 
-    TPrinterDC dc_{QStringLiteral("reference"), 300};
+    std::shared_ptr<TPrinterDC> dc_ = std::make_shared<TPrinterDC>(QStringLiteral("reference"), 300);
 };
 
 TEST_F(RtfEngineTest, InitCountsAndReplacesTheDevice) {
     const int before = RtfEngineTag();
-    TPrinterDC other(QStringLiteral("other"), 600);
-    ASSERT_TRUE(InitRtfEngine(&other));
+    auto other = std::make_shared<TPrinterDC>(QStringLiteral("other"), 600);
+    ASSERT_TRUE(InitRtfEngine(other));
     EXPECT_EQ(RtfEngineTag(), before + 1);
-    EXPECT_EQ(RtfEngineReferenceDC(), &other);
-    EXPECT_FALSE(InitRtfEngine(nullptr));
+    EXPECT_EQ(RtfEngineReferenceDC().lock(), other);
+    EXPECT_FALSE(InitRtfEngine({}));
+}
+
+// The engine and the records only observe the context: once its owner freed
+// it (the last editor went), rendering fails instead of reaching a dead device.
+TEST_F(RtfEngineTest, ContextFreedByItsOwnerIsNeverReached) {
+    SetCachedPrinterDC(std::make_unique<TPrinterDC>(QStringLiteral("cached"), 300));
+    AddCachedPrinterDCUser();
+    ASSERT_TRUE(InitRtfEngine(CachedPrinterDC()));
+    TZuRtfData d = Simple(QStringLiteral("text"));
+    ASSERT_TRUE(RenderTextMetafile(d));
+    EXPECT_EQ(ReleaseCachedPrinterDCUser(), 0);
+    EXPECT_TRUE(RtfEngineReferenceDC().expired());
+    EXPECT_FALSE(RenderTextMetafile(d));
+    EXPECT_FALSE(d.Metafile);
+    TZuRtfData later = Simple(QStringLiteral("later"));
+    EXPECT_FALSE(RenderTextMetafile(later));
+    FreeCachedPrinterDC();
 }
 
 TEST_F(RtfEngineTest, ThreeLinesOverflowASmallBox) {
@@ -91,7 +108,7 @@ TEST_F(RtfEngineTest, OverflowRoundsTheUsedHeightToATenth) {
         d.Text = QStringLiteral("{\\rtf1\\pard\\sl-%1\\slmult0\\fs20 x\\par}").arg(c.twips);
         d.Width = 40;
         d.Height = 20;
-        d.ReferenceDC = &dc_;
+        d.ReferenceDC = dc_;
         ASSERT_TRUE(RenderTextMetafile(d));
         EXPECT_NEAR(d.UsedHeight, TwipsToMM(c.twips), 0.01) << c.twips;
         EXPECT_EQ(d.Overflow, c.overflow) << c.twips << " " << d.UsedHeight;
@@ -223,7 +240,7 @@ TEST_F(RtfEngineTest, LineBreaksDoNotDependOnTheResolution) {
 
 TEST_F(RtfEngineTest, RenderFailsCleanlyWithoutADevice) {
     TZuRtfData d = Simple(QStringLiteral("x"));
-    d.ReferenceDC = nullptr;
+    d.ReferenceDC.reset();
     EXPECT_FALSE(RenderTextMetafile(d));
     EXPECT_FALSE(d.Metafile);
     // Absurd boxes are cut, not overflowed.

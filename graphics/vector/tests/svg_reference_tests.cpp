@@ -39,8 +39,8 @@ double Psnr(const QImage &a, const QImage &b) {
 class SvgReference : public vtest::TempDirTest {};
 
 TEST_F(SvgReference, EveryKindPaintsLikeTheReferencePicture) {
-    static TPrinterDC dc(QStringLiteral("reference"), 300);
-    ASSERT_TRUE(InitRtfEngine(&dc));
+    static const auto dc = std::make_shared<TPrinterDC>(QStringLiteral("reference"), 300);
+    ASSERT_TRUE(InitRtfEngine(dc));
     const QString fixtures = vtest::SourcePath(QStringLiteral("graphics/vector/tests/fixtures"));
     ASSERT_TRUE(QFile::copy(fixtures + "/every_kind.svg", Path("every_kind.svg")));
     WriteTextTable(Path("every_kind.dbf"),

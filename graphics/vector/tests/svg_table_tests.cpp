@@ -110,8 +110,8 @@ TEST_F(SvgTable, TablesOutsideTheProgramFoldersAreNotOpened) {
 
 TEST_F(SvgTable, RichTextEditsAreRenderedThroughTheTextEngine) {
     // The engine keeps observing its reference device after the test.
-    static TPrinterDC dc(QStringLiteral("reference"), 300);
-    ASSERT_TRUE(InitRtfEngine(&dc));
+    static const auto dc = std::make_shared<TPrinterDC>(QStringLiteral("reference"), 300);
+    ASSERT_TRUE(InitRtfEngine(dc));
     WriteTextTable(Path("rich.dbf"), {{"k", "Volumbra", ""}});
     TSVG_GDI svg;
     svg.RightToLeft = true;

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds an optimised Volumbra and installs it under PREFIX: the command in
+# PREFIX/bin, the program's own folder (with the demo edition and Kalvend)
+# in PREFIX/lib/volumbra, the desktop entry, icons and project MIME type in
+# PREFIX/share. Then refreshes the desktop's caches when their tools exist.
+#   ./scripts/install.sh PREFIX        (for example ~/.local or /usr/local)
+set -euo pipefail
+[ $# -eq 1 ] || { echo "usage: $0 PREFIX" >&2; exit 2; }
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+prefix=$1
+mkdir -p "$prefix"
+prefix=$(cd "$prefix" && pwd)
+
+./scripts/deps.sh build run
+
+jobs=$(nproc 2>/dev/null || echo 2)
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLUMBRA_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target volumbra
+cmake --install "$build" --prefix "$prefix"
+
+share=$prefix/share
+if command -v update-mime-database >/dev/null 2>&1; then update-mime-database "$share/mime"; fi
+if command -v update-desktop-database >/dev/null 2>&1; then update-desktop-database "$share/applications"; fi
+if command -v gtk-update-icon-cache >/dev/null 2>&1; then gtk-update-icon-cache -q -t "$share/icons/hicolor" || true; fi
+echo "Volumbra is installed: $prefix/bin/volumbra"
+case ":${XDG_DATA_DIRS:-/usr/local/share:/usr/share}:$HOME/.local/share:" in
+  *":$share:"*) ;;
+  *) echo "Add $share to XDG_DATA_DIRS so that the desktop finds its entry, icon and project type." ;;
+esac
