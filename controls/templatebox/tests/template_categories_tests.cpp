@@ -149,8 +149,9 @@ TEST_F(CategoryFiles, DeletingAUserCategoryReturnsBuiltInsAndDeletesTheUsersFile
     for (const char *file : {"mine.data", "mine.thumb", "mine.image", "*.data", "*.thumb", "mine2.data",
                              "mine.data.bak", "other.data"})
         vtest::WriteFileBytes(user + u'/' + QLatin1String(file), "x");
-    TTemplateCategories c;
+    // Outlives the categories: their end frees the remaining records through the hook.
     std::vector<const TZuTemplate *> freed;
+    TTemplateCategories c;
     c.SetFreeHook([&](const TZuTemplate *t) { freed.push_back(t); });
     c.Add(QStringLiteral("01family"), QStringLiteral("Family"));
     TTemplateCategoryItem *mine = c.Add(QStringLiteral("M"), QStringLiteral("Mine"));
