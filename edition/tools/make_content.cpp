@@ -30,6 +30,16 @@
 //                   <base>.image, both JPEG drawn from the colours and motif;
 //                   for template=content the preview is the THUM image of
 //                   <base>.cnt, which holds the content's content.dat
+//   kind=mask       source=<xml>  target=<file.image>  size=<w>x<h>  [soften=N]
+//                   the drawing in white on black as a grey JPEG, its
+//                   edge softened by N passes of a 3 x 3 average
+//   kind=photo      target=<file.jpg>  size=<w>x<h>
+//                   a landscape painted here: sky, sun, hills, a lake, a
+//                   house and a tree, with a little grain
+//   kind=filter     target=<file.flt>  [cornerorder, colourmode, toning,
+//                   sharpen, brightness, contrast, maskkind, maskname,
+//                   maskcolor, masksize, maskborder]
+//                   a picture's adjustments in its filter file
 //
 // Every file made is read back with the program's readers before the next
 // section; any failure stops with a message and exit code 1.
@@ -39,6 +49,11 @@
 #include "core/util/errors.h"
 #include "core/util/file_utils.h"
 #include "core/util/ini_engine.h"
+#include "core/util/colors.h"
+#include "graphics/imaging/bitmap_helpers.h"
+#include "graphics/imaging/image_probe.h"
+#include "graphics/imaging/image_properties.h"
+#include "graphics/imaging/image_tools.h"
 #include "graphics/imaging/zu_frame.h"
 #include "graphics/script/script_engine.h"
 #include "graphics/script/zu_svg.h"
@@ -52,9 +67,12 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -204,13 +222,13 @@ void MakeFrame(const TSection &s) {
         throw TContentError(QStringLiteral("%1 holds no frame with a size").arg(target));
 }
 
-QSize SizeOf(const TSection &s, const char *key) {
-    const QString text = s.Ini.ReadString(s.Name, QLatin1String(key));
-    const int w = text.section(u'x', 0, 0).toInt();
-    const int h = text.section(u'x', 1, 1).toInt();
-    if (w <= 0 || h <= 0 || w > 4000 || h > 4000)
-        throw TContentError(QStringLiteral("[%1] %2 is not WxH").arg(s.Name, QLatin1String(key)));
-    return QSize(w, h);
+QSize SizeOf(const TSection &s, const char *key = "size") {
+    const QStringList wh = s.Value(key).split(u'x');
+    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
+    if (wh.size() != 2 || size.width() <= 0 || size.height() <= 0 || size.width() > 8000 ||
+        size.height() > 8000)
+        throw TContentError(QStringLiteral("[%1] %2 is not <width>x<height>").arg(s.Name, QLatin1String(key)));
+    return size;
 }
 
 // A picture of our own: a diagonal gradient between two colours with a
@@ -219,8 +237,8 @@ QImage DrawPicture(const TSection &s, const QSize &size) {
     const QStringList colours = s.Ini.ReadString(s.Name, QStringLiteral("colors"),
                                                  QStringLiteral("#FFDDDDDD|#FF999999"))
                                     .split(u'|');
-    const QColor from(QRgb(colours.value(0).mid(1).toUInt(nullptr, 16)));
-    const QColor to(QRgb(colours.value(1, colours.value(0)).mid(1).toUInt(nullptr, 16)));
+    const QColor from(HexToRgb(colours.value(0), 0xFFDDDDDD));
+    const QColor to(HexToRgb(colours.value(1, colours.value(0)), 0xFF999999));
     const QString motif = s.Ini.ReadString(s.Name, QStringLiteral("motif"), QStringLiteral("plain"));
     const QString text = s.Ini.ReadString(s.Name, QStringLiteral("text"));
     const qreal w = size.width(), h = size.height(), u = std::min(w, h) / 10.0;
@@ -326,11 +344,134 @@ void MakeTemplate(const TSection &s) {
         throw TContentError(QStringLiteral("%1 does not read back").arg(cnt));
 }
 
+void MakeMask(const TSection &s) {
+    const QSize size = SizeOf(s);
+    TZuClipart doc;
+    doc.LoadFromFile(s.Source(s.Value("source")));
+    Bitmap32 mask(size.width(), size.height());
+    mask.Clear(0xFF000000);
+    doc.PaintToBitmap32(mask, mask.BoundsRect(), false);
+    for (int i = s.Ini.ReadInteger(s.Name, QStringLiteral("soften")); i > 0; --i)
+        AverageNeighbours3x3(mask);
+    const QString target = s.Target();
+    SaveBitmapAsJpeg(mask.Image(), target, 95, true);
+    Bitmap32 check;
+    if (!LoadImageToBitmap32(target, check) || check.Width() != size.width() ||
+        BlueComponent(check.Pixel(size.width() / 2, size.height() / 2)) < 250 ||
+        BlueComponent(check.Pixel(0, 0)) > 5)
+        throw TContentError(QStringLiteral("%1 is no white shape on black").arg(target));
+}
+
+// A landscape of our own for trying the picture adjustments on: smooth
+// gradients, hard edges, saturated and muted colours, fine grain.
+void MakePhoto(const TSection &s) {
+    const QSize size = SizeOf(s);
+    const double w = size.width(), h = size.height();
+    QImage photo(size, QImage::Format_ARGB32);
+    QPainter p(&photo);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const double horizon = h * 0.55;
+    QLinearGradient sky(0, 0, 0, horizon);
+    sky.setColorAt(0, QColor(38, 84, 158));
+    sky.setColorAt(0.7, QColor(132, 176, 222));
+    sky.setColorAt(1, QColor(246, 214, 168));
+    p.fillRect(QRectF(0, 0, w, h), sky);
+    QRadialGradient sun(w * 0.72, h * 0.22, h * 0.16);
+    sun.setColorAt(0, QColor(255, 252, 226));
+    sun.setColorAt(0.35, QColor(255, 236, 150));
+    sun.setColorAt(1, QColor(255, 236, 150, 0));
+    p.setBrush(sun);
+    p.drawEllipse(QPointF(w * 0.72, h * 0.22), h * 0.16, h * 0.16);
+    const auto ridge = [&](double base, double amplitude, double phase, const QColor &top, const QColor &bottom) {
+        QPainterPath path(QPointF(0, h));
+        for (int i = 0; i <= 64; ++i) {
+            const double x = w * i / 64;
+            path.lineTo(x, base - amplitude * (0.6 * std::sin(x / w * 5.3 + phase) + 0.4 * std::sin(x / w * 13.1 + 2 * phase)));
+        }
+        path.lineTo(w, h);
+        path.closeSubpath();
+        QLinearGradient g(0, base - amplitude, 0, h);
+        g.setColorAt(0, top);
+        g.setColorAt(1, bottom);
+        p.setBrush(g);
+        p.drawPath(path);
+    };
+    ridge(horizon - h * 0.04, h * 0.12, 0.4, QColor(104, 122, 156), QColor(150, 162, 186));
+    ridge(horizon + h * 0.05, h * 0.07, 2.1, QColor(78, 138, 62), QColor(40, 92, 40));
+    QLinearGradient lake(0, h * 0.68, 0, h * 0.78);
+    lake.setColorAt(0, QColor(170, 200, 232));
+    lake.setColorAt(1, QColor(58, 104, 160));
+    p.setBrush(lake);
+    p.drawEllipse(QRectF(w * 0.05, h * 0.66, w * 0.55, h * 0.12));
+    ridge(h * 0.86, h * 0.05, 4.0, QColor(112, 168, 58), QColor(54, 110, 30));
+    // A house with a red roof and a tree beside it.
+    p.setBrush(QColor(236, 226, 204));
+    p.drawRect(QRectF(w * 0.66, h * 0.62, w * 0.11, h * 0.12));
+    p.setBrush(QColor(178, 38, 34));
+    p.drawPolygon(QPolygonF({QPointF(w * 0.645, h * 0.625), QPointF(w * 0.715, h * 0.54), QPointF(w * 0.785, h * 0.625)}));
+    p.setBrush(QColor(70, 56, 40));
+    p.drawRect(QRectF(w * 0.70, h * 0.67, w * 0.025, h * 0.07));
+    p.setBrush(QColor(92, 64, 36));
+    p.drawRect(QRectF(w * 0.855, h * 0.6, w * 0.018, h * 0.2));
+    QRadialGradient crown(w * 0.855, h * 0.55, h * 0.12);
+    crown.setColorAt(0, QColor(96, 160, 64));
+    crown.setColorAt(1, QColor(28, 84, 30));
+    p.setBrush(crown);
+    p.drawEllipse(QPointF(w * 0.864, h * 0.56), h * 0.1, h * 0.12);
+    // Flowers in the meadow, always the same ones.
+    quint32 seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    const QColor flowers[] = {QColor(250, 250, 240), QColor(244, 196, 48), QColor(214, 60, 120)};
+    for (int i = 0; i < 160; ++i) {
+        p.setBrush(flowers[next() % 3]);
+        const double x = w * (next() % 10000) / 10000.0, y = h * (0.82 + 0.17 * (next() % 10000) / 10000.0);
+        p.drawEllipse(QPointF(x, y), h * 0.004, h * 0.004);
+    }
+    p.end();
+    for (int y = 0; y < photo.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            const int n = int(next() % 9) - 4;
+            const auto c = [n](int v) { return std::clamp(v + n, 0, 255); };
+            row[x] = qRgb(c(qRed(row[x])), c(qGreen(row[x])), c(qBlue(row[x])));
+        }
+    }
+    const QString target = s.Target();
+    SaveBitmapAsJpeg(photo, target, 92, false);
+    Bitmap32 check;
+    if (!LoadImageToBitmap32(target, check) || check.Width() != size.width())
+        throw TContentError(QStringLiteral("%1 does not read back").arg(target));
+}
+
+void MakeFilter(const TSection &s) {
+    const auto integer = [&s](const char *key) { return s.Ini.ReadInteger(s.Name, QLatin1String(key)); };
+    TFBImageProperties props;
+    props.CornerOrder = s.Ini.ReadString(s.Name, QStringLiteral("cornerorder"), props.CornerOrder);
+    props.ColourMode = quint8(integer("colourmode"));
+    props.Toning = quint8(integer("toning"));
+    props.Sharpen = integer("sharpen");
+    props.Brightness = integer("brightness");
+    props.Contrast = integer("contrast");
+    props.MaskFrame.Kind = quint8(integer("maskkind"));
+    props.MaskFrame.Name = s.Ini.ReadString(s.Name, QStringLiteral("maskname"));
+    props.MaskFrame.Colour = HexToRgb(s.Ini.ReadString(s.Name, QStringLiteral("maskcolor")), 0xFFFFFFFF);
+    props.MaskFrame.Size = float(s.Ini.ReadFloat(s.Name, QStringLiteral("masksize"), 5));
+    props.MaskFrame.WithBorder = s.Ini.ReadBool(s.Name, QStringLiteral("maskborder"));
+    const QString target = s.Target();
+    TFBImageProperties check;
+    if (!SaveImageProperties(target, props) || !LoadImageProperties(target, check) ||
+        !SameImageProperties(check, props))
+        throw TContentError(QStringLiteral("%1 does not read back").arg(target));
+}
+
 const std::map<QString, std::function<void(const TSection &)>> &Kinds() {
     static const std::map<QString, std::function<void(const TSection &)>> kinds = {
         {QStringLiteral("clip"), MakeClip},       {QStringLiteral("drawing"), MakeDrawing},
         {QStringLiteral("library"), MakeLibrary}, {QStringLiteral("script"), MakeByScript},
         {QStringLiteral("frame"), MakeFrame},     {QStringLiteral("template"), MakeTemplate},
+        {QStringLiteral("mask"), MakeMask},       {QStringLiteral("photo"), MakePhoto},
+        {QStringLiteral("filter"), MakeFilter},
     };
     return kinds;
 }

@@ -5,10 +5,9 @@
 #include "graphics/imaging/bitmap_helpers.h"
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/image_tools.h"
+#include "graphics/imaging/tests/photo_24mp.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/graphics32/resample.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -16,31 +15,8 @@
 
 namespace {
 
-// A 6000 × 4000 picture with smooth gradients and fine detail, so the
-// decoders and filters have real work.
-const Bitmap32 &Photo24Mp() {
-    static const Bitmap32 photo = [] {
-        Bitmap32 b(6000, 4000);
-        for (int y = 0; y < b.Height(); ++y) {
-            TColor32 *row = b.ScanLine(y);
-            for (int x = 0; x < b.Width(); ++x)
-                row[x] = Color32(x * 255 / 5999, y * 255 / 3999,
-                                 int(127.5 + 127.5 * std::sin(x * 0.05) * std::cos(y * 0.031)));
-        }
-        return b;
-    }();
-    return photo;
-}
-
-const QString &Photo24MpJpeg() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("photo24mp.jpg"));
-        SaveBitmapAsJpeg(Photo24Mp().Image(), p, 90, false);
-        return p;
-    }();
-    return path;
-}
+using imgbench::Photo24Mp;
+using imgbench::Photo24MpJpeg;
 
 void BM_JpegToThumbnail1024(benchmark::State &state) {
     const QString file = Photo24MpJpeg();

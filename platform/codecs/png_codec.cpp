@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -59,7 +60,27 @@ bool EncodePng(const QImage &source, QByteArray &out, QString *error) {
     png.image.width = png_uint_32(source.width());
     png.image.height = png_uint_32(source.height());
     QImage image;
-    if (source.format() == QImage::Format_Grayscale8) {
+    std::vector<png_byte> colormap;
+    if (source.format() == QImage::Format_Indexed8) {
+        const QList<QRgb> table = source.colorTable();
+        if (table.isEmpty() || table.size() > 256)
+            return ImageFail(error, QStringLiteral("A palette picture needs 1 to 256 colours"));
+        // An index past the table would make libpng refuse the picture.
+        for (int y = 0; y < source.height(); ++y) {
+            const uchar *row = source.constScanLine(y);
+            if (std::any_of(row, row + source.width(), [&](uchar i) { return i >= table.size(); }))
+                return ImageFail(error, QStringLiteral("A palette index lies past the colour table"));
+        }
+        const bool alpha = std::any_of(table.begin(), table.end(), [](QRgb c) { return qAlpha(c) < 255; });
+        png.image.format = alpha ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP;
+        png.image.colormap_entries = png_uint_32(table.size());
+        for (const QRgb c : table) {
+            colormap.insert(colormap.end(), {png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))});
+            if (alpha)
+                colormap.push_back(png_byte(qAlpha(c)));
+        }
+        image = source;
+    } else if (source.format() == QImage::Format_Grayscale8) {
         image = source;
         png.image.format = PNG_FORMAT_GRAY;
     } else {
@@ -72,12 +93,12 @@ bool EncodePng(const QImage &source, QByteArray &out, QString *error) {
         }
     }
     png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(png.image, size, 0, image.constBits(), image.bytesPerLine(),
-                                         nullptr))
+    const void *map = colormap.empty() ? nullptr : colormap.data();
+    if (!png_image_write_get_memory_size(png.image, size, 0, image.constBits(), image.bytesPerLine(), map))
         return ImageFail(error, QString::fromLatin1(png.image.message));
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     if (!png_image_write_to_memory(&png.image, bytes.data(), &size, 0, image.constBits(),
-                                   image.bytesPerLine(), nullptr))
+                                   image.bytesPerLine(), map))
         return ImageFail(error, QString::fromLatin1(png.image.message));
     bytes.truncate(qsizetype(size));
     out = bytes;

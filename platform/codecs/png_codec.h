@@ -9,6 +9,7 @@ bool ReadPngSize(const QByteArray &data, int &width, int &height, QString *error
 
 bool DecodePng(const QByteArray &data, QImage &out, QString *error = nullptr);
 
-// A Grayscale8 picture becomes an 8-bit grey PNG; others become RGB, or RGBA
-// when any pixel is not opaque.
+// A Grayscale8 picture becomes an 8-bit grey PNG; an Indexed8 picture an
+// 8-bit palette PNG with its colour table (1 to 256 entries, alpha kept);
+// others become RGB, or RGBA when any pixel is not opaque.
 bool EncodePng(const QImage &image, QByteArray &out, QString *error = nullptr);

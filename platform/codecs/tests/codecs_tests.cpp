@@ -241,6 +241,46 @@ TEST_F(CodecFixtures, PngAndBmpEncodersRoundTrip) {
     EXPECT_EQ(MaxDiff(MagickPixels(Path("out.bmp")), picture, false), 0);
 }
 
+// A palette picture keeps its indices and its table: the grey form is what
+// alpha-channel files of print pictures are written as.
+TEST_F(CodecFixtures, PngEncoderWritesPalettePictures) {
+    VTEST_REQUIRE_TOOL("pngcheck");
+    QImage grey = MagickPixels(Path("photo.png")).convertToFormat(QImage::Format_Grayscale8);
+    QImage indexed(grey.size(), QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table << qRgb(i, i, i);
+    indexed.setColorTable(table);
+    for (int y = 0; y < grey.height(); ++y)
+        std::copy_n(grey.constScanLine(y), grey.width(), indexed.scanLine(y));
+    QByteArray png;
+    ASSERT_TRUE(EncodePng(indexed, png));
+    EXPECT_EQ(uchar(png[24]), 8) << "8 bits per index";
+    EXPECT_EQ(uchar(png[25]), 3) << "colour type palette";
+    vtest::WriteFileBytes(Path("palette.png"), png);
+    const vtest::ToolResult check = vtest::RunTool(QStringLiteral("pngcheck"), {QStringLiteral("-v"), Path("palette.png")});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains("length 768: 256 palette entries")) << check.out.toStdString();
+    EXPECT_FALSE(check.out.contains("tRNS")) << "an opaque table needs no transparency chunk";
+    EXPECT_EQ(MaxDiff(MagickPixels(Path("palette.png")), grey), 0);
+
+    // Translucent table entries are kept; indices past the table are refused.
+    QImage two(3, 1, QImage::Format_Indexed8);
+    two.setColorTable({qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 100)});
+    two.scanLine(0)[0] = 0;
+    two.scanLine(0)[1] = 1;
+    two.scanLine(0)[2] = 1;
+    ASSERT_TRUE(EncodePng(two, png));
+    QImage back;
+    ASSERT_TRUE(DecodePng(png, back));
+    EXPECT_EQ(back.pixel(0, 0), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(back.pixel(2, 0), qRgba(0, 0, 255, 100));
+    two.scanLine(0)[2] = 2;
+    QString error;
+    EXPECT_FALSE(EncodePng(two, png, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 // Forged headers: a huge size in a tiny file is refused before allocating.
 QByteArray BigEndian32(quint32 v) {
     QByteArray b(4, '\0');

@@ -1,0 +1,230 @@
+#include "graphics/imaging/order_export.h"
+
+#include "core/formats/byte_map.h"
+#include "core/util/errors.h"
+#include "core/util/file_utils.h"
+#include "core/util/ini_engine.h"
+#include "core/util/numbers.h"
+#include "graphics/imaging/bitmap_helpers.h"
+#include "graphics/imaging/image_probe.h"
+#include "graphics/imaging/image_tools.h"
+#include "graphics/imaging/imaging_log.h"
+#include "graphics/imaging/pixel_blend.h"
+#include "platform/codecs/image_limits.h"
+#include "platform/codecs/png_codec.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kPrintQuality = 90;
+
+bool LoadPicture(const QString &fileName, Bitmap32 &bitmap) {
+    QImage image;
+    if (!LoadGPImageFile(fileName, image))
+        return false;
+    CopyGPBitmapToBitmap32(image, bitmap);
+    return !bitmap.Empty();
+}
+
+// The crop step: the record's crop, then the page's aspect unless fitted.
+bool CropForPrint(Bitmap32 &bitmap, const TFBImageProperties &props, int pageWidth, int pageHeight) {
+    const QRect crop = props.CropRect.ToQRect();
+    if (!crop.isEmpty() && !crop.contains(bitmap.BoundsRect())) {
+        CropBitmap32ToRect(bitmap, crop);
+        if (bitmap.Width() != crop.width() || bitmap.Height() != crop.height()) {
+            qCWarning(lcImaging) << "print file: the crop" << crop << "does not lie inside the picture";
+            return false;
+        }
+    }
+    if (props.FitToSize)
+        return true;
+    const int w = bitmap.Width(), h = bitmap.Height();
+    const double ratio = double(pageWidth) / pageHeight;
+    if (ratio >= double(w) / h) {
+        const int ch = std::max(1, RoundHalfEvenInt(w / ratio));
+        CropBitmap32(bitmap, 0, h / 2 - ch / 2, w, ch);
+    } else {
+        const int cw = std::max(1, RoundHalfEvenInt(ratio * h));
+        CropBitmap32(bitmap, w / 2 - cw / 2, 0, cw, h);
+    }
+    return !bitmap.Empty();
+}
+
+void DrawOverlay(Bitmap32 &bitmap, const TZuMemIniFile &ini, const QString &section, const QString &fileName) {
+    if (ini.ReadString(section, QStringLiteral("effect2")).isEmpty())
+        return;
+    QString cornerOrder = ini.ReadString(section, QStringLiteral("effectp2")).section(QLatin1Char(';'), 0, 0);
+    if (cornerOrder.isEmpty())
+        cornerOrder = QStringLiteral("0123");
+    const QString file = ChangeFileExt(fileName, QStringLiteral(".e2.image"));
+    Bitmap32 overlay;
+    if (!LoadPicture(file, overlay) || !ApplyCornerOrder(overlay, cornerOrder)) {
+        qCWarning(lcImaging) << "print file: the overlay" << file << "cannot be read";
+        return;
+    }
+    overlay.DrawMode = TDrawMode::dmCustom;
+    overlay.OnPixelCombine = AlphaFromBlueCombine;
+    overlay.DrawTo(bitmap, bitmap.BoundsRect());
+}
+
+void WriteAlphaFile(const Bitmap32 &bitmap, const QString &fileName) {
+    TByteMap alpha;
+    alpha.LoadFromBitmapChannel(bitmap, ccAlpha);
+    QImage grey(alpha.Bits(), alpha.Width(), alpha.Height(), alpha.Width(), QImage::Format_Indexed8);
+    QList<QRgb> palette;
+    for (int i = 0; i < 256; ++i)
+        palette << qRgb(i, i, i);
+    grey.setColorTable(palette);
+    QByteArray png;
+    QString error;
+    if (!EncodePng(grey, png, &error) || !WriteFileAtomically(fileName, png))
+        qCWarning(lcImaging) << "print file: the alpha file" << fileName << "cannot be written" << error;
+}
+
+void FlattenOntoWhite(Bitmap32 &bitmap) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        TColor32 *p = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            TColor32 white = 0xFFFFFFFF;
+            BlendOver(p[x], white, 255);
+            p[x] = white;
+        }
+    }
+    bitmap.Changed();
+}
+
+// Greyscale pictures are JPEG whatever the name; others take the format of
+// the output's extension.
+bool SavePrintPicture(const Bitmap32 &bitmap, const QString &output, bool grayscale) {
+    if (grayscale) {
+        SaveBitmapAsJpeg(bitmap.Image(), output, kPrintQuality, true);
+        return true;
+    }
+    if (!SaveBitmap32ViaGdiPlus(bitmap, output, kPrintQuality)) {
+        qCWarning(lcImaging) << output << "cannot be written";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString &fileName,
+                      const QString &targetFolder, float widthMm, float heightMm, int dpi, bool grayscale) {
+    try {
+        const QString output = AddTrailingBackslash(targetFolder) +
+                               ChangeFileExt(QFileInfo(fileName).fileName().toLower(), QStringLiteral(".image"));
+        TFBImageProperties props = DefaultPictureSettings();
+        const QString filterFile = ChangeFileExt(fileName, QStringLiteral(".flt"));
+        // A damaged filter file would print the picture without its crop.
+        if (QFileInfo(filterFile).exists() && !LoadImageProperties(filterFile, props)) {
+            qCWarning(lcImaging) << "print file: the filter file" << filterFile << "does not read";
+            return false;
+        }
+
+        Bitmap32 bitmap;
+        if (!LoadPicture(fileName, bitmap)) {
+            qCWarning(lcImaging) << "print file: the picture" << fileName << "cannot be read";
+            return false;
+        }
+
+        int turns = 0, flips = 0;
+        LookupCornerOrder(props.CornerOrder, turns, flips);
+        const int storedWidth = bitmap.Width(), storedHeight = bitmap.Height();
+        if (!ApplyCornerOrder(bitmap, props.CornerOrder) ||
+            (turns % 2 == 1 && (bitmap.Width() != storedHeight || bitmap.Height() != storedWidth))) {
+            qCWarning(lcImaging) << "print file: the picture" << fileName << "cannot be oriented";
+            return false;
+        }
+
+        const double pw = double(widthMm) / 25.4 * dpi, ph = double(heightMm) / 25.4 * dpi;
+        const int pageWidth = RoundHalfEvenInt(pw), pageHeight = RoundHalfEvenInt(ph);
+        QString error;
+        if (!std::isfinite(pw) || !std::isfinite(ph) || pageWidth <= 0 || pageHeight <= 0 ||
+            !CheckImageSize(pageWidth, pageHeight, &error)) {
+            qCWarning(lcImaging) << "print file: no print size for" << widthMm << "×" << heightMm << "mm at" << dpi
+                                 << "dpi" << error;
+            return false;
+        }
+        if (!CropForPrint(bitmap, props, pageWidth, pageHeight))
+            return false;
+
+        int width = pageWidth, height = pageHeight;
+        if (props.FitToSize) {
+            const double aspect = double(bitmap.Width()) / bitmap.Height();
+            double fitWidthMm, fitHeightMm;
+            if (double(pageWidth) / pageHeight > aspect) {
+                width = std::max(1, RoundHalfEvenInt(pageHeight * aspect));
+                fitWidthMm = aspect * heightMm;
+                fitHeightMm = heightMm;
+            } else {
+                height = std::max(1, RoundHalfEvenInt(pageWidth / aspect));
+                fitWidthMm = widthMm;
+                fitHeightMm = widthMm / aspect;
+            }
+            ini.WriteString(section, QStringLiteral("fitsize"),
+                            FloatToFixedDot(fitWidthMm, 3) + QLatin1Char(';') + FloatToFixedDot(fitHeightMm, 3));
+        }
+        if (!ResampleBitmap32Checked(bitmap, width, height, TStretchFilter::sfLanczos)) {
+            qCWarning(lcImaging) << "print file: the picture" << fileName << "cannot be resampled to" << width
+                                 << "×" << height;
+            return false;
+        }
+
+        try {
+            ApplyImageAdjustments(bitmap, props);
+        } catch (const std::exception &e) {
+            qCWarning(lcImaging) << "print file: adjustments skipped for" << fileName << e.what();
+        }
+        try {
+            DrawOverlay(bitmap, ini, section, fileName);
+        } catch (const std::exception &e) {
+            qCWarning(lcImaging) << "print file: overlay skipped for" << fileName << e.what();
+        }
+        try {
+            if (HasTranslucentPixel(bitmap.Image()))
+                WriteAlphaFile(bitmap, ChangeFileExt(output, QStringLiteral(".ach")));
+        } catch (const std::exception &e) {
+            qCWarning(lcImaging) << "print file: alpha file skipped for" << fileName << e.what();
+        }
+
+        return SavePrintPicture(bitmap, output, grayscale);
+    } catch (const EZuError &e) {
+        qCWarning(lcImaging) << "RenderOrderImage:" << fileName << e.Message();
+    } catch (const std::exception &e) {
+        qCWarning(lcImaging) << "RenderOrderImage:" << fileName << e.what();
+    }
+    return false;
+}
+
+bool ExportCroppedImage(const QString &fileName, const QString &targetFolder, const TRect32 &cropRect,
+                        bool grayscale) {
+    try {
+        const QString output = AddTrailingBackslash(targetFolder) + QFileInfo(fileName).fileName().toLower();
+        Bitmap32 bitmap;
+        if (!LoadPicture(fileName, bitmap)) {
+            qCWarning(lcImaging) << "cropped copy: the picture" << fileName << "cannot be read";
+            return false;
+        }
+        if (HasTranslucentPixel(bitmap.Image()))
+            FlattenOntoWhite(bitmap);
+        if (cropRect.Left > 0 || cropRect.Top > 0 || cropRect.Right < bitmap.Width() ||
+            cropRect.Bottom < bitmap.Height()) {
+            const QRect crop = cropRect.ToQRect();
+            CropBitmap32ToRect(bitmap, crop);
+            if (crop.isEmpty() || bitmap.Width() != crop.width() || bitmap.Height() != crop.height()) {
+                qCWarning(lcImaging) << "cropped copy: the crop" << crop << "does not lie inside" << fileName;
+                return false;
+            }
+        }
+        return SavePrintPicture(bitmap, output, grayscale);
+    } catch (const EZuError &e) {
+        qCWarning(lcImaging) << "ExportCroppedImage:" << fileName << e.Message();
+    } catch (const std::exception &e) {
+        qCWarning(lcImaging) << "ExportCroppedImage:" << fileName << e.what();
+    }
+    return false;
+}

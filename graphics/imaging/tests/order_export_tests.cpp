@@ -1,0 +1,211 @@
+// Print files of an order, judged by identify, jpeginfo, pngcheck and
+// ImageMagick's own Lanczos; and the plain cropped copy.
+
+#include "graphics/imaging/order_export.h"
+
+#include "core/util/ini_engine.h"
+#include "graphics/imaging/image_probe.h"
+#include "graphics/imaging/image_tools.h"
+#include "platform/codecs/png_codec.h"
+#include "platform/codecs/tests/image_fixtures.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class OrderExport : public vtest::TempDirTest {
+protected:
+    void SetUp() override {
+        QDir().mkpath(Path("order"));
+        ini_ = TZuMemIniFile::FromText(QStringLiteral("[img]\n"));
+    }
+    // A W × H photograph whose outer sixths are red (left) and blue (right).
+    QString MakePicture(const QString &name, int w, int h) {
+        Bitmap32 b(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                b.SetPixel(x, y, x < w / 6 ? Color32(220, 20, 20) : x >= w - w / 6 ? Color32(20, 20, 220)
+                                                                                   : Color32(20, 180, 20));
+        const QString file = Path(name);
+        SaveBitmapAsJpeg(b.Image(), file, 95, false);
+        return file;
+    }
+    QString Identify(const QString &file, const char *format = "%w %h %Q %[colorspace]") {
+        const vtest::ToolResult r = vtest::RunTool(QStringLiteral("identify"), {"-format", format, file});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return QString::fromUtf8(r.out).trimmed();
+    }
+    Bitmap32 Load(const QString &file) {
+        Bitmap32 b;
+        EXPECT_TRUE(LoadImageToBitmap32(file, b)) << file.toStdString();
+        return b;
+    }
+    std::unique_ptr<TZuMemIniFile> ini_;
+};
+
+// A 3000 × 2000 picture on a 100 × 100 mm page at 300 dpi: cropped to the
+// centred square, or fitted whole. No filter file (an empty crop: the whole
+// picture) and a filter file whose crop is the whole picture give the same.
+TEST_F(OrderExport, PrintSizesQualityAndColourSpace) {
+    VTEST_REQUIRE_TOOL("identify");
+    VTEST_REQUIRE_TOOL("jpeginfo");
+    struct Case {
+        const char *what;
+        bool filterFile, fit, grey;
+        const char *identify, *fitsize;
+    } cases[] = {
+        {"no filter file", false, false, false, "1181 1181 90 sRGB", ""},
+        {"whole-picture crop", true, false, false, "1181 1181 90 sRGB", ""},
+        {"fitted", true, true, false, "1181 787 90 sRGB", "100.000;66.667"},
+        {"grey", false, false, true, "1181 1181 90 Gray", ""},
+    };
+    const QString picture = MakePicture(QStringLiteral("Photo.JPG"), 3000, 2000);
+    for (const Case &c : cases) {
+        QFile::remove(Path("Photo.flt"));
+        if (c.filterFile) {
+            TFBImageProperties props;
+            props.CropRect = {0, 0, 3000, 2000};
+            props.FitToSize = c.fit;
+            ASSERT_TRUE(SaveImageProperties(Path("Photo.flt"), props));
+        }
+        ini_->DeleteKey(QStringLiteral("img"), QStringLiteral("fitsize"));
+        ASSERT_TRUE(RenderOrderImage(*ini_, QStringLiteral("img"), picture, Path("order"), 100, 100, 300, c.grey))
+            << c.what;
+        const QString out = Path("order/photo.image");
+        EXPECT_EQ(Identify(out), QLatin1String(c.identify)) << c.what;
+        const vtest::ToolResult check = vtest::RunTool(QStringLiteral("jpeginfo"), {"-c", out});
+        EXPECT_EQ(check.exitCode, 0) << c.what << check.out.toStdString();
+        EXPECT_TRUE(check.out.trimmed().endsWith("OK")) << c.what << check.out.toStdString();
+        EXPECT_EQ(ini_->ReadString(QStringLiteral("img"), QStringLiteral("fitsize")), QLatin1String(c.fitsize))
+            << c.what;
+        EXPECT_FALSE(QFileInfo::exists(Path("order/photo.ach"))) << c.what << ": no translucent pixels";
+        const Bitmap32 print = Load(out);
+        if (c.fit) {
+            EXPECT_GT(RedComponent(print.Pixel(5, 400)), 150) << "the red left sixth stays";
+            EXPECT_GT(BlueComponent(print.Pixel(1175, 400)), 150);
+        } else if (!c.grey) {
+            EXPECT_GT(GreenComponent(print.Pixel(3, 600)), 150) << c.what << ": only the centre";
+            EXPECT_GT(GreenComponent(print.Pixel(1177, 600)), 150) << c.what;
+        }
+    }
+}
+
+TEST_F(OrderExport, FailedStepsGiveFalseAndNoFile) {
+    const QString picture = MakePicture(QStringLiteral("p.jpg"), 300, 200);
+    const QString out = Path("order/p.image");
+    EXPECT_FALSE(RenderOrderImage(*ini_, "img", Path("missing.jpg"), Path("order"), 50, 50, 300, false));
+    TFBImageProperties props;
+    props.CropRect = {250, 0, 350, 200}; // past the right edge
+    ASSERT_TRUE(SaveImageProperties(Path("p.flt"), props));
+    EXPECT_FALSE(RenderOrderImage(*ini_, "img", picture, Path("order"), 50, 50, 300, false));
+    EXPECT_FALSE(QFileInfo::exists(out));
+    vtest::WriteFileBytes(Path("p.flt"), "FLTR\x01");
+    EXPECT_FALSE(RenderOrderImage(*ini_, "img", picture, Path("order"), 50, 50, 300, false))
+        << "a damaged filter file would print without the crop";
+    QFile::remove(Path("p.flt"));
+    EXPECT_FALSE(RenderOrderImage(*ini_, "img", picture, Path("order"), 0, 50, 300, false)) << "no print size";
+    EXPECT_FALSE(RenderOrderImage(*ini_, "img", picture, Path("order"), 50, 50, 1e9, false)) << "too big to print";
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_FALSE(RenderOrderImage(*ini_, "img", picture, Path("no/such/folder"), 50, 50, 300, false));
+    EXPECT_TRUE(RenderOrderImage(*ini_, "img", picture, Path("order"), 50, 50, 300, false));
+}
+
+// Orientation and crop from the filter file, then the adjustments.
+TEST_F(OrderExport, OrientedCroppedAndAdjusted) {
+    const QString picture = MakePicture(QStringLiteral("turn.jpg"), 300, 200);
+    TFBImageProperties props;
+    props.CornerOrder = QStringLiteral("3012"); // a quarter turn clockwise: red on top
+    props.CropRect = {0, 0, 200, 150};          // the top half, as shown
+    props.FitToSize = true;
+    props.Toning = tnGrey;
+    ASSERT_TRUE(SaveImageProperties(Path("turn.flt"), props));
+    // One pixel a tenth of a millimetre.
+    ASSERT_TRUE(RenderOrderImage(*ini_, "img", picture, Path("order"), 20, 15, 254, false));
+    const Bitmap32 print = Load(Path("order/turn.image"));
+    EXPECT_EQ(print.Width(), 200);
+    EXPECT_EQ(print.Height(), 150);
+    const TColor32 top = print.Pixel(100, 10), middle = print.Pixel(100, 100);
+    EXPECT_NEAR(RedComponent(top), BlueComponent(top), 3) << "grey toning";
+    EXPECT_LT(RedComponent(top), RedComponent(middle)) << "the red sixth is darker grey than green";
+}
+
+// The overlay's blue becomes the alpha; the alpha goes to an 8-bit PNG with
+// a 256-entry grey palette beside the print file.
+TEST_F(OrderExport, OverlayAndAlphaFile) {
+    VTEST_REQUIRE_TOOL("pngcheck");
+    const QString picture = MakePicture(QStringLiteral("over.jpg"), 300, 200);
+    Bitmap32 overlay(30, 20);
+    overlay.Clear(Color32(0, 0, 0));
+    overlay.FillRect(QRect(0, 0, 15, 20), Color32(255, 255, 255));
+    QByteArray png;
+    ASSERT_TRUE(EncodePng(overlay.Image(), png));
+    vtest::WriteFileBytes(Path("over.e2.image"), png);
+    ini_->WriteString("img", "effect2", "vignette");
+    for (const char *order : {"", "2301;1"}) {
+        ini_->WriteString("img", "effectp2", QLatin1String(order));
+        QFile::remove(Path("order/over.ach"));
+        ASSERT_TRUE(RenderOrderImage(*ini_, "img", picture, Path("order"), 76.2f, 50.8f, 100, false)) << order;
+        const QString ach = Path("order/over.ach");
+        const vtest::ToolResult check = vtest::RunTool(QStringLiteral("pngcheck"), {"-v", ach});
+        EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+        EXPECT_TRUE(check.out.contains("8-bit palette")) << check.out.toStdString();
+        EXPECT_TRUE(check.out.contains("length 768: 256 palette entries")) << check.out.toStdString();
+        const QImage alpha = imgtest::MagickPixels(ach);
+        ASSERT_EQ(alpha.size(), QSize(300, 200));
+        const bool turned = order[0] == '2';
+        EXPECT_EQ(qRed(alpha.pixel(10, 100)), turned ? 0 : 255) << order;
+        EXPECT_EQ(qRed(alpha.pixel(290, 100)), turned ? 255 : 0) << order;
+        EXPECT_EQ(Load(Path("order/over.image")).Width(), 300);
+    }
+    // A missing overlay is skipped: the print file is still written, opaque.
+    QFile::remove(Path("over.e2.image"));
+    QFile::remove(Path("order/over.ach"));
+    EXPECT_TRUE(RenderOrderImage(*ini_, "img", picture, Path("order"), 76.2f, 50.8f, 100, false));
+    EXPECT_FALSE(QFileInfo::exists(Path("order/over.ach")));
+}
+
+TEST_F(OrderExport, LanczosStepAgreesWithImageMagick) {
+    VTEST_REQUIRE_TOOL("convert");
+    QStringList photo = imgtest::PhotoArgs(900, 600);
+    photo << "-depth" << "8" << Path("plasma.png");
+    ASSERT_TRUE(imgtest::Convert(photo));
+    ASSERT_TRUE(imgtest::Convert({Path("plasma.png"), "-filter", "Lanczos", "-resize", "300x200!", Path("ref.png")}));
+    // 3 × 2 inches at 100 dpi.
+    ASSERT_TRUE(RenderOrderImage(*ini_, "img", Path("plasma.png"), Path("order"), 76.2f, 50.8f, 100, false));
+    // What JPEG quality 90 with halved chroma alone costs the reference.
+    ASSERT_TRUE(imgtest::Convert({Path("ref.png"), "-quality", "90", "-sampling-factor", "2x2", Path("ref.jpg")}));
+    const double jpegOnly = vtest::MagickPsnr(Path("ref.jpg"), Path("ref.png"));
+    const double psnr = vtest::MagickPsnr(Path("order/plasma.image"), Path("ref.png"));
+    EXPECT_GE(psnr, 30.0);
+    EXPECT_GE(psnr, jpegOnly - 0.5) << "the resampling adds next to nothing to the JPEG's loss";
+}
+
+TEST_F(OrderExport, CroppedCopies) {
+    VTEST_REQUIRE_TOOL("identify");
+    Bitmap32 rgba(40, 30);
+    rgba.Clear(Color32(0, 0, 255));
+    rgba.FillRect(QRect(0, 0, 10, 30), Color32(255, 0, 0, 0));
+    QByteArray png;
+    ASSERT_TRUE(EncodePng(rgba.Image(), png));
+    vtest::WriteFileBytes(Path("Shape.PNG"), png);
+
+    ASSERT_TRUE(ExportCroppedImage(Path("Shape.PNG"), Path("order"), {5, 0, 25, 20}, false));
+    const QString out = Path("order/shape.png");
+    EXPECT_EQ(vtest::ReadFileBytes(out).left(4), QByteArray("\x89PNG")) << "written as PNG";
+    const Bitmap32 copy = Load(out);
+    ASSERT_EQ(copy.Width(), 20);
+    ASSERT_EQ(copy.Height(), 20);
+    EXPECT_EQ(copy.Pixel(0, 0), Color32(255, 255, 255)) << "transparent parts on white";
+    EXPECT_EQ(copy.Pixel(10, 10), Color32(0, 0, 255));
+
+    ASSERT_TRUE(ExportCroppedImage(Path("Shape.PNG"), Path("order"), {0, 0, 40, 30}, true));
+    EXPECT_EQ(Identify(out, "%m %w %h %[colorspace]"), QStringLiteral("JPEG 40 30 Gray"))
+        << "grey copies are JPEG whatever the name";
+    EXPECT_FALSE(ExportCroppedImage(Path("Shape.PNG"), Path("order"), {30, 0, 50, 30}, false)) << "past the edge";
+    EXPECT_FALSE(ExportCroppedImage(Path("Shape.PNG"), Path("order"), {}, false)) << "an empty crop";
+    EXPECT_FALSE(ExportCroppedImage(Path("none.png"), Path("order"), {0, 0, 1, 1}, false));
+}
+
+} // namespace
