@@ -1,7 +1,7 @@
 // The translated message dialog as a real window on the test display:
 // keys through the window manager, mirrored in Hebrew.
 
-#include "controls/tests/demo_language.h"
+#include "core/util/ini_engine.h"
 #include "tests/support/gui_session.h"
 
 #include <QDir>
@@ -16,8 +16,7 @@ protected:
         VTEST_REQUIRE_GUI();
         ASSERT_TRUE(inst_.Create(vtest::GuiDriverPath(QStringLiteral("controls")))) << inst_.Error().toStdString();
     }
-    // The language the next start reads from the user settings.
-    void SetLanguage(const QString &language) { SetDemoLanguage(inst_, language); }
+    void SetLanguage(const QString &language) { inst_.SetLanguage(language); }
     vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
 };
 

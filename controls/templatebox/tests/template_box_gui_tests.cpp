@@ -2,7 +2,7 @@
 // Ctrl-clicks, uses the keys and the wheel, opens the menu and drags a
 // template onto a drop target; in English and in Hebrew (mirrored).
 
-#include "controls/tests/demo_language.h"
+#include "core/util/ini_engine.h"
 #include "tests/support/gui_session.h"
 
 #include <QDir>
@@ -18,7 +18,7 @@ protected:
         VTEST_REQUIRE_GUI();
         ASSERT_TRUE(inst_.Create(vtest::GuiDriverPath(QStringLiteral("controls")))) << inst_.Error().toStdString();
     }
-    void SetLanguage(const QString &language) { SetDemoLanguage(inst_, language); }
+    void SetLanguage(const QString &language) { inst_.SetLanguage(language); }
     // Centres of the visible cells, in window coordinates.
     QMap<int, QPoint> Cells(vtest::TGuiDriver &app) {
         QMap<int, QPoint> cells;
