@@ -1,5 +1,7 @@
 #include "controls/templatebox/template_box.h"
 
+#include "controls/menus/zu_popup_helpers.h"
+
 #include "core/diagnostics/debug_log.h"
 #include "core/environment/resources.h"
 #include "core/util/file_utils.h"
@@ -608,11 +610,7 @@ void TTemplateBox::mousePressEvent(QMouseEvent *event) {
     if (!cell->Selected())
         cell->Select(Qt::NoModifier);
     const QPointer<TTemplateBox> alive(this);
-    const QPointer<QMenu> menuAlive(menu);
-    menu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(this));
-    menu->exec(viewport()->mapToGlobal(pos));
-    if (menuAlive)
-        menu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(nullptr));
+    PopupMenuFor(menu, this, viewport()->mapToGlobal(pos));
     if (!alive)
         return;
     if (TTemplateThumb *still = cellsById_.value(id))
