@@ -2,23 +2,16 @@
 // Ctrl-clicks, uses the keys and the wheel, opens the menu and drags a
 // template onto a drop target; in English and in Hebrew (mirrored).
 
-#include "core/util/ini_engine.h"
 #include "tests/support/gui_session.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QMap>
 #include <QThread>
 
 namespace {
 
-class TemplateBoxOnScreen : public vtest::TempDirTest {
+class TemplateBoxOnScreen : public vtest::DemoOnScreenTest {
 protected:
-    void SetUp() override {
-        VTEST_REQUIRE_GUI();
-        ASSERT_TRUE(inst_.Create(vtest::GuiDriverPath(QStringLiteral("controls")))) << inst_.Error().toStdString();
-    }
-    void SetLanguage(const QString &language) { inst_.SetLanguage(language); }
+    TemplateBoxOnScreen() : DemoOnScreenTest(QStringLiteral("controls")) {}
     // Centres of the visible cells, in window coordinates.
     QMap<int, QPoint> Cells(vtest::TGuiDriver &app) {
         QMap<int, QPoint> cells;
@@ -41,16 +34,14 @@ protected:
         const QStringList f = app.WaitLine(what);
         return QPoint(f.value(1).toInt(), f.value(2).toInt());
     }
-    vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
 };
 
 TEST_F(TemplateBoxOnScreen, AUserBrowsesSelectsAndDragsTemplates) {
     for (const char *language : {"english", "hebrew"}) {
         SCOPED_TRACE(language);
         SetLanguage(QLatin1String(language));
-        vtest::TGuiDriver app(inst_.Exe());
-        inst_.ApplyTo(app);
-        ASSERT_TRUE(app.Start({QStringLiteral("templatebox")}));
+        const auto driver = Start({QStringLiteral("templatebox")});
+        vtest::TGuiDriver &app = *driver;
         // The first category is "$": the hidden shipped background (dimmed)
         // and the user's own (red frame).
         const QStringList shown = app.WaitLine(QStringLiteral("shown"));
