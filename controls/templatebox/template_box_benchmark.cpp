@@ -14,6 +14,7 @@
 #include "controls/templatebox/template_box.h"
 #include "controls/templatebox/template_picture_queue.h"
 #include "core/environment/placeholders.h"
+#include "core/formats/tests/format_fixtures.h"
 #include "platform/codecs/jpeg_codec.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
-#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -34,12 +34,6 @@
 namespace {
 
 constexpr int kTemplates = 2000;
-
-QByteArray Le32(qint32 v) {
-    QByteArray b(4, '\0');
-    qToLittleEndian<qint32>(v, b.data());
-    return b;
-}
 
 QByteArray Preview(int i) {
     QImage image(160, 120, QImage::Format_RGB32);
@@ -70,15 +64,11 @@ struct TFixture {
             const QByteArray jpeg = Preview(i);
             ok = ok && Write(name + QStringLiteral(".data"), "[common]\r\ncategory=bench\r\ntemplate=layout\r\n") &&
                  Write(name + QStringLiteral(".thumb"), jpeg);
-            // Entry: "CLP ", length, version, name; a THUM chunk holding an
-            // image record (master alpha, then the JPEG file).
-            const QByteArray thum = QByteArray("THUM") + Le32(qint32(jpeg.size() + 2)) + QByteArray("\xFF\x00", 2) + jpeg;
-            QByteArray entryName = "e" + QByteArray::number(i);
-            entryName.append(QByteArray(16 - entryName.size(), '\0'));
-            entries += QByteArray("CLP ") + Le32(qint32(thum.size())) + QByteArray("\x03\x00", 2) + entryName + thum;
+            // A THUM chunk holding an image record: master alpha, then the JPEG file.
+            entries += fixture::Entry("CLP ", "e" + QByteArray::number(i),
+                                      fixture::Chunk("THUM", QByteArray("\xFF\x00", 2) + jpeg));
         }
-        ok = ok && Write(dir.filePath(QStringLiteral("bench.lib")),
-                         QByteArray("LIB ") + Le32(0) + QByteArray("\x02\x00", 2) + QByteArray(12, '\0') + entries);
+        ok = ok && Write(dir.filePath(QStringLiteral("bench.lib")), fixture::Library(2, entries));
         RegisterVirtualPath(QStringLiteral("bench"), dir.path(), 0);
     }
 };

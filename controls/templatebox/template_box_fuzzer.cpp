@@ -6,14 +6,13 @@
 #include "controls/templatebox/template_box.h"
 #include "core/environment/placeholders.h"
 #include "platform/codecs/image_limits.h"
-#include "tests/support/fuzz_input_file.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdlib>
-
-#include <unistd.h>
 
 namespace {
 
@@ -34,11 +33,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // One folder per process, removed when it ends.
+    static const QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/templatebox-fuzz-XXXXXX"));
     static const QString folder = [] {
-        const QString f = QDir::tempPath() + QStringLiteral("/templatebox-fuzz-%1").arg(::getpid());
-        QDir().mkpath(f);
-        RegisterVirtualPath(QStringLiteral("fuzz"), f, 0);
-        return f;
+        RegisterVirtualPath(QStringLiteral("fuzz"), dir.path(), 0);
+        return dir.path();
     }();
     for (const char *name : {"/input.lib", "/custom.data", "/input.data", "/input.thumb", "/input.cnt"})
         if (!Write(folder + QLatin1String(name), data, size))
