@@ -22,6 +22,7 @@
 #include "core/util/errors.h"
 #include "core/util/secrets.h"
 #include "graphics/imaging/image_properties.h"
+#include "graphics/imaging/tests/filter_sample.h"
 #include "graphics/richtext/rtf_io.h"
 #include "graphics/script/zu_svg.h"
 #include "graphics/vector/svg_gdi.h"
@@ -498,7 +499,7 @@ Seeds ClipartSeeds() {
 
 // Filter files through our writer: the built-in defaults, the demo
 // edition's landscape (sepia, round mask with a border), and one with every
-// correction, a turn, crop and mask rectangles and a frame.
+// field set.
 Seeds FilterSeeds() {
     TFBImageProperties landscape;
     landscape.Toning = tnSepia;
@@ -508,33 +509,6 @@ Seeds FilterSeeds() {
     landscape.MaskFrame.Colour = 0xFFF4ECDC;
     landscape.MaskFrame.Size = 4;
     landscape.MaskFrame.WithBorder = true;
-    TFBImageProperties all;
-    all.Width = 1500;
-    all.Height = 1000;
-    all.SourceWidth = 1000;
-    all.SourceHeight = 1500;
-    all.CornerOrder = QStringLiteral("3012");
-    all.FitToSize = true;
-    all.CropRect = {10, 20, 990, 1480};
-    all.MaskRect = {0, 0, 12, 9};
-    all.ThirdRect = {1, 1, 5, 5};
-    all.ExtraValue = 12.5f;
-    all.Brightness = 20;
-    all.Contrast = -15;
-    all.Gamma = 120;
-    all.Red = 10;
-    all.Green = -10;
-    all.Blue = 5;
-    all.Hue = 90;
-    all.Saturation = -40;
-    all.Lightness = 15;
-    all.ColourMode = cmAutoLevels;
-    all.Toning = tnCold;
-    all.Sharpen = 5;
-    all.ExtraFlag = true;
-    all.MaskFrame.Kind = mfFrame;
-    all.MaskFrame.Name = QStringLiteral("frame");
-    all.MaskFrame.Size = 2.5f;
     const auto bytes = [](const TFBImageProperties &props) {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
@@ -543,7 +517,7 @@ Seeds FilterSeeds() {
     };
     return {{QStringLiteral("defaults.flt"), bytes(TFBImageProperties())},
             {QStringLiteral("landscape.flt"), bytes(landscape)},
-            {QStringLiteral("everything.flt"), bytes(all)}};
+            {QStringLiteral("sample.flt"), bytes(fixture::Sample())}};
 }
 
 // The fuzz targets of the source tree: every *_fuzzer.cpp.
