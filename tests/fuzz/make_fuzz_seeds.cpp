@@ -174,6 +174,9 @@ Seeds KalvendSeeds() {
     const int dates[][3] = {{1, 1, 2024}, {29, 2, 2024}, {25, 12, 1999}, {14, 4, 2025}, {31, 12, 9999}};
     for (const auto &d : dates)
         seeds[QStringLiteral("%1-%2-%3").arg(d[2]).arg(d[1]).arg(d[0])] = U32(quint32(d[0])) + U32(quint32(d[1])) + U32(quint32(d[2]));
+    // Once stepped through a hundred million years, one at a time.
+    seeds[QStringLiteral("regression-far-year-brought-back")] =
+        U32(quint32(715431414)) + U32(quint32(-1436043532)) + U32(quint32(118292732));
     return seeds;
 }
 
@@ -193,6 +196,9 @@ QList<QByteArray> Drawings() {
             "<ellipse cx=\"32\" cy=\"32\" rx=\"20\" ry=\"10\" fill=\"url(#g)\"/>"
             "<polygon points=\"1,1 60,1 30,60\" stroke=\"#000000\" stroke-dasharray=\"5,3\"/>"
             "<!-- a comment --></svg>";
+    // Once overflowed the count of lines the box could hold.
+    list << "<svg width=\"64\" height=\"64\"><textrect x=\"1\" y=\"1\" width=\"60\" height=\"1e34\">"
+            "a box taller than any text</textrect></svg>";
     return list;
 }
 
