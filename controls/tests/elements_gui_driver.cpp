@@ -1,10 +1,12 @@
 // Elements on a real page view: empty text elements at 0, 30 and 90 degrees
 // with their placeholder text, frames, hatch and warning icons, and a
-// right-to-left rich text at each vertical alignment. Argument "hebrew"
-// lays the program out right to left. Commands: "copy" puts the first
-// written text on the clipboard, "paste" pastes into the last element and
-// reports its plain text.
+// right-to-left rich text at each vertical alignment, in the demo
+// installation's environment and language. Commands: "size" fits the spread
+// into the view, "copy" puts the first written text on the clipboard,
+// "paste" pastes into the first element and reports its plain text,
+// "warnings" reports every element's warnings.
 
+#include "controls/tests/edition_gui_driver.h"
 #include "controls/views/img_view32.h"
 #include "core/environment/placeholders.h"
 #include "core/startup/environment.h"
@@ -68,8 +70,9 @@ public:
 } // namespace
 
 VGUI_SCENE(elements) {
-    const bool hebrew = args.value(0) == u"hebrew";
-    SetRightToLeftLayout(hebrew);
+    if (!StartEdition())
+        return;
+    const bool hebrew = RightToLeftLayout();
     InitFBObjectsUnit();
     static QTemporaryDir home;
     RegisterVirtualPath(QStringLiteral("home"), home.path(), 0);
@@ -91,7 +94,12 @@ VGUI_SCENE(elements) {
     image.StagesChanged();
 
     auto *edit = new TFBEdit(&image, &image.Layers());
-    QObject::connect(window, &QObject::destroyed, [edit] { delete edit; });
+    // The overview's layer observes a record of the editor's: it goes first.
+    auto overview = std::make_shared<std::unique_ptr<TFBTextObject>>();
+    QObject::connect(window, &QObject::destroyed, [edit, overview] {
+        overview->reset();
+        delete edit;
+    });
     edit->Spreads.push_back(std::make_unique<SceneSpread>());
     edit->CurrentSpread = 0;
     auto *spread = static_cast<SceneSpread *>(edit->Spreads.back().get());
@@ -104,7 +112,7 @@ VGUI_SCENE(elements) {
     edit->BookFormat.CenterZone = 10;
     edit->SetProjectOption(QStringLiteral("text_default"), QStringLiteral("DejaVu Sans;20;0;#FF1D3557;1"));
     edit->SetViewExtras(4 | 16);
-    edit->SetWorkspaceSize(40, 40, 306, 612);
+    edit->LoadSettings();
     edit->PrepareTextEngine(false);
 
     std::vector<TFBTextObject *> texts;
@@ -121,7 +129,7 @@ VGUI_SCENE(elements) {
     // bleed, so that it carries a warning icon.
     add(spread->left, QStringLiteral("80;70;110;50;0"))->Render();
     add(spread->left, QStringLiteral("110;180;120;40;30"))->Render();
-    add(spread->left, QStringLiteral("260;200;90;30;90"))->Render();
+    add(spread->left, QStringLiteral("260;280;90;30;90"))->Render();
     // Right page: a right-to-left rich text at the top, middle and bottom
     // of three boxes of the same size.
     QByteArray rtl;
@@ -135,12 +143,21 @@ VGUI_SCENE(elements) {
     // A simple text too long for its box: cut, with the severe icon.
     add(spread->right, QStringLiteral("140;270;200;14;0"))
         ->SetText(QStringLiteral("A line\nthat does not fit\nits box"), QStringLiteral("simple"));
+    // The overview's picture of an empty text: hatched.
+    auto overviewRecord = std::make_unique<TFBObjectIni>(edit, QString(), otText, -1, &spread->right);
+    overviewRecord->WriteValue(QStringLiteral("position"), QStringLiteral("240;60;90;40;30"));
+    *overview = std::make_unique<TFBTextObject>(edit, 3, overviewRecord.get(), &image.Layers());
+    spread->right.AddRecord(std::move(overviewRecord));
     edit->ArrangeLayers(1);
 
     vgui::OnCommand([edit, texts, &image](const QStringList &fields) {
         const QString command = fields.value(0);
-        if (command == u"copy") {
-            texts[3]->CopyToClipboard();
+        if (command == u"size") {
+            edit->SetWorkspaceSize(40, 40, 306, 612);
+            image.Changed();
+            vgui::Report({QStringLiteral("sized")});
+        } else if (command == u"copy") {
+            texts[6]->CopyToClipboard();
             vgui::Report({QStringLiteral("copied")});
         } else if (command == u"paste") {
             TFBTextObject *t = texts.front();

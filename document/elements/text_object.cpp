@@ -10,6 +10,7 @@
 #include "core/util/geometry.h"
 #include "core/util/numbers.h"
 #include "core/util/text_values.h"
+#include "core/util/unique_id.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
 #include "document/elements/object_kinds.h"
@@ -89,15 +90,19 @@ TFBTextObject::TFBTextObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni
 
 TFBTextObject::~TFBTextObject() { ReleaseRtfDataPicture(RenderData); }
 
+// Empty for a record whose id is no safe file name.
 QString TFBTextObject::TextFileName() const {
-    return ExpandPath(QStringLiteral("{home}")) + u'/' + (Ini ? Ini->Id : QString()) + QStringLiteral(".text");
+    const QString base = Ini ? Ini->FileBaseName() : QString();
+    return !IsValidObjectId(base) ? QString() : ExpandPath(QStringLiteral("{home}")) + u'/' + base + QStringLiteral(".text");
 }
 
 QString TFBTextObject::DataValue() const {
-    return QStringLiteral("{home}\\") + (Ini ? Ini->Id : QString());
+    return QStringLiteral("{home}\\") + (Ini ? Ini->FileBaseName() : QString());
 }
 
 void TFBTextObject::WriteTextFile(const QString &Value) const {
+    if (TextFileName().isEmpty())
+        return;
     QByteArray bytes("\xFF\xFE", 2);
     bytes.reserve(2 + Value.size() * 2);
     for (const QChar c : Value) {
@@ -205,7 +210,7 @@ void TFBTextObject::SetText(const QString &NewText, const QString &Kind) {
     Rendered = false;
     if (!Text.isEmpty())
         WriteTextFile(Text);
-    else
+    else if (!TextFileName().isEmpty())
         QFile::remove(TextFileName());
     SaveToIni();
     Render();
