@@ -24,6 +24,31 @@ QString Tr(const char *text) { return QCoreApplication::translate("Ini", text); 
 
 } // namespace
 
+QString IniBytesToText(const QByteArray &bytes, TIniEncoding *encoding, int *codePage) {
+    TIniEncoding found = TIniEncoding::Utf8;
+    int page = 0;
+    QString text;
+    if (bytes.startsWith("\xFF\xFE")) {
+        found = TIniEncoding::Utf16LE;
+        page = 1200;
+        text = QString(reinterpret_cast<const QChar *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        found = TIniEncoding::Utf8Bom;
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (IsValidUtf8(bytes)) {
+        text = QString::fromUtf8(bytes);
+    } else {
+        found = TIniEncoding::Ansi;
+        page = AnsiCodePage();
+        text = CodePageToWide(bytes, page);
+    }
+    if (encoding)
+        *encoding = found;
+    if (codePage && page != 0)
+        *codePage = page;
+    return text;
+}
+
 TZuMemIniFile::TZuMemIniFile(const QString &fileName) : fileName_(fileName) {
     LoadFromFile();
 }
@@ -74,22 +99,7 @@ void TZuMemIniFile::LoadFromFile() {
         encrypted_ = true;
     }
 
-    QString text;
-    if (bytes.startsWith("\xFF\xFE")) {
-        encoding_ = TIniEncoding::Utf16LE;
-        codePage_ = 1200;
-        text = QString(reinterpret_cast<const QChar *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-        encoding_ = TIniEncoding::Utf8Bom;
-        text = QString::fromUtf8(bytes.mid(3));
-    } else if (IsValidUtf8(bytes)) {
-        text = QString::fromUtf8(bytes);
-    } else {
-        encoding_ = TIniEncoding::Ansi;
-        codePage_ = AnsiCodePage();
-        text = CodePageToWide(bytes, codePage_);
-    }
-    SetText(text);
+    SetText(IniBytesToText(bytes, &encoding_, &codePage_));
     modified_ = false;
 }
 
