@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-class QMenu;
+#include <QMenu>
 
 enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };

@@ -21,6 +21,7 @@ TZuColorPopup *OpenPopup() { return qobject_cast<TZuColorPopup *>(QApplication::
 TEST(ColorButton, SwatchIsHeightLessSevenAndBuiltOncePerColour) {
     TZuColorButton2 button;
     button.resize(40, 23);
+    button.show();
     button.SetColor(0xFF336699);
     const QImage swatch = button.Swatch();
     ASSERT_EQ(swatch.size(), QSize(16, 16));

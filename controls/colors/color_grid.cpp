@@ -40,7 +40,7 @@ void InitColorResources() {
 QVector<TColor> BuiltInColorSet(TColorSet set) {
     QVector<TColor> colors;
     if (set == csWindows) {
-        colors.assign(std::begin(kWindowsColors), std::end(kWindowsColors));
+        colors = QVector<TColor>(std::begin(kWindowsColors), std::end(kWindowsColors));
         return colors;
     }
     if (set != csPhotoshop && set != csTessarine)

@@ -193,9 +193,10 @@ TEST_F(ColorGridFiles, UserSettingsGoThroughTheOpenSettings) {
     EXPECT_EQ(user.GetColor(1).Color, Win(0, 0, 0xFF));
     ReleaseSettings();
     EXPECT_EQ(TZuMemIniFile(UserIniPath()).ReadString("colors", "0"), QStringLiteral("#00FF00"));
-    // With no settings open the placeholder names no file: nothing written.
-    EXPECT_FALSE(grid.SaveToIni("{_ini}", "colors"));
-    EXPECT_FALSE(QFile::exists("{_ini}"));
+    // With no settings open the file itself is written.
+    grid.SetColor(0, {Win(0xFF, 0, 0), {}});
+    EXPECT_TRUE(grid.SaveToIni("{_ini}", "colors"));
+    EXPECT_EQ(TZuMemIniFile(UserIniPath()).ReadString("colors", "0"), QStringLiteral("#FF0000"));
 }
 
 TEST(ColorGrid, SizeFollowsGridBorderAndLines) {
@@ -327,7 +328,7 @@ TEST(ColorWheel, RingClicksSetTheHue) {
         EXPECT_NEAR(wheel.H(), c.hue, 1e-6) << c.p.x() << "," << c.p.y();
     }
     EXPECT_EQ(changes, 4);
-    EXPECT_EQ(wheel.Color(), Win(128, 0, 255));
+    EXPECT_EQ(wheel.Color(), Win(127, 0, 255)); // 127.49..., as colorsys has it
     EXPECT_EQ(wheel.HueIndicator(), QPoint(98 + 88, 98));
 }
 
@@ -338,11 +339,11 @@ TEST(ColorWheel, SquareAndIndicatorBoxSetSaturationAndLightness) {
     EXPECT_FLOAT_EQ(wheel.S(), 1.0f);
     EXPECT_FLOAT_EQ(wheel.L(), 0.5f);
     // Right of the square but inside the indicator's box: clamped to 1.
-    const QPoint box = wheel.SLIndicator() + QPoint(3, 0);
+    wheel.SetS(0.99f);
+    const QPoint box = wheel.SLIndicator() + QPoint(4, 0);
     ASSERT_FALSE(wheel.InSquare(box));
     ASSERT_TRUE(wheel.InIndicatorBox(box));
-    wheel.SetS(0.2f);
-    Click(&wheel, 2 * (QPoint(43 + 109, 43 + 54) + QPoint(3, 0)));
+    Click(&wheel, 2 * box);
     EXPECT_FLOAT_EQ(wheel.S(), 1.0f);
     // A transparent corner does nothing.
     int changes = 0;

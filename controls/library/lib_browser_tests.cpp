@@ -102,6 +102,7 @@ TEST_F(LibBrowserTest, CellsWithoutThumbnailNoSelectionCellAndMirroring) {
     EXPECT_EQ(b.CellSize(), QSize(64, 64)); // the first item has no picture
     EXPECT_FALSE(b.Item(1)->Thumbnail.isNull()); // found in the second chunk
 
+    b.LibraryMode = false;
     b.ThumbnailChunks = 1;
     b.Options = lboNoSelectionCell | lboMirror;
     b.Sources = {lib + "|pair"};

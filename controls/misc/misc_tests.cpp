@@ -44,7 +44,7 @@ TEST(PageAlignment, RightPageMirrorsTheLeftAndIsHitWhereDrawn) {
     ASSERT_EQ(spread.size(), QSize(a.WidthPX(), a.HeightPX()));
     const int w = spread.width();
     for (int y = 0; y < spread.height(); ++y)
-        for (int x = 0; x < w / 2 - 1; ++x)
+        for (int x = 0; x < w / 2 - 2; ++x) // the spine and its white lines stand apart
             ASSERT_EQ(spread.pixel(x, y), spread.pixel(w - 1 - x, y)) << x << "," << y;
     // The selected handle: filled on both pages, its line in red to the spine.
     const QPoint left = a.HandleCentre(3, false), right = a.HandleCentre(3, true);
@@ -93,7 +93,7 @@ TEST(Switch, CyclesThroughItsStatesAndDrawsTheFrame) {
     s.SetGlyphs(strip);
     QImage shot(32, 32, QImage::Format_RGB32);
     shot.fill(Qt::white);
-    s.render(&shot);
+    s.render(&shot, {}, {}, QWidget::DrawChildren);
     EXPECT_EQ(shot.pixel(1, 1), qRgb(0, 0, 255));
     EXPECT_EQ(shot.pixel(0, 0), qRgb(255, 255, 255)); // the key colour stays out
 }

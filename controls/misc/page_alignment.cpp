@@ -80,12 +80,15 @@ void TZuPageAlignment::SetActiveDistance(int value) {
     update();
 }
 
-void TZuPageAlignment::UpdatePixelSize() {
-    const QSize page = FitSizeInBox(widthMM_, heightMM_, width() / 2, height());
-    heightPX_ = qMax(0, page.height());
-    widthPX_ = qMax(0, 2 * page.width());
-    update();
+int TZuPageAlignment::WidthPX() const {
+    return qMax(0, 2 * FitSizeInBox(widthMM_, heightMM_, width() / 2, height()).width());
 }
+
+int TZuPageAlignment::HeightPX() const {
+    return qMax(0, FitSizeInBox(widthMM_, heightMM_, width() / 2, height()).height());
+}
+
+void TZuPageAlignment::UpdatePixelSize() { update(); }
 
 void TZuPageAlignment::resizeEvent(QResizeEvent *event) {
     UpdatePixelSize();
@@ -93,15 +96,15 @@ void TZuPageAlignment::resizeEvent(QResizeEvent *event) {
 }
 
 QPoint TZuPageAlignment::HandleCentre(int handle, bool rightPage) const {
-    const int w = widthPX_ / 2, h = heightPX_;
+    const int w = WidthPX() / 2, h = HeightPX();
     const QPoint left[8] = {{8, 8},         {w / 2, 8},     {w - 8, 8}, {w - 8, h / 2},
                             {w - 8, h - 8}, {w / 2, h - 8}, {8, h - 8}, {8, h / 2}};
     const QPoint p = left[handle & 7];
-    return rightPage ? QPoint(widthPX_ - p.x() - 1, p.y()) : p;
+    return rightPage ? QPoint(WidthPX() - p.x() - 1, p.y()) : p;
 }
 
 QPoint TZuPageAlignment::SpreadOrigin() const {
-    return QPoint((width() - widthPX_) / 2, (height() - heightPX_) / 2);
+    return QPoint((width() - WidthPX()) / 2, (height() - HeightPX()) / 2);
 }
 
 int TZuPageAlignment::HandleAt(QPoint point) const {
@@ -116,15 +119,15 @@ int TZuPageAlignment::HandleAt(QPoint point) const {
 }
 
 QImage TZuPageAlignment::SpreadImage() const {
-    QImage image(qMax(1, widthPX_), qMax(1, heightPX_), QImage::Format_RGB32);
+    QImage image(qMax(1, WidthPX()), qMax(1, HeightPX()), QImage::Format_RGB32);
     image.fill(WinColorToRgb(color_));
-    if (widthPX_ <= 0 || heightPX_ <= 0)
+    if (WidthPX() <= 0 || HeightPX() <= 0)
         return image;
-    const int w = widthPX_ / 2, h = heightPX_;
+    const int w = WidthPX() / 2, h = HeightPX();
     TCanvas plain(image, false);
-    plain.Line(0, 0, widthPX_ - 1, 0, kSilver);
-    plain.Line(widthPX_ - 1, 0, widthPX_ - 1, h - 1, kSilver);
-    plain.Line(widthPX_ - 1, h - 1, 0, h - 1, kSilver);
+    plain.Line(0, 0, WidthPX() - 1, 0, kSilver);
+    plain.Line(WidthPX() - 1, 0, WidthPX() - 1, h - 1, kSilver);
+    plain.Line(WidthPX() - 1, h - 1, 0, h - 1, kSilver);
     plain.Line(0, h - 1, 0, 0, kSilver);
     for (bool right : {false, true}) {
         // The right page is the left one mirrored inside the bitmap.
@@ -161,7 +164,7 @@ QImage TZuPageAlignment::SpreadImage() const {
 }
 
 void TZuPageAlignment::paintEvent(QPaintEvent *) {
-    if (widthPX_ <= 0 || heightPX_ <= 0)
+    if (WidthPX() <= 0 || HeightPX() <= 0)
         return;
     QPainter p(this);
     p.drawImage(SpreadOrigin(), SpreadImage());

@@ -24,8 +24,9 @@ public:
     int HeightMM() const { return heightMM_; }
     void SetHeightMM(int value);
     // The drawn spread: two pages fitted into half the width by the height.
-    int WidthPX() const { return widthPX_; }
-    int HeightPX() const { return heightPX_; }
+    // From the control's current size (also before it is first shown).
+    int WidthPX() const;
+    int HeightPX() const;
     // 0 none, 1 horizontal, 2 vertical.
     int ActiveDistance() const { return activeDistance_; }
     void SetActiveDistance(int value);
@@ -53,7 +54,5 @@ private:
     int alignment_ = 0;
     int widthMM_ = 211;
     int heightMM_ = 303;
-    int widthPX_ = 0;
-    int heightPX_ = 0;
     int activeDistance_ = 0;
 };

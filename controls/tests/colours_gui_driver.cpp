@@ -93,6 +93,8 @@ void WatchChoosers() {
     auto seenModal = std::make_shared<QPointer<QWidget>>();
     QObject::connect(timer, &QTimer::timeout, [seen, seenModal] {
         QWidget *popup = QApplication::activePopupWidget();
+        if (!popup)
+            *seen = nullptr; // the browser is opened again as the same window
         if (popup && popup != *seen && popup->isVisible()) {
             *seen = popup;
             if (qobject_cast<TZuColorPopup *>(popup)) {
@@ -108,6 +110,8 @@ void WatchChoosers() {
             }
         }
         auto *pick = qobject_cast<TZuColorPick *>(QApplication::activeModalWidget());
+        if (!pick)
+            *seenModal = nullptr;
         if (pick && pick != *seenModal) {
             *seenModal = pick;
             ReportWhenExposed(pick, QStringLiteral("pick"),

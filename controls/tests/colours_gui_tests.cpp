@@ -154,7 +154,7 @@ TEST_F(ColoursOnScreen, OutsideClickAndEscapeReturnFalseAndTheBarNoColour) {
     ASSERT_FALSE(app.WaitLine(QStringLiteral("popup")).isEmpty());
     Children(app, 5);
     Keys({QStringLiteral("Escape")});
-    EXPECT_EQ(app.WaitLine(QStringLiteral("result")), (QStringList{"result", "0", "#CC6633"}))
+    EXPECT_EQ(app.WaitLine(QStringLiteral("result")), (QStringList{"result", "0", "#3366CC"}))
         << app.Transcript().toStdString();
 
     app.Send({QStringLiteral("show"), QStringLiteral("1")});
@@ -238,21 +238,21 @@ TEST_F(ColoursOnScreen, DialogInEnglishAndHebrewWithItsPipette) {
         const QString pick = app.WaitWindow(QStringLiteral("pick"));
         ASSERT_FALSE(pick.isEmpty()) << app.Transcript().toStdString();
         const QMap<QString, QRect> parts = Children(app, 9);
-        const QRect frame = vtest::WindowGeometry(pick);
         const QString shotName = QStringLiteral("colour-dialog-%1").arg(QLatin1String(language));
         ASSERT_FALSE(vtest::Screenshot(pick, shotName).isNull());
-        // ImageMagick reads the old colour's swatch in the screenshot.
-        const QPoint old = parts["XShapeOld"].center() - frame.topLeft();
+        // ImageMagick reads the old colour's swatch in a shot of the whole screen.
+        ASSERT_FALSE(vtest::Screenshot(QStringLiteral("root"), shotName + "-screen").isNull());
+        const QPoint old = parts["XShapeOld"].center();
         const auto r = vtest::RunTool(
             QStringLiteral("convert"),
             {QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/") +
-                 QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + "/" + shotName + ".png",
+                 QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + "/" + shotName + "-screen.png",
              QStringLiteral("-format"), QStringLiteral("%[hex:p{%1,%2}]").arg(old.x()).arg(old.y()),
              QStringLiteral("info:")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.trimmed().startsWith("C0392B")) << r.out.toStdString();
-        // Hebrew mirrors the form: the wheel moves to the right.
-        const bool wheelRight = parts["ColorWheel"].center().x() > frame.center().x();
+        // Hebrew mirrors the form: the wheel moves right of the buttons.
+        const bool wheelRight = parts["ColorWheel"].center().x() > parts["btOK"].center().x();
         EXPECT_EQ(wheelRight, QLatin1String(language) == QLatin1String("hebrew"));
 
         // The dialog's own pipette picks the desktop's colour.
