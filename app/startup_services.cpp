@@ -1,6 +1,7 @@
 #include "app/startup_services.h"
 
 #include "controls/i18n/form_language.h"
+#include "controls/progress/progress_window.h"
 #include "core/i18n/message_dlg.h"
 #include "document/elements/fb_objects.h"
 #include "graphics/script/script_engine.h"
@@ -31,6 +32,7 @@ TStartupServices DesktopStartupServices() {
     };
     services.InstallUserInterface = [] {
         InstallWidgetLanguageSupport();
+        InstallProgressWindowHost();
         SetScriptWarningPresenter(
             [](const QString &text) { LngMessageDlg(text, mtWarning, MsgButtons({mbOK}), 0); });
     };

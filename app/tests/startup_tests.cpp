@@ -4,7 +4,7 @@
 
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
-#include "tests/support/test_support.h"
+#include "tests/support/gui_session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,36 +26,17 @@ struct TRun {
 class Startup : public vtest::TempDirTest {
 protected:
     void SetUp() override {
-        const QString bin = QCoreApplication::applicationDirPath();
-        inst_ = Path("inst");
-        ASSERT_TRUE(QDir().mkpath(inst_));
-        for (const char *folder : {"data", "help"})
-            ASSERT_TRUE(CopyFolderTree(bin + u'/' + QLatin1String(folder), inst_ + u'/' + QLatin1String(folder)));
-        for (const char *file : {"volumbra.lng", "volumbra.VLB-DEMO.lng", "volumbra.ini"})
-            ASSERT_TRUE(QFile::copy(bin + u'/' + QLatin1String(file), inst_ + u'/' + QLatin1String(file)));
-        // The installation is the folder of the executable: a hard link keeps
-        // that path (a symbolic link would be resolved back to bin/).
-        const QByteArray driver = QFile::encodeName(bin + QStringLiteral("/volumbra_startup_driver"));
-        const QByteArray exe = QFile::encodeName(Exe());
-        if (::link(driver.constData(), exe.constData()) != 0) {
-            ASSERT_TRUE(QFile::copy(QFile::decodeName(driver), Exe()));
-        }
+        // The demo installation beside the driver, with a home of its own.
+        vtest::TDemoInstallation demo(tmp_.path());
+        ASSERT_TRUE(demo.Create(QCoreApplication::applicationDirPath() + QStringLiteral("/volumbra_startup_driver")))
+            << demo.Error().toStdString();
+        inst_ = demo.Folder() + QStringLiteral("/inst");
         // A screen of 1280 pixels passes the system check; the offscreen
         // platform's own screen is 800 pixels wide.
         vtest::WriteFileBytes(Path("screen.json"),
                               R"({"screens":[{"name":"wide","x":0,"y":0,"width":1280,"height":1024,)"
                               R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-        env_ = QProcessEnvironment::systemEnvironment();
-        for (const char *sub : {"home/Documents", "home/.local/share", "home/.config", "home/.cache", "tmp", "run"})
-            QDir().mkpath(Path(QLatin1String(sub)));
-        QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env_.insert(QStringLiteral("HOME"), Path("home"));
-        env_.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), Path("home/Documents"));
-        env_.insert(QStringLiteral("XDG_DATA_HOME"), Path("home/.local/share"));
-        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("home/.config"));
-        env_.insert(QStringLiteral("XDG_CACHE_HOME"), Path("home/.cache"));
-        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("run"));
-        env_.insert(QStringLiteral("TMPDIR"), Path("tmp"));
+        env_ = demo.Environment();
         SetScreenWidth(1280);
         env_.remove(QStringLiteral("VOLUMBRA_DRIVER_ANSWERS"));
     }

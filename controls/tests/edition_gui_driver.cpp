@@ -1,6 +1,7 @@
 #include "controls/tests/edition_gui_driver.h"
 
 #include "controls/i18n/form_language.h"
+#include "controls/progress/progress_window.h"
 #include "core/startup/environment.h"
 #include "tests/support/gui_driver.h"
 
@@ -12,6 +13,7 @@ bool StartEdition() {
         return false;
     }
     InstallWidgetLanguageSupport();
+    InstallProgressWindowHost();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { ReleaseEnvironment(); });
     return true;
 }

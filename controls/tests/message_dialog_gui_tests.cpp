@@ -16,14 +16,7 @@ protected:
         VTEST_REQUIRE_GUI();
         ASSERT_TRUE(inst_.Create(vtest::GuiDriverPath(QStringLiteral("controls")))) << inst_.Error().toStdString();
     }
-    // The language the next start reads from the user settings.
-    void SetLanguage(const QString &language) {
-        QDir().mkpath(QFileInfo(inst_.UserIni()).absolutePath());
-        TZuMemIniFile ini(QFileInfo::exists(inst_.UserIni()) ? inst_.UserIni() : inst_.Folder() + "/inst/volumbra.ini");
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("languageswap"), language);
-        ini.Rename(inst_.UserIni(), false);
-        ini.UpdateFile();
-    }
+    void SetLanguage(const QString &language) { inst_.SetLanguage(language); }
     vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
 };
 

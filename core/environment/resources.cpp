@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include <functional>
+#include <iterator>
 
 #include <cmath>
 
@@ -110,7 +111,21 @@ void LoadCursors() {
     g_cursors.insert(601, QCursor(Qt::ClosedHandCursor));
 }
 
-QCursor ProgramCursor(int number) { return g_cursors.value(number, QCursor(Qt::ArrowCursor)); }
+// The system's standard cursors under their negative numbers (-2 is the arrow).
+constexpr Qt::CursorShape kStandardCursors[] = {
+    Qt::BlankCursor,     Qt::ArrowCursor,     Qt::CrossCursor,     Qt::IBeamCursor,     Qt::SizeAllCursor,
+    Qt::SizeBDiagCursor, Qt::SizeVerCursor,   Qt::SizeFDiagCursor, Qt::SizeHorCursor,   Qt::UpArrowCursor,
+    Qt::WaitCursor,      Qt::DragMoveCursor,  Qt::ForbiddenCursor, Qt::SplitHCursor,    Qt::SplitVCursor,
+    Qt::DragMoveCursor,  Qt::WaitCursor,      Qt::ForbiddenCursor, Qt::BusyCursor,      Qt::WhatsThisCursor,
+    Qt::PointingHandCursor, Qt::SizeAllCursor};
+
+QCursor ProgramCursor(int number) {
+    if (number < 0) {
+        const int i = -number - 1;
+        return QCursor(i < int(std::size(kStandardCursors)) ? kStandardCursors[i] : Qt::ArrowCursor);
+    }
+    return g_cursors.value(number, QCursor(Qt::ArrowCursor));
+}
 bool HasProgramCursor(int number) { return g_cursors.contains(number); }
 
 void BuildHatchPatterns() {

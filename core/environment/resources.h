@@ -9,6 +9,8 @@
 
 void LoadCursors();
 // The cursor registered under Number; the arrow when there is none.
+// Negative numbers are the system's standard cursors (-11 hourglass, -13
+// no drop, -21 hand and the rest of that list).
 QCursor ProgramCursor(int number);
 bool HasProgramCursor(int number);
 

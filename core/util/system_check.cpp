@@ -3,6 +3,7 @@
 #include "core/environment/placeholders.h"
 #include "core/util/files_ext.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
@@ -42,6 +43,8 @@ quint32 TickCount() {
 }
 
 void DelayProcessingMessages(int Milliseconds) {
+    // Always one pass over what is pending, then wait out the rest.
+    QCoreApplication::processEvents();
     if (Milliseconds <= 0)
         return;
     QEventLoop loop;

@@ -19,5 +19,6 @@ bool CheckSystemConfiguration(qint64 MinMemory, int MinScreenWidth, qint64 MinFr
 // Milliseconds of the monotonic clock; wraps around after 49.7 days.
 quint32 TickCount();
 
-// Processes events until the time has passed (without spinning the processor).
+// Processes the pending events once, then events until the time has passed
+// (without spinning the processor).
 void DelayProcessingMessages(int Milliseconds);

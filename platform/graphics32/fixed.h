@@ -26,10 +26,16 @@ constexpr TFixed ToFixed(double v) {
     return scaled >= 0 ? static_cast<TFixed>(scaled + 0.5) : -static_cast<TFixed>(-scaled + 0.5);
 }
 
-constexpr double FixedToFloat(TFixed v) { return static_cast<double>(v) / FixedOne; }
+constexpr double FixedToFloat(TFixed v) {
+    return static_cast<double>(v) / FixedOne;
+}
 // Towards minus infinity (the shift of a negative value is arithmetic).
-constexpr int FixedFloor(TFixed v) { return v >> 16; }
-constexpr int FixedRound(TFixed v) { return static_cast<int>((static_cast<qint64>(v) + FixedOne / 2) >> 16); }
+constexpr int FixedFloor(TFixed v) {
+    return v >> 16;
+}
+constexpr int FixedRound(TFixed v) {
+    return static_cast<int>((static_cast<qint64>(v) + FixedOne / 2) >> 16);
+}
 // (A × B) >> 16 computed on 64 bits, rounded towards minus infinity.
 constexpr TFixed FixedMul(TFixed a, TFixed b) {
     return static_cast<TFixed>((static_cast<qint64>(a) * b) >> 16);

@@ -43,9 +43,13 @@ void TGridLayer::SetStyle(TGridStyle style) {
     Changed();
 }
 
-void TGridLayer::SetSnapThreshold(int pixels) { threshold_ = std::max(1, pixels); }
+void TGridLayer::SetSnapThreshold(int pixels) {
+    threshold_ = std::max(1, pixels);
+}
 
-void TGridLayer::SetSnapOptions(unsigned options) { snapOptions_ = options; }
+void TGridLayer::SetSnapOptions(unsigned options) {
+    snapOptions_ = options;
+}
 
 bool TGridLayer::SnapAxis(double &v, double origin, double extent) const {
     if (!std::isfinite(v))
@@ -88,9 +92,13 @@ bool TGridLayer::Snap(QPointF &point) const {
     return moved;
 }
 
-void TGridLayer::Paint(Bitmap32 &buffer) { PaintClipped(buffer, buffer.BoundsRect()); }
+void TGridLayer::Paint(Bitmap32 &buffer) {
+    PaintClipped(buffer, buffer.BoundsRect());
+}
 
-bool TGridLayer::DoHitTest(int, int) { return false; }
+bool TGridLayer::DoHitTest(int, int) {
+    return false;
+}
 
 void TGridLayer::PaintClipped(Bitmap32 &buffer, const QRect &clip) {
     const TImage32 *image = Image();
@@ -100,7 +108,8 @@ void TGridLayer::PaintClipped(Bitmap32 &buffer, const QRect &clip) {
     const QPointF topLeft = layers->LocalToViewport(QPointF(0, 0), true);
     const QPointF bottomRight =
         layers->LocalToViewport(QPointF(image->Bitmap().Width(), image->Bitmap().Height()), true);
-    const QRect area = MakeRect(QRectF(topLeft, bottomRight)).intersected(clip).intersected(buffer.BoundsRect());
+    const QRect area =
+        MakeRect(QRectF(topLeft, bottomRight)).intersected(clip).intersected(buffer.BoundsRect());
     if (area.isEmpty())
         return;
     const TCoordXForm xf = layers->XForm();

@@ -75,7 +75,9 @@ void TImage32::SetViewportSize(const QSize &size) {
         OnResize(*this);
 }
 
-void TImage32::SetScale(double scale) { SetScaleXY(scale, scale); }
+void TImage32::SetScale(double scale) {
+    SetScaleXY(scale, scale);
+}
 
 void TImage32::SetScaleXY(double scaleX, double scaleY) {
     if (!(scaleX > 0) || !(scaleY > 0) || !std::isfinite(scaleX) || !std::isfinite(scaleY))
@@ -103,7 +105,8 @@ void TImage32::SetCentered(bool value) {
 
 QSize TImage32::ScrollRange() const {
     const QRect r = ComputeBitmapRect();
-    return QSize(std::max(0, r.width() - viewport_.width()), std::max(0, r.height() - viewport_.height()));
+    return QSize(std::max(0, r.width() - viewport_.width()),
+                 std::max(0, r.height() - viewport_.height()));
 }
 
 void TImage32::SetScrollPos(const QPoint &pos) {
@@ -157,7 +160,9 @@ QRect TImage32::ComputeBitmapRect() const {
     return QRect(left, top, w, h);
 }
 
-QRect TImage32::GetBitmapRect() const { return paintToMode_ ? paintToRect_ : ComputeBitmapRect(); }
+QRect TImage32::GetBitmapRect() const {
+    return paintToMode_ ? paintToRect_ : ComputeBitmapRect();
+}
 
 TCoordXForm TImage32::XForm() const {
     const QRect r = GetBitmapRect();
@@ -180,7 +185,8 @@ QPoint TImage32::ControlToBitmap(const QPoint &p) const {
 
 QPointF TImage32::ControlToBitmap(const QPointF &p) const {
     const TCoordXForm x = XForm();
-    return QPointF((p.x() - x.ShiftX) * FixedToFloat(x.RevScaleX), (p.y() - x.ShiftY) * FixedToFloat(x.RevScaleY));
+    return QPointF((p.x() - x.ShiftX) * FixedToFloat(x.RevScaleX),
+                   (p.y() - x.ShiftY) * FixedToFloat(x.RevScaleY));
 }
 
 QPoint TImage32::BitmapToControl(const QPoint &p) const {
@@ -190,7 +196,8 @@ QPoint TImage32::BitmapToControl(const QPoint &p) const {
 
 QPointF TImage32::BitmapToControl(const QPointF &p) const {
     const TCoordXForm x = XForm();
-    return QPointF(p.x() * FixedToFloat(x.ScaleX) + x.ShiftX, p.y() * FixedToFloat(x.ScaleY) + x.ShiftY);
+    return QPointF(p.x() * FixedToFloat(x.ScaleX) + x.ShiftX,
+                   p.y() * FixedToFloat(x.ScaleY) + x.ShiftY);
 }
 
 // --- Painting ---------------------------------------------------------------
@@ -248,10 +255,15 @@ void TImage32::ExecuteStages(Bitmap32 &dest, const QRect &bitmapRect) {
                 dest.Clear(Color);
                 break;
             }
-            dest.FillRect(QRect(all.left(), all.top(), all.width(), inner.top() - all.top()), Color);
+            dest.FillRect(QRect(all.left(), all.top(), all.width(), inner.top() - all.top()),
+                          Color);
             dest.FillRect(QRect(QPoint(all.left(), inner.bottom() + 1), all.bottomRight()), Color);
-            dest.FillRect(QRect(QPoint(all.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())), Color);
-            dest.FillRect(QRect(QPoint(inner.right() + 1, inner.top()), QPoint(all.right(), inner.bottom())), Color);
+            dest.FillRect(
+                QRect(QPoint(all.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())),
+                Color);
+            dest.FillRect(
+                QRect(QPoint(inner.right() + 1, inner.top()), QPoint(all.right(), inner.bottom())),
+                Color);
             break;
         }
         case PST_DRAW_BITMAP:
@@ -271,7 +283,9 @@ void TImage32::ExecuteStages(Bitmap32 &dest, const QRect &bitmapRect) {
     }
 }
 
-void TImage32::Changed() { InvalidateRect(QRect(QPoint(0, 0), viewport_)); }
+void TImage32::Changed() {
+    InvalidateRect(QRect(QPoint(0, 0), viewport_));
+}
 
 void TImage32::InvalidateRect(const QRect &area) {
     // What a layer changes while the view paints is painted already.
@@ -290,7 +304,9 @@ void TImage32::InvalidateRect(const QRect &area) {
         OnInvalidate(report);
 }
 
-void TImage32::BeginUpdate() { ++updateCount_; }
+void TImage32::BeginUpdate() {
+    ++updateCount_;
+}
 
 void TImage32::EndUpdate() {
     if (updateCount_ > 0)
@@ -312,7 +328,8 @@ void TImage32::EndUpdate() {
 
 void TImage32::ClampScroll() {
     const QSize range = ScrollRange();
-    scroll_ = QPoint(std::clamp(scroll_.x(), 0, range.width()), std::clamp(scroll_.y(), 0, range.height()));
+    scroll_ = QPoint(std::clamp(scroll_.x(), 0, range.width()),
+                     std::clamp(scroll_.y(), 0, range.height()));
 }
 
 void TImage32::GeometryChanged() {

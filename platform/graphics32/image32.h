@@ -37,7 +37,9 @@ class TPaintStages {
 public:
     int Count() const { return static_cast<int>(stages_.size()); }
     TPaintStage &operator[](int index) { return stages_.at(static_cast<size_t>(index)); }
-    const TPaintStage &operator[](int index) const { return stages_.at(static_cast<size_t>(index)); }
+    const TPaintStage &operator[](int index) const {
+        return stages_.at(static_cast<size_t>(index));
+    }
     TPaintStage &Add(quint32 stage = PST_CUSTOM, quint32 parameter = 0);
     // Index clamped to the list.
     TPaintStage &Insert(int index, quint32 stage = PST_CUSTOM, quint32 parameter = 0);
@@ -64,7 +66,8 @@ public:
     TImage32 &operator=(const TImage32 &) = delete;
 
     // --- Geometry ---------------------------------------------------------
-    // Changing the bitmap's pixels: call Changed() afterwards.
+    // After changing the bitmap's pixels call Changed(); change its size
+    // through SetBitmapSize, so that the scroll range follows.
     Bitmap32 &Bitmap() { return bitmap_; }
     const Bitmap32 &Bitmap() const { return bitmap_; }
     // False when the bitmap cannot be had (it is then empty).
@@ -155,7 +158,8 @@ public:
     void CaptureChanged();
 
     // --- Handlers of the view's user ---------------------------------------
-    using TMouseEvent = std::function<void(TImage32 &, TMouseButton, TShiftState, int, int, TCustomLayer *)>;
+    using TMouseEvent =
+        std::function<void(TImage32 &, TMouseButton, TShiftState, int, int, TCustomLayer *)>;
     using TMouseMoveEvent = std::function<void(TImage32 &, TShiftState, int, int, TCustomLayer *)>;
     using TKeyEvent = std::function<void(TImage32 &, int &, TShiftState)>;
     TMouseEvent OnMouseDown;

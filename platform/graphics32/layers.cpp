@@ -12,8 +12,12 @@ int RoundEven(double v) {
     return static_cast<int>(std::clamp(r, -1073741824.0, 1073741824.0));
 }
 
-int Floor(double v) { return static_cast<int>(std::clamp(std::floor(v), -1073741824.0, 1073741824.0)); }
-int Ceil(double v) { return static_cast<int>(std::clamp(std::ceil(v), -1073741824.0, 1073741824.0)); }
+int Floor(double v) {
+    return static_cast<int>(std::clamp(std::floor(v), -1073741824.0, 1073741824.0));
+}
+int Ceil(double v) {
+    return static_cast<int>(std::clamp(std::ceil(v), -1073741824.0, 1073741824.0));
+}
 
 } // namespace
 
@@ -22,7 +26,8 @@ QRect MakeRect(const QRectF &rect, TRectRounding rounding) {
     int l = 0, t = 0, right = 0, b = 0;
     switch (rounding) {
     case TRectRounding::rrClosest:
-        l = RoundEven(r.left()), t = RoundEven(r.top()), right = RoundEven(r.right()), b = RoundEven(r.bottom());
+        l = RoundEven(r.left()), t = RoundEven(r.top()), right = RoundEven(r.right()),
+        b = RoundEven(r.bottom());
         break;
     case TRectRounding::rrOutside:
         l = Floor(r.left()), t = Floor(r.top()), right = Ceil(r.right()), b = Ceil(r.bottom());
@@ -48,16 +53,22 @@ TCustomLayer::~TCustomLayer() {
         collection_->Unlink(this);
 }
 
-int TCustomLayer::Index() const { return collection_ ? collection_->IndexOf(this) : -1; }
+int TCustomLayer::Index() const {
+    return collection_ ? collection_->IndexOf(this) : -1;
+}
 
 void TCustomLayer::SetIndex(int index) {
     if (collection_)
         collection_->Move(this, index);
 }
 
-void TCustomLayer::BringToFront() { SetIndex(collection_ ? collection_->Count() - 1 : 0); }
+void TCustomLayer::BringToFront() {
+    SetIndex(collection_ ? collection_->Count() - 1 : 0);
+}
 
-void TCustomLayer::SendToBack() { SetIndex(0); }
+void TCustomLayer::SendToBack() {
+    SetIndex(0);
+}
 
 void TCustomLayer::SetLayerOptions(quint32 options) {
     if (options == options_)
@@ -89,7 +100,9 @@ void TCustomLayer::SetCursor(int cursor) {
         collection_->CursorChanged();
 }
 
-bool TCustomLayer::MouseCapture() const { return collection_ && collection_->MouseListener() == this; }
+bool TCustomLayer::MouseCapture() const {
+    return collection_ && collection_->MouseListener() == this;
+}
 
 void TCustomLayer::SetMouseCapture(bool value) {
     if (!collection_ || value == MouseCapture())
@@ -112,11 +125,15 @@ void TCustomLayer::MouseDown(TMouseButton, TShiftState, int, int) {}
 void TCustomLayer::MouseMove(TShiftState, int, int) {}
 void TCustomLayer::MouseUp(TMouseButton, TShiftState, int, int) {}
 
-TImage32 *TCustomLayer::Image() const { return collection_ ? collection_->Owner() : nullptr; }
+TImage32 *TCustomLayer::Image() const {
+    return collection_ ? collection_->Owner() : nullptr;
+}
 
 void TCustomLayer::Paint(Bitmap32 &) {}
 
-bool TCustomLayer::DoHitTest(int, int) { return true; }
+bool TCustomLayer::DoHitTest(int, int) {
+    return true;
+}
 
 // --- TPositionedLayer -------------------------------------------------------
 
@@ -142,14 +159,16 @@ QRectF TPositionedLayer::GetAdjustedLocation() const {
     if (!scaled_ || !LayerCollection())
         return location_;
     const TLayerCollection *c = LayerCollection();
-    return QRectF(c->LocalToViewport(location_.topLeft(), true), c->LocalToViewport(location_.bottomRight(), true));
+    return QRectF(c->LocalToViewport(location_.topLeft(), true),
+                  c->LocalToViewport(location_.bottomRight(), true));
 }
 
 void TPositionedLayer::Changed() {
     if (!LayerCollection())
         return;
     // One pixel more on each side: outlines are drawn on the rounded edges.
-    LayerCollection()->LayerChanged(MakeRect(GetAdjustedLocation(), TRectRounding::rrOutside).adjusted(-1, -1, 1, 1));
+    LayerCollection()->LayerChanged(
+        MakeRect(GetAdjustedLocation(), TRectRounding::rrOutside).adjusted(-1, -1, 1, 1));
 }
 
 bool TPositionedLayer::DoHitTest(int x, int y) {
@@ -206,7 +225,8 @@ int TLayerCollection::IndexOf(const TCustomLayer *layer) const {
 }
 
 bool TLayerCollection::Owns(const TCustomLayer *layer) const {
-    return std::any_of(owned_.begin(), owned_.end(), [layer](const auto &p) { return p.get() == layer; });
+    return std::any_of(owned_.begin(), owned_.end(),
+                       [layer](const auto &p) { return p.get() == layer; });
 }
 
 TCustomLayer *TLayerCollection::Adopt(std::unique_ptr<TCustomLayer> layer) {
@@ -221,7 +241,8 @@ TCustomLayer *TLayerCollection::Adopt(std::unique_ptr<TCustomLayer> layer) {
 }
 
 void TLayerCollection::Delete(TCustomLayer *layer) {
-    const auto it = std::find_if(owned_.begin(), owned_.end(), [layer](const auto &p) { return p.get() == layer; });
+    const auto it = std::find_if(owned_.begin(), owned_.end(),
+                                 [layer](const auto &p) { return p.get() == layer; });
     if (it == owned_.end()) {
         Remove(layer);
         return;
@@ -277,7 +298,8 @@ std::unique_ptr<TCustomLayer> TLayerCollection::Remove(TCustomLayer *layer) {
     if (!layer || layer->collection_ != this)
         return nullptr;
     std::unique_ptr<TCustomLayer> handedBack;
-    const auto it = std::find_if(owned_.begin(), owned_.end(), [layer](const auto &p) { return p.get() == layer; });
+    const auto it = std::find_if(owned_.begin(), owned_.end(),
+                                 [layer](const auto &p) { return p.get() == layer; });
     if (it != owned_.end()) {
         handedBack = std::move(*it);
         owned_.erase(it);
@@ -343,7 +365,9 @@ TCustomLayer *TLayerCollection::MouseUp(TMouseButton button, TShiftState shift, 
     return ref.Get();
 }
 
-void TLayerCollection::MouseLeave() { SetHover(nullptr); }
+void TLayerCollection::MouseLeave() {
+    SetHover(nullptr);
+}
 
 void TLayerCollection::SetMouseListener(TCustomLayer *layer) {
     if (layer && layer->collection_ != this)
@@ -370,7 +394,9 @@ int TLayerCollection::CurrentCursor() const {
     return owner_ ? owner_->Cursor() : 0;
 }
 
-TCoordXForm TLayerCollection::XForm() const { return owner_ ? owner_->XForm() : TCoordXForm(); }
+TCoordXForm TLayerCollection::XForm() const {
+    return owner_ ? owner_->XForm() : TCoordXForm();
+}
 
 QPointF TLayerCollection::LocalToViewport(const QPointF &p, bool scaled) const {
     if (!scaled)

@@ -191,7 +191,8 @@ private:
 class TLayerRef {
 public:
     TLayerRef() = default;
-    TLayerRef(TCustomLayer *layer) : layer_(layer), alive_(layer ? layer->AliveToken() : std::weak_ptr<const bool>()) {}
+    TLayerRef(TCustomLayer *layer)
+        : layer_(layer), alive_(layer ? layer->AliveToken() : std::weak_ptr<const bool>()) {}
     TCustomLayer *Get() const { return alive_.expired() ? nullptr : layer_; }
 
 private:
@@ -216,8 +217,7 @@ public:
 
     // Makes a layer of class T on this collection (constructor arguments
     // after the collection) and adopts it.
-    template <class T, class... Args>
-    T *Add(Args &&...args) {
+    template <class T, class... Args> T *Add(Args &&...args) {
         auto layer = std::make_unique<T>(this, std::forward<Args>(args)...);
         T *made = layer.get();
         Adopt(std::move(layer));

@@ -25,9 +25,12 @@ TColor32 TStipple::Next() {
     if (weight >= 255)
         return a;
     const TColor32 b = pattern_[(i + 1) % n];
-    const auto mix = [weight](int x, int y) { return (x * weight + y * (255 - weight) + 127) / 255; };
+    const auto mix = [weight](int x, int y) {
+        return (x * weight + y * (255 - weight) + 127) / 255;
+    };
     return Color32(mix(RedComponent(a), RedComponent(b)), mix(GreenComponent(a), GreenComponent(b)),
-                   mix(BlueComponent(a), BlueComponent(b)), mix(AlphaComponent(a), AlphaComponent(b)));
+                   mix(BlueComponent(a), BlueComponent(b)),
+                   mix(AlphaComponent(a), AlphaComponent(b)));
 }
 
 void TStipple::Advance(int count) {

@@ -145,22 +145,7 @@ QProcessEnvironment DisplayEnvironment() {
 }
 
 ToolResult RunOnDisplay(const QString &program, const QStringList &args, int timeoutMs = 30000) {
-    ToolResult r;
-    QProcess p;
-    p.setProcessEnvironment(DisplayEnvironment());
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        return r;
-    r.started = true;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return r;
+    return RunToolIn(DisplayEnvironment(), program, args, timeoutMs);
 }
 
 QString ScreenshotFolder() {

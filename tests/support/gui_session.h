@@ -29,8 +29,11 @@
 //   named "volumbra", for scenes that run the program's real start-up
 //   environment (settings, language, right-to-left).
 
+#include "core/util/ini_engine.h"
 #include "tests/support/test_support.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -97,6 +100,15 @@ public:
     QString Exe() const { return folder_ + QStringLiteral("/inst/volumbra"); }
     // The user settings file the program keeps under the private home.
     QString UserIni() const;
+    // The language the next start takes (through [common] languageswap);
+    // for suites that link the INI engine.
+    void SetLanguage(const QString &language) const {
+        QDir().mkpath(QFileInfo(UserIni()).absolutePath());
+        TZuMemIniFile ini(QFileInfo::exists(UserIni()) ? UserIni() : folder_ + QStringLiteral("/inst/volumbra.ini"));
+        ini.WriteString(QStringLiteral("common"), QStringLiteral("languageswap"), language);
+        ini.Rename(UserIni(), false);
+        ini.UpdateFile();
+    }
     // Environment for the program: home, XDG folders, temporary folder.
     void ApplyTo(TGuiDriver &driver) const;
     QProcessEnvironment Environment() const;

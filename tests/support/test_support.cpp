@@ -21,12 +21,16 @@ bool HaveTool(const QString &program) {
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-ToolResult RunTool(const QString &program, const QStringList &args, const QByteArray &input,
-                   int timeoutMs, const QString &workingDir) {
+namespace {
+
+ToolResult Run(const QProcessEnvironment *environment, const QString &program, const QStringList &args,
+               const QByteArray &input, int timeoutMs, const QString &workingDir) {
     ToolResult r;
     QProcess p;
     if (!workingDir.isEmpty())
         p.setWorkingDirectory(workingDir);
+    if (environment)
+        p.setProcessEnvironment(*environment);
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return r;
@@ -42,6 +46,18 @@ ToolResult RunTool(const QString &program, const QStringList &args, const QByteA
     r.err = p.readAllStandardError();
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
+}
+
+} // namespace
+
+ToolResult RunTool(const QString &program, const QStringList &args, const QByteArray &input, int timeoutMs,
+                   const QString &workingDir) {
+    return Run(nullptr, program, args, input, timeoutMs, workingDir);
+}
+
+ToolResult RunToolIn(const QProcessEnvironment &environment, const QString &program, const QStringList &args,
+                     int timeoutMs) {
+    return Run(&environment, program, args, {}, timeoutMs, {});
 }
 
 double MagickPsnr(const QString &a, const QString &b) {

@@ -2,6 +2,7 @@
 // Helpers shared by every test executable.
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -37,6 +38,9 @@ struct ToolResult {
 ToolResult RunTool(const QString &program, const QStringList &args,
                    const QByteArray &input = {}, int timeoutMs = 120000,
                    const QString &workingDir = {});
+// The same with an environment of its own.
+ToolResult RunToolIn(const QProcessEnvironment &environment, const QString &program, const QStringList &args,
+                     int timeoutMs = 120000);
 
 // ImageMagick's PSNR of two picture files in dB ("compare -metric PSNR"),
 // 1000 for identical pictures, -1 when it gives no figure.

@@ -20,6 +20,11 @@ TEST(InterfaceResources, EveryCursorNumberIsThere) {
     EXPECT_EQ(ProgramCursor(391).shape(), Qt::BitmapCursor);
     EXPECT_FALSE(ProgramCursor(391).pixmap().isNull());
     EXPECT_EQ(ProgramCursor(381).shape(), Qt::SizeVerCursor);
+    // Negative numbers are the system's standard cursors.
+    EXPECT_EQ(ProgramCursor(-13).shape(), Qt::ForbiddenCursor);
+    EXPECT_EQ(ProgramCursor(-11).shape(), Qt::WaitCursor);
+    EXPECT_EQ(ProgramCursor(-2).shape(), Qt::ArrowCursor);
+    EXPECT_EQ(ProgramCursor(-99).shape(), Qt::ArrowCursor);
 }
 
 TEST(InterfaceResources, HatchTileIsADiamondLatticeAndDashesAlternate) {

@@ -5,6 +5,7 @@
 #include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -156,6 +157,13 @@ TEST(SystemCheck, DelayProcessesEvents) {
     QTimer::singleShot(10, [&] { fired = true; });
     DelayProcessingMessages(100);
     EXPECT_TRUE(fired);
+    // 0 still runs what is queued, exactly once.
+    int runs = 0;
+    QMetaObject::invokeMethod(qApp, [&] { ++runs; }, Qt::QueuedConnection);
+    DelayProcessingMessages(0);
+    EXPECT_EQ(runs, 1);
+    DelayProcessingMessages(0);
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace

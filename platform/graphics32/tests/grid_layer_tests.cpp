@@ -98,7 +98,10 @@ TEST(Stipple, HalfStepsDoubleThePatternWithMixedPixelsBetween) {
     const QString expected = QStringLiteral("BBBgWWWgB");
     for (int x = 0; x < expected.size(); ++x) {
         const int red = RedComponent(b.Pixel(x, 0));
-        const QChar kind = red == 0 ? u'B' : red == 255 ? u'W' : (red > 120 && red < 136) ? u'g' : u'?';
+        const QChar kind = red == 0                   ? u'B'
+                           : red == 255               ? u'W'
+                           : (red > 120 && red < 136) ? u'g'
+                                                      : u'?';
         EXPECT_EQ(kind, expected[x]) << x;
     }
     EXPECT_EQ(b.Pixel(9, 0), 0xFF000000u) << "the right edge goes on from the top";

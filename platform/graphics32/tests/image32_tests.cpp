@@ -39,7 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"scale 1, scrolled sideways", {100, 100}, 1.0, {30, 0}, {0, 0}, {30, 0}},
         MapCase{"scale 1, last pixel", {100, 100}, 1.0, {30, 0}, {99, 99}, {129, 99}},
         MapCase{"scale 0.5 centred", {300, 200}, 0.5, {0, 0}, {100, 75}, {0, 0}},
-        MapCase{"scale 0.5, left of the bitmap rounds down", {300, 200}, 0.5, {0, 0}, {99, 74}, {-2, -2}},
+        MapCase{"scale 0.5, left of the bitmap rounds down",
+                {300, 200},
+                0.5,
+                {0, 0},
+                {99, 74},
+                {-2, -2}},
         MapCase{"scale 0.5, far corner", {300, 200}, 0.5, {0, 0}, {150, 100}, {100, 50}},
         MapCase{"scale 2 scrolled", {300, 200}, 2.0, {50, 0}, {1, 1}, {25, 0}},
         MapCase{"scale 2 scrolled, far corner", {300, 200}, 2.0, {50, 0}, {299, 199}, {174, 99}},
@@ -102,13 +107,16 @@ TEST(Image32, ScaleModesAndEmptyBitmap) {
 // A layer that fills its adjusted location with one colour.
 class FillLayer : public TPositionedLayer {
 public:
-    FillLayer(TLayerCollection *c, const QRectF &r, TColor32 colour) : TPositionedLayer(c), colour_(colour) {
+    FillLayer(TLayerCollection *c, const QRectF &r, TColor32 colour)
+        : TPositionedLayer(c), colour_(colour) {
         SetScaled(true);
         SetLocation(r);
     }
 
 protected:
-    void Paint(Bitmap32 &buffer) override { buffer.FillRect(MakeRect(GetAdjustedLocation()), colour_); }
+    void Paint(Bitmap32 &buffer) override {
+        buffer.FillRect(MakeRect(GetAdjustedLocation()), colour_);
+    }
 
 private:
     TColor32 colour_;

@@ -27,7 +27,9 @@ public:
         if (onDown)
             onDown();
     }
-    void MouseMove(TShiftState, int x, int y) override { *log_ << QStringLiteral("%1 move %2,%3").arg(name_).arg(x).arg(y); }
+    void MouseMove(TShiftState, int x, int y) override {
+        *log_ << QStringLiteral("%1 move %2,%3").arg(name_).arg(x).arg(y);
+    }
     void MouseUp(TMouseButton, TShiftState, int x, int y) override {
         *log_ << QStringLiteral("%1 up %2,%3").arg(name_).arg(x).arg(y);
     }
@@ -49,12 +51,15 @@ struct Scene {
     Scene() {
         image.SetBitmapSize(100, 100);
         image.SetViewportSize(QSize(100, 100));
-        image.OnMouseDown = [this](TImage32 &, TMouseButton, TShiftState, int, int, TCustomLayer *layer) {
+        image.OnMouseDown = [this](TImage32 &, TMouseButton, TShiftState, int, int,
+                                   TCustomLayer *layer) {
             viewSaw = layer;
             ++viewDowns;
         };
-        bottom = image.Layers().Add<ProbeLayer>(QStringLiteral("bottom"), QRectF(0, 0, 60, 60), &log);
-        middle = image.Layers().Add<ProbeLayer>(QStringLiteral("middle"), QRectF(20, 20, 60, 60), &log);
+        bottom =
+            image.Layers().Add<ProbeLayer>(QStringLiteral("bottom"), QRectF(0, 0, 60, 60), &log);
+        middle =
+            image.Layers().Add<ProbeLayer>(QStringLiteral("middle"), QRectF(20, 20, 60, 60), &log);
         top = image.Layers().Add<ProbeLayer>(QStringLiteral("top"), QRectF(40, 40, 20, 20), &log);
     }
     Scene(const Scene &) = delete;
@@ -66,7 +71,16 @@ struct Scene {
     int viewDowns = 0;
 };
 
-TEST(LayerInput, ClickReachesTheTopmostLayerThatAccepts) {
+// The scene as a fixture, for the tests that need only one.
+class LayerInput : public ::testing::Test {
+protected:
+    Scene scene;
+    TImage32 &image = scene.image;
+    QStringList &log = scene.log;
+    ProbeLayer *bottom = scene.bottom, *middle = scene.middle, *top = scene.top;
+};
+
+TEST(LayerHitOrder, ClickReachesTheTopmostLayerThatAccepts) {
     struct Case {
         const char *what;
         std::function<void(Scene &)> arrange;
@@ -75,12 +89,21 @@ TEST(LayerInput, ClickReachesTheTopmostLayerThatAccepts) {
     } cases[] = {
         {"top of three", [](Scene &) {}, {45, 45}, "top"},
         {"only the lower two there", [](Scene &) {}, {25, 25}, "middle"},
-        {"top without mouse events", [](Scene &t) { t.top->SetMouseEvents(false); }, {45, 45}, "middle"},
+        {"top without mouse events",
+         [](Scene &t) { t.top->SetMouseEvents(false); },
+         {45, 45},
+         "middle"},
         {"top hidden", [](Scene &t) { t.top->SetVisible(false); }, {45, 45}, "middle"},
-        {"top declines in its hit test", [](Scene &t) { t.top->declines = true; }, {45, 45}, "middle"},
+        {"top declines in its hit test",
+         [](Scene &t) { t.top->declines = true; },
+         {45, 45},
+         "middle"},
         {"order changed", [](Scene &t) { t.bottom->BringToFront(); }, {45, 45}, "bottom"},
         {"outside every layer", [](Scene &) {}, {90, 5}, nullptr},
-        {"view ignores the layers", [](Scene &t) { t.image.Layers().MouseEvents = false; }, {45, 45}, nullptr},
+        {"view ignores the layers",
+         [](Scene &t) { t.image.Layers().MouseEvents = false; },
+         {45, 45},
+         nullptr},
     };
     for (const Case &c : cases) {
         Scene fresh;
@@ -89,7 +112,8 @@ TEST(LayerInput, ClickReachesTheTopmostLayerThatAccepts) {
         EXPECT_EQ(fresh.viewDowns, 1) << c.what << ": the view's handler always runs";
         if (c.expected) {
             ASSERT_EQ(fresh.log.size(), 1) << c.what;
-            EXPECT_TRUE(fresh.log[0].startsWith(QLatin1String(c.expected) + u' ')) << c.what << ": " << fresh.log[0].toStdString();
+            EXPECT_TRUE(fresh.log[0].startsWith(QLatin1String(c.expected) + u' '))
+                << c.what << ": " << fresh.log[0].toStdString();
             ASSERT_NE(fresh.viewSaw, nullptr);
         } else {
             EXPECT_TRUE(fresh.log.isEmpty()) << c.what;
@@ -98,12 +122,7 @@ TEST(LayerInput, ClickReachesTheTopmostLayerThatAccepts) {
     }
 }
 
-TEST(LayerInput, CaptureFollowsADragOutOfTheLayerAndEndsWithTheButton) {
-    Scene scene;
-    TImage32 &image = scene.image;
-    QStringList &log = scene.log;
-    ProbeLayer *bottom = scene.bottom, *middle = scene.middle, *top = scene.top;
-    (void)bottom, (void)middle, (void)top, (void)log;
+TEST_F(LayerInput, CaptureFollowsADragOutOfTheLayerAndEndsWithTheButton) {
     image.MouseDown(TMouseButton::mbLeft, ssLeft, 45, 45);
     EXPECT_EQ(image.Layers().MouseListener(), top);
     image.MouseMove(ssLeft, 90, 90); // outside every layer
@@ -111,15 +130,11 @@ TEST(LayerInput, CaptureFollowsADragOutOfTheLayerAndEndsWithTheButton) {
     image.MouseUp(TMouseButton::mbLeft, 0, 5, 5);
     EXPECT_EQ(image.Layers().MouseListener(), nullptr);
     image.MouseMove(0, 5, 5);
-    EXPECT_EQ(log, QStringList({"top down 45,45", "top move 90,90", "top move 5,5", "top up 5,5", "bottom move 5,5"}));
+    EXPECT_EQ(log, QStringList({"top down 45,45", "top move 90,90", "top move 5,5", "top up 5,5",
+                                "bottom move 5,5"}));
 }
 
-TEST(LayerInput, NoCaptureLayersLetTheMouseGo) {
-    Scene scene;
-    TImage32 &image = scene.image;
-    QStringList &log = scene.log;
-    ProbeLayer *bottom = scene.bottom, *middle = scene.middle, *top = scene.top;
-    (void)bottom, (void)middle, (void)top, (void)log;
+TEST_F(LayerInput, NoCaptureLayersLetTheMouseGo) {
     top->SetLayerOptions(top->LayerOptions() | LOB_NO_CAPTURE);
     image.MouseDown(TMouseButton::mbLeft, ssLeft, 45, 45);
     EXPECT_EQ(image.Layers().MouseListener(), nullptr);
@@ -127,15 +142,11 @@ TEST(LayerInput, NoCaptureLayersLetTheMouseGo) {
     EXPECT_EQ(log.last(), "bottom move 5,5");
 }
 
-TEST(LayerInput, LayerFreedWhileCapturedReleasesCaptureAndHover) {
-    Scene scene;
-    TImage32 &image = scene.image;
-    QStringList &log = scene.log;
-    ProbeLayer *bottom = scene.bottom, *middle = scene.middle, *top = scene.top;
-    (void)bottom, (void)middle, (void)top, (void)log;
+TEST_F(LayerInput, LayerFreedWhileCapturedReleasesCaptureAndHover) {
     // A layer owned elsewhere (as a record owns its workspace layer).
     bool gone = false;
-    auto foreign = std::make_unique<ProbeLayer>(&image.Layers(), QStringLiteral("foreign"), QRectF(70, 70, 20, 20), &log);
+    auto foreign = std::make_unique<ProbeLayer>(&image.Layers(), QStringLiteral("foreign"),
+                                                QRectF(70, 70, 20, 20), &log);
     foreign->destroyed = &gone;
     int captureChanges = 0;
     image.OnCaptureChange = [&] { ++captureChanges; };
@@ -157,12 +168,7 @@ TEST(LayerInput, LayerFreedWhileCapturedReleasesCaptureAndHover) {
     EXPECT_EQ(log.mid(log.size() - 2), QStringList({"top move 45,45", "top up 45,45"}));
 }
 
-TEST(LayerInput, LayerFreedByItsOwnHandlerIsNotHandedToTheView) {
-    Scene scene;
-    TImage32 &image = scene.image;
-    QStringList &log = scene.log;
-    ProbeLayer *bottom = scene.bottom, *middle = scene.middle, *top = scene.top;
-    (void)bottom, (void)middle, (void)top, (void)log;
+TEST_F(LayerInput, LayerFreedByItsOwnHandlerIsNotHandedToTheView) {
     bool gone = false;
     top->destroyed = &gone;
     top->onDown = [&] { image.Layers().Delete(top); };
@@ -173,12 +179,7 @@ TEST(LayerInput, LayerFreedByItsOwnHandlerIsNotHandedToTheView) {
     EXPECT_EQ(image.Layers().MouseListener(), nullptr);
 }
 
-TEST(LayerInput, ReleasingTheCaptureAndPassingTheClickAgain) {
-    Scene scene;
-    TImage32 &image = scene.image;
-    QStringList &log = scene.log;
-    ProbeLayer *bottom = scene.bottom, *middle = scene.middle, *top = scene.top;
-    (void)bottom, (void)middle, (void)top, (void)log;
+TEST_F(LayerInput, ReleasingTheCaptureAndPassingTheClickAgain) {
     // The selection path of the page view: a handler drops the capture and
     // offers the same press to the layers once more.
     bool again = false;
@@ -197,12 +198,7 @@ TEST(LayerInput, ReleasingTheCaptureAndPassingTheClickAgain) {
     EXPECT_EQ(image.Layers().MouseListener(), top);
 }
 
-TEST(LayerInput, CursorOfTheCapturingOrHoveredLayer) {
-    Scene scene;
-    TImage32 &image = scene.image;
-    QStringList &log = scene.log;
-    ProbeLayer *bottom = scene.bottom, *middle = scene.middle, *top = scene.top;
-    (void)bottom, (void)middle, (void)top, (void)log;
+TEST_F(LayerInput, CursorOfTheCapturingOrHoveredLayer) {
     int cursorChanges = 0;
     image.OnCursorChange = [&] { ++cursorChanges; };
     image.SetCursor(5);

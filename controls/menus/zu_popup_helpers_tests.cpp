@@ -1,0 +1,161 @@
+#include "controls/menus/zu_popup_helpers.h"
+
+#include "controls/imagelist/zu_image_list.h"
+#include "controls/menus/zu_menu.h"
+
+#include <QAction>
+#include <QActionGroup>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<int> Tags(const QList<QAction *> &items) {
+    QList<int> tags;
+    for (const QAction *a : items)
+        tags << MenuTag(a);
+    return tags;
+}
+
+TEST(PopupBuilder, TagsCountWithinGroupsAndSeparatorsTakeNinetyNine) {
+    TZuPopupMenu menu;
+    QList<QAction *> clicked;
+    BuildPopupMenu(&menu,
+                   {{256, 0, -1, 0}, {256, 0, 5, 0x4058}, {256, 1, -1, 0}, {256, 0x63, -1, 0}, {256, 0, -1, 0},
+                    {512, 2, -1, 0}, {512, 3, -1, 0}, {300, 0, -1, 0}},
+                   QStringLiteral("Edit;Cut;Lock;-;Delete;\u05E7\u05D8\u05DF;\u05D2\u05D3\u05D5\u05DC"),
+                   [&](QAction *sender) { clicked << sender; });
+    const QList<QAction *> items = menu.actions();
+    EXPECT_EQ(Tags(items), (QList<int>{256, 257, 258, 355, 259, 512, 513, 514}));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Cut"));
+    EXPECT_EQ(items[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EXPECT_EQ(PopupItemImageIndex(items[1]), 5);
+    EXPECT_TRUE(items[2]->isChecked());
+    EXPECT_TRUE(items[3]->isSeparator());
+    // Hebrew captions stay whole; missing fields are empty.
+    EXPECT_EQ(items[5]->text(), QStringLiteral("\u05E7\u05D8\u05DF"));
+    EXPECT_EQ(items[7]->text(), QString());
+    // A smaller group keeps the current one.
+    EXPECT_EQ(items[7]->property("GroupIndex").toInt(), 2);
+    // Radio items of a group exclude each other, none need be checked.
+    EXPECT_FALSE(items[5]->isChecked());
+    EXPECT_TRUE(items[6]->isChecked());
+    ASSERT_NE(items[5]->actionGroup(), nullptr);
+    EXPECT_EQ(items[5]->actionGroup(), items[6]->actionGroup());
+    EXPECT_EQ(items[5]->actionGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    CheckPopupItems(&menu, 512, true);
+    EXPECT_TRUE(IsPopupItemChecked(&menu, 512));
+    EXPECT_FALSE(IsPopupItemChecked(&menu, 513));
+    ClickPopupItem(&menu, 257);
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked[0], items[1]);
+    EXPECT_FALSE(IsPopupItemChecked(&menu, 999));
+    EXPECT_EQ(FindPopupItemByTag(&menu, 999), nullptr);
+    EXPECT_EQ(FindPopupItemByTag(&menu, 258), items[2]);
+}
+
+TEST(PopupBuilder, SubmenusOpenAndCloseOneLevel) {
+    TZuPopupMenu menu;
+    BuildPopupMenu(&menu,
+                   {{256, 0, -1, 0}, {256, 8, -1, 0}, {256, 0, -1, 0}, {256, 0x73, -1, 0}, {256, 0, -1, 0}},
+                   QStringLiteral("Effect;Pick up;Assign;-;Lock"), nullptr);
+    const QList<QAction *> top = menu.actions();
+    EXPECT_EQ(Tags(top), (QList<int>{256, 355, 259}));
+    ASSERT_NE(top[0]->menu(), nullptr);
+    EXPECT_EQ(Tags(top[0]->menu()->actions()), (QList<int>{257, 258}));
+
+    // Nothing to open or to close: the items stay at the top level.
+    QMenu flat;
+    BuildPopupMenu(&flat, {{256, 16, -1, 0}, {256, 0x73, -1, 0}}, QStringLiteral("a;-"), nullptr);
+    EXPECT_EQ(Tags(flat.actions()), (QList<int>{256, 355}));
+    QMenu first;
+    BuildPopupMenu(&first, {{256, 8, -1, 0}}, QStringLiteral("only"), nullptr);
+    EXPECT_EQ(Tags(first.actions()), QList<int>{256});
+}
+
+TEST(PopupBuilder, CollectAndCopyGroups) {
+    TZuPopupMenu menu;
+    int sizeClicks = 0, other = 0;
+    BuildPopupMenu(&menu,
+                   {{256, 2, -1, 0}, {256, 3, -1, 0}, {512, 3, -1, 0}, {512, 2, -1, 0}, {1024, 0, 1, 0}, {1024, 0, 2, 0}},
+                   QStringLiteral("small;large;name;date;Size;Sort"), [&](QAction *a) {
+                       (MenuTag(a) & 0xFF00) == 256 ? ++sizeClicks : ++other;
+                   });
+    TZuPopupItemArray items;
+    CollectPopupItems(&menu, 512, items, 1);
+    EXPECT_EQ(Tags(QList<QAction *>(items.begin(), items.end())), (QList<int>{512, 513}));
+    CopyPopupGroupToItem(&menu, 1024, 256, 1);
+    CopyPopupGroupToItem(&menu, 1025, 512, 1);
+    CopyPopupGroupToItem(&menu, 4711, 512, 1); // no target: nothing
+    QAction *size = FindPopupItemByTag(&menu, 1024);
+    ASSERT_NE(size->menu(), nullptr);
+    const QList<QAction *> copies = size->menu()->actions();
+    EXPECT_EQ(Tags(copies), (QList<int>{256, 257}));
+    EXPECT_EQ(copies[1]->text(), QStringLiteral("large"));
+    EXPECT_TRUE(copies[1]->isChecked());
+    // The target lost its click, the copies took theirs.
+    size->trigger();
+    EXPECT_EQ(other, 0);
+    copies[0]->trigger();
+    EXPECT_EQ(sizeClicks, 1);
+    EXPECT_TRUE(copies[0]->isChecked());
+    EXPECT_FALSE(copies[1]->isChecked());
+
+    // Mode 0 yields every item, parents first; mode 2 one Tag at any depth.
+    CollectPopupItems(&menu, -1, items, 0);
+    EXPECT_EQ(items.size(), 6u + 4u);
+    CheckPopupItems(&menu, 513, true);
+    EXPECT_TRUE(FindPopupItemByTag(&menu, 513)->isChecked());
+}
+
+TEST(PopupBuilder, StatesShowHideEnableAndCheck) {
+    QMenu menu;
+    BuildPopupMenu(&menu, {{256, 0, -1, 0}, {256, 0x63, -1, 0}, {256, 0, -1, 0}, {256, 0, -1, 0}, {512, 0, -1, 0}},
+                   QStringLiteral("a;-;b;c;d"), nullptr);
+    const QList<QAction *> items = menu.actions();
+    ApplyPopupItemStates(&menu, {256, 257, 258, 512}, {0x20, 0x80, 0x40});
+    EXPECT_TRUE(items[0]->isVisible());
+    EXPECT_FALSE(items[0]->isEnabled());
+    EXPECT_TRUE(items[2]->isChecked());
+    EXPECT_FALSE(items[3]->isVisible());
+    EXPECT_FALSE(items[4]->isVisible()); // beyond the shorter list: not listed
+    EXPECT_TRUE(items[1]->isVisible());  // separators keep theirs
+    ApplyPopupItemStates(&menu, {}, {});
+    for (const QAction *a : items)
+        EXPECT_EQ(a->isVisible(), a->isSeparator());
+
+    ShowPopupGroup(&menu, 512);
+    EXPECT_TRUE(items[4]->isVisible());
+    EXPECT_FALSE(items[0]->isVisible());
+    ShowPopupItemsMasked(&menu, 256, true, 0xFF00);
+    EXPECT_TRUE(items[0]->isVisible() && items[2]->isVisible());
+    ShowPopupItemsMasked(&menu, 257, false, -1);
+    EXPECT_FALSE(items[2]->isVisible());
+    EnablePopupItem(&menu, 256, true);
+    EXPECT_TRUE(items[0]->isEnabled());
+    SetPopupItemCaption(&menu, 258, QStringLiteral("\u05D0"));
+    EXPECT_EQ(items[3]->text(), QStringLiteral("\u05D0"));
+    HidePopupItems(&menu);
+    for (const QAction *a : items)
+        EXPECT_FALSE(a->isVisible());
+    // A missing menu does nothing.
+    ApplyPopupItemStates(nullptr, {256}, {0});
+    HidePopupItems(nullptr);
+    EXPECT_FALSE(IsPopupItemChecked(nullptr, 256));
+}
+
+TEST(PopupBuilder, ItemsTakeTheirIconsFromTheMenusList) {
+    TZuImageList images(16, 16);
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    images.AddMasked(red, 0);
+    TZuPopupMenu menu;
+    menu.SetImages(&images);
+    BuildPopupMenu(&menu, {{256, 0, 0, 0}, {256, 8, 0, 0}, {256, 0, 7, 0}}, QStringLiteral("a;b;c"), nullptr);
+    EXPECT_FALSE(menu.actions()[0]->icon().isNull());
+    const QList<QAction *> sub = menu.actions()[0]->menu()->actions();
+    EXPECT_FALSE(sub[0]->icon().isNull());
+    EXPECT_TRUE(sub[1]->icon().isNull()); // outside the list
+}
+
+} // namespace

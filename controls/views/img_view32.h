@@ -1,0 +1,58 @@
+#pragma once
+// The widget of an image view: shows one TImage32 in a scrollable viewport,
+// feeds it the viewport's size and the mouse, key, leave and wheel input,
+// grabs the mouse while a layer holds the capture and shows the cursor the
+// image asks for. The page view, the previews and the image editor's views
+// are this widget; the document works on its image.
+
+#include "platform/graphics32/image32.h"
+
+#include <QAbstractScrollArea>
+
+#include <memory>
+
+class QCursor;
+
+class TImgView32 : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TImgView32(QWidget *parent = nullptr);
+    ~TImgView32() override;
+
+    TImage32 &Image() { return *image_; }
+    const TImage32 &Image() const { return *image_; }
+
+    // Scroll bars as needed (the default) or never.
+    void SetScrollBars(bool shown);
+
+    // The cursor of a number: 0 the arrow, the program's cursors otherwise.
+    static QCursor CursorOf(int number);
+    // The modifier and button state of an event in the image's terms.
+    static TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+
+protected:
+    bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void UpdateScrollBars();
+    void UpdateCursor();
+    void UpdateGrab();
+    void Press(QMouseEvent *event, TShiftState extra);
+    // True when the image's handler took the key.
+    bool Key(QKeyEvent *event, bool down);
+
+    std::unique_ptr<TImage32> image_;
+    bool syncingBars_ = false;
+    bool grabbing_ = false;
+};
