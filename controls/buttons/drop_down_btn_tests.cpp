@@ -1,6 +1,7 @@
 // The drop-down button and its glyph objects.
 
 #include "controls/buttons/drop_down_btn.h"
+#include "controls/imagelist/zu_image_list.h"
 #include "controls/tests/widget_events.h"
 #include "core/util/colors.h"
 
@@ -263,6 +264,17 @@ TEST(DropDownButton, GlyphPropertyForTheImageListLoaders) {
         for (int x = 0; x < 29; ++x)
             red |= shot.pixel(x, y) == qRgb(255, 0, 0);
     EXPECT_TRUE(red);
+}
+
+// The image-list loader that fills the tool buttons' glyphs fills this
+// button's own strip.
+TEST(DropDownButton, TakesItsGlyphFromTheStripLoader) {
+    TDropDownButton b;
+    LoadButtonGlyphs(QStringLiteral("TEST_GLYPHS"), {&b}, {2});
+    EXPECT_EQ(b.NumGlyphs(), 2);
+    ASSERT_EQ(b.Glyph().size(), QSize(32, 16));
+    EXPECT_EQ(QColor(b.Glyph().pixel(8, 8)), QColor(Qt::blue));
+    EXPECT_TRUE(b.icon().isNull());
 }
 
 } // namespace
