@@ -3,6 +3,7 @@
 #include "controls/imagelist/zu_image_list.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/environment/tests/settings_files_test.h"
 #include "core/util/ini_engine.h"
 #include "tests/support/test_support.h"
 
@@ -14,19 +15,13 @@
 
 namespace {
 
-class MessageBarTest : public vtest::TempDirTest {
+class MessageBarTest : public vtest::SettingsFilesTest {
 protected:
     void SetUp() override {
-        ReleaseSettings();
-        QDir().mkpath(Path("bin"));
-        RegisterVirtualPath("ini", Path("common/volumbra.ini"), 0);
-        RegisterVirtualPath("ini_", Path("bin/volumbra.ini"), 0);
-        RegisterVirtualPath("_ini", Path("user/volumbra.ini"), 0);
-        vtest::WriteFileBytes(Path("bin/volumbra.ini"), "[common]\r\ntag=1\r\n[messages]\r\nspine=1\r\nbleed=0\r\n");
+        UseSettingsFiles("[common]\r\ntag=1\r\n[messages]\r\nspine=1\r\nbleed=0\r\n");
         ASSERT_TRUE(OpenUserSettings());
         container_.resize(400, 0);
     }
-    void TearDown() override { ReleaseSettings(); }
     // Runs the posted close messages.
     static void Settle() { QCoreApplication::sendPostedEvents(); }
 

@@ -12,25 +12,14 @@
 
 namespace {
 
-class ControlBarOnScreen : public vtest::TempDirTest {
+class ControlBarOnScreen : public vtest::DemoOnScreenTest {
 protected:
-    void SetUp() override {
-        VTEST_REQUIRE_GUI();
-        ASSERT_TRUE(inst_.Create(vtest::GuiDriverPath(QStringLiteral("controls")))) << inst_.Error().toStdString();
-    }
-    void SetLanguage(const QString &language) { inst_.SetLanguage(language); }
-    std::unique_ptr<vtest::TGuiDriver> Start(const QStringList &args) {
-        auto app = std::make_unique<vtest::TGuiDriver>(inst_.Exe());
-        inst_.ApplyTo(*app);
-        EXPECT_TRUE(app->Start(args));
-        return app;
-    }
+    ControlBarOnScreen() : DemoOnScreenTest(QStringLiteral("controls")) {}
     static QRect Geometry(vtest::TGuiDriver &app, const QString &name) {
         app.Send({QStringLiteral("geometry"), name});
         const QStringList f = app.WaitLine(QStringLiteral("geometry"));
         return QRect(f.value(2).toInt(), f.value(3).toInt(), f.value(4).toInt(), f.value(5).toInt());
     }
-    vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
 };
 
 // Alt+F4 and the window manager never close it; Esc cancels only with

@@ -10,14 +10,9 @@
 
 namespace {
 
-class MessageDialogOnScreen : public vtest::TempDirTest {
+class MessageDialogOnScreen : public vtest::DemoOnScreenTest {
 protected:
-    void SetUp() override {
-        VTEST_REQUIRE_GUI();
-        ASSERT_TRUE(inst_.Create(vtest::GuiDriverPath(QStringLiteral("controls")))) << inst_.Error().toStdString();
-    }
-    void SetLanguage(const QString &language) { inst_.SetLanguage(language); }
-    vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
+    MessageDialogOnScreen() : DemoOnScreenTest(QStringLiteral("controls")) {}
 };
 
 TEST_F(MessageDialogOnScreen, KeysAnswerItInEnglishAndHebrew) {
@@ -34,11 +29,10 @@ TEST_F(MessageDialogOnScreen, KeysAnswerItInEnglishAndHebrew) {
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.key);
         SetLanguage(QLatin1String(c.language));
-        vtest::TGuiDriver app(inst_.Exe());
-        inst_.ApplyTo(app);
-        ASSERT_TRUE(app.Start({QStringLiteral("message"), QStringLiteral("Save the changes to the photo book?")}));
-        const QString window = app.WaitWindow(QStringLiteral("message"));
-        ASSERT_FALSE(window.isEmpty()) << app.Transcript().toStdString();
+        auto app = Start(
+            {QStringLiteral("message"), QStringLiteral("Save the changes to the photo book?")});
+        const QString window = app->WaitWindow(QStringLiteral("message"));
+        ASSERT_FALSE(window.isEmpty()) << app->Transcript().toStdString();
         const QImage shot =
             vtest::Screenshot(window, QStringLiteral("message-%1").arg(QLatin1String(c.language)));
         ASSERT_FALSE(shot.isNull());
@@ -49,9 +43,10 @@ TEST_F(MessageDialogOnScreen, KeysAnswerItInEnglishAndHebrew) {
                 colours.insert(shot.pixel(x, y));
         EXPECT_GT(colours.size(), 8);
         ASSERT_TRUE(vtest::Key(window, QLatin1String(c.key)));
-        EXPECT_EQ(app.WaitLine(QStringLiteral("result")), (QStringList{"result", QString::number(c.result)}))
-            << app.Transcript().toStdString();
-        EXPECT_EQ(app.Finish(), 0) << app.Transcript().toStdString();
+        EXPECT_EQ(app->WaitLine(QStringLiteral("result")),
+                  (QStringList{"result", QString::number(c.result)}))
+            << app->Transcript().toStdString();
+        EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
     }
 }
 

@@ -485,20 +485,22 @@ void TZuToolBar::SetBorderWidth(int value) {
 }
 
 void TZuToolBar::SetImages(TZuImageList *list) {
-    if (images_)
-        disconnect(images_, nullptr, this, nullptr);
-    images_ = list;
-    if (list)
-        connect(list, &TZuImageList::Changed, this, &TZuToolBar::UpdateButtonImages);
-    UpdateButtonImages();
+    WatchList(images_, list);
 }
 
 void TZuToolBar::SetDisabledImages(TZuImageList *list) {
-    if (disabledImages_)
-        disconnect(disabledImages_, nullptr, this, nullptr);
-    disabledImages_ = list;
+    WatchList(disabledImages_, list);
+}
+
+void TZuToolBar::WatchList(QPointer<TZuImageList> &slot, TZuImageList *list) {
+    TZuImageList *old = slot;
+    slot = list;
+    // One list may serve both slots: it stays watched while either holds it.
+    if (old && old != images_ && old != disabledImages_)
+        disconnect(old, nullptr, this, nullptr);
     if (list)
-        connect(list, &TZuImageList::Changed, this, &TZuToolBar::UpdateButtonImages);
+        connect(list, &TZuImageList::Changed, this, &TZuToolBar::UpdateButtonImages,
+                Qt::UniqueConnection);
     UpdateButtonImages();
 }
 

@@ -247,6 +247,8 @@ protected:
 
 private:
     QList<QWidget *> SortedChildren() const;
+    // Puts List into Slot and repaints the buttons whenever a watched list changes.
+    void WatchList(QPointer<TZuImageList> &slot, TZuImageList *list);
 
     int buttonWidth_ = 23;
     int buttonHeight_ = 22;

@@ -168,6 +168,14 @@ TEST(ZuToolBar, ButtonsDrawFromTheEnabledOrDisabledList) {
     const QIcon icon = tool->icon();
     EXPECT_EQ(QColor(icon.pixmap(16, 16, QIcon::Normal).toImage().pixel(5, 5)), QColor(Qt::red));
     EXPECT_EQ(QColor(icon.pixmap(16, 16, QIcon::Disabled).toImage().pixel(5, 5)), QColor(Qt::blue));
+    // One list in both slots stays watched when the other slot changes.
+    b.bar->SetDisabledImages(&images);
+    b.bar->SetDisabledImages(&disabled);
+    QImage green = red;
+    green.fill(Qt::green);
+    images.ReplaceMasked(0, green, 0);
+    EXPECT_EQ(QColor(tool->icon().pixmap(16, 16, QIcon::Normal).toImage().pixel(5, 5)),
+              QColor(Qt::green));
     b.bar->SetImages(nullptr);
     EXPECT_TRUE(tool->icon().isNull());
 }

@@ -3,6 +3,7 @@
 #include "core/environment/folders.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/environment/tests/settings_files_test.h"
 #include "core/environment/url_placeholders.h"
 #include "core/i18n/language_file.h"
 #include "core/startup/environment.h"
@@ -23,24 +24,17 @@
 
 namespace {
 
-class EnvironmentTest : public vtest::TempDirTest {
+class EnvironmentTest : public vtest::SettingsFilesTest {
 protected:
     void SetUp() override {
-        ReleaseSettings();
+        UseSettingsFiles("[common]\r\ntag=2\r\nlanguage=\r\n[messages]\r\nsystemconfig=1\r\n");
         QDir().mkpath(Path("data"));
         RegisterVirtualPath("data", Path("data"), 0);
         RegisterVirtualPath("_data", Path("udata"), vpCreate);
-        RegisterVirtualPath("ini", Path("common/volumbra.ini"), 0);
-        RegisterVirtualPath("ini_", Path("bin/volumbra.ini"), 0);
-        RegisterVirtualPath("_ini", Path("user/volumbra.ini"), 0);
         vtest::WriteFileBytes(Path("data/license.dat"),
                               "[settings]\r\ntitle=Volumbra\r\nlanguages=german;english\r\n"
                               "licenseid=L1\r\npricelistversion=7\r\n");
-        QDir().mkpath(Path("bin"));
-        vtest::WriteFileBytes(Path("bin/volumbra.ini"),
-                              "[common]\r\ntag=2\r\nlanguage=\r\n[messages]\r\nsystemconfig=1\r\n");
     }
-    void TearDown() override { ReleaseSettings(); }
 };
 
 TEST_F(EnvironmentTest, Utf16SettingsAreRenewedKeepingProjectAndAddress) {

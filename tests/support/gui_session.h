@@ -149,3 +149,31 @@ void SyncDisplay();
         if (::vtest::GuiDisplay().isEmpty())                                     \
             GTEST_FAIL() << "the test display did not start";                    \
     } while (0)
+
+namespace vtest {
+
+// A test on the test display with a demo installation of its own whose
+// program is the module's driver.
+class DemoOnScreenTest : public TempDirTest {
+protected:
+    explicit DemoOnScreenTest(QString module) : module_(std::move(module)) {}
+    void SetUp() override {
+        VTEST_REQUIRE_GUI();
+        ASSERT_TRUE(inst_.Create(GuiDriverPath(module_))) << inst_.Error().toStdString();
+    }
+    void SetLanguage(const QString &language) { inst_.SetLanguage(language); }
+    // The program started with a scene and its arguments in the installation's environment.
+    std::unique_ptr<TGuiDriver> Start(const QStringList &args) {
+        auto app = std::make_unique<TGuiDriver>(inst_.Exe());
+        inst_.ApplyTo(*app);
+        EXPECT_TRUE(app->Start(args)) << app->Transcript().toStdString();
+        return app;
+    }
+
+    TDemoInstallation inst_{Path(QStringLiteral("demo"))};
+
+private:
+    QString module_;
+};
+
+} // namespace vtest

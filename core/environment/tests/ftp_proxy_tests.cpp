@@ -2,6 +2,7 @@
 
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/environment/tests/settings_files_test.h"
 #include "core/formats/pc1.h"
 #include "core/util/codepage.h"
 #include "core/util/secrets.h"
@@ -11,18 +12,12 @@
 
 namespace {
 
-class FtpProxy : public vtest::TempDirTest {
+class FtpProxy : public vtest::SettingsFilesTest {
 protected:
     void SetUp() override {
-        ReleaseSettings();
-        QDir().mkpath(Path("bin"));
-        RegisterVirtualPath("ini", Path("common/volumbra.ini"), 0);
-        RegisterVirtualPath("ini_", Path("bin/volumbra.ini"), 0);
-        RegisterVirtualPath("_ini", Path("user/volumbra.ini"), 0);
-        vtest::WriteFileBytes(Path("bin/volumbra.ini"), "[common]\r\ntag=1\r\n");
+        UseSettingsFiles("[common]\r\ntag=1\r\n");
         ASSERT_TRUE(OpenUserSettings());
     }
-    void TearDown() override { ReleaseSettings(); }
     static void Set(const char *key, const QVariant &value) { UserIniWriteValue("settings", key, value, false); }
 };
 
