@@ -2,6 +2,7 @@
 
 #include "core/environment/resources.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
@@ -51,6 +52,22 @@ TZuPipette::~TZuPipette() {
     OnEnd = nullptr;
     if (active_)
         Finish(false);
+}
+
+bool TZuPipette::StartFor(QAbstractButton *button, const QString &hint) {
+    if (Start())
+        return true;
+    button->setChecked(false);
+    button->setEnabled(false);
+    button->setToolTip(hint);
+    return false;
+}
+
+void TZuPipette::DisableWhereRefused(QAbstractButton *button, const QString &hint) {
+    if (PlatformAllowsCopies())
+        return;
+    button->setEnabled(false);
+    button->setToolTip(hint);
 }
 
 bool TZuPipette::PlatformAllowsCopies() {

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QTimer;
 class QWidget;
 
@@ -32,6 +33,11 @@ public:
 
     // Starts; false (nothing started) when no screen could be copied.
     bool Start();
+    // Starts for Button; when nothing could be copied the button is disabled
+    // with Hint and false returned.
+    bool StartFor(QAbstractButton *button, const QString &hint);
+    // Disables Button with Hint on a platform that refuses screen copies.
+    static void DisableWhereRefused(QAbstractButton *button, const QString &hint);
     // Ends without a click (also what losing the focus does).
     void Stop();
     bool Active() const { return active_; }

@@ -1,5 +1,6 @@
 #include "controls/colors/zu_color_pick.h"
 
+#include "controls/common/main_form.h"
 #include "controls/colors/color_grid.h"
 #include "controls/colors/color_wheel.h"
 #include "controls/colors/pipette.h"
@@ -35,13 +36,6 @@ std::optional<TColor> ParseHtmlCode(const QString &text) {
         if (!isxdigit(c.toLatin1()))
             return std::nullopt;
     return HexToWinColor(digits, 0);
-}
-
-QWidget *MainForm() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
-            return w;
-    return nullptr;
 }
 
 } // namespace
@@ -140,10 +134,7 @@ TZuColorPick::TZuColorPick(QWidget *parent) : QDialog(parent), ui_(std::make_uni
     LNGSource->setObjectName(QStringLiteral("LNGSource"));
     LNGSource->SetReadLanguageFromIni(true);
     LNGSource->Loaded();
-    if (!TZuPipette::PlatformAllowsCopies()) {
-        sbtColorPick->setEnabled(false);
-        sbtColorPick->setToolTip(LNGSource->GetTextW(QStringLiteral("TxtPipetteUnavailable")));
-    }
+    TZuPipette::DisableWhereRefused(sbtColorPick, LNGSource->GetTextW(QStringLiteral("TxtPipetteUnavailable")));
     SetStartColor(ColorWheel->Color());
 }
 
@@ -231,13 +222,9 @@ void TZuColorPick::btAddClick() {
 void TZuColorPick::sbtColorPickClick() {
     if (Pipette->Active())
         return;
-    if (!Pipette->Start()) {
-        // No copy of the screen here: no pipette rather than a black pick.
-        sbtColorPick->setChecked(false);
-        sbtColorPick->setEnabled(false);
-        sbtColorPick->setToolTip(LNGSource->GetTextW(QStringLiteral("TxtPipetteUnavailable")));
+    // No copy of the screen here: no pipette rather than a black pick.
+    if (!Pipette->StartFor(sbtColorPick, LNGSource->GetTextW(QStringLiteral("TxtPipetteUnavailable"))))
         return;
-    }
     sbtColorPick->setChecked(true);
     ColorWheel->SetEnabled(false);
 }

@@ -95,10 +95,7 @@ TZuColorPopup::TZuColorPopup(QWidget *parent) : TfmDropDown(parent), ui_(std::ma
     LNGSource->SetSectionName(QStringLiteral("ZuColorPopup"));
     LNGSource->SetReadLanguageFromIni(true);
     LNGSource->Loaded();
-    if (!TZuPipette::PlatformAllowsCopies()) {
-        sbtColorPick->setEnabled(false);
-        sbtColorPick->setToolTip(LNGSource->GetTextW(QStringLiteral("TxtPipetteUnavailable")));
-    }
+    TZuPipette::DisableWhereRefused(sbtColorPick, LNGSource->GetTextW(QStringLiteral("TxtPipetteUnavailable")));
 }
 
 TZuColorPopup::~TZuColorPopup() = default;
@@ -170,12 +167,8 @@ void TZuColorPopup::sbtColorWheelClick() {
 void TZuColorPopup::sbtColorPickClick() {
     if (Pipette->Active())
         return;
-    if (!Pipette->Start()) {
-        sbtColorPick->setChecked(false);
-        sbtColorPick->setEnabled(false);
-        sbtColorPick->setToolTip(LNGSource->GetTextW(QStringLiteral("TxtPipetteUnavailable")));
+    if (!Pipette->StartFor(sbtColorPick, LNGSource->GetTextW(QStringLiteral("TxtPipetteUnavailable"))))
         return;
-    }
     sbtColorPick->setChecked(true);
     Shape->SetBrushColor(QColor(WinColorToRgb(color_ == kNoColorChoice || color_ == clNone ? 0 : color_)));
     Shape->show();
