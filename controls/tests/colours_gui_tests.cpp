@@ -16,27 +16,21 @@ namespace {
 
 constexpr const char *kDesktop = "#12ab34";
 
-class ColoursOnScreen : public vtest::TempDirTest {
+class ColoursOnScreen : public vtest::DemoOnScreenTest {
 protected:
+    ColoursOnScreen() : DemoOnScreenTest(QStringLiteral("controls")) {}
     void SetUp() override {
-        VTEST_REQUIRE_GUI();
+        DemoOnScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         VTEST_REQUIRE_TOOL("xsetroot");
-        ASSERT_TRUE(inst_.Create(vtest::GuiDriverPath(QStringLiteral("controls")))) << inst_.Error().toStdString();
         // The desktop's own colour, for the pipettes to find outside every window.
         qputenv("DISPLAY", vtest::GuiDisplay().toUtf8());
         ASSERT_EQ(vtest::RunTool(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QLatin1String(kDesktop)}).exitCode, 0);
     }
 
-    void SetLanguage(const QString &language) {
-        QDir().mkpath(QFileInfo(inst_.UserIni()).absolutePath());
-        TZuMemIniFile ini(QFileInfo::exists(inst_.UserIni()) ? inst_.UserIni() : inst_.Folder() + "/inst/volumbra.ini");
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("languageswap"), language);
-        ini.Rename(inst_.UserIni(), false);
-        ini.UpdateFile();
-    }
-
     // Starts the scene; the work area and the window's id.
-    bool Start(vtest::TGuiDriver &app, const QStringList &args) {
+    bool StartScene(vtest::TGuiDriver &app, const QStringList &args) {
         inst_.ApplyTo(app);
         if (!app.Start(QStringList{QStringLiteral("colours")} + args))
             return false;
@@ -88,7 +82,6 @@ protected:
         return Children(app, 5);
     }
 
-    vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
     QRect work_;
     QString window_;
 };
@@ -100,7 +93,7 @@ TEST_F(ColoursOnScreen, ColourButtonPipetteAndDialogEndToEnd) {
     VTEST_REQUIRE_TOOL("python3");
     SetLanguage(QStringLiteral("english"));
     vtest::TGuiDriver app(inst_.Exe());
-    ASSERT_TRUE(Start(app, {})) << app.Transcript().toStdString();
+    ASSERT_TRUE(StartScene(app, {})) << app.Transcript().toStdString();
 
     QMap<QString, QRect> parts = OpenPopup(app);
     ASSERT_TRUE(parts.contains("sbtColorPick")) << app.Transcript().toStdString();
@@ -143,7 +136,7 @@ TEST_F(ColoursOnScreen, ColourButtonPipetteAndDialogEndToEnd) {
 TEST_F(ColoursOnScreen, OutsideClickAndEscapeReturnFalseAndTheBarNoColour) {
     SetLanguage(QStringLiteral("english"));
     vtest::TGuiDriver app(inst_.Exe());
-    ASSERT_TRUE(Start(app, {})) << app.Transcript().toStdString();
+    ASSERT_TRUE(StartScene(app, {})) << app.Transcript().toStdString();
     app.Send({QStringLiteral("show"), QStringLiteral("0")});
     ASSERT_FALSE(app.WaitLine(QStringLiteral("popup")).isEmpty()) << app.Transcript().toStdString();
     Children(app, 5);
@@ -171,7 +164,7 @@ TEST_F(ColoursOnScreen, OutsideClickAndEscapeReturnFalseAndTheBarNoColour) {
 TEST_F(ColoursOnScreen, PopupInTheCornerOpensAboveAndEightPixelsIn) {
     SetLanguage(QStringLiteral("english"));
     vtest::TGuiDriver app(inst_.Exe());
-    ASSERT_TRUE(Start(app, {QStringLiteral("corner")})) << app.Transcript().toStdString();
+    ASSERT_TRUE(StartScene(app, {QStringLiteral("corner")})) << app.Transcript().toStdString();
     const QRect button = Child(app, QStringLiteral("sbtColor"));
     ClickAt(button.center());
     const QStringList f = app.WaitLine(QStringLiteral("popup"));
@@ -191,7 +184,7 @@ TEST_F(ColoursOnScreen, PopupInTheCornerOpensAboveAndEightPixelsIn) {
 TEST_F(ColoursOnScreen, BrowserPicksByClickAndEnter) {
     SetLanguage(QStringLiteral("english"));
     vtest::TGuiDriver app(inst_.Exe());
-    ASSERT_TRUE(Start(app, {})) << app.Transcript().toStdString();
+    ASSERT_TRUE(StartScene(app, {})) << app.Transcript().toStdString();
     const QRect browse = Child(app, QStringLiteral("btBrowse"));
     ClickAt(browse.center());
     const QStringList f = app.WaitLine(QStringLiteral("browser"));
@@ -233,7 +226,7 @@ TEST_F(ColoursOnScreen, DialogInEnglishAndHebrewWithItsPipette) {
         SCOPED_TRACE(language);
         SetLanguage(QLatin1String(language));
         vtest::TGuiDriver app(inst_.Exe());
-        ASSERT_TRUE(Start(app, {})) << app.Transcript().toStdString();
+        ASSERT_TRUE(StartScene(app, {})) << app.Transcript().toStdString();
         app.Send({QStringLiteral("pickdialog"), QStringLiteral("#C0392B")});
         const QString pick = app.WaitWindow(QStringLiteral("pick"));
         ASSERT_FALSE(pick.isEmpty()) << app.Transcript().toStdString();
