@@ -8,12 +8,12 @@
 #include "core/i18n/message_dlg.h"
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
+#include "platform/files/atomic_file.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <csignal>
@@ -32,7 +32,7 @@ char g_reportPath[4096] = {};
 bool g_handling = false;
 
 void WriteBytes(const QString &fileName, const QByteArray &bytes) {
-    QSaveFile f(fileName);
+    AtomicFile f(fileName);
     if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
         f.commit();
 }
@@ -102,7 +102,12 @@ void SetCrashEditorHooks(TCrashEditorHooks hooks) { g_hooks = std::move(hooks); 
 QByteArray SanitizedSettingsForReport(const QString &iniFileName) {
     try {
         TZuMemIniFile ini(iniFileName);
-        ini.DeleteKey(QStringLiteral("settings"), QStringLiteral("ftp_proxy_password"));
+        // Wherever the password is and however often: a hand-edited or
+        // merged file may hold it more than once, in any section.
+        const QString secret = QStringLiteral("ftp_proxy_password");
+        for (const QString &section : ini.ReadSections())
+            while (ini.ValueExists(section, secret))
+                ini.DeleteKey(section, secret);
         ini.EraseSection(QStringLiteral("order"));
         return ini.GetText().toUtf8();
     } catch (const std::exception &) {

@@ -33,6 +33,7 @@ bool ReportGeneralError(const QString &text);
 // Signals (SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS) and std::terminate.
 void InstallCrashHandler();
 
-// The user settings as attached: without the proxy password and without
-// the customer's order data.
+// The user settings as attached: without any line of the proxy password (in
+// any section, names compared without case) and without the customer's
+// order data.
 QByteArray SanitizedSettingsForReport(const QString &iniFileName);

@@ -5,6 +5,7 @@
 #include "core/util/codepage.h"
 #include "core/util/file_utils.h"
 #include "core/util/files_ext.h"
+#include "platform/files/atomic_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QObject>
-#include <QSaveFile>
 
 #include <array>
 #include <memory>
@@ -200,7 +200,7 @@ void WriteFileListLog() {
         while (it.hasNext())
             out += it.next().toUtf8() + "\r\n";
     }
-    QSaveFile f(g_debugFolder + QStringLiteral("filelist.log"));
+    AtomicFile f(g_debugFolder + QStringLiteral("filelist.log"));
     if (f.open(QIODevice::WriteOnly) && f.write(out) == out.size())
         f.commit();
 }

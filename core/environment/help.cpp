@@ -7,11 +7,11 @@
 #include "core/environment/url_placeholders.h"
 #include "core/util/codepage.h"
 #include "core/util/shell.h"
+#include "platform/files/atomic_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -71,7 +71,7 @@ void ShowHelp(const QString &topic) {
             OpenLocalPage(QFileInfo::exists(local) ? local : help + topic + QStringLiteral(".html"));
         } else {
             const QByteArray page = WideToAnsi(HelpRedirectPageText(startPage, topic));
-            QSaveFile f(HelpRedirectPage());
+            AtomicFile f(HelpRedirectPage());
             if (f.open(QIODevice::WriteOnly) && f.write(page) == page.size() && f.commit())
                 OpenLocalPage(HelpRedirectPage());
             else // help never fails: the local start page instead

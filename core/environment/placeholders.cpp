@@ -3,12 +3,12 @@
 #include "core/util/codepage.h"
 #include "core/util/file_utils.h"
 #include "core/util/files_ext.h"
+#include "platform/files/atomic_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QReadWriteLock>
-#include <QSaveFile>
 
 namespace {
 
@@ -36,7 +36,7 @@ void HideFolder(const QString &path) {
     if (!content.isEmpty() && !content.endsWith('\n'))
         content += '\n';
     content += entry + '\n';
-    QSaveFile out(listFile);
+    AtomicFile out(listFile);
     if (out.open(QIODevice::WriteOnly) && out.write(content) == content.size())
         out.commit();
 }

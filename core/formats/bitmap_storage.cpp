@@ -5,6 +5,7 @@
 #include "core/util/file_utils.h"
 #include "core/util/files_ext.h"
 #include "core/util/unique_id.h"
+#include "platform/files/atomic_file.h"
 #include "platform/graphics32/bitmap32.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -86,7 +86,7 @@ QString CreatePixelFile(int width, int height) {
 }
 
 void WritePixelFile(const QString &fileName, int width, int height, const quint32 *const *rows) {
-    QSaveFile out(fileName);
+    AtomicFile out(fileName);
     if (!out.open(QIODevice::WriteOnly))
         throw EFCreateError(Tr("Cannot create file \"%1\". %2").arg(fileName, out.errorString()));
     bool ok = out.write(PixelFileHeader(width, height)) == kPixelFileHeader;

@@ -21,10 +21,10 @@
 
 #include "core/formats/chunk_mgr.h"
 #include "core/util/errors.h"
+#include "platform/files/atomic_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <bzlib.h>
@@ -150,7 +150,7 @@ void TByteMap::LoadFromFile(const QString &fileName) {
 }
 
 void TByteMap::SaveToFile(const QString &fileName) const {
-    QSaveFile f(fileName);
+    AtomicFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw EFCreateError(Tr("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
     SaveToStream(&f);

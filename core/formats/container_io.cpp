@@ -5,6 +5,7 @@
 #include "core/util/file_utils.h"
 #include "core/util/files_ext.h"
 #include "platform/codecs/image_codecs.h"
+#include "platform/files/atomic_file.h"
 #include "platform/graphics32/bitmap32.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,16 @@ QString Tr(const char *text) { return QCoreApplication::translate("Container", t
 
 constexpr char kContainerTag[4] = {'C', 'N', 'T', '\0'};
 
+// The writer's file: created exclusively beside the target under a name of
+// its own, never through a link planted under a fixed name.
+TZuFileStream::TCreatedFile TempBeside(const QString &target) {
+    QString name, error;
+    const int fd = CreateAtomicTemp(target, name, &error);
+    if (fd < 0)
+        throw EFCreateError(Tr("Cannot write \"%1\". %2").arg(target, error));
+    return {name, fd};
+}
+
 } // namespace
 
 TZuContainerReader::TZuContainerReader(const QString &fileName)
@@ -58,20 +69,26 @@ bool TZuContainerReader::CheckName(const QString &name) {
 bool TZuContainerReader::ExtractFiles(const QString &folder, QStringList *list) {
     if (!seek(kContainerHeaderSize))
         return false;
-    int extracted = 0;
-    while (NextChunk(size())) {
-        const qint64 data = pos();
-        const qint64 chunkSize = Chunk().Header.Size;
-        if (TChunkMgr::SameTag(Chunk().Header.Tag, QByteArrayLiteral("FILE"))) {
-            const QString target = ReadEmbeddedFileName(chunkSize, folder);
-            ExtractToFile(target, data + chunkSize - pos(), ContainerPassword(), kExtractFlags);
-            if (list)
-                *list << target;
-            ++extracted;
+    ExtractBudget budget(GetExtractLimits());
+    QStringList written;
+    try {
+        while (NextChunk(size())) {
+            const qint64 data = pos();
+            const qint64 chunkSize = Chunk().Header.Size;
+            if (TChunkMgr::SameTag(Chunk().Header.Tag, QByteArrayLiteral("FILE"))) {
+                const QString target = ReadEmbeddedFileName(chunkSize, folder);
+                ExtractToFile(target, data + chunkSize - pos(), ContainerPassword(), kExtractFlags, budget);
+                written << target;
+            }
+            seek(data + chunkSize);
         }
-        seek(data + chunkSize);
+    } catch (...) {
+        RemoveExtracted(written);
+        throw;
     }
-    return extracted > 0;
+    if (list)
+        *list << written;
+    return !written.isEmpty();
 }
 
 bool TZuContainerReader::ReadImage(const QByteArray &tag, Bitmap32 &bitmap) {
@@ -84,7 +101,7 @@ bool TZuContainerReader::ReadImage(const QByteArray &tag, Bitmap32 &bitmap) {
 // The writer works on a file beside the target and renames it into place
 // when it finishes, so a failed export never replaces a good container.
 TZuContainerWriter::TZuContainerWriter(const QString &fileName, const QString &name)
-    : TZuFileStream(fileName + QStringLiteral(".writing"), TMode::Create), target_(fileName) {
+    : TZuFileStream(TempBeside(AtomicTargetName(fileName))), target_(AtomicTargetName(fileName)) {
     QByteArray header(kContainerHeaderSize, '\0');
     std::memcpy(header.data(), kContainerTag, 4);
     qToLittleEndian<quint16>(1, header.data() + 8);
@@ -176,13 +193,15 @@ void TZuContainerWriter::Finish() {
     QByteArray length(4, '\0');
     qToLittleEndian<qint32>(qint32(end - start - kContainerHeaderSize), length.data());
     const bool written = end - start - kContainerHeaderSize <= std::numeric_limits<qint32>::max() &&
-                         seek(start + 4) && write(length) == 4 && flush();
-    const QString reason = written ? QString() : errorString();
-    close();
-    if (written && MoveFileReplacing(FileName(), target_))
+                         seek(start + 4) && write(length) == 4;
+    QString error;
+    if (written && CommitAtomicTemp(*this, FileName(), target_, &error))
         return;
+    if (!written)
+        error = Tr("Cannot write \"%1\". %2").arg(target_, errorString()).trimmed();
+    close();
     QFile::remove(FileName());
-    throw EFCreateError(Tr("Cannot write \"%1\". %2").arg(target_, reason).trimmed());
+    throw EFCreateError(error);
 }
 
 bool ExtractNamedContainer(const QString &containerFile, const QString &folder,

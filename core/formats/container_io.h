@@ -24,7 +24,9 @@ public:
     bool CheckName(const QString &name);
     // Extracts every FILE chunk into Folder (base names only); adds the
     // written paths to List when given. True when at least one was written.
-    // Raises EFormatError for a damaged or unsafe embedded file.
+    // Raises EFormatError for a damaged or unsafe embedded file and when the
+    // files breach the extraction budget (SetExtractLimits); the files this
+    // call wrote are then removed again.
     bool ExtractFiles(const QString &folder, QStringList *list = nullptr);
     // The first image chunk with Tag into Bitmap; false when there is none.
     // A damaged image record raises.

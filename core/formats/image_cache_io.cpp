@@ -4,10 +4,10 @@
 #include "core/formats/zu_file_stream.h"
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
+#include "platform/files/atomic_file.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -103,7 +103,7 @@ void TZuImageCache::Clear() {
 
 bool TZuImageCache::Save() {
     try {
-        QSaveFile out(FileName);
+        AtomicFile out(FileName);
         if (!out.open(QIODevice::WriteOnly))
             return false;
         SaveToStream(&out);

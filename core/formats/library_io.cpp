@@ -175,24 +175,32 @@ bool TZuLibReader::ExtractEntryFiles(const QString &name, const QByteArray &kind
     bool matched = false;
     TZuLibEntryHeader header;
     TChunkMgr &chunk = Chunk();
-    while (ReadEntryHeader(header)) {
-        const qint64 end = pos() + header.Length;
-        if (EntryMatches(header, name, kind)) {
-            matched = true;
-            while (NextChunk(end)) {
-                const qint64 data = pos();
-                const qint64 size = chunk.Header.Size;
-                if (TChunkMgr::SameTag(chunk.Header.Tag, QByteArrayLiteral("FILE"))) {
-                    const QString target = ReadEmbeddedFileName(size, folder);
-                    ExtractToFile(target, data + size - pos(), ContainerPassword(), kExtractFlags);
-                    if (list)
-                        *list << target;
+    ExtractBudget budget(GetExtractLimits());
+    QStringList written;
+    try {
+        while (ReadEntryHeader(header)) {
+            const qint64 end = pos() + header.Length;
+            if (EntryMatches(header, name, kind)) {
+                matched = true;
+                while (NextChunk(end)) {
+                    const qint64 data = pos();
+                    const qint64 size = chunk.Header.Size;
+                    if (TChunkMgr::SameTag(chunk.Header.Tag, QByteArrayLiteral("FILE"))) {
+                        const QString target = ReadEmbeddedFileName(size, folder);
+                        ExtractToFile(target, data + size - pos(), ContainerPassword(), kExtractFlags, budget);
+                        written << target;
+                    }
+                    seek(data + size);
                 }
-                seek(data + size);
             }
+            seek(end);
         }
-        seek(end);
+    } catch (...) {
+        RemoveExtracted(written);
+        throw;
     }
+    if (list)
+        *list << written;
     return matched;
 }
 

@@ -48,7 +48,9 @@ public:
     // The thumbnail of the first matching entry that has one; null when none.
     std::unique_ptr<Bitmap32> ReadThumbnail(const QString &name, const QByteArray &kind);
     // Extracts the FILE chunks of every matching entry into Folder; true when
-    // an entry matched. Raises when an embedded file is damaged or unsafe.
+    // an entry matched. Raises when an embedded file is damaged or unsafe and
+    // when the files breach the extraction budget (SetExtractLimits); the
+    // files this call wrote are then removed again.
     bool ExtractEntryFiles(const QString &name, const QByteArray &kind, QStringList *list,
                            const QString &folder);
     // From the start: the callback for every entry, until it sets Stop.

@@ -4,15 +4,17 @@
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
 #include "core/util/secrets.h"
+#include "platform/files/atomic_file.h"
 #include "platform/files/safe_path.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <zlib.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -48,7 +50,7 @@ QByteArray ZlibCompress(const QByteArray &data) {
     return out;
 }
 
-void ZlibInflate(const QByteArray &data, QIODevice *dest, qint64 maxSize) {
+void ZlibInflate(const QByteArray &data, QIODevice *dest, qint64 maxSize, const QString &tooLarge) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         throw EFormatError(Tr("Cannot start inflating."));
@@ -70,7 +72,7 @@ void ZlibInflate(const QByteArray &data, QIODevice *dest, qint64 maxSize) {
         const qint64 produced = block.size() - qint64(zs.avail_out);
         total += produced;
         if (total > maxSize) {
-            failure = Tr("The compressed data unpacks to more than allowed.");
+            failure = tooLarge.isEmpty() ? Tr("The compressed data unpacks to more than allowed.") : tooLarge;
             break;
         }
         if (produced > 0 && dest->write(block.constData(), produced) != produced) {
@@ -94,6 +96,15 @@ TZuFileStream::TZuFileStream(const QString &fileName, TMode mode)
             throw EFOpenError(Tr("Cannot open file \"%1\". %2").arg(fileName, errorString()));
     } else if (!open(QIODevice::ReadWrite | QIODevice::Truncate)) {
         throw EFCreateError(Tr("Cannot create file \"%1\". %2").arg(fileName, errorString()));
+    }
+    chunk_ = std::make_unique<TChunkMgr>(this);
+}
+
+TZuFileStream::TZuFileStream(const TCreatedFile &file) : QFile(file.fileName), fileName_(file.fileName) {
+    if (!open(file.handle, QIODevice::ReadWrite, AutoCloseHandle)) {
+        ::close(file.handle);
+        QFile::remove(file.fileName);
+        throw EFCreateError(Tr("Cannot create file \"%1\". %2").arg(file.fileName, errorString()));
     }
     chunk_ = std::make_unique<TChunkMgr>(this);
 }
@@ -134,9 +145,13 @@ void TZuFileStream::AddStream(QIODevice *source, qint64 count, const QByteArray 
 }
 
 void TZuFileStream::ExtractToStream(QIODevice *dest, qint64 count, const QByteArray &password,
-                                    TZuStreamFlags flags) {
+                                    TZuStreamFlags flags, qint64 maxSize, const QString &tooLarge) {
     if (count < 0 || count > Remaining())
         throw EFormatError(Tr("An embedded file of \"%1\" runs past its end.").arg(fileName_));
+    // Without inflating, what comes out is no larger than what is stored.
+    if (!(flags & sfDecompress) && count > maxSize)
+        throw EFormatError(tooLarge.isEmpty() ? Tr("An embedded file of \"%1\" is too large.").arg(fileName_)
+                                              : tooLarge);
     if (flags & sfDecompress) {
         QByteArray packed;
         if (flags & sfDecrypt) {
@@ -151,7 +166,7 @@ void TZuFileStream::ExtractToStream(QIODevice *dest, qint64 count, const QByteAr
             if (packed.size() != count)
                 throw EReadError(Tr("\"%1\" ended early.").arg(fileName_));
         }
-        ZlibInflate(packed, dest);
+        ZlibInflate(packed, dest, std::min(maxSize, kMaxInflatedSize), tooLarge);
         return;
     }
     if (flags & sfDecrypt) {
@@ -163,14 +178,35 @@ void TZuFileStream::ExtractToStream(QIODevice *dest, qint64 count, const QByteAr
     CopyBytes(this, dest, count);
 }
 
-void TZuFileStream::ExtractToFile(const QString &fileName, qint64 count,
-                                  const QByteArray &password, TZuStreamFlags flags) {
-    QSaveFile out(fileName);
+qint64 TZuFileStream::WriteExtracted(const QString &fileName, qint64 count, const QByteArray &password,
+                                    TZuStreamFlags flags, qint64 maxSize, const QString &tooLarge) {
+    AtomicFile out(fileName);
     if (!out.open(QIODevice::WriteOnly))
         throw EFCreateError(Tr("Cannot create file \"%1\". %2").arg(fileName, out.errorString()));
-    ExtractToStream(&out, count, password, flags);
+    ExtractToStream(&out, count, password, flags, maxSize, tooLarge);
+    const qint64 written = out.size();
     if (!out.commit())
         throw EFCreateError(Tr("Cannot write file \"%1\". %2").arg(fileName, out.errorString()));
+    return written;
+}
+
+void TZuFileStream::ExtractToFile(const QString &fileName, qint64 count,
+                                  const QByteArray &password, TZuStreamFlags flags) {
+    WriteExtracted(fileName, count, password, flags, kMaxInflatedSize, {});
+}
+
+void TZuFileStream::ExtractToFile(const QString &fileName, qint64 count, const QByteArray &password,
+                                  TZuStreamFlags flags, ExtractBudget &budget) {
+    const qint64 allowed = budget.StartFile(count);
+    const QString breach = budget.Breach(QStringLiteral("\"%1\"").arg(fileName_));
+    if (allowed < 0)
+        throw EFormatError(breach);
+    budget.EndFile(WriteExtracted(fileName, count, password, flags, allowed, breach));
+}
+
+void TZuFileStream::RemoveExtracted(const QStringList &files) {
+    for (const QString &file : files)
+        QFile::remove(file);
 }
 
 QByteArray TZuFileStream::ReadText(qint64 count, bool decrypt, const QByteArray &password) {

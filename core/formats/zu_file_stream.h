@@ -8,10 +8,12 @@
 // and containers always do both.
 
 #include "core/formats/chunk_mgr.h"
+#include "platform/files/extract_budget.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -34,6 +36,15 @@ inline constexpr TZuStreamFlags kExtractFlags = sfDecrypt | sfDecompress;
 // size, and a small bomb must not fill the disk.
 inline constexpr qint64 kMaxInflatedSize = qint64(2) << 30;
 
+// What one extraction from a container or library may write: its files
+// are pieces of content (templates, pictures, clip art), far below this.
+inline ExtractLimits ContentExtractLimits() {
+    ExtractLimits limits;
+    limits.maxFiles = 10000;
+    limits.maxTotalBytes = kMaxInflatedSize;
+    return limits;
+}
+
 class TZuFileStream : public QFile {
 public:
     enum class TMode {
@@ -43,6 +54,13 @@ public:
 
     // Raises EFOpenError (Read) or EFCreateError (Create).
     TZuFileStream(const QString &fileName, TMode mode);
+    // A file its writer created itself (exclusively), taken over open for
+    // reading and writing; the stream closes Handle.
+    struct TCreatedFile {
+        QString fileName;
+        int handle = -1;
+    };
+    explicit TZuFileStream(const TCreatedFile &file);
     ~TZuFileStream() override;
 
     const QString &FileName() const { return fileName_; }
@@ -58,12 +76,23 @@ public:
     // Takes Count bytes from the current position, deciphers and inflates
     // them as Flags say, and writes the result to Dest. A damaged run or a
     // wrong password raises EFormatError (Dest may then hold a part).
+    // At most MaxSize bytes are written; a run that unpacks to more raises
+    // EFormatError with TooLarge (or a message of its own when empty).
     void ExtractToStream(QIODevice *dest, qint64 count, const QByteArray &password,
-                         TZuStreamFlags flags);
+                         TZuStreamFlags flags, qint64 maxSize = kMaxInflatedSize,
+                         const QString &tooLarge = {});
     // The same into a file, written atomically: on failure the file is not
     // created (or keeps its old content).
     void ExtractToFile(const QString &fileName, qint64 count, const QByteArray &password,
                        TZuStreamFlags flags);
+    // ExtractToFile as one file of an extraction: the run's Count bytes are
+    // its stored size in Budget, which it may not unpack past.
+    void ExtractToFile(const QString &fileName, qint64 count, const QByteArray &password,
+                       TZuStreamFlags flags, ExtractBudget &budget);
+
+    // The limits ExtractFiles and ExtractEntryFiles give each call.
+    void SetExtractLimits(const ExtractLimits &limits) { extractLimits_ = limits; }
+    const ExtractLimits &GetExtractLimits() const { return extractLimits_; }
     // With Decrypt: Count bytes of one envelope deciphered; without: the rest
     // of the stream from the current position.
     QByteArray ReadText(qint64 count, bool decrypt, const QByteArray &password);
@@ -84,12 +113,22 @@ protected:
     // Bytes left from the current position.
     qint64 Remaining() const { return size() - pos(); }
 
+    // Removes the files an extraction wrote before it failed.
+    static void RemoveExtracted(const QStringList &files);
+
 private:
+    // Extracts into FileName atomically; returns the bytes written.
+    qint64 WriteExtracted(const QString &fileName, qint64 count, const QByteArray &password,
+                          TZuStreamFlags flags, qint64 maxSize, const QString &tooLarge);
+
     QString fileName_;
     std::unique_ptr<TChunkMgr> chunk_;
+    ExtractLimits extractLimits_ = ContentExtractLimits();
 };
 
 // zlib helpers shared by the embedding and its tests: one stream at level 9,
-// and inflating that stops with EFormatError past MaxSize or at damaged data.
+// and inflating that stops with EFormatError past MaxSize (with TooLarge as
+// its message when given) or at damaged data.
 QByteArray ZlibCompress(const QByteArray &data);
-void ZlibInflate(const QByteArray &data, QIODevice *dest, qint64 maxSize = kMaxInflatedSize);
+void ZlibInflate(const QByteArray &data, QIODevice *dest, qint64 maxSize = kMaxInflatedSize,
+                 const QString &tooLarge = {});

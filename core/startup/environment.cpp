@@ -14,6 +14,7 @@
 #include "core/util/printer_dc.h"
 #include "core/util/single_instance.h"
 #include "platform/codecs/image_format.h"
+#include "platform/files/atomic_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,6 +57,10 @@ bool InitEnvironment(bool firstPass) {
     if (firstPass)
         return registered;
     g_workingFolder = ExpandPath(QStringLiteral("{wtmp}"));
+    // Saves killed in an earlier run leave their temporary files where the
+    // program saves most: settings, projects and orders.
+    for (const char *folder : {"{_application}", "{_projects}", "{_orders}"})
+        RemoveStaleAtomicTemps(ExpandPath(QLatin1String(folder)));
 
     if (!OpenUserSettings() || !SelectLanguage() || !RefreshPriceLists())
         return false;

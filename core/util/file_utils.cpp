@@ -1,6 +1,7 @@
 #include "core/util/file_utils.h"
 
 #include "core/util/errors.h"
+#include "platform/files/atomic_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStorageInfo>
 
 #include <dirent.h>
@@ -348,7 +348,7 @@ qint64 DiskFreeOfPath(const QString &Path) {
 }
 
 bool WriteFileAtomically(const QString &FileName, const QByteArray &Bytes) {
-    QSaveFile file(FileName);
+    AtomicFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (file.write(Bytes) != Bytes.size()) {

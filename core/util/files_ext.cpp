@@ -4,13 +4,13 @@
 #include "core/util/file_utils.h"
 #include "core/util/numbers.h"
 #include "core/util/system_check.h"
+#include "platform/files/atomic_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -46,7 +46,7 @@ bool CopyOneFile(const QString &source, const QString &target) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
+    AtomicFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     QByteArray buf(1 << 20, Qt::Uninitialized);

@@ -2,12 +2,12 @@
 
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
+#include "platform/files/atomic_file.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <curl/curl.h>
@@ -119,7 +119,7 @@ bool HttpGetText(const QString &URL, QString &Text, bool Hourglass) {
 
 bool HttpGetFile(const QString &URL, const QString &FileName, bool Hourglass) {
     QCoreApplication::processEvents();
-    QSaveFile file(FileName);
+    AtomicFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
     WaitCursor cursor(Hourglass);

@@ -16,9 +16,7 @@ namespace {
 
 QString Fold(const QString &s) { return s.toCaseFolded(); }
 
-bool SameName(const QString &a, const QString &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QString Tr(const char *text) { return QCoreApplication::translate("Ini", text); }
 
@@ -47,6 +45,40 @@ QString IniBytesToText(const QByteArray &bytes, TIniEncoding *encoding, int *cod
     if (codePage && page != 0)
         *codePage = page;
     return text;
+}
+
+TZuMemIniFile::Line TZuMemIniFile::Line::Pair(const QString &key, const QString &value) {
+    Line l;
+    l.text = key + u'=' + value;
+    l.keyEnd = qint32(key.size());
+    l.valueStart = l.keyEnd + 1;
+    return l;
+}
+
+QString TZuMemIniFile::Line::Text() const {
+    if (!HasEquals())
+        return Value().toString();
+    QString out;
+    out.reserve(keyEnd + 1 + Value().size());
+    out += Key();
+    out += u'=';
+    out += Value();
+    return out;
+}
+
+TZuMemIniFile::Line TZuMemIniFile::Line::Parsed(QStringView trimmed, bool raw) {
+    Line l;
+    l.text = raw ? QString::fromRawData(trimmed.constData(), trimmed.size()) : trimmed.toString();
+    const qsizetype eq = trimmed.indexOf(u'=');
+    if (eq >= 0) {
+        // The line is trimmed: only blanks before '=' and after it remain.
+        l.keyEnd = qint32(trimmed.left(eq).trimmed().size());
+        qsizetype v = eq + 1;
+        while (v < trimmed.size() && trimmed[v].isSpace())
+            ++v;
+        l.valueStart = qint32(v);
+    }
+    return l;
 }
 
 TZuMemIniFile::TZuMemIniFile(const QString &fileName) : fileName_(fileName) {
@@ -89,18 +121,74 @@ void TZuMemIniFile::LoadFromFile() {
         return;
     if (!f.open(QIODevice::ReadOnly))
         throw EFOpenError(Tr("Cannot open file \"%1\". %2").arg(fileName_, f.errorString()));
-    QByteArray bytes = f.readAll();
+    const qint64 size = f.size();
+    if (size > kMaxIniFileSize)
+        throw EFormatError(Tr("The file \"%1\" is larger than %2 MB and is not read.")
+                               .arg(fileName_)
+                               .arg(kMaxIniFileSize >> 20));
 
-    if (HasCrypMagic(bytes)) {
-        std::optional<QByteArray> plain = DecodeCrypBytes(bytes);
+    // Big files are decoded piece by piece so that their bytes and their
+    // text are never held whole at once; "CRYP" files are deciphered whole.
+    const QByteArray head = f.peek(4);
+    QString text;
+    if (HasCrypMagic(head)) {
+        std::optional<QByteArray> plain = DecodeCrypBytes(f.read(size));
         if (!plain)
             throw EFormatError(Tr("The encrypted file \"%1\" is damaged or cannot be read.").arg(fileName_));
-        bytes = *plain;
         encrypted_ = true;
+        text = DecodeText(*plain);
+    } else if (head.startsWith("\xFF\xFE")) {
+        encoding_ = TIniEncoding::Utf16LE;
+        codePage_ = 1200;
+        text = QString((size - 2) / 2, Qt::Uninitialized);
+        f.seek(2);
+        const qint64 got = f.read(reinterpret_cast<char *>(text.data()), text.size() * 2);
+        text.truncate(qMax<qint64>(got, 0) / 2);
+    } else if (head.startsWith("\xEF\xBB\xBF")) {
+        encoding_ = TIniEncoding::Utf8Bom;
+        ReadUtf8Pieces(f, 3, false, text);
+    } else if (!ReadUtf8Pieces(f, 0, true, text)) {
+        text = QString();
+        f.seek(0);
+        text = DecodeText(f.read(size));
     }
-
-    SetText(IniBytesToText(bytes, &encoding_, &codePage_));
+    f.close();
+    Clear();
+    text_ = std::move(text);
+    ParseLines(text_, true);
     modified_ = false;
+}
+
+QString TZuMemIniFile::DecodeText(const QByteArray &bytes) {
+    return IniBytesToText(bytes, &encoding_, &codePage_);
+}
+
+bool TZuMemIniFile::ReadUtf8Pieces(QFile &file, qint64 from, bool strict, QString &text) {
+    constexpr qint64 kPiece = qint64(1) << 20;
+    text.clear();
+    text.reserve(file.size() - from);
+    if (!file.seek(from))
+        return false;
+    QByteArray carry;
+    for (;;) {
+        const QByteArray piece = carry + file.read(kPiece);
+        const bool end = piece.size() == carry.size() || file.atEnd();
+        qsizetype cut = piece.size();
+        if (!end) {
+            // The last character may be cut: it starts the next piece.
+            while (cut > 0 && (uchar(piece[cut - 1]) & 0xC0) == 0x80)
+                --cut;
+            if (cut > 0)
+                --cut;
+        }
+        const QByteArray part = QByteArray::fromRawData(piece.constData(), cut);
+        if (strict && !IsValidUtf8(part))
+            return false;
+        text += QString::fromUtf8(part);
+        carry = piece.mid(cut);
+        if (end)
+            return true;
+    }
 }
 
 void TZuMemIniFile::SetEncoding(TIniEncoding encoding, int codePage) {
@@ -133,7 +221,7 @@ TZuMemIniFile::Section &TZuMemIniFile::AddSection(const QString &section) {
 
 const TZuMemIniFile::Line *TZuMemIniFile::FindLine(const Section &s, const QString &ident) {
     for (const Line &l : s.lines)
-        if (l.hasEquals && SameName(l.key, ident))
+        if (l.HasEquals() && SameName(l.Key(), ident))
             return &l;
     return nullptr;
 }
@@ -153,19 +241,19 @@ QString TZuMemIniFile::ReadString(const QString &section, const QString &ident, 
     if (!s)
         return def;
     const Line *l = FindLine(*s, ident);
-    return l ? l->value : def;
+    return l ? l->Value().toString() : def;
 }
 
 void TZuMemIniFile::WriteString(const QString &section, const QString &ident, const QString &value) {
     Section &s = AddSection(section);
     if (Line *l = FindLine(s, ident)) {
-        if (l->value != value) {
-            l->value = value;
+        if (l->Value() != value) {
+            *l = Line::Pair(l->Key().toString(), value);
             modified_ = true;
         }
         return;
     }
-    s.lines.push_back(Line{ident, value, true});
+    s.lines.push_back(Line::Pair(ident, value));
     modified_ = true;
 }
 
@@ -214,8 +302,8 @@ QStringList TZuMemIniFile::ReadSection(const QString &section) const {
     QStringList out;
     if (const Section *s = FindSection(section))
         for (const Line &l : s->lines)
-            if (l.hasEquals)
-                out << l.key;
+            if (l.HasEquals())
+                out << l.Key().toString();
     return out;
 }
 
@@ -223,7 +311,7 @@ QStringList TZuMemIniFile::ReadSectionValues(const QString &section) const {
     QStringList out;
     if (const Section *s = FindSection(section))
         for (const Line &l : s->lines)
-            out << (l.hasEquals ? l.key + u'=' + l.value : l.value);
+            out << l.Text();
     return out;
 }
 
@@ -241,7 +329,7 @@ void TZuMemIniFile::DeleteKey(const QString &section, const QString &ident) {
     if (!s)
         return;
     auto it = std::find_if(s->lines.begin(), s->lines.end(),
-                           [&](const Line &l) { return l.hasEquals && SameName(l.key, ident); });
+                           [&](const Line &l) { return l.HasEquals() && SameName(l.Key(), ident); });
     if (it != s->lines.end()) {
         s->lines.erase(it);
         modified_ = true;
@@ -252,13 +340,11 @@ void TZuMemIniFile::RenameKey(const QString &section, const QString &from, const
     Section *s = FindSection(section);
     if (!s)
         return;
-    if (Line *l = FindLine(*s, from)) {
-        if (SameName(from, to)) {
-            l->key = to;
-        } else {
+    if (FindLine(*s, from)) {
+        if (!SameName(from, to))
             DeleteKey(section, to);
-            FindLine(*s, from)->key = to;
-        }
+        Line *l = FindLine(*s, from);
+        *l = Line::Pair(to, l->Value().toString());
         modified_ = true;
     }
 }
@@ -268,6 +354,7 @@ void TZuMemIniFile::Clear() {
         modified_ = true;
     sections_.clear();
     index_.clear();
+    text_ = QString();
 }
 
 QStringList TZuMemIniFile::GetStrings() const {
@@ -275,48 +362,87 @@ QStringList TZuMemIniFile::GetStrings() const {
     for (const Section &s : sections_) {
         out << u'[' + s.name + u']';
         for (const Line &l : s.lines)
-            out << (l.hasEquals ? l.key + u'=' + l.value : l.value);
+            out << l.Text();
         out << QString();
     }
     return out;
 }
 
 QString TZuMemIniFile::GetText() const {
+    qsizetype size = 0;
+    for (const Section &s : sections_) {
+        size += s.name.size() + 6;
+        for (const Line &l : s.lines)
+            size += l.Key().size() + l.Value().size() + 3;
+    }
     QString text;
-    for (const QString &line : GetStrings()) {
-        text += line;
+    text.reserve(size);
+    for (const Section &s : sections_) {
+        text += u'[' + s.name + QStringLiteral("]\r\n");
+        for (const Line &l : s.lines) {
+            if (l.HasEquals()) {
+                text += l.Key();
+                text += u'=';
+            }
+            text += l.Value();
+            text += QStringLiteral("\r\n");
+        }
         text += QStringLiteral("\r\n");
     }
     return text;
 }
 
 void TZuMemIniFile::SetText(const QString &text) {
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalised.replace(u'\r', u'\n');
-    SetStrings(normalised.split(u'\n'));
+    Clear();
+    // A copy of our own: the caller's text may be raw data it frees.
+    text_ = QString(text.constData(), text.size());
+    ParseLines(text_, true);
+    modified_ = true;
 }
 
 void TZuMemIniFile::SetStrings(const QStringList &lines) {
     Clear();
     Section *current = nullptr;
-    for (const QString &raw : lines) {
-        const QString s = raw.trimmed();
-        if (s.isEmpty() || s.startsWith(u';'))
-            continue;
-        if (s.startsWith(u'[') && s.endsWith(u']') && s.size() >= 2) {
-            current = &AddSection(s.mid(1, s.size() - 2).trimmed());
-            continue;
-        }
-        if (!current)
-            continue;
-        const qsizetype eq = s.indexOf(u'=');
-        if (eq >= 0)
-            current->lines.push_back(Line{s.left(eq).trimmed(), s.mid(eq + 1).trimmed(), true});
-        else
-            current->lines.push_back(Line{QString(), s, false});
-    }
+    for (const QString &line : lines)
+        AddLine(QStringView(line).trimmed(), false, current);
     modified_ = true;
+}
+
+void TZuMemIniFile::AddLine(QStringView s, bool raw, Section *&current, std::vector<qsizetype> *counts) {
+    if (s.isEmpty() || s.startsWith(u';'))
+        return;
+    if (s.startsWith(u'[') && s.endsWith(u']') && s.size() >= 2) {
+        current = &AddSection(s.mid(1, s.size() - 2).trimmed().toString());
+        return;
+    }
+    if (!current)
+        return;
+    if (counts) {
+        counts->resize(sections_.size());
+        ++(*counts)[size_t(current - sections_.data())];
+    } else {
+        current->lines.push_back(Line::Parsed(s, raw));
+    }
+}
+
+void TZuMemIniFile::ParseLines(QStringView text, bool raw) {
+    std::vector<qsizetype> counts;
+    for (std::vector<qsizetype> *pass : {&counts, static_cast<std::vector<qsizetype> *>(nullptr)}) {
+        Section *current = nullptr;
+        const qsizetype n = text.size();
+        qsizetype start = 0;
+        while (start <= n) {
+            // One line up to CR LF, LF or CR (or the end).
+            qsizetype end = start;
+            while (end < n && text[end] != u'\n' && text[end] != u'\r')
+                ++end;
+            AddLine(text.mid(start, end - start).trimmed(), raw, current, pass);
+            start = end + (end + 1 < n && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        }
+        if (pass)
+            for (size_t i = 0; i < counts.size(); ++i)
+                sections_[i].lines.reserve(sections_[i].lines.size() + size_t(counts[i]));
+    }
 }
 
 QByteArray TZuMemIniFile::EncodeText() const {

@@ -18,17 +18,26 @@
 // File form, as written (UpdateFile): each section as "[name]", its lines,
 // then an empty line; CR LF line ends; the same encoding (and "CRYP" form)
 // the file was read in; new files are UTF-8 without a mark. Writes are atomic.
+//
+// Files larger than kMaxIniFileSize are refused (no settings, index,
+// template or undo file comes near it). The text read is held once; lines
+// read from it point into it until they are changed, so that memory stays
+// near twice the file's size.
 
+#include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 // Failures the INI routines turn into a default value or a result.
 Q_DECLARE_LOGGING_CATEGORY(lcIni)
+
+inline constexpr qint64 kMaxIniFileSize = qint64(64) << 20; // 64 MiB
 
 enum class TIniEncoding {
     Utf8,     // no byte-order mark (plain ASCII files read as this)
@@ -44,9 +53,9 @@ QString IniBytesToText(const QByteArray &bytes, TIniEncoding *encoding = nullptr
 class TZuMemIniFile {
 public:
     // Reads FileName when it exists; a missing file gives an empty INI.
-    // An existing file that cannot be read, or a damaged "CRYP" file, raises
-    // EFOpenError / EFormatError: a later save must never replace good data
-    // with an empty file.
+    // An existing file that cannot be read, a damaged "CRYP" file or one
+    // larger than kMaxIniFileSize raises EFOpenError / EFormatError: a later
+    // save must never replace good data with an empty file.
     explicit TZuMemIniFile(const QString &fileName = {});
     virtual ~TZuMemIniFile();
 
@@ -113,10 +122,22 @@ protected:
     void LoadFromFile();
 
 private:
+    // One line of a section. Text is the trimmed line; for a key=value line
+    // the key is Text's first KeyEnd characters and the value starts at
+    // ValueStart; a bare line has KeyEnd -1. Lines read from a file hold Text
+    // as raw data inside text_; only views or copies of it leave the object.
     struct Line {
-        QString key;     // empty for a bare line
-        QString value;   // the whole line for a bare line
-        bool hasEquals = true;
+        QString text;
+        qint32 keyEnd = -1;
+        qint32 valueStart = 0;
+
+        bool HasEquals() const { return keyEnd >= 0; }
+        QStringView Key() const { return QStringView(text).left(std::max(keyEnd, 0)); }
+        QStringView Value() const { return HasEquals() ? QStringView(text).mid(valueStart) : QStringView(text); }
+        // "key=value", or the bare line; always a copy.
+        QString Text() const;
+        static Line Pair(const QString &key, const QString &value);
+        static Line Parsed(QStringView trimmed, bool raw);
     };
     struct Section {
         QString name;
@@ -130,8 +151,24 @@ private:
     static Line *FindLine(Section &s, const QString &ident);
     void ReindexSections();
     QByteArray EncodeText() const;
+    // The text of a whole file image by its form (BOM, UTF-8, else ANSI);
+    // sets the encoding it was read in.
+    QString DecodeText(const QByteArray &bytes);
+    // The UTF-8 text of File from From on, read in pieces of a megabyte;
+    // false when Strict and the bytes are no valid UTF-8.
+    static bool ReadUtf8Pieces(QFile &file, qint64 from, bool strict, QString &text);
+
+    // Adds the lines of Text, split at CR LF, LF or CR: one pass counts the
+    // lines of each section so that each gets its room once, a second adds
+    // them. Raw lines point into Text, which must outlive them.
+    void ParseLines(QStringView text, bool raw);
+    // One trimmed line: a section opens (and becomes Current), a comment or
+    // an empty line is dropped, anything else joins Current (or, when
+    // Counts is given, only counts there).
+    void AddLine(QStringView trimmed, bool raw, Section *&current, std::vector<qsizetype> *counts = nullptr);
 
     QString fileName_;
+    QString text_; // the text read; raw lines point into it
     std::vector<Section> sections_;
     QHash<QString, size_t> index_; // case-folded name -> position in sections_
     TIniEncoding encoding_ = TIniEncoding::Utf8;

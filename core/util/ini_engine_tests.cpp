@@ -4,7 +4,10 @@
 #include "core/util/errors.h"
 #include "tests/support/test_support.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <clocale>
@@ -217,6 +220,87 @@ TEST_F(IniEngineTest, CrudiniReadsWhatWeWrite) {
     auto r = vtest::RunTool("crudini", {"--get", file, "settings", "grid"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.trimmed(), "5.000");
+}
+
+// An index-like INI of Sections sections of 1000 numbered keys (about 60 KB each).
+QByteArray GeneratedIni(int sections, const char *lineEnd) {
+    QByteArray out;
+    for (int section = 0; section < sections; ++section) {
+        out += "[page" + QByteArray::number(section) + "]" + lineEnd;
+        for (int key = 0; key < 1000; ++key)
+            out += "object" + QByteArray::number(key) + " = 12.500;34.750;100.000;80.000;0 ; text " +
+                   QByteArray::number(section * 1000 + key) + lineEnd;
+    }
+    return out;
+}
+
+TEST_F(IniEngineTest, LineEndsOfEveryKindReadAlikeInOnePass) {
+    vtest::WriteFileBytes(Path("crlf.ini"), GeneratedIni(40, "\r\n"));
+    vtest::WriteFileBytes(Path("lf.ini"), GeneratedIni(40, "\n"));
+    vtest::WriteFileBytes(Path("cr.ini"), GeneratedIni(40, "\r"));
+    const TZuMemIniFile reference(Path("crlf.ini"));
+    ASSERT_GT(reference.ReadSections().size(), 20);
+    EXPECT_EQ(reference.ReadString("page3", "object999"), "12.500;34.750;100.000;80.000;0 ; text 3999");
+    for (const char *name : {"lf.ini", "cr.ini"}) {
+        const TZuMemIniFile ini(Path(name));
+        EXPECT_EQ(ini.GetText(), reference.GetText()) << name;
+    }
+    // Written back, it is the same text with CR LF.
+    TZuMemIniFile copy(Path("lf.ini"));
+    copy.UpdateFile();
+    EXPECT_EQ(vtest::ReadFileBytes(Path("lf.ini")), reference.GetText().toUtf8());
+}
+
+TEST_F(IniEngineTest, MemoryStaysNearTwiceTheFile) {
+    const QByteArray bytes = GeneratedIni(270, "\r\n"); // 16 MB
+    vtest::WriteFileBytes(Path("big.ini"), bytes);
+    const qint64 growth = vtest::PeakMemoryGrowth([&] {
+        const TZuMemIniFile ini(Path("big.ini"));
+        if (ini.ReadString("page7", "object7").isEmpty())
+            throw std::runtime_error("not read");
+    });
+    ASSERT_GT(growth, 0);
+    // The text once (UTF-16, twice the bytes) and a small record per line.
+    EXPECT_LT(growth, bytes.size() * 7 / 2) << growth / double(bytes.size());
+}
+
+TEST_F(IniEngineTest, FilesOverTheLimitAreRefusedAndLeftAlone) {
+    const QString file = Path("huge.ini");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.write("[a]\r\nkey=value\r\n") > 0);
+        ASSERT_TRUE(f.resize(kMaxIniFileSize + 1)); // sparse: no disk is used
+    }
+    const QDateTime modified = QFileInfo(file).lastModified();
+    try {
+        TZuMemIniFile ini(file);
+        ADD_FAILURE() << "a file over the limit was read";
+    } catch (const EFormatError &e) {
+        EXPECT_TRUE(e.Message().contains("64 MB")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(QFileInfo(file).size(), kMaxIniFileSize + 1);
+    EXPECT_EQ(QFileInfo(file).lastModified(), modified);
+}
+
+TEST_F(IniEngineTest, LinesReadStayValidAfterTheTextIsReplaced) {
+    // Values come out as copies: the text they were read from may be gone.
+    TZuMemIniFile ini(Path("none.ini"));
+    ini.SetText("[a]\r\nk=first\r\n");
+    const QString value = ini.ReadString("a", "k");
+    const QStringList keys = ini.ReadSection("a");
+    ini.SetText(QString("[b]\r\nother=") + QString(1000, 'x'));
+    ini.Clear();
+    EXPECT_EQ(value, "first");
+    EXPECT_EQ(keys, QStringList({"k"}));
+    // A raw text of the caller's own is copied, not pointed into.
+    QString raw = QStringLiteral("[s]\r\nkey=raw value\r\n");
+    {
+        const QString view = QString::fromRawData(raw.constData(), raw.size());
+        ini.SetText(view);
+    }
+    raw.fill(u'#');
+    EXPECT_EQ(ini.ReadString("s", "key"), "raw value");
 }
 
 } // namespace

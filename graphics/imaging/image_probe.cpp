@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 
 QString SizeText(qint64 width, qint64 height) {
@@ -89,7 +91,12 @@ QString BmpProbe(QIODevice &d) {
         return {};
     if (qFromLittleEndian<quint32>(h + 14) == 12) // the old core header has 16-bit sizes
         return SizeText(qFromLittleEndian<quint16>(h + 18), qFromLittleEndian<quint16>(h + 20));
-    return SizeText(qFromLittleEndian<qint32>(h + 18), qFromLittleEndian<qint32>(h + 22));
+    // A negative height means top-down rows; -2^31 has no positive twin and
+    // is a damaged header.
+    const qint32 height = qFromLittleEndian<qint32>(h + 22);
+    if (height == std::numeric_limits<qint32>::min())
+        return {};
+    return SizeText(qFromLittleEndian<qint32>(h + 18), height);
 }
 
 QString PsdProbe(QIODevice &d) {

@@ -290,8 +290,11 @@ void GetImageFileSizeEx(const QString &fileName, int &width, int &height) {
         qCDebug(lcImaging) << "GetImageFileSizeEx:" << fileName << e.what();
         width = height = -1;
     }
-    // A top-down BMP reports its height negative; the picture is not.
-    if (height < -1)
+    // A top-down BMP reports its height negative; the picture is not. The
+    // probe refuses -2^31; should any other source give it, it stays unknown.
+    if (height == std::numeric_limits<int>::min())
+        width = height = -1;
+    else if (height < -1)
         height = -height;
 }
 

@@ -246,6 +246,7 @@ void TStitchSAX::ReadItem() {
 
     // Attributes.
     attributes_.Clear();
+    attributeNames_.clear();
     for (;;) {
         const char c = b[i];
         if (!(IsBlank(c) || c == '/' || c == '>' || c == '?'))
@@ -280,8 +281,12 @@ void TStitchSAX::ReadItem() {
             ++i;
         }
         const QString attrName = FromUtf8(b.mid(attrStart, attrEnd - attrStart));
-        if (attributes_.IndexOf(attrName) >= 0)
+        const qsizetype known = attributeNames_.size();
+        attributeNames_.insert(attrName.toCaseFolded());
+        if (attributeNames_.size() == known)
             FailAt(i, QStringLiteral("Duplicate attribute: "));
+        if (known >= kMaxAttributes)
+            FailAt(i, QStringLiteral("Too many attributes: "));
         ++i; // past '='
         skipBlanks();
         if (i >= n)

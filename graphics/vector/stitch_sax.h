@@ -13,6 +13,7 @@
 #include "core/util/lists.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -86,6 +87,9 @@ public:
     // Elements nested deeper than this are refused: nothing in the dialect
     // needs more, and a hostile file must not grow the stack without end.
     static constexpr int kMaxDepth = 256;
+    // Attributes of one element beyond this are refused: the dialect's
+    // elements carry a few dozen at most.
+    static constexpr int kMaxAttributes = 1024;
 
     TStitchSAX(TCallback OnStartElement = {}, TCallback OnEndElement = {},
                TCallback OnCharacters = {}, TCallback OnComment = {});
@@ -118,6 +122,7 @@ private:
     QByteArray buffer_;
     qsizetype pos_ = 0; // consumed bytes at the front of buffer_
     TAttributes attributes_;
+    QSet<QString> attributeNames_; // case-folded names of attributes_, for the duplicate check
     TStringStack openElements_;
     TStitchSAXTag tag_;
 };

@@ -205,4 +205,38 @@ TEST(StitchSax, HashLooksUpNamesWithoutCase) {
     EXPECT_EQ(e.Value, "2");
 }
 
+// One element with Count attributes a0="0" a1="1" ...; Last replaces the
+// name of the last one.
+QByteArray ManyAttributes(int count, const QByteArray &last = {}) {
+    QByteArray text = "<rect";
+    for (int i = 0; i < count; ++i)
+        text += ' ' + (i == count - 1 && !last.isEmpty() ? last : "a" + QByteArray::number(i)) + "=\"" +
+                QByteArray::number(i) + '"';
+    return text + "/>";
+}
+
+TEST(StitchSax, AttributesAreCheckedOnceEachAndCapped) {
+    Recorder full;
+    EXPECT_EQ(full.Error(ManyAttributes(TStitchSAX::kMaxAttributes)), QString());
+    EXPECT_EQ(full.parser.Attributes().Count(), TStitchSAX::kMaxAttributes);
+
+    Recorder over;
+    EXPECT_TRUE(over.Error(ManyAttributes(TStitchSAX::kMaxAttributes + 1)).startsWith("Bad XML: Too many attributes: \r\n"));
+
+    // A duplicate far down the list is still found, with the same message.
+    Recorder twice;
+    const QString error = twice.Error(ManyAttributes(1000, "A3"));
+    EXPECT_TRUE(error.startsWith("Bad XML: Duplicate attribute: \r\n")) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(" A3=")) << error.toStdString();
+
+    // Fed in pieces, an element is read again from its start each time.
+    Recorder pieces;
+    const QByteArray text = "<svg>" + ManyAttributes(TStitchSAX::kMaxAttributes) + "</svg>";
+    pieces.parser.Reset();
+    for (qsizetype at = 0; at < text.size(); at += 1000)
+        pieces.parser.Feed(text.mid(at, 1000));
+    pieces.parser.Finish();
+    EXPECT_EQ(pieces.events.size(), 4);
+}
+
 } // namespace

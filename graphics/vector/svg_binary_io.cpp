@@ -60,6 +60,8 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint8 kBinaryVersion = 4;
@@ -135,8 +137,14 @@ void TSVGImage::LoadBinaryFromStream(QIODevice &Stream) {
             if (item.Name == QLatin1String("merge"))
                 merge = item.Value;
         if (!merge.isEmpty())
-            if (const TSVGStyleSheet *other = FindStyleSheet(merge))
+            if (const TSVGStyleSheet *other = FindStyleSheet(merge)) {
                 sheet->MergeFrom(*other);
+                // Stored from a sheet read as text, the items begin with the
+                // merged ones: they are not the sheet's own when written as text.
+                if (sheet->Items.size() >= other->Items.size() &&
+                    std::equal(other->Items.begin(), other->Items.end(), sheet->Items.begin()))
+                    sheet->MergedCount = other->Items.size();
+            }
         StyleSheets.push_back(std::move(sheet));
     }
 

@@ -4,6 +4,8 @@
 #include "graphics/vector/svg_image.h"
 #include "graphics/vector/svg_units.h"
 
+#include <algorithm>
+
 TSVGStyleSheet::TSVGStyleSheet(TSVGImage *Image, const QString &Text) : Image(Image) {
     const qsizetype brace = Text.indexOf(u'{');
     if (brace < 0) {
@@ -19,8 +21,10 @@ TSVGStyleSheet::TSVGStyleSheet(TSVGImage *Image, const QString &Text) : Image(Im
         const qsizetype semi = body.indexOf(u';', from);
         const QString other = body.mid(from, semi < 0 ? -1 : semi - from);
         if (Image != nullptr)
-            if (const TSVGStyleSheet *sheet = Image->FindStyleSheet(other))
+            if (const TSVGStyleSheet *sheet = Image->FindStyleSheet(other)) {
                 body.prepend(sheet->ItemsText());
+                MergedCount = sheet->Items.size();
+            }
     }
 
     // Key up to ":", value up to ";", until the closing brace; a last item
@@ -45,13 +49,13 @@ TSVGStyleSheet::TSVGStyleSheet(TSVGImage *Image, const QString &Text) : Image(Im
 }
 
 QString TSVGStyleSheet::GetText() const {
-    return QStringLiteral(".") + Name + u'{' + ItemsText() + u'}';
+    return QStringLiteral(".") + Name + u'{' + ItemsText(MergedCount) + u'}';
 }
 
-QString TSVGStyleSheet::ItemsText() const {
+QString TSVGStyleSheet::ItemsText(size_t First) const {
     QString s;
-    for (const TSVGStyleSheetItem &item : Items)
-        s += item.Name + u':' + item.Value + u';';
+    for (size_t i = First; i < Items.size(); ++i)
+        s += Items[i].Name + u':' + Items[i].Value + u';';
     return s;
 }
 
@@ -84,14 +88,13 @@ void TSVGStyleSheet::MergeFrom(const TSVGStyleSheet &Other) {
 void TSVGStyleSheet::SetValues(const QStringList &Names, const QStringList &Values) {
     const qsizetype n = std::min(Names.size(), Values.size());
     for (qsizetype i = 0; i < n; ++i) {
-        bool found = false;
-        for (TSVGStyleSheetItem &item : Items)
-            if (item.Name.compare(Names[i], Qt::CaseInsensitive) == 0) {
-                item = {Names[i], Values[i]};
-                found = true;
-                break;
-            }
-        if (!found)
+        auto last = std::find_if(Items.rbegin(), Items.rend(), [&](const TSVGStyleSheetItem &item) {
+            return item.Name.compare(Names[i], Qt::CaseInsensitive) == 0;
+        });
+        // A merged item is not written: the edit goes into an own one.
+        if (last != Items.rend() && size_t(Items.rend() - last) > MergedCount)
+            *last = {Names[i], Values[i]};
+        else
             Items.push_back({Names[i], Values[i]});
     }
     Apply();
@@ -101,6 +104,7 @@ void TSVGStyleSheet::RestoreItems() {
     const size_t n = std::min(Items.size(), Backup.size());
     TSVGStyleSheetItems restored(Backup.begin(), Backup.begin() + static_cast<std::ptrdiff_t>(n));
     Items = std::move(restored);
+    MergedCount = std::min(MergedCount, Items.size());
 }
 
 void TSVGStyleSheet::Apply() {

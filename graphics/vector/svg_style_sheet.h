@@ -4,7 +4,10 @@
 // "merge:other;" item puts the items of an earlier sheet in front of its own,
 // so a key both have reads (GetValue) the merged value but is applied
 // (ApplyStyle walks all items) with the sheet's own. Keys and values are
-// taken as written: no trimming, apostrophes dropped from values.
+// taken as written: no trimming, apostrophes dropped from values. The
+// merged items are taken when the sheet is read and never written back:
+// GetText gives the sheet as it was written, so saving and reading it again
+// does not add another copy of them.
 
 #include <QRgb>
 #include <QString>
@@ -32,17 +35,19 @@ public:
     virtual void LoadFromStream(TChunkMgr &Stream);
     virtual void SaveToStream(TChunkMgr &Stream) const;
 
-    // ".name{items}".
+    // ".name{items}" with the sheet's own items (not the merged ones).
     QString GetText() const;
-    // "key:value;" for every item.
-    QString ItemsText() const;
+    // "key:value;" for every item from First on.
+    QString ItemsText(size_t First = 0) const;
     // The first item of that name (case-sensitive); "" when none.
     QString GetValue(const QString &Name) const;
     // GetValue as a colour, always opaque.
     QRgb GetColor(const QString &Name) const;
     // Every item of Other replaces the first own item of its name or is appended.
     void MergeFrom(const TSVGStyleSheet &Other);
-    // Names matched without case; the item takes the given name's spelling.
+    // Names matched without case; the last item of that name (the one
+    // ApplyStyle ends with) takes the given name's spelling and the value. A
+    // name that only a merged item has gets an item of the sheet's own.
     // Applies the sheet afterwards.
     void SetValues(const QStringList &Names, const QStringList &Values);
     void BackupItems() { Backup = Items; }
@@ -56,4 +61,6 @@ public:
     QString Name;
     TSVGStyleSheetItems Items;
     TSVGStyleSheetItems Backup;
+    // The first MergedCount items came from the merged sheet.
+    size_t MergedCount = 0;
 };

@@ -32,9 +32,11 @@
 
 #include "platform/dbf/dbf_table.h"
 
+#include <QHash>
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -57,24 +59,62 @@ bool IsKnownType(char c) {
     return std::strchr("CNFDLM", c) != nullptr && c != '\0';
 }
 
-// The memo text at Block, or Bad when it lies outside the memo file.
-QByteArray ReadMemo(const QByteArray &dbt, qint64 block, int blockSize, const QString &name) {
-    if (dbt.isEmpty())
-        Bad(name, QStringLiteral("the memo file is missing"));
-    const qint64 at = block * blockSize;
-    if (block <= 0 || at >= dbt.size())
-        Bad(name, QStringLiteral("memo block %1 lies outside the memo file").arg(block));
-    const char *p = dbt.constData() + at;
-    const qint64 left = dbt.size() - at;
-    if (left >= 8 && std::memcmp(p, kDb4MemoMark, 4) == 0) {
-        const qint64 len = static_cast<qint64>(U32(p + 4)) - 8;
-        if (len < 0 || len > left - 8)
-            Bad(name, QStringLiteral("memo block %1 has a bad length").arg(block));
-        return QByteArray(p + 8, len);
+// Memo blocks as the records name them. Every number comes from the
+// files: a block is checked against the memo file before it is turned into
+// an offset, and the distinct memos read may not add up to more than the
+// memo file holds (overlapping or unterminated memos would otherwise let a
+// small table make many copies of the same bytes).
+class MemoReader {
+public:
+    MemoReader(const QByteArray &dbt, int blockSize, const QString &name)
+        : dbt_(dbt), blockSize_(blockSize), name_(name) {}
+
+    QByteArray Read(qint64 block) {
+        if (dbt_.isEmpty())
+            Bad(name_, QStringLiteral("the memo file is missing"));
+        if (block <= 0 || block > (dbt_.size() - 1) / blockSize_)
+            Bad(name_, QStringLiteral("memo block %1 lies outside the memo file").arg(block));
+        if (const auto it = cache_.constFind(block); it != cache_.constEnd())
+            return *it;
+        const qint64 at = block * blockSize_;
+        const char *p = dbt_.constData() + at;
+        const qint64 left = dbt_.size() - at;
+        QByteArray memo;
+        if (left >= 8 && std::memcmp(p, kDb4MemoMark, 4) == 0) {
+            const qint64 len = static_cast<qint64>(U32(p + 4)) - 8;
+            if (len < 0 || len > left - 8)
+                Bad(name_, QStringLiteral("memo block %1 has a bad length").arg(block));
+            memo = QByteArray(p + 8, len);
+        } else {
+            const qsizetype end = QByteArray::fromRawData(p, left).indexOf('\x1A');
+            memo = QByteArray(p, end < 0 ? left : end);
+        }
+        read_ += memo.size();
+        if (read_ > dbt_.size())
+            Bad(name_, QStringLiteral("memo blocks overlap"));
+        cache_.insert(block, memo);
+        return memo;
     }
-    const QByteArray rest = QByteArray::fromRawData(p, left);
-    const qsizetype end = rest.indexOf('\x1A');
-    return QByteArray(p, end < 0 ? left : end);
+
+private:
+    const QByteArray &dbt_;
+    const int blockSize_;
+    const QString &name_;
+    QHash<qint64, QByteArray> cache_;
+    qint64 read_ = 0;
+};
+
+// A memo field's block number: blank or all zeros is none (0); anything
+// but decimal digits is refused, and so is a number too large to hold.
+qint64 MemoBlock(const QByteArray &field, quint32 record, const QString &name) {
+    const QByteArray digits = field.trimmed();
+    qint64 block = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9' || block > (std::numeric_limits<qint64>::max() - 9) / 10)
+            Bad(name, QStringLiteral("record %1 has a bad memo reference").arg(record));
+        block = block * 10 + (c - '0');
+    }
+    return block;
 }
 
 } // namespace
@@ -126,6 +166,7 @@ TDbfTable TDbfTable::FromBytes(const QByteArray &dbf, const QByteArray &dbt, con
     if (t.HasMemo() && t.level_ == 4 && dbt.size() >= 22 && U16(dbt.constData() + 20) >= 64)
         blockSize = U16(dbt.constData() + 20);
 
+    MemoReader memos(dbt, blockSize, name);
     t.records_.resize(count);
     for (quint32 r = 0; r < count; ++r) {
         const char *rec = h + headerLen + static_cast<qint64>(r) * recordLen;
@@ -136,16 +177,8 @@ TDbfTable TDbfTable::FromBytes(const QByteArray &dbf, const QByteArray &dbt, con
             QByteArray raw(rec + at, f.Length);
             at += f.Length;
             if (f.Type == TDbfFieldType::Memo) {
-                const QByteArray digits = raw.trimmed();
-                if (digits.isEmpty() || digits.count('0') == digits.size()) {
-                    raw.clear();
-                } else {
-                    bool ok = false;
-                    const qint64 block = digits.toLongLong(&ok);
-                    if (!ok)
-                        Bad(name, QStringLiteral("record %1 has a bad memo reference").arg(r));
-                    raw = ReadMemo(dbt, block, blockSize, name);
-                }
+                const qint64 block = MemoBlock(raw, r, name);
+                raw = block == 0 ? QByteArray() : memos.Read(block);
             }
             out.values.push_back(raw);
         }

@@ -1,8 +1,9 @@
 #include "platform/dbf/dbf_table.h"
 
+#include "platform/files/atomic_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -29,7 +30,7 @@ QByteArray ReadAll(const QString &fileName) {
 }
 
 void WriteAll(const QString &fileName, const QByteArray &bytes) {
-    QSaveFile f(fileName);
+    AtomicFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw EDbfError(QStringLiteral("Cannot write %1: %2").arg(fileName, f.errorString()));
 }

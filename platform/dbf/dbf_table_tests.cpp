@@ -3,6 +3,7 @@
 #include "tests/support/test_support.h"
 
 #include <QFile>
+#include <QtEndian>
 
 namespace {
 
@@ -150,6 +151,67 @@ TEST_F(DbfTableTest, MalformedFilesGiveClearErrors) {
     QFile::remove(Path("m.dbt"));
     EXPECT_THROW(TDbfTable::Open(file), EDbfError);
     EXPECT_THROW(TDbfTable::Open(Path("none.dbf")), EDbfError);
+}
+
+// A dBase III table with one memo field of Width characters and a record
+// per reference, each right-aligned in the field as a block number is.
+QByteArray MemoTableBytes(int width, const QList<QByteArray> &refs) {
+    QByteArray b(32, '\0');
+    b[0] = '\x83';
+    qToLittleEndian<quint32>(quint32(refs.size()), b.data() + 4);
+    qToLittleEndian<quint16>(32 + 32 + 1, b.data() + 8);
+    qToLittleEndian<quint16>(quint16(1 + width), b.data() + 10);
+    QByteArray field(32, '\0');
+    field.replace(0, 4, "TEXT");
+    field[11] = 'M';
+    field[16] = char(width);
+    b += field + '\x0D';
+    for (const QByteArray &ref : refs)
+        b += ' ' + ref.rightJustified(width, ' ', true);
+    return b + '\x1A';
+}
+
+TEST_F(DbfTableTest, HostileMemoReferencesAreRefusedBeforeAnyOffsetIsFormed) {
+    QByteArray dbt(512, '\0');
+    dbt += QByteArray("memo\x1A\x1A", 6).leftJustified(512, '\0');
+    struct Case {
+        const char *what;
+        int width;
+        QByteArray ref;
+    };
+    const Case cases[] = {
+        {"block times block size overflows", 20, "100000000000000000"},
+        {"more digits than any number", 30, "999999999999999999999999999"},
+        {"negative", 10, "-1"},
+        {"sign", 10, "+1"},
+        {"not a number", 10, "1e3"},
+        {"past the memo file", 10, "2"},
+    };
+    for (const Case &c : cases)
+        EXPECT_THROW(TDbfTable::FromBytes(MemoTableBytes(c.width, {c.ref}), dbt), EDbfError) << c.what;
+    const TDbfTable t = TDbfTable::FromBytes(MemoTableBytes(20, {"00000000000000000001", ""}), dbt);
+    EXPECT_EQ(t.GetBytes(0, 0), "memo");
+    EXPECT_EQ(t.GetBytes(1, 0), "");
+}
+
+TEST_F(DbfTableTest, MemosThatOverlapCannotMultiplyTheMemoFile) {
+    // Unterminated memos each run to the end of the file: block k would
+    // hand out all blocks from k on, so reading all of them is quadratic.
+    QByteArray dbt(512, '\0');
+    dbt += QByteArray(3 * 512, 'x');
+    EXPECT_THROW(TDbfTable::FromBytes(MemoTableBytes(10, {"1", "2", "3"}), dbt), EDbfError);
+
+    // Records that name the same memo share it instead of copying it.
+    QByteArray big(512, '\0');
+    big += QByteArray(1 << 20, 'y') + "\x1A\x1A";
+    const QByteArray table = MemoTableBytes(10, QList<QByteArray>(4000, "1"));
+    const qint64 growth = vtest::PeakMemoryGrowth([&] {
+        const TDbfTable t = TDbfTable::FromBytes(table, big);
+        if (t.RecordCount() != 4000 || t.GetBytes(3999, 0).size() != 1 << 20)
+            throw std::runtime_error("wrong table");
+    });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, qint64(64) << 20); // one copy each would be 4 GiB
 }
 
 TEST_F(DbfTableTest, OutsideReaderAgrees) {

@@ -3,12 +3,16 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QRawFont>
-#include <QRegularExpression>
 #include <QTextLayout>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcText, "volumbra.text")
 
 namespace gdip {
 
@@ -74,12 +78,18 @@ StringFormat StringFormat::GenericTypographic() {
 }
 
 TextLayout LayoutString(const QString &text, const Font &font, const QRectF &layout,
-                        const StringFormat &format, float dpi) {
+                        const StringFormat &format, float dpi, const QRectF *visible) {
     TextLayout out;
     const double em = font.EmSizeInWorld(dpi);
     out.box = QRectF(layout.topLeft(), QSizeF(0, 0));
     if (text.isEmpty() || !(em > 0) || !std::isfinite(em) || !HaveFonts())
         return out;
+    if (text.size() > kMaxLayoutChars) {
+        static std::atomic<bool> reported{false};
+        if (!reported.exchange(true))
+            qCDebug(lcText) << "Text of" << text.size() << "characters laid out cut to" << kMaxLayoutChars;
+    }
+    const QStringView shown = QStringView(text).left(kMaxLayoutChars);
 
     const double s = em / kReferencePixels;
     const QFont qf = font.ToQFont(kReferencePixels);
@@ -92,6 +102,11 @@ TextLayout LayoutString(const QString &text, const Font &font, const QRectF &lay
     const double innerWidth = boundedW ? std::max(0.0, layout.width() - 2 * pad) : 0.0;
     const bool wrap = boundedW && !(flags & StringFormatFlagsNoWrap);
     const double lineWidthRef = wrap ? innerWidth / s : 1e7;
+    const double lineHeight = font.LineSpacingRatio() * em;
+    const double ascent = font.CellAscentRatio() * em;
+    // Lines that start at or below the box's bottom are never laid out.
+    const qint64 maxLines =
+        boundedH ? std::max<qint64>(1, qint64(std::ceil(layout.height() / lineHeight - 1e-9))) : kMaxLayoutChars + 1;
 
     QTextOption option;
     option.setUseDesignMetrics(true);
@@ -101,49 +116,40 @@ TextLayout LayoutString(const QString &text, const Font &font, const QRectF &lay
     if (flags & StringFormatFlagsMeasureTrailingSpaces)
         option.setFlags(QTextOption::IncludeTrailingSpaces);
 
+    // First every line's place and width; outlines come later, for the
+    // lines and glyphs that can be seen.
     struct Line {
-        QPainterPath glyphs; // reference units, baseline at y = 0, left at x = 0
-        double width = 0;    // reference units
+        const QTextLayout *paragraph = nullptr; // null: an empty paragraph
+        int index = 0;
+        double width = 0; // reference units
     };
+    std::vector<std::unique_ptr<QTextLayout>> paragraphs;
     std::vector<Line> lines;
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    for (const QString &paragraph : text.split(breaks)) {
-        QTextLayout tl(paragraph, qf);
-        tl.setTextOption(option);
-        tl.beginLayout();
-        for (;;) {
-            QTextLine line = tl.createLine();
+    qsizetype from = 0;
+    while (from <= shown.size() && qint64(lines.size()) < maxLines) {
+        qsizetype end = from;
+        while (end < shown.size() && shown[end] != u'\n' && shown[end] != u'\r')
+            ++end;
+        auto tl = std::make_unique<QTextLayout>(shown.mid(from, end - from).toString(), qf);
+        from = end + (end + 1 < shown.size() && shown[end] == u'\r' && shown[end + 1] == u'\n' ? 2 : 1);
+        tl->setTextOption(option);
+        tl->beginLayout();
+        const qint64 before = qint64(lines.size());
+        while (qint64(lines.size()) < maxLines) {
+            QTextLine line = tl->createLine();
             if (!line.isValid())
                 break;
             line.setLineWidth(lineWidthRef);
+            const double width = (flags & StringFormatFlagsMeasureTrailingSpaces) ? line.horizontalAdvance()
+                                                                                 : line.naturalTextWidth();
+            lines.push_back({tl.get(), line.lineNumber(), width});
         }
-        tl.endLayout();
-        for (int i = 0; i < tl.lineCount(); ++i) {
-            const QTextLine line = tl.lineAt(i);
-            Line l;
-            l.width = (flags & StringFormatFlagsMeasureTrailingSpaces) ? line.horizontalAdvance()
-                                                                        : line.naturalTextWidth();
-            const QPointF origin(line.naturalTextRect().left(), line.y() + line.ascent());
-            l.glyphs.setFillRule(Qt::WindingFill);
-            for (const QGlyphRun &run : line.glyphRuns()) {
-                const QRawFont raw = run.rawFont();
-                const QList<quint32> glyphs = run.glyphIndexes();
-                const QList<QPointF> positions = run.positions();
-                for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g)
-                    l.glyphs.addPath(raw.pathForGlyph(glyphs[g]).translated(positions[g] - origin));
-            }
-            if (qf.underline())
-                l.glyphs.addRect(QRectF(0, fm.underlinePos(), l.width, fm.lineWidth()));
-            if (qf.strikeOut())
-                l.glyphs.addRect(QRectF(0, -fm.strikeOutPos(), l.width, fm.lineWidth()));
-            lines.push_back(std::move(l));
-        }
-        if (tl.lineCount() == 0)
-            lines.push_back(Line());
+        tl->endLayout();
+        if (qint64(lines.size()) == before)
+            lines.push_back({nullptr, 0, 0});
+        paragraphs.push_back(std::move(tl));
     }
 
-    const double lineHeight = font.LineSpacingRatio() * em;
-    const double ascent = font.CellAscentRatio() * em;
     const double totalHeight = lineHeight * static_cast<double>(lines.size());
     double top = layout.top();
     const StringAlignment va = format.GetLineAlignment();
@@ -158,11 +164,16 @@ TextLayout LayoutString(const QString &text, const Font &font, const QRectF &lay
     if (rtl && ha != StringAlignment::Center)
         ha = ha == StringAlignment::Near ? StringAlignment::Far : StringAlignment::Near;
 
+    // What a glyph may reach beyond its line and advance (italics, accents).
+    const double overhang = em;
     double maxWidth = 0;
     out.glyphs.setFillRule(Qt::WindingFill);
     for (size_t i = 0; i < lines.size(); ++i) {
-        const double w = lines[i].width * s;
+        const Line &l = lines[i];
+        const double w = l.width * s;
         maxWidth = std::max(maxWidth, w);
+        if (l.paragraph == nullptr)
+            continue;
         double x;
         if (boundedW) {
             const double left = layout.left() + pad;
@@ -175,8 +186,27 @@ TextLayout LayoutString(const QString &text, const Font &font, const QRectF &lay
                                                 : layout.left() - w - pad;
         }
         const double baseline = top + ascent + lineHeight * static_cast<double>(i);
+        if (visible != nullptr && (baseline + lineHeight + overhang < visible->top() ||
+                                   baseline - lineHeight - overhang > visible->bottom()))
+            continue;
+        const QTextLine line = l.paragraph->lineAt(l.index);
+        const QPointF origin(line.naturalTextRect().left(), line.y() + line.ascent());
         const QTransform t = QTransform::fromTranslate(x, baseline).scale(s, s);
-        out.glyphs.addPath(t.map(lines[i].glyphs));
+        for (const QGlyphRun &run : line.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
+                const double gx = x + (positions[g].x() - origin.x()) * s;
+                if (visible != nullptr && (gx + overhang < visible->left() || gx - overhang > visible->right()))
+                    continue;
+                out.glyphs.addPath(t.map(raw.pathForGlyph(glyphs[g]).translated(positions[g] - origin)));
+            }
+        }
+        if (qf.underline())
+            out.glyphs.addRect(t.mapRect(QRectF(0, fm.underlinePos(), l.width, fm.lineWidth())));
+        if (qf.strikeOut())
+            out.glyphs.addRect(t.mapRect(QRectF(0, -fm.strikeOutPos(), l.width, fm.lineWidth())));
     }
     out.lines = static_cast<int>(lines.size());
     double boxLeft;

@@ -89,11 +89,19 @@ struct TextLayout {
     int lines = 0;
 };
 
+// Text longer than this many characters is laid out cut to it (with a
+// line in the debug log): a text element is a caption or a paragraph, and
+// no page shows more.
+inline constexpr qsizetype kMaxLayoutChars = 65536;
+
 // Lays Text out in Layout (a zero width or height leaves that direction
 // unbounded and aligns about the origin), at the font's em size on a
 // graphics of resolution Dpi. Lines break at CR LF, LF and CR, and wrap at
 // word boundaries (or anywhere, for a word too long) unless NoWrap is set.
+// In a box of some height, lines are laid out only while they start above
+// its bottom. With Visible (in the layout's units), glyph outlines are made
+// only for the glyphs that reach into it; lines and the box are the same.
 TextLayout LayoutString(const QString &text, const Font &font, const QRectF &layout,
-                        const StringFormat &format, float dpi);
+                        const StringFormat &format, float dpi, const QRectF *visible = nullptr);
 
 } // namespace gdip

@@ -423,10 +423,20 @@ void Graphics::FillPath(const Brush &brush, const GraphicsPath &path) {
 
 void Graphics::DrawString(const QString &text, const Font &font, const QRectF &layout,
                           const StringFormat &format, const Brush &brush) {
-    const TextLayout laid = LayoutString(text, font, layout, format, dpiY_);
     const bool smooth = textHint_ != TextRenderingHint::SingleBitPerPixel &&
                         textHint_ != TextRenderingHint::SingleBitPerPixelGridFit;
-    if (laid.glyphs.isEmpty() || !Prepare(smooth, PixelCentred()))
+    if (text.isEmpty() || !Prepare(smooth, PixelCentred()))
+        return;
+    // Outlines only for what lands on the device: a long text far outside it
+    // must cost neither time nor memory. A picture records everything.
+    std::optional<QRectF> visible;
+    const QPaintDevice *device = painter_->device();
+    bool invertible = false;
+    const QTransform toWorld = painter_->combinedTransform().inverted(&invertible);
+    if (device != nullptr && device->devType() != QInternal::Picture && invertible)
+        visible = toWorld.mapRect(QRectF(0, 0, device->width(), device->height()));
+    const TextLayout laid = LayoutString(text, font, layout, format, dpiY_, visible ? &*visible : nullptr);
+    if (laid.glyphs.isEmpty())
         return;
     const bool clip = !(format.GetFormatFlags() & StringFormatFlagsNoClip) && layout.width() > 0 &&
                       layout.height() > 0;

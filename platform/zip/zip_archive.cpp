@@ -1,5 +1,7 @@
 #include "platform/zip/zip_archive.h"
 
+#include "platform/files/atomic_file.h"
+#include "platform/files/extract_budget.h"
 #include "platform/files/safe_path.h"
 
 #include <QCoreApplication>
@@ -8,13 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QtEndian>
 
 #include <zip.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -59,21 +65,291 @@ QString Slashed(const QString &name) {
     return s;
 }
 
+ExtractLimits ExtractLimitsOf(const ZipLimits &limits) {
+    ExtractLimits e;
+    e.maxFiles = limits.maxEntries;
+    e.maxTotalBytes = limits.maxTotalSize;
+    return e;
+}
+
+// Where each entry's local header and data lie, read from the central
+// directory (libzip does not tell), sorted by their start; empty when the
+// directory cannot be read or does not hold Count entries.
+//
+//   end of central directory  "PK\5\6": 10 entries u16, 12 size u32, 16 offset u32,
+//                             20 comment length u16 (22 bytes and the comment)
+//   ZIP64 locator             "PK\6\7" 20 bytes before it: 8 offset of the ZIP64 end u64
+//   ZIP64 end                 "PK\6\6": 32 entries u64, 48 directory offset u64
+//   directory entry           "PK\1\2": 20 compressed size u32, 28 name length u16,
+//                             30 extra length u16, 32 comment length u16,
+//                             42 local header offset u32; 46 name, extra, comment;
+//                             extra 0x0001 (ZIP64) holds, in this order, the sizes and
+//                             the offset that read 0xFFFFFFFF above, as u64
+//   local header              "PK\3\4": 26 name length u16, 28 extra length u16; 30 ...
+struct EntryRange {
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+std::vector<EntryRange> ReadEntryRanges(QFile &file, qint64 count) {
+    const qint64 size = file.size();
+    const qint64 tailSize = std::min<qint64>(size, 22 + 0xFFFF);
+    if (tailSize < 22 || !file.seek(size - tailSize))
+        return {};
+    const QByteArray tail = file.read(tailSize);
+    const auto u16 = [](const char *p) { return qint64(qFromLittleEndian<quint16>(p)); };
+    const auto u32 = [](const char *p) { return qint64(qFromLittleEndian<quint32>(p)); };
+    const auto u64 = [](const char *p) { return qFromLittleEndian<quint64>(p); };
+    qsizetype eocd = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    while (eocd >= 0 && eocd + 22 + u16(tail.constData() + eocd + 20) > tail.size())
+        eocd = eocd == 0 ? -1 : tail.lastIndexOf(QByteArray("PK\x05\x06", 4), eocd - 1);
+    if (eocd < 0)
+        return {};
+    const char *e = tail.constData() + eocd;
+    quint64 entries = quint64(u16(e + 10));
+    quint64 dirOffset = quint64(u32(e + 16));
+    if (entries == 0xFFFF || dirOffset == 0xFFFFFFFF) {
+        const qint64 locator = size - tailSize + eocd - 20;
+        QByteArray loc;
+        if (locator < 0 || !file.seek(locator) || (loc = file.read(20)).size() != 20 || !loc.startsWith("PK\x06\x07"))
+            return {};
+        QByteArray end64;
+        const quint64 at = u64(loc.constData() + 8);
+        if (at > quint64(size) || !file.seek(qint64(at)) || (end64 = file.read(56)).size() != 56 ||
+            !end64.startsWith("PK\x06\x06"))
+            return {};
+        entries = u64(end64.constData() + 32);
+        dirOffset = u64(end64.constData() + 48);
+    }
+    if (entries != quint64(count) || dirOffset > quint64(size) || !file.seek(qint64(dirOffset)))
+        return {};
+    std::vector<EntryRange> ranges;
+    ranges.reserve(size_t(count));
+    for (qint64 i = 0; i < count; ++i) {
+        const QByteArray head = file.read(46);
+        if (head.size() != 46 || !head.startsWith("PK\x01\x02"))
+            return {};
+        const char *h = head.constData();
+        const qint64 nameLen = u16(h + 28), extraLen = u16(h + 30), commentLen = u16(h + 32);
+        const QByteArray rest = file.read(nameLen + extraLen + commentLen);
+        if (rest.size() != nameLen + extraLen + commentLen)
+            return {};
+        quint64 compressed = quint64(u32(h + 20)), offset = quint64(u32(h + 42));
+        const bool bigSize = u32(h + 24) == 0xFFFFFFFF;
+        for (qint64 x = nameLen; x + 4 <= nameLen + extraLen;) {
+            const qint64 id = u16(rest.constData() + x), len = u16(rest.constData() + x + 2);
+            if (id == 0x0001) {
+                qint64 at = x + 4;
+                const auto next = [&](quint64 &value) {
+                    if (at + 8 <= x + 4 + len && at + 8 <= nameLen + extraLen) {
+                        value = u64(rest.constData() + at);
+                        at += 8;
+                    }
+                };
+                quint64 ignored = 0;
+                if (bigSize)
+                    next(ignored);
+                if (compressed == 0xFFFFFFFF)
+                    next(compressed);
+                if (offset == 0xFFFFFFFF)
+                    next(offset);
+            }
+            x += 4 + len;
+        }
+        const qint64 back = file.pos();
+        QByteArray local;
+        if (offset > quint64(size) || compressed > quint64(size) || !file.seek(qint64(offset)) ||
+            (local = file.read(30)).size() != 30 || !local.startsWith("PK\x03\x04") || !file.seek(back))
+            return {};
+        const qint64 data = qint64(offset) + 30 + u16(local.constData() + 26) + u16(local.constData() + 28);
+        ranges.push_back({qint64(offset), data + qint64(compressed)});
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const EntryRange &a, const EntryRange &b) { return a.start < b.start; });
+    return ranges;
+}
+
+} // namespace
+
+namespace {
+
+// The archive file of a writable archive: libzip reads the old archive
+// through a file source, and writes the new one through the program's
+// atomic write (an exclusively created temporary file, flushed before the
+// rename and the folder after it) instead of its own temporary file.
+struct WriteSource {
+    zip_source_t *reader = nullptr; // the existing archive, when there is one
+    QString target;
+    QString temp; // the new archive while it is written
+    std::unique_ptr<QFile> out;
+    zip_error_t error;
+
+    void Fail(int zipCode, int systemCode) { zip_error_set(&error, zipCode, systemCode); }
+    void Discard() {
+        if (!out)
+            return;
+        out.reset();
+        QFile::remove(temp);
+    }
+};
+
+zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    WriteSource &ws = *static_cast<WriteSource *>(state);
+    const auto fromReader = [&](zip_int64_t result) {
+        if (result < 0) {
+            const zip_error_t *e = zip_source_error(ws.reader);
+            ws.Fail(zip_error_code_zip(e), zip_error_code_system(e));
+        }
+        return result;
+    };
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_STAT:
+    case ZIP_SOURCE_SEEK:
+    case ZIP_SOURCE_TELL:
+        if (ws.reader == nullptr) { // no archive yet: libzip starts a new one
+            ws.Fail(ZIP_ER_READ, ENOENT);
+            return -1;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_WRITABLE;
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&ws.error, data, len);
+    case ZIP_SOURCE_FREE:
+        ws.Discard();
+        zip_source_free(ws.reader);
+        zip_error_fini(&ws.error);
+        delete &ws;
+        return 0;
+    case ZIP_SOURCE_OPEN:
+        return fromReader(zip_source_open(ws.reader));
+    case ZIP_SOURCE_READ:
+        return fromReader(zip_source_read(ws.reader, data, len));
+    case ZIP_SOURCE_CLOSE:
+        return fromReader(zip_source_close(ws.reader));
+    case ZIP_SOURCE_STAT:
+        if (len < sizeof(zip_stat_t)) {
+            ws.Fail(ZIP_ER_INVAL, 0);
+            return -1;
+        }
+        return fromReader(zip_source_stat(ws.reader, static_cast<zip_stat_t *>(data))) < 0
+                   ? -1
+                   : zip_int64_t(sizeof(zip_stat_t));
+    case ZIP_SOURCE_SEEK: {
+        const auto *args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &ws.error);
+        return args == nullptr ? -1 : fromReader(zip_source_seek(ws.reader, args->offset, args->whence));
+    }
+    case ZIP_SOURCE_TELL:
+        return fromReader(zip_source_tell(ws.reader));
+    case ZIP_SOURCE_BEGIN_WRITE: {
+        ws.Discard();
+        const int fd = CreateAtomicTemp(ws.target, ws.temp, nullptr);
+        if (fd < 0) {
+            ws.Fail(ZIP_ER_TMPOPEN, errno);
+            return -1;
+        }
+        ws.out = std::make_unique<QFile>();
+        if (!ws.out->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            ws.Discard();
+            ws.Fail(ZIP_ER_TMPOPEN, 0);
+            return -1;
+        }
+        return 0;
+    }
+    case ZIP_SOURCE_WRITE:
+        if (!ws.out || ws.out->write(static_cast<const char *>(data), qint64(len)) != qint64(len)) {
+            ws.Fail(ZIP_ER_WRITE, EIO);
+            return -1;
+        }
+        return zip_int64_t(len);
+    case ZIP_SOURCE_SEEK_WRITE: {
+        const auto *args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &ws.error);
+        if (args == nullptr || !ws.out)
+            return -1;
+        const qint64 base = args->whence == SEEK_SET ? 0 : args->whence == SEEK_CUR ? ws.out->pos() : ws.out->size();
+        if (base + args->offset < 0 || !ws.out->seek(base + args->offset)) {
+            ws.Fail(ZIP_ER_SEEK, EINVAL);
+            return -1;
+        }
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return ws.out ? zip_int64_t(ws.out->pos()) : -1;
+    case ZIP_SOURCE_COMMIT_WRITE:
+        if (!ws.out || !CommitAtomicTemp(*ws.out, ws.temp, ws.target, nullptr)) {
+            ws.Discard();
+            ws.Fail(ZIP_ER_WRITE, EIO);
+            return -1;
+        }
+        ws.out.reset();
+        return 0;
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+        ws.Discard();
+        return 0;
+    case ZIP_SOURCE_REMOVE:
+        if (::unlink(QFile::encodeName(ws.target).constData()) != 0 && errno != ENOENT) {
+            ws.Fail(ZIP_ER_REMOVE, errno);
+            return -1;
+        }
+        SyncFolder(QFileInfo(ws.target).absolutePath());
+        return 0;
+    default:
+        ws.Fail(ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Opens a writable archive over WriteSource; null and Code when it fails.
+zip *OpenForWriting(const QString &fileName, int flags, int &code) {
+    auto *ws = new WriteSource;
+    zip_error_init(&ws->error);
+    ws->target = AtomicTargetName(fileName);
+    zip_error_t error;
+    zip_error_init(&error);
+    const bool exists = QFileInfo::exists(ws->target);
+    if (exists)
+        ws->reader = zip_source_file_create(QFile::encodeName(ws->target).constData(), 0, -1, &error);
+    zip_source_t *source =
+        !exists || ws->reader ? zip_source_function_create(WriteSourceCallback, ws, &error) : nullptr;
+    if (!source) {
+        code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        zip_source_free(ws->reader);
+        zip_error_fini(&ws->error);
+        delete ws;
+        return nullptr;
+    }
+    zip *za = zip_open_from_source(source, flags, &error);
+    if (!za) {
+        code = zip_error_code_zip(&error);
+        zip_source_free(source); // frees the state through ZIP_SOURCE_FREE
+    }
+    zip_error_fini(&error);
+    return za;
+}
+
 } // namespace
 
 ZipArchive::ZipArchive(const QString &fileName, OpenMode mode) : fileName_(fileName) {
-    int flags = ZIP_RDONLY;
-    if (mode == OpenMode::Create)
-        flags = ZIP_CREATE | ZIP_TRUNCATE;
-    else if (mode == OpenMode::Modify)
-        flags = ZIP_CREATE;
     writable_ = mode != OpenMode::Read;
     if (mode == OpenMode::Read && !QFileInfo(fileName).isFile())
         throw EZipError(Tr("Cannot open the archive %1.").arg(fileName));
     int code = 0;
-    za_ = zip_open(QFile::encodeName(fileName).constData(), flags, &code);
+    if (mode == OpenMode::Read)
+        za_ = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    else
+        za_ = OpenForWriting(fileName, mode == OpenMode::Create ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_CREATE, code);
     if (!za_) {
-        if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS)
+        // A name the directory holds twice is one of the inconsistencies
+        // the consistency check refuses.
+        if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_EXISTS)
             throw EZipError(Tr("%1 is not a ZIP archive or is damaged.").arg(fileName));
         throw EZipError(Tr("Cannot open the archive %1: %2").arg(fileName, LibzipMessage(code)));
     }
@@ -256,7 +532,7 @@ void ZipArchive::Commit() {
 }
 
 qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
-                               const std::function<void(const char *, qint64)> &sink) {
+                               const std::function<void(const char *, qint64)> &sink, char *into) {
     CheckPassword(password, fileName_);
     const ZipEntry e = Entry(index);
     if (e.size > limits_.maxEntrySize)
@@ -273,11 +549,16 @@ qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
         Handle(), zip_uint64_t(index), 0, password.isEmpty() ? nullptr : password.constData());
     if (!file)
         Fail(Tr("Cannot open the entry %1").arg(e.name));
-    QByteArray block(kReadBlock, Qt::Uninitialized);
+    // Into a caller's buffer of the declared size the data goes directly; one
+    // byte more is asked for to find out whether the entry lies about it.
+    QByteArray block(into ? 1 : kReadBlock, Qt::Uninitialized);
     qint64 total = 0;
     QString failure;
     for (;;) {
-        const zip_int64_t n = zip_fread(file, block.data(), zip_uint64_t(block.size()));
+        const bool direct = into != nullptr && total < e.size;
+        char *at = direct ? into + total : block.data();
+        const qint64 want = direct ? std::min(kReadBlock, e.size - total) : block.size();
+        const zip_int64_t n = zip_fread(file, at, zip_uint64_t(want));
         if (n < 0) {
             failure = Tr("The entry %1 of %2 is damaged or the password is wrong: %3")
                           .arg(e.name, fileName_, QString::fromUtf8(zip_file_strerror(file)));
@@ -293,7 +574,7 @@ qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
         }
         if (sink) {
             try {
-                sink(block.constData(), n);
+                sink(at, n);
             } catch (...) {
                 zip_fclose(file);
                 throw;
@@ -314,13 +595,34 @@ QByteArray ZipArchive::ReadEntry(qint64 index, const QByteArray &password) {
     const ZipEntry e = Entry(index);
     if (e.size > std::min(limits_.maxEntrySize, kMaxInMemoryEntry))
         throw EZipError(Tr("The entry %1 of %2 is too large.").arg(e.name, fileName_));
-    QByteArray data;
-    ReadEntryTo(index, password, [&](const char *bytes, qint64 n) { data.append(bytes, n); });
+    ExtractBudget budget(ExtractLimitsOf(limits_));
+    if (e.size > budget.StartFile(e.compressedSize))
+        throw EZipError(budget.Breach(Tr("The entry %1 of %2").arg(e.name, fileName_)));
+    // The declared size, once: pages are only taken as the data arrives.
+    QByteArray data(e.size, Qt::Uninitialized);
+    ReadEntryTo(index, password, {}, data.data());
     return data;
+}
+
+void ZipArchive::CheckEntryRanges() {
+    if (rangesChecked_)
+        return;
+    QFile file(fileName_);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZipError(Tr("Cannot open the archive %1.").arg(fileName_));
+    const std::vector<EntryRange> ranges = ReadEntryRanges(file, EntryCount());
+    if (ranges.empty() && EntryCount() > 0)
+        throw EZipError(Tr("%1 is not a ZIP archive or is damaged.").arg(fileName_));
+    for (size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].start < ranges[i - 1].end)
+            throw EZipError(Tr("The archive %1 holds entries that share their data; it is not extracted.")
+                                .arg(fileName_));
+    rangesChecked_ = true;
 }
 
 void ZipArchive::Test(const QByteArray &password) {
     const QList<ZipEntry> entries = Entries();
+    CheckEntryRanges();
     qint64 total = 0;
     for (const ZipEntry &e : entries)
         total += e.size;
@@ -337,10 +639,11 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
         bool isFolder;
     };
     const QList<ZipEntry> entries = Entries();
+    CheckEntryRanges();
     const QRegularExpression mask =
         options.mask.isEmpty() ? QRegularExpression() : WildcardToRegex(options.mask);
     std::vector<Planned> plan;
-    qint64 total = 0;
+    ExtractBudget budget(ExtractLimitsOf(limits_));
     for (qint64 i = 0; i < entries.size(); ++i) {
         const ZipEntry &e = entries[i];
         if (!options.mask.isEmpty() && !mask.match(Slashed(e.name)).hasMatch())
@@ -355,40 +658,51 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
         if (relative.isEmpty())
             throw EZipError(Tr("The archive %1 holds an unsafe name (%2); it is not extracted.")
                                 .arg(fileName_, e.name));
-        total += e.size;
+        // Declared sizes are what inflating may reach: the budget sees them
+        // all before anything is written.
+        if (!e.isFolder) {
+            if (e.size > budget.StartFile(e.compressedSize))
+                throw EZipError(budget.Breach(Tr("The archive %1").arg(fileName_)));
+            budget.EndFile(e.size);
+        }
         plan.push_back({i, relative, e.isFolder});
     }
-    if (total > limits_.maxTotalSize)
-        throw EZipError(Tr("The archive %1 unpacks to more than allowed.").arg(fileName_));
     if (!QDir().mkpath(folder))
         throw EZipError(Tr("Cannot create the folder %1.").arg(folder));
 
+    // A failure part way takes back the files this call wrote.
     QStringList written;
-    for (const Planned &p : plan) {
-        const QString target = SafeTargetPath(folder, p.relative);
-        if (target.isEmpty())
-            throw EZipError(Tr("The entry %1 of %2 would land outside %3.")
-                                .arg(p.relative, fileName_, folder));
-        if (p.isFolder) {
-            if (!QDir().mkpath(target))
-                throw EZipError(Tr("Cannot create the folder %1.").arg(target));
-            continue;
-        }
-        if (!options.overwrite && QFileInfo::exists(target))
-            continue;
-        const QString parent = QFileInfo(target).path();
-        if (!QDir().mkpath(parent) || SafeTargetPath(folder, p.relative) != target)
-            throw EZipError(Tr("Cannot create the folder %1.").arg(parent));
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
-            throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
-        ReadEntryTo(p.index, options.password, [&](const char *bytes, qint64 n) {
-            if (out.write(bytes, n) != n)
+    try {
+        for (const Planned &p : plan) {
+            const QString target = SafeTargetPath(folder, p.relative);
+            if (target.isEmpty())
+                throw EZipError(Tr("The entry %1 of %2 would land outside %3.")
+                                    .arg(p.relative, fileName_, folder));
+            if (p.isFolder) {
+                if (!QDir().mkpath(target))
+                    throw EZipError(Tr("Cannot create the folder %1.").arg(target));
+                continue;
+            }
+            if (!options.overwrite && QFileInfo::exists(target))
+                continue;
+            const QString parent = QFileInfo(target).path();
+            if (!QDir().mkpath(parent) || SafeTargetPath(folder, p.relative) != target)
+                throw EZipError(Tr("Cannot create the folder %1.").arg(parent));
+            AtomicFile out(target);
+            if (!out.open(QIODevice::WriteOnly))
                 throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
-        });
-        if (!out.commit())
-            throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
-        written << target;
+            ReadEntryTo(p.index, options.password, [&](const char *bytes, qint64 n) {
+                if (out.write(bytes, n) != n)
+                    throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
+            });
+            if (!out.commit())
+                throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
+            written << target;
+        }
+    } catch (...) {
+        for (const QString &file : written)
+            QFile::remove(file);
+        throw;
     }
     return written;
 }

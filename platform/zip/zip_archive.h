@@ -8,11 +8,17 @@
 // - Entries are deflated or stored (pictures that are already compressed).
 // - The archive comment is raw bytes (libzip accepts only ASCII or UTF-8
 //   comments when writing; the program's comments are letters).
-// - Reading never trusts the archive: the number of entries and the declared
-//   sizes are bounded, inflating stops at the declared size, every entry is
-//   checked against its checksum, and extraction refuses absolute names,
-//   drive forms, "..", control characters and links before it writes
-//   anything; each file is written atomically.
+// - Reading never trusts the archive: it is opened with libzip's consistency
+//   check (local headers must match the directory, no name twice), the
+//   number of entries and the declared sizes are bounded, inflating stops at
+//   the declared size, every entry is checked against its checksum, and
+//   extraction refuses absolute names, drive forms, "..", control
+//   characters, links and entries whose data overlap before it writes
+//   anything. An extraction has one budget (platform/files/extract_budget.h)
+//   for its files, its bytes and each file's inflation ratio; each file is
+//   written atomically, and a failure part way removes what it wrote.
+// - Writing goes through the program's atomic write: the archive appears
+//   under its name only when it is complete and on disk.
 
 #include <QByteArray>
 #include <QList>
@@ -125,11 +131,18 @@ private:
     // Adds the source as an entry (libzip owns it from here, or it is freed).
     void AddSource(zip_source *source, const QString &entryName, const QByteArray &password,
                    ZipMethod method);
+    // Reads an entry to its end, checked against its declared size and
+    // checksum; the data goes to Sink, or straight into Into (a buffer of
+    // the declared size) when given.
     qint64 ReadEntryTo(qint64 index, const QByteArray &password,
-                       const std::function<void(const char *, qint64)> &sink);
+                       const std::function<void(const char *, qint64)> &sink, char *into = nullptr);
+    // Refuses an archive whose entries' data ranges overlap (a bomb that
+    // points many entries at one stream). Checked once.
+    void CheckEntryRanges();
 
     QString fileName_;
     zip *za_ = nullptr;
     ZipLimits limits_;
     bool writable_ = false;
+    bool rangesChecked_ = false;
 };

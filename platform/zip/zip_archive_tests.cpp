@@ -3,8 +3,13 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <zlib.h>
 
 namespace {
 
@@ -26,6 +31,76 @@ vtest::ToolResult RunWithBytes(const QList<QByteArray> &argv, const QByteArray &
         "sys.stdout.buffer.write(r.stdout + r.stderr)\n"
         "sys.exit(r.returncode)\n");
     return vtest::RunTool("python3", QStringList{"-c", script} + hex, input, 120000, dir);
+}
+
+
+// Raw ZIP records, for archives no honest writer makes.
+using vtest::LittleEndian16;
+using vtest::LittleEndian32;
+QByteArray U16(quint16 v) { return LittleEndian16(v); }
+QByteArray U32(quint32 v) { return LittleEndian32(v); }
+
+struct RawEntry {
+    QByteArray name;
+    QByteArray data; // as stored
+    quint16 method = 0;
+    quint32 crc = 0;
+    quint32 size = 0; // uncompressed
+};
+
+RawEntry Stored(const QByteArray &name, const QByteArray &content) {
+    return {name, content, 0, quint32(crc32(0, reinterpret_cast<const Bytef *>(content.constData()), uInt(content.size()))),
+            quint32(content.size())};
+}
+
+RawEntry Deflated(const QByteArray &name, const QByteArray &content) {
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(content.size()))), '\0');
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(content.constData()));
+    zs.avail_in = uInt(content.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    RawEntry e = Stored(name, content);
+    e.data = out;
+    e.method = 8;
+    return e;
+}
+
+QByteArray LocalHeader(const RawEntry &e) {
+    return U32(0x04034b50) + U16(20) + U16(0) + U16(e.method) + U16(0) + U16(0x21) + U32(e.crc) +
+           U32(quint32(e.data.size())) + U32(e.size) + U16(quint16(e.name.size())) + U16(0) + e.name;
+}
+
+QByteArray CentralHeader(const RawEntry &e, quint32 offset) {
+    return U32(0x02014b50) + U16(0x031E) + U16(20) + U16(0) + U16(e.method) + U16(0) + U16(0x21) +
+           U32(e.crc) + U32(quint32(e.data.size())) + U32(e.size) + U16(quint16(e.name.size())) + U16(0) +
+           U16(0) + U16(0) + U16(0) + U32(0100644u << 16) + U32(offset) + e.name;
+}
+
+QByteArray EndRecord(int entries, qsizetype dirSize, qsizetype dirOffset) {
+    return U32(0x06054b50) + U16(0) + U16(0) + U16(quint16(entries)) + U16(quint16(entries)) +
+           U32(quint32(dirSize)) + U32(quint32(dirOffset)) + U16(0);
+}
+
+// Bytes under Folder, counted over every file in it.
+qint64 BytesIn(const QString &folder) {
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        total += QFileInfo(it.next()).size();
+    return total;
+}
+
+QByteArray Noise(int size) {
+    QByteArray b(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char &c : b)
+        c = char(generator.generate());
+    return b;
 }
 
 class ZipArchiveTest : public vtest::TempDirTest {
@@ -292,6 +367,150 @@ TEST_F(ZipArchiveTest, LimitsOnEntriesAndSizes) {
     zip.SetLimits(total);
     EXPECT_THROW(zip.Test({}), EZipError);
     EXPECT_FALSE(QFileInfo::exists(Path("out")));
+}
+
+// Archives that make one stored stream count several times: the directory
+// names one local header four times, or an entry's data holds the next
+// entry. Each is refused before anything is written.
+TEST_F(ZipArchiveTest, EntriesThatShareTheirDataAreRefused) {
+    const RawEntry payload = Stored("zeros.bin", Noise(1 << 20));
+    const QByteArray local = LocalHeader(payload) + payload.data;
+    const auto sameStream = [&](bool sameNames) {
+        QByteArray dir;
+        for (int i = 0; i < 4; ++i) {
+            RawEntry named = payload;
+            if (!sameNames)
+                named.name = "zeros" + QByteArray::number(i) + ".bin";
+            dir += CentralHeader(named, 0);
+        }
+        return local + dir + EndRecord(4, dir.size(), local.size());
+    };
+    // Entry "outer" is stored and its data is entry "inner", header and all.
+    const RawEntry inner = Stored("inner.bin", Noise(1 << 20));
+    const QByteArray innerBytes = LocalHeader(inner) + inner.data;
+    const RawEntry outer = Stored("outer.bin", innerBytes);
+    const QByteArray nestedLocal = LocalHeader(outer) + innerBytes;
+    const QByteArray nestedDir =
+        CentralHeader(outer, 0) + CentralHeader(inner, quint32(LocalHeader(outer).size()));
+    const QByteArray nested = nestedLocal + nestedDir + EndRecord(2, nestedDir.size(), nestedLocal.size());
+
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"one header named four times", sameStream(true)},
+        {"one header under four names", sameStream(false)},
+        {"an entry inside another", nested},
+    };
+    for (const Case &c : cases) {
+        const QString file = Path(QStringLiteral("shared.zip"));
+        vtest::WriteFileBytes(file, c.bytes);
+        const QString out = Path(QStringLiteral("out"));
+        // True when the archive is refused and nothing was written.
+        const auto refused = [&] {
+            try {
+                ZipArchive zip(file, ZipArchive::OpenMode::Read);
+                zip.Extract(out, {});
+            } catch (const EZipError &) {
+                return BytesIn(out) == 0;
+            }
+            return false;
+        };
+        const qint64 growth = vtest::PeakMemoryGrowth([&] {
+            if (!refused())
+                throw std::runtime_error("extracted");
+        });
+        EXPECT_GE(growth, 0) << c.what << ": the archive was extracted";
+        EXPECT_LT(growth, qint64(64) << 20) << c.what;
+        EXPECT_TRUE(refused()) << c.what;
+        try {
+            ZipArchive zip(file, ZipArchive::OpenMode::Read);
+            EXPECT_THROW(zip.Test({}), EZipError) << c.what;
+        } catch (const EZipError &) {
+        }
+    }
+
+    // What outside tools see in them.
+    if (!vtest::HaveTool("zipinfo") || !vtest::HaveTool("unzip"))
+        return;
+    vtest::WriteFileBytes(Path("four.zip"), sameStream(false));
+    const vtest::ToolResult info = vtest::RunTool("zipinfo", {"-v", Path("four.zip")});
+    EXPECT_EQ(info.out.count("offset of local header from start of archive:   0"), 4) << info.out.constData();
+    vtest::WriteFileBytes(Path("nested.zip"), nested);
+    const vtest::ToolResult test = vtest::RunTool("unzip", {"-t", Path("nested.zip")});
+    EXPECT_NE(test.exitCode, 0);
+    EXPECT_TRUE(test.out.contains("overlapped components") || test.err.contains("overlapped components"))
+        << test.out.constData() << test.err.constData();
+}
+
+TEST_F(ZipArchiveTest, OneBudgetForRatioAndTotalAndAFailureTakesBackWhatWasWritten) {
+    // Megabytes of zeros inflate past 1000 times their stored size.
+    const RawEntry zeros = Deflated("zeros.bin", QByteArray(8 << 20, '\0'));
+    ASSERT_GT(qint64(zeros.size), 1000 * qint64(zeros.data.size()));
+    const QByteArray local = LocalHeader(zeros) + zeros.data;
+    const QByteArray dir = CentralHeader(zeros, 0);
+    vtest::WriteFileBytes(Path("ratio.zip"), local + dir + EndRecord(1, dir.size(), local.size()));
+    {
+        ZipArchive zip(Path("ratio.zip"), ZipArchive::OpenMode::Read);
+        try {
+            zip.Extract(Path("ratio"), {});
+            ADD_FAILURE() << "a bomb was extracted";
+        } catch (const EZipError &e) {
+            EXPECT_TRUE(e.Message().contains("1000")) << e.Message().toStdString();
+        }
+        EXPECT_THROW(zip.ReadEntry(0, {}), EZipError);
+        EXPECT_EQ(BytesIn(Path("ratio")), 0);
+    }
+
+    // The total is one budget over all entries, checked before writing.
+    {
+        ZipArchive zip(Path("three.zip"), ZipArchive::OpenMode::Create);
+        for (const char *name : {"a.bin", "b.bin", "c.bin"})
+            zip.AddData(Noise(300000), name, {}, ZipMethod::Store);
+        zip.Commit();
+    }
+    ZipArchive three(Path("three.zip"), ZipArchive::OpenMode::Read);
+    ZipLimits limits;
+    limits.maxTotalSize = 800000;
+    three.SetLimits(limits);
+    EXPECT_THROW(three.Extract(Path("total"), {}), EZipError);
+    EXPECT_EQ(BytesIn(Path("total")), 0);
+
+    // A damaged third entry takes the first two back out.
+    QByteArray bytes = vtest::ReadFileBytes(Path("three.zip"));
+    const qsizetype third = bytes.lastIndexOf("PK\x03\x04");
+    bytes[third + 30 + 5 + 100] = char(bytes[third + 30 + 5 + 100] ^ 0x55); // "c.bin" data, stored
+    vtest::WriteFileBytes(Path("damaged.zip"), bytes);
+    ZipArchive damaged(Path("damaged.zip"), ZipArchive::OpenMode::Read);
+    EXPECT_THROW(damaged.Extract(Path("partial"), {}), EZipError);
+    EXPECT_EQ(BytesIn(Path("partial")), 0);
+}
+
+TEST_F(ZipArchiveTest, ReadEntryHoldsTheEntryOnce) {
+    // Made from a file written in pieces: memory freed just before the read
+    // could be taken again without showing in the peak.
+    const int size = 64 << 20;
+    {
+        QFile source(Path("big.bin"));
+        ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+        const QByteArray piece = Noise(1 << 20);
+        for (int i = 0; i < 64; ++i)
+            source.write(piece);
+    }
+    {
+        ZipArchive zip(Path("big.zip"), ZipArchive::OpenMode::Create);
+        zip.AddFile(Path("big.bin"), "big.bin", {}, ZipMethod::Store);
+        zip.Commit();
+    }
+    QFile::remove(Path("big.bin"));
+    ZipArchive zip(Path("big.zip"), ZipArchive::OpenMode::Read);
+    const qint64 growth = vtest::PeakMemoryGrowth([&] {
+        if (zip.ReadEntry(0, {}).size() != size)
+            throw std::runtime_error("short");
+    });
+    ASSERT_GT(growth, 0);
+    EXPECT_LT(growth, qint64(size) * 3 / 2); // growing a buffer while reading needed about twice
 }
 
 } // namespace

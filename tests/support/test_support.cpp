@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 namespace vtest {
 
 QString SandboxDir() { return qEnvironmentVariable("VOLUMBRA_TEST_SANDBOX"); }
@@ -82,6 +86,42 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+namespace {
+
+// A "Vm...:   123 kB" line of /proc/self/status, in bytes; -1 when missing.
+qint64 ProcStatusBytes(const char *field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+} // namespace
+
+qint64 PeakMemoryGrowth(const std::function<void()> &work) {
+    // Writing 5 to clear_refs sets the peak back to what is resident now.
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return -1;
+    reset.close();
+    const qint64 before = ProcStatusBytes("VmRSS:");
+    try {
+        work();
+    } catch (...) {
+        return -1;
+    }
+    const qint64 peak = ProcStatusBytes("VmHWM:");
+    if (before < 0 || peak < 0)
+        return -1;
+    const qint64 growth = std::max<qint64>(0, peak - before);
+    if (qEnvironmentVariableIsSet("VTEST_SHOW_GROWTH"))
+        std::fprintf(stderr, "peak memory growth: %lld bytes\n", static_cast<long long>(growth));
+    return growth;
 }
 
 } // namespace vtest

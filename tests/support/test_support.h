@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vtest {
 
@@ -47,6 +50,25 @@ ToolResult RunToolIn(const QProcessEnvironment &environment, const QString &prog
 double MagickPsnr(const QString &a, const QString &b);
 
 QByteArray ReadFileBytes(const QString &path);
+
+// Numbers as the little-endian bytes of hand-made file records.
+inline QByteArray LittleEndian16(quint16 v) {
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+inline QByteArray LittleEndian32(quint32 v) {
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+// By how much the process's peak resident memory rises above what is
+// resident when Work starts, in bytes; -1 when it cannot be measured or
+// Work threw. The peak is the kernel's high-water mark that getrusage
+// reports as ru_maxrss, set back first (/proc/self/clear_refs) so that an
+// earlier test's peak does not hide Work's.
+qint64 PeakMemoryGrowth(const std::function<void()> &work);
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
 
 } // namespace vtest

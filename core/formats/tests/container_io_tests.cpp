@@ -7,6 +7,7 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -156,6 +157,84 @@ TEST_F(ContainerTest, HandMadeContainersAndDamagedSizes) {
         }
         EXPECT_FALSE(reader.ReadImage("THUM", img) && img.Empty());
     }
+}
+
+// Bytes under Folder, over every file in it.
+qint64 BytesIn(const QString &folder) {
+    qint64 total = 0;
+    for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        total += f.size();
+    return total;
+}
+
+TEST_F(ContainerTest, ExtractionHasOneBudgetAndTakesBackWhatItWroteOnABreach) {
+    QByteArray noise(300000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919) ^ (i >> 3) ^ (i >> 11));
+    const QByteArray three = FileChunk("a.bin", noise) + FileChunk("b.bin", noise) + FileChunk("c.bin", noise);
+    struct Case {
+        const char *what;
+        QByteArray chunks;
+        qint64 maxFiles, maxTotal;
+    };
+    const Case cases[] = {
+        // A few megabytes of zeros inflate past 1000 times their run.
+        {"ratio", FileChunk("first.txt", "fine") + FileChunk("zeros.bin", QByteArray(8 << 20, '\0')), 10000,
+         qint64(2) << 30},
+        {"total", three, 10000, 800000},
+        {"files", three, 2, qint64(2) << 30},
+    };
+    for (const Case &c : cases) {
+        const QString file = Path("budget.cnt");
+        vtest::WriteFileBytes(file, Container(c.chunks));
+        const QString out = Path(QString("out-") + c.what);
+        // True when the extraction stops and leaves nothing behind.
+        const auto refused = [&] {
+            TZuContainerReader reader(file);
+            ExtractLimits limits = reader.GetExtractLimits();
+            limits.maxFiles = c.maxFiles;
+            limits.maxTotalBytes = c.maxTotal;
+            reader.SetExtractLimits(limits);
+            QStringList list;
+            try {
+                reader.ExtractFiles(out, &list);
+            } catch (const EFormatError &) {
+                return list.isEmpty() && BytesIn(out) == 0 &&
+                       QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty();
+            }
+            return false;
+        };
+        const qint64 growth = vtest::PeakMemoryGrowth([&] {
+            if (!refused())
+                throw std::runtime_error("extracted");
+        });
+        EXPECT_GE(growth, 0) << c.what << ": extracted past the budget";
+        EXPECT_LT(growth, qint64(64) << 20) << c.what;
+        EXPECT_TRUE(refused()) << c.what;
+    }
+    // Within the budget all three come out.
+    vtest::WriteFileBytes(Path("three.cnt"), Container(three));
+    TZuContainerReader reader(Path("three.cnt"));
+    QStringList list;
+    EXPECT_TRUE(reader.ExtractFiles(Path("all"), &list));
+    EXPECT_EQ(list.size(), 3);
+    EXPECT_EQ(BytesIn(Path("all")), 3 * 300000);
+}
+
+TEST_F(ContainerTest, TheWriterNeverWritesThroughALinkBesideTheTarget) {
+    // An export once went through a link planted under the writer's fixed
+    // temporary name and overwrote the file it pointed at.
+    vtest::WriteFileBytes(Path("victim.txt"), "keep me");
+    ASSERT_TRUE(QFile::link(Path("victim.txt"), Path("export.cnt.writing")));
+    {
+        TZuContainerWriter writer(Path("export.cnt"), "");
+        writer.AddImage(Picture(2, 2, 0xFF000000), "THUM");
+    }
+    EXPECT_EQ(vtest::ReadFileBytes(Path("victim.txt")), QByteArray("keep me"));
+    EXPECT_TRUE(vtest::ReadFileBytes(Path("export.cnt")).startsWith(QByteArray("CNT", 4)));
+    QStringList left = QDir(Path("")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"export.cnt", "export.cnt.writing", "victim.txt"}));
 }
 
 } // namespace

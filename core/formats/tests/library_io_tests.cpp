@@ -187,4 +187,14 @@ TEST_F(LibraryTest, WrongPasswordOrDamagedRunRaises) {
     EXPECT_FALSE(QFileInfo::exists(Path("out/f.txt")));
 }
 
+TEST_F(LibraryTest, EntryExtractionStopsAtTheBudgetAndTakesBackItsFiles) {
+    const QByteArray entry = Entry("CLP ", "bomb",
+                                   FileChunk("ok.txt", "fine") + FileChunk("zeros.bin", QByteArray(8 << 20, '\0')));
+    TZuLibReader lib(Write("bomb.lib", Library(1, entry)));
+    QStringList list;
+    EXPECT_THROW(lib.ExtractEntryFiles("bomb", "CLP ", &list, Path("out")), EFormatError);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 } // namespace

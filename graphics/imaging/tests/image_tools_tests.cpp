@@ -140,6 +140,11 @@ TEST_F(ImageTools, DotImageFilesHoldJpegOrPng) {
     GetImageFileSizeMm(Path("t.bmp"), 254.0, mw, mh);
     EXPECT_EQ(mw, 1.0f);
     EXPECT_EQ(mh, 1.0f);
+    // -2^31 has no positive twin: a damaged header, not a picture.
+    bmp.replace(22, 4, QByteArray("\x00\x00\x00\x80", 4));
+    vtest::WriteFileBytes(Path("t.bmp"), bmp);
+    GetImageFileSizeEx(Path("t.bmp"), w, h);
+    EXPECT_EQ(QSize(w, h), QSize(-1, -1));
 
     QImage image;
     ASSERT_TRUE(LoadGPImageFile(Path("png.image"), image));

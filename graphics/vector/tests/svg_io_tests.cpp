@@ -152,6 +152,29 @@ TEST(SvgXml, EveryKindPassesXmllintAndSurvivesBinary) {
     EXPECT_EQ(kinds.size(), 13);
 }
 
+TEST(SvgXml, AMergingSheetIsWrittenAsWrittenAndStaysTheSameOverRoundTrips) {
+    TSVG_GDI doc;
+    Load(doc, Svg("<rect class=\"b\"/>", ".a{fill:#00ff00;stroke:#111111;}\n.b{merge:a;fill:#ff0000;}"));
+    const QByteArray first = Save(doc);
+    EXPECT_TRUE(first.contains(".b{merge:a;fill:#ff0000;}")) << first.constData();
+    QByteArray text = first;
+    for (int i = 0; i < 10; ++i) {
+        TSVG_GDI again;
+        Load(again, text);
+        text = Save(again);
+        ASSERT_EQ(text, first) << "round trip " << i;
+    }
+    TSVG_GDI copy;
+    LoadBinary(copy, SaveBinary(doc));
+    EXPECT_EQ(Save(copy), first);
+
+    // An edit lands in the sheet's own items: it is applied and written.
+    doc.SetStyleValues("b", {"fill", "stroke"}, {"#0000ff", "#222222"});
+    EXPECT_EQ(doc.ObjectAt(0)->Fill, "#0000ff");
+    EXPECT_EQ(doc.ObjectAt(0)->Stroke, "#222222");
+    EXPECT_TRUE(Save(doc).contains(".b{merge:a;fill:#0000ff;stroke:#222222;}")) << Save(doc).constData();
+}
+
 class PreprocessingDoc : public TSVG_GDI {
 public:
     void PreprocessSource(QByteArray &Text) override { Text.replace("{w}", "42"); }

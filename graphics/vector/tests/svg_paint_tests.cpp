@@ -352,4 +352,48 @@ TEST(SvgPaint, PlainSvgMatchesRsvg) {
     }
 }
 
+// A drawing of one text element holding Chars characters: words on one
+// line for "text", wrapped in a box for "textrect".
+QByteArray LongTextDrawing(const char *kind, int chars) {
+    QByteArray words;
+    words.reserve(chars + 16);
+    for (int i = 0; words.size() < chars; ++i)
+        words += "word" + QByteArray::number(i % 1000) + ' ';
+    words.truncate(chars);
+    const QByteArray box = QByteArray(kind) == "textrect" ? " width=\"380\" height=\"280\"" : "";
+    return Svg("<" + QByteArray(kind) + " x=\"10\" y=\"20\" font-size=\"12\"" + box + ">" + words + "</" + kind + ">");
+}
+
+TEST(SvgPaint, LongTextsPaintOnlyWhatCanBeSeen) {
+    for (const char *kind : {"text", "textrect"}) {
+        TSVG_GDI doc;
+        Load(doc, LongTextDrawing(kind, 300000));
+        const qint64 growth = vtest::PeakMemoryGrowth([&] {
+            const Bitmap32 bmp = PaintDoc(doc, 400, 300);
+            int painted = 0;
+            for (int y = 0; y < bmp.Height(); ++y)
+                for (int x = 0; x < bmp.Width(); ++x)
+                    painted += Painted(bmp, x, y) ? 1 : 0;
+            if (painted < 200)
+                throw std::runtime_error("no text painted");
+        });
+        EXPECT_GE(growth, 0) << kind << ": nothing painted";
+        EXPECT_LT(growth, qint64(300) << 20) << kind;
+    }
+
+    // Past the cap, a text lays out as the cut text.
+    QImage img(10, 10, QImage::Format_ARGB32);
+    gdip::Graphics g(&img);
+    const gdip::Font font("DejaVu Sans", 10, 0, gdip::Unit::Pixel);
+    gdip::StringFormat f = gdip::StringFormat::GenericTypographic();
+    f.SetFormatFlags(f.GetFormatFlags() | gdip::StringFormatFlagsNoWrap);
+    const QRectF capped = g.MeasureString(QString(gdip::kMaxLayoutChars, 'a'), font, QRectF(), f);
+    EXPECT_EQ(g.MeasureString(QString(gdip::kMaxLayoutChars + 5000, 'a'), font, QRectF(), f), capped);
+    // Lines below a box's bottom are not laid out.
+    int lines = 0;
+    g.MeasureString(QString("a\nb\nc\nd\ne"), font, QRectF(0, 0, 100, 2.5 * font.LineSpacingRatio() * 10), f, &lines);
+    EXPECT_EQ(lines, 3);
+    g.Detach();
+}
+
 } // namespace

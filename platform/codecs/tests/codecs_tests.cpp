@@ -287,16 +287,8 @@ QByteArray BigEndian32(quint32 v) {
     qToBigEndian(v, b.data());
     return b;
 }
-QByteArray LittleEndian16(quint16 v) {
-    QByteArray b(2, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-QByteArray LittleEndian32(quint32 v) {
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
+using vtest::LittleEndian16;
+using vtest::LittleEndian32;
 
 QByteArray ForgedPng(quint32 w, quint32 h) {
     QByteArray ihdr = "IHDR" + BigEndian32(w) + BigEndian32(h) + QByteArray("\x08\x06\0\0\0", 5);

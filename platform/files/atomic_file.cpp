@@ -1,0 +1,225 @@
+#include "platform/files/atomic_file.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+QString Tr(const char *text) { return QCoreApplication::translate("AtomicFile", text); }
+
+QByteArray Enc(const QString &path) { return QFile::encodeName(path); }
+
+QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// Long enough to tell the files apart, short enough that the temporary name
+// stays within the file system's limit of 255 bytes.
+constexpr int kNameKept = 60;
+
+const QRegularExpression &TempPattern() {
+    static const QRegularExpression pattern(QStringLiteral("^\\..*\\.(\\d+)-[0-9a-f]{8}\\.vtmp$"));
+    return pattern;
+}
+
+// The running process's start, in milliseconds since the epoch (from /proc);
+// the first call's time when /proc cannot tell.
+qint64 ProcessStartMs() {
+    static const qint64 start = [] {
+        QFile stat(QStringLiteral("/proc/self/stat"));
+        QFile system(QStringLiteral("/proc/stat"));
+        if (stat.open(QIODevice::ReadOnly) && system.open(QIODevice::ReadOnly)) {
+            // The command name may hold blanks and ')': fields count from the last ')'.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            qint64 boot = -1;
+            for (const QByteArray &l : system.readAll().split('\n'))
+                if (l.startsWith("btime "))
+                    boot = l.mid(6).trimmed().toLongLong();
+            bool ok = false;
+            const qint64 ticks = fields.value(19).toLongLong(&ok); // field 22 of the whole line
+            const long hz = sysconf(_SC_CLK_TCK);
+            if (ok && boot > 0 && hz > 0)
+                return boot * 1000 + ticks * 1000 / hz;
+        }
+        return QDateTime::currentMSecsSinceEpoch();
+    }();
+    return start;
+}
+
+bool WriterAlive(qint64 pid) {
+    if (pid <= 0 || pid == getpid() || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+QString AtomicTargetName(const QString &target) {
+    QFileInfo info(target);
+    for (int hops = 0; info.isSymLink() && hops < 40; ++hops)
+        info = QFileInfo(info.symLinkTarget());
+    return info.absoluteFilePath();
+}
+
+int CreateAtomicTemp(const QString &target, QString &tempName, QString *error) {
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    RemoveStaleAtomicTemps(folder);
+    struct stat old {};
+    const bool exists = ::stat(Enc(target).constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const QString prefix = folder + QStringLiteral("/.") + info.fileName().left(kNameKept) + u'.' +
+                           QString::number(getpid()) + u'-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = prefix +
+                             QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')) +
+                             QStringLiteral(".vtmp");
+        const int fd = ::open(Enc(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            if (error)
+                *error = Tr("Cannot create a file beside %1: %2").arg(target, SystemError(errno));
+            return -1;
+        }
+        if (exists)
+            (void)fchmod(fd, old.st_mode & 07777);
+        tempName = name;
+        return fd;
+    }
+    if (error)
+        *error = Tr("Cannot create a file beside %1.").arg(target);
+    return -1;
+}
+
+bool CommitAtomicTemp(QFile &file, const QString &tempName, const QString &target, QString *error) {
+    const auto fail = [&](const QString &reason) {
+        if (file.isOpen())
+            file.close();
+        if (error)
+            *error = Tr("Cannot write %1: %2").arg(target, reason);
+        return false;
+    };
+    if (!file.isOpen())
+        return fail(Tr("the file is not open"));
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    while (::fsync(file.handle()) != 0)
+        if (errno != EINTR)
+            return fail(SystemError(errno));
+    file.close();
+    if (::rename(Enc(tempName).constData(), Enc(target).constData()) != 0)
+        return fail(SystemError(errno));
+    // The new content is in place now; a folder that cannot be flushed (some
+    // network file systems) cannot undo that.
+    SyncFolder(QFileInfo(target).absolutePath());
+    return true;
+}
+
+AtomicFile::AtomicFile(const QString &target) : target_(AtomicTargetName(target)) {}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::open(OpenMode mode) {
+    if (isOpen() || committed_) {
+        setErrorString(Tr("The file %1 is already being written.").arg(target_));
+        return false;
+    }
+    cancelled_ = false;
+    if (QFileInfo(target_).isDir()) {
+        setErrorString(Tr("%1 is a folder.").arg(target_));
+        return false;
+    }
+    QString error;
+    const int fd = CreateAtomicTemp(target_, temp_, &error);
+    if (fd < 0) {
+        setErrorString(error);
+        return false;
+    }
+    if (!QFile::open(fd, (mode & ReadOnly) ? ReadWrite : WriteOnly, AutoCloseHandle)) {
+        ::close(fd);
+        Discard();
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::commit() {
+    QString error;
+    if (!isOpen() || cancelled_)
+        error = cancelled_ ? Tr("Writing %1 was cancelled.").arg(target_)
+                           : Tr("The file %1 is not open.").arg(target_);
+    else if (CommitAtomicTemp(*this, temp_, target_, &error))
+        committed_ = true;
+    if (committed_)
+        return true;
+    Discard();
+    setErrorString(error);
+    return false;
+}
+
+void AtomicFile::cancelWriting() {
+    cancelled_ = true;
+}
+
+void AtomicFile::Discard() {
+    if (committed_)
+        return;
+    if (isOpen())
+        QFile::close();
+    if (!temp_.isEmpty())
+        ::unlink(Enc(temp_).constData());
+    temp_.clear();
+}
+
+void RemoveStaleAtomicTemps(const QString &folder) {
+    static QMutex mutex;
+    static QSet<QString> cleaned;
+    const QString key = QDir(folder).absolutePath();
+    {
+        QMutexLocker lock(&mutex);
+        if (cleaned.contains(key))
+            return;
+        cleaned.insert(key);
+    }
+    const qint64 start = ProcessStartMs();
+    const QStringList names = QDir(key).entryList({QStringLiteral(".*.vtmp")},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = TempPattern().match(name);
+        if (!m.hasMatch())
+            continue;
+        const QByteArray path = Enc(key + u'/' + name);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 >= start)
+            continue;
+        if (!WriterAlive(m.captured(1).toLongLong()))
+            ::unlink(path.constData());
+    }
+}
+
+bool SyncFolder(const QString &folder) {
+    const int fd = ::open(Enc(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int rc;
+    do
+        rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    ::close(fd);
+    return rc == 0;
+}

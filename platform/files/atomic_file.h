@@ -1,0 +1,71 @@
+#pragma once
+// The one way the program replaces a file. The new content goes to a
+// temporary file created exclusively in the target's folder (O_CREAT|O_EXCL,
+// never through a link planted under its name); Commit flushes it to disk,
+// renames it over the target and flushes the folder, so that after a crash
+// or power cut the target holds either the old or the whole new content.
+// A write that fails or is abandoned removes the temporary file and leaves
+// the target as it was. An existing target keeps its permissions; a target
+// that is a symbolic link is written through to the file it names.
+//
+// Temporary files are named ".<target name>.<pid>-<8 hex digits>.vtmp".
+// One left by a process killed while saving is removed by the first atomic
+// write of a later process into that folder (and by RemoveStaleAtomicTemps
+// at start-up): any such file older than the running process whose writer
+// is gone.
+
+#include <QFile>
+#include <QString>
+
+class AtomicFile : public QFile {
+public:
+    explicit AtomicFile(const QString &target);
+    // Discards the temporary file unless Commit succeeded.
+    ~AtomicFile() override;
+
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // Creates the temporary file and opens it: WriteOnly or ReadWrite
+    // (Truncate, Append and Text are ignored: it starts empty). False, with
+    // errorString(), when it cannot be created.
+    bool open(OpenMode mode) override;
+    // Flushes and closes the temporary file, renames it over the target and
+    // flushes the folder. False, with errorString(), when any step fails or
+    // the writing was cancelled; the target is then unchanged.
+    bool commit();
+    // Drops what was written; a later commit fails.
+    void cancelWriting();
+
+    // The file the content lands in (a link's target resolved).
+    const QString &TargetName() const { return target_; }
+
+private:
+    void Discard();
+
+    QString target_;
+    QString temp_;
+    bool committed_ = false;
+    bool cancelled_ = false;
+};
+
+// The same steps for writers that keep their own QFile (a stream that is
+// read back and patched while it is written):
+// - the name the content lands in: Target with its symbolic links resolved;
+QString AtomicTargetName(const QString &target);
+// - the temporary file for Target, created and opened read-write: its
+//   descriptor and name, or -1 and Error;
+int CreateAtomicTemp(const QString &target, QString &tempName, QString *error);
+// - File, open on the temporary file TempName, flushed, closed and renamed
+//   over Target, and the folder flushed; false and Error (File then closed,
+//   the temporary file still there for the caller to remove) when a step
+//   fails.
+bool CommitAtomicTemp(QFile &file, const QString &tempName, const QString &target, QString *error);
+
+// Removes temporary files of atomic writes in Folder left by processes
+// killed while saving. Runs once per folder per process; atomic writes call
+// it for their own folder.
+void RemoveStaleAtomicTemps(const QString &folder);
+
+// Flushes a folder's entries (a rename or a new name in it) to disk.
+bool SyncFolder(const QString &folder);

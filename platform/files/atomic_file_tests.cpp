@@ -1,0 +1,177 @@
+#include "platform/files/atomic_file.h"
+
+#include "platform/zip/zip_archive.h"
+#include "tests/support/test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+constexpr char kNextRunFolder[] = "VOLUMBRA_NEXT_RUN_FOLDER";
+
+class AtomicFileTest : public vtest::TempDirTest {
+protected:
+    QStringList Names() const {
+        QStringList names = QDir(tmp_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.sort();
+        return names;
+    }
+    // Sets a file's times well before this process started (no test runs
+    // for two hours).
+    static void MakeOld(const QString &file) {
+        const time_t old = ::time(nullptr) - 7200;
+        const struct utimbuf times = {old, old};
+        ASSERT_EQ(::utime(QFile::encodeName(file).constData(), &times), 0) << file.toStdString();
+    }
+    // The id of a process that has ended.
+    static pid_t EndedPid() {
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(0);
+        waitpid(pid, nullptr, 0);
+        return pid;
+    }
+};
+
+TEST_F(AtomicFileTest, ReplacesWholeFilesKeepsPermissionsAndFollowsTheTargetLink) {
+    const QString file = Path("a.txt");
+    vtest::WriteFileBytes(file, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    {
+        AtomicFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("new content");
+        EXPECT_EQ(vtest::ReadFileBytes(file), QByteArray("old")); // not before the commit
+        EXPECT_TRUE(f.commit());
+    }
+    EXPECT_EQ(vtest::ReadFileBytes(file), QByteArray("new content"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A cancelled or abandoned write leaves the old content and no temporary file.
+    {
+        AtomicFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half");
+        f.cancelWriting();
+        EXPECT_FALSE(f.commit());
+    }
+    {
+        AtomicFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write("abandoned");
+    }
+    EXPECT_EQ(vtest::ReadFileBytes(file), QByteArray("new content"));
+    EXPECT_EQ(Names(), QStringList({"a.txt"}));
+
+    // A target that is a link is written through, the link stays.
+    ASSERT_TRUE(QFile::link(file, Path("link.txt")));
+    AtomicFile through(Path("link.txt"));
+    ASSERT_TRUE(through.open(QIODevice::WriteOnly));
+    through.write("via link");
+    ASSERT_TRUE(through.commit());
+    EXPECT_TRUE(QFileInfo(Path("link.txt")).isSymLink());
+    EXPECT_EQ(vtest::ReadFileBytes(file), QByteArray("via link"));
+
+    // Nothing replaces a folder, nor lands in a missing one.
+    QDir().mkpath(Path("dir"));
+    AtomicFile folder(Path("dir"));
+    EXPECT_FALSE(folder.open(QIODevice::WriteOnly));
+    AtomicFile missing(Path("no/such/file"));
+    EXPECT_FALSE(missing.open(QIODevice::WriteOnly));
+}
+
+TEST_F(AtomicFileTest, LeftoversOfKilledSavesGoAtTheNextSaveInTheirFolder) {
+    const pid_t ended = EndedPid();
+    const QString stale = Path(QStringLiteral(".a.txt.%1-0000abcd.vtmp").arg(ended));
+    const QString recent = Path(QStringLiteral(".b.txt.%1-0000abcd.vtmp").arg(ended));
+    const QString writing = Path(QStringLiteral(".c.txt.%1-0000abcd.vtmp").arg(getppid()));
+    const QString foreign = Path("notes.vtmp");
+    for (const QString &f : {stale, recent, writing, foreign})
+        vtest::WriteFileBytes(f, "x");
+    for (const QString &f : {stale, writing, foreign})
+        MakeOld(f);
+
+    AtomicFile save(Path("a.txt"));
+    ASSERT_TRUE(save.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(save.commit());
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(recent));  // newer than this process: maybe a save of now
+    EXPECT_TRUE(QFileInfo::exists(writing)); // its writer still runs
+    EXPECT_TRUE(QFileInfo::exists(foreign)); // not one of ours
+}
+
+TEST_F(AtomicFileTest, AKilledZipSaveLeavesTheArchiveAndOnlyATemporaryFileThatTheNextSaveRemoves) {
+    const QString archive = Path("project.zip");
+    {
+        ZipArchive zip(archive, ZipArchive::OpenMode::Create);
+        zip.AddData("old", "project.dat", {});
+        zip.Commit();
+    }
+    const QByteArray before = vtest::ReadFileBytes(archive);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Commit a large archive; the parent kills this process while it writes.
+        close(ready[0]);
+        ZipArchive zip(archive, ZipArchive::OpenMode::Create);
+        QByteArray big(200 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); i += 4096)
+            big[i] = char(i * 31);
+        zip.AddData(big, "big.bin", {}, ZipMethod::Deflate);
+        (void)!write(ready[1], "go", 2);
+        zip.Commit();
+        _exit(0);
+    }
+    close(ready[1]);
+    char go[2];
+    ASSERT_EQ(read(ready[0], go, 2), 2);
+    close(ready[0]);
+    // Kill it as soon as its temporary file is there.
+    QStringList temps;
+    for (int i = 0; i < 2000 && temps.isEmpty(); ++i) {
+        temps = QDir(tmp_.path()).entryList({QStringLiteral(".project.zip.*.vtmp")}, QDir::Files | QDir::Hidden);
+        if (temps.isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_EQ(temps.size(), 1) << "the save never began";
+    EXPECT_EQ(vtest::ReadFileBytes(archive), before);
+    EXPECT_EQ(Names(), QStringList({temps[0], "project.zip"})); // nothing else left behind
+
+    // The next run's first save in that folder removes it.
+    MakeOld(Path(temps[0]));
+    qputenv(kNextRunFolder, tmp_.path().toLocal8Bit());
+    const vtest::ToolResult next = vtest::RunTool(QCoreApplication::applicationFilePath(),
+                                                  {"--gtest_filter=AtomicFileTest.NextRunSavesAnArchive"});
+    qunsetenv(kNextRunFolder);
+    EXPECT_EQ(next.exitCode, 0) << next.out.constData();
+    EXPECT_EQ(Names(), QStringList({"other.zip", "project.zip"}));
+}
+
+// Run by the test above as a process of its own.
+TEST_F(AtomicFileTest, NextRunSavesAnArchive) {
+    if (!qEnvironmentVariableIsSet(kNextRunFolder))
+        return;
+    ZipArchive zip(qEnvironmentVariable(kNextRunFolder) + QStringLiteral("/other.zip"), ZipArchive::OpenMode::Create);
+    zip.AddData("x", "x.txt", {});
+    zip.Commit();
+}
+
+} // namespace

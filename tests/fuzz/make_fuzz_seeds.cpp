@@ -1,0 +1,621 @@
+// Writes a small seed corpus for every fuzz target into <out>/<target>/:
+// files of the demo edition and the test fixtures (settings, language files,
+// drawings, clip art, frames, scripts, pictures) and inputs our own writers
+// make (tables, libraries, containers, archives, chunk streams, envelopes,
+// drawings in binary form, clip streams, RTF, filter files), shaped as each
+// target reads its input. Inputs that once crashed a target are kept in
+// tests/fuzz/regressions/<target>/ and are copied along.
+//
+//   make_fuzz_seeds <out-folder>
+//
+// Fails when a fuzz target of the source tree would get no seed.
+
+#include "core/formats/byte_map.h"
+#include "core/formats/chunk_mgr.h"
+#include "core/formats/container_io.h"
+#include "core/formats/cryp_file.h"
+#include "core/formats/crypt.h"
+#include "core/formats/image_cache_io.h"
+#include "core/formats/pc1.h"
+#include "core/formats/tests/format_fixtures.h"
+#include "core/formats/zu_file_stream.h"
+#include "core/util/errors.h"
+#include "core/util/secrets.h"
+#include "graphics/imaging/image_properties.h"
+#include "graphics/richtext/rtf_io.h"
+#include "graphics/script/zu_svg.h"
+#include "graphics/vector/svg_gdi.h"
+#include "platform/codecs/bmp_codec.h"
+#include "platform/codecs/jpeg_codec.h"
+#include "platform/codecs/png_codec.h"
+#include "platform/codecs/tiff_codec.h"
+#include "platform/dbf/dbf_table.h"
+#include "platform/graphics32/bitmap32.h"
+#include "platform/zip/zip_archive.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace {
+
+const QString kSource = QStringLiteral(VOLUMBRA_SOURCE_DIR);
+
+QByteArray ReadSource(const QString &relative) {
+    QFile f(kSource + u'/' + relative);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+using Seeds = std::map<QString, QByteArray>; // file name -> bytes
+
+QByteArray U16(quint16 v) { return fixture::Word(v); }
+QByteArray U32(quint32 v) { return fixture::Int32(qint32(v)); }
+
+// Two inputs in one, for the targets whose first byte splits the rest at
+// 1 + byte * (size - 1) / 255: First is padded until a byte splits exactly.
+QByteArray Split(QByteArray first, const QByteArray &second) {
+    for (int pad = 0; pad < 256; ++pad, first += '\0') {
+        const qint64 n = first.size() + second.size();
+        for (int b = 0; b < 256; ++b)
+            if (b * n / 255 == first.size())
+                return char(b) + first + second;
+    }
+    return char(255) + first + second;
+}
+
+QImage TestPicture(int w, int h, bool alpha) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgba(x * 255 / w, y * 255 / h, (x ^ y) * 16 % 256, alpha ? (x + y) * 8 % 256 : 255));
+    return image;
+}
+
+// ---- tables ----------------------------------------------------------------
+
+Seeds DbfSeeds() {
+    Seeds seeds;
+    for (int level : {3, 4}) {
+        TDbfTable t = TDbfTable::CreateNew(QStringLiteral("dates.dbf"),
+                                           {{QStringLiteral("id"), TDbfFieldType::Character, 20, 0},
+                                            {QStringLiteral("text"), TDbfFieldType::Memo, 0, 0},
+                                            {QStringLiteral("type"), TDbfFieldType::Numeric, 11, 0},
+                                            {QStringLiteral("price"), TDbfFieldType::Float, 12, 2},
+                                            {QStringLiteral("day"), TDbfFieldType::Date, 0, 0},
+                                            {QStringLiteral("on"), TDbfFieldType::Logical, 0, 0}},
+                                           level);
+        for (int r = 0; r < 3; ++r) {
+            const int i = t.Append();
+            t.SetBytes(i, 0, "12" + QByteArray::number(r));
+            if (r != 1)
+                t.SetBytes(i, 1, QByteArray(r == 2 ? 600 : 20, char('a' + r)));
+            t.SetInteger(i, 2, r - 1);
+            t.SetFloat(i, 3, 12.5 * r);
+            t.SetDate(i, 4, QDate(2024, 1 + r, 10));
+            t.SetBool(i, 5, r % 2 == 0);
+        }
+        t.Delete(2);
+        seeds[QStringLiteral("dates-level%1").arg(level)] = Split(t.DbfBytes(), t.DbtBytes());
+    }
+    TDbfTable plain = TDbfTable::CreateNew(QStringLiteral("plain.dbf"),
+                                           {{QStringLiteral("name"), TDbfFieldType::Character, 8, 0}}, 3);
+    plain.SetBytes(plain.Append(), 0, "volumbra");
+    seeds[QStringLiteral("no-memo")] = Split(plain.DbfBytes(), {});
+
+    // A memo field of 20 characters naming block 10^17: block × block size
+    // overflowed and the memo was read far outside the file.
+    QByteArray dbf = QByteArray("\x83\x7C\x01\x01", 4) + U32(1) + U16(65) + U16(21) + QByteArray(20, '\0');
+    dbf += QByteArray("TEXT").leftJustified(11, '\0') + 'M' + QByteArray(4, '\0') + char(20) +
+           QByteArray(15, '\0') + '\x0D';
+    dbf += QByteArray(" ") + QByteArray("100000000000000000").rightJustified(20, ' ') + '\x1A';
+    QByteArray dbt(512, '\0');
+    dbt += QByteArray("a\x1A\x1A", 3).leftJustified(512, '\0');
+    seeds[QStringLiteral("regression-memo-block-overflow")] = Split(dbf, dbt);
+    return seeds;
+}
+
+// ---- INI, texts, scripts -----------------------------------------------------
+
+Seeds IniSeeds() {
+    Seeds seeds;
+    for (const char *file : {"edition/program/volumbra.ini", "edition/data/license.dat"})
+        seeds[QFileInfo(QString::fromLatin1(file)).fileName()] = ReadSource(QString::fromLatin1(file));
+    seeds[QStringLiteral("project")] =
+        "[common]\r\nversion=5\r\nProductNumber=3\r\n\r\n"
+        "[0;bgd;b1]\r\ndata={home}\\b1\r\nposition=105;148.5;210;297;0\r\n\r\n"
+        "[2;img;e1]\r\ndata={home}\\e1\r\nposition=10;20;30.5;40,25;15\r\nindex=1.5\r\nstate=3\r\n\r\n"
+        "[3;txt;t1]\r\ndata={home}\\t1\r\nposition=1;2;50;10;0\r\nwarning=4\r\n\r\n"
+        "[1;pno;n1]\r\ndata={home}\\pagenumber\r\n[4;clp;c1]\r\ndata={home}\\abc.image\r\n";
+    return seeds;
+}
+
+Seeds TextValueSeeds() {
+    Seeds seeds;
+    const char *texts[] = {"12.5", "-0.000125e3", "0x1F", "$1F", "#FF00FF00", "#ABC", "$00FF00",
+                           "10.000;20.500;30;40;90", "name=value|Other=two|x=", "Arial;12;1;#FF0000;2",
+                           "{w}x{h} {missing}", "*.jp?g", ".jpg.jpeg.png", "archive.tar.gz",
+                           "1;0;1;1"};
+    int i = 0;
+    for (const char *t : texts)
+        seeds[QStringLiteral("text%1").arg(i++)] = t;
+    return seeds;
+}
+
+Seeds ScriptSeeds() {
+    Seeds seeds;
+    QDirIterator it(kSource + QStringLiteral("/graphics/script/pascal/tests/corpus"), {QStringLiteral("*.pas")});
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            seeds[QFileInfo(file).fileName()] = f.readAll();
+    }
+    seeds[QStringLiteral("calendar.scrp")] = ReadSource(QStringLiteral("edition/lib/03/240/style/calendar.scrp"));
+    seeds[QStringLiteral("main")] = "function Main(A, B: string): string;\nbegin\n  Result := A + B;\nend;\n"
+                                    "begin\n  Writeln(Main('1', 'x'));\nend.\n";
+    return seeds;
+}
+
+Seeds KalvendSeeds() {
+    Seeds seeds;
+    const int dates[][3] = {{1, 1, 2024}, {29, 2, 2024}, {25, 12, 1999}, {14, 4, 2025}, {31, 12, 9999}};
+    for (const auto &d : dates)
+        seeds[QStringLiteral("%1-%2-%3").arg(d[2]).arg(d[1]).arg(d[0])] = U32(quint32(d[0])) + U32(quint32(d[1])) + U32(quint32(d[2]));
+    return seeds;
+}
+
+// ---- drawings ------------------------------------------------------------------
+
+QList<QByteArray> Drawings() {
+    QList<QByteArray> list{ReadSource(QStringLiteral("graphics/vector/tests/fixtures/every_kind.svg"))};
+    list << "<?xml version=\"1.0\"?><svg width=\"200\" height=\"100\" database=\"dates\"><style>"
+            ".a{fill:#ff0000;font-family:'Liberation Sans';}\n.b{merge:a;stroke:#0000ff;stroke-width:2;}</style>"
+            "<rect class=\"b\" x=\"10%\" y=\"5\" width=\"50\" height=\"20\" transform=\"rotate(15) translate(3,4)\"/>"
+            "<text x=\"5\" y=\"50\" font-size=\"12\" text-anchor=\"middle\">Volumbra &amp; Kalvend</text>"
+            "<textrect x=\"1\" y=\"60\" width=\"80\" height=\"30\">wrapped words in a box</textrect>"
+            "<g transform=\"scale(0.5)\"><path d=\"M10 10 L 90 10 Q 50 90 10 10 Z\" fill=\"#00ff00\"/></g>"
+            "</svg>";
+    list << "<svg width=\"64\" height=\"64\"><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/>"
+            "<stop offset=\"1\" stop-color=\"#0000ff\" stop-opacity=\"0.5\"/></linearGradient>"
+            "<ellipse cx=\"32\" cy=\"32\" rx=\"20\" ry=\"10\" fill=\"url(#g)\"/>"
+            "<polygon points=\"1,1 60,1 30,60\" stroke=\"#000000\" stroke-dasharray=\"5,3\"/>"
+            "<!-- a comment --></svg>";
+    return list;
+}
+
+Seeds XmlSeeds() {
+    Seeds seeds;
+    int i = 0;
+    for (const QByteArray &d : Drawings())
+        seeds[QStringLiteral("drawing%1.svg").arg(i++)] = d;
+    return seeds;
+}
+
+Seeds BinaryDrawingSeeds() {
+    Seeds seeds;
+    int i = 0;
+    for (const QByteArray &xml : Drawings()) {
+        TSVG_GDI doc;
+        QBuffer in;
+        in.setData(xml);
+        in.open(QIODevice::ReadOnly);
+        try {
+            doc.LoadFromStream(in);
+        } catch (const EZuError &e) {
+            std::fprintf(stderr, "make_fuzz_seeds: a drawing does not read: %s\n", qPrintable(e.Message()));
+            continue;
+        }
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        doc.SaveBinaryToStream(out);
+        seeds[QStringLiteral("drawing%1.bin").arg(i++)] = out.data();
+    }
+    return seeds;
+}
+
+Seeds RtfSeeds() {
+    Seeds seeds;
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setForeground(QColor(200, 10, 10));
+    c.insertText(QStringLiteral("Plain text, "));
+    c.insertText(QStringLiteral("bold red"), bold);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    c.insertBlock(centred);
+    c.insertText(QStringLiteral("\u05e9\u05dc\u05d5\u05dd and more"));
+    seeds[QStringLiteral("written.rtf")] = WriteRtf(doc);
+    seeds[QStringLiteral("written-1255.rtf")] = WriteRtf(doc, 1255);
+    seeds[QStringLiteral("hand.rtf")] =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Tahoma;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;}\\viewkind4\\uc1\\pard\\qc\\f0\\fs24 Hello \\b bold\\b0 "
+        "\\i italic\\i0 \\cf1 red\\cf0\\par\\pard\\ql\\f1\\fs32\\u1488?\\'e0 tab\\tab end\\par}";
+    return seeds;
+}
+
+// ---- pictures -------------------------------------------------------------------
+
+QByteArray TinyGif() {
+    // 2 x 1, a global table of two colours, one image, LZW minimum code size 2.
+    return QByteArray("GIF89a", 6) + U16(2) + U16(1) + QByteArray("\x80\x00\x00", 3) +
+           QByteArray("\xff\x00\x00\x00\x00\xff", 6) + QByteArray("\x21\xf9\x04\x00\x00\x00\x00\x00", 8) + ',' +
+           U16(0) + U16(0) + U16(2) + U16(1) + '\0' + QByteArray("\x02\x02\x44\x01\x00;", 6);
+}
+
+QByteArray TinyTga() {
+    // Uncompressed true colour, 2 x 2, 24 bits, bottom-up.
+    QByteArray b(12, '\0');
+    b[2] = 2;
+    b += U16(2) + U16(2) + char(24) + char(0);
+    b += QByteArray("\x00\x00\xff\x00\xff\x00\xff\x00\x00\xff\xff\xff", 12);
+    return b;
+}
+
+QByteArray TinyPcx() {
+    // Version 5, RLE, 8 bits, one plane, 2 x 2, with a 256-colour palette.
+    QByteArray b(128, '\0');
+    b[0] = 10;
+    b[1] = 5;
+    b[2] = 1;
+    b[3] = 8;
+    b.replace(8, 4, U16(1) + U16(1));
+    b[65] = 1;
+    b.replace(66, 2, U16(2));
+    b += QByteArray("\x01\x02\xc2\x03", 4);
+    b += '\x0c';
+    for (int i = 0; i < 256; ++i)
+        b += QByteArray(3, char(i));
+    return b;
+}
+
+QByteArray TinyPsd() {
+    // RGB, 8 bits, 2 x 2, raw composite.
+    QByteArray b = QByteArray("8BPS") + QByteArray("\x00\x01", 2) + QByteArray(6, '\0') + QByteArray("\x00\x03", 2);
+    b += QByteArray("\x00\x00\x00\x02\x00\x00\x00\x02", 8) + QByteArray("\x00\x08\x00\x03", 4);
+    b += U32(0) + U32(0) + U32(0); // colour mode data, resources, layers
+    b += QByteArray("\x00\x00", 2) + QByteArray(12, '\x80');
+    return b;
+}
+
+Seeds PictureSeeds() {
+    Seeds seeds;
+    const QImage small = TestPicture(16, 12, false);
+    QByteArray jpeg, png, bmp, tiff;
+    EncodeJpeg(small, 90, false, jpeg);
+    EncodePng(TestPicture(16, 12, true), png);
+    EncodeBmp(small, bmp);
+    EncodeTiffLzw(small, tiff);
+    const QByteArray splash = ReadSource(QStringLiteral("edition/data/splash.jpg"));
+    const QByteArray gif = TinyGif();
+    // The first byte picks the path: 0-5 size probes (jpg png bmp gif tif psd),
+    // 6 PSD, 7 PCX, 8 TGA, 9 any codec, 10 JPEG 2000.
+    const struct {
+        int which;
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {{0, "probe.jpg", jpeg},  {0, "splash.jpg", splash}, {1, "probe.png", png}, {2, "probe.bmp", bmp},
+                 {3, "probe.gif", gif},   {4, "probe.tif", tiff},    {5, "probe.psd", TinyPsd()},
+                 {6, "decode.psd", TinyPsd()}, {7, "decode.pcx", TinyPcx()}, {8, "decode.tga", TinyTga()},
+                 {9, "decode.jpg", jpeg}, {9, "decode.png", png},     {9, "decode.bmp", bmp},
+                 {9, "decode.tif", tiff}, {9, "decode.gif", gif}};
+    for (const auto &c : cases)
+        seeds[QString::fromLatin1(c.name)] = char(c.which) + c.bytes;
+    return seeds;
+}
+
+// ---- chunk streams, libraries, containers, envelopes ----------------------------
+
+Seeds ChunkSeeds() {
+    Seeds seeds;
+    Bitmap32 bitmap(3, 2);
+    bitmap.Clear(Color32(10, 20, 30));
+    for (int plan : {0, 1, 2, 3, 6, 0x81, 0x86}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        TChunkMgr w(&buffer);
+        // Values in the order the plan reads them from its first step on.
+        for (int step = 0; step < 8; ++step) {
+            switch ((plan + step) % 8) {
+            case 0:
+                w.WriteBuffer("AB\0\0", 4); // a chunk of one integer
+                w.WriteInteger(4);
+                w.WriteInteger(7);
+                break;
+            case 1: w.WriteString("text", plan & 2); break;
+            case 2: w.WriteWideString(QStringLiteral("wide \u05d0")); break;
+            case 3: w.WriteInteger(-42); break;
+            case 4: w.WriteDouble(2.5); break;
+            case 5: w.WriteBoolean(true); break;
+            case 6: w.WriteBitmap32(&bitmap, true, step % 4, 90); break;
+            default: w.WriteSingle(1.25f); break;
+            }
+        }
+        seeds[QStringLiteral("plan%1").arg(plan)] = char(plan) + buffer.data();
+    }
+    return seeds;
+}
+
+Seeds ByteMapSeeds() {
+    Seeds seeds;
+    for (const QSize size : {QSize(1, 1), QSize(7, 3), QSize(32, 16)}) {
+        TByteMap map;
+        map.ChangeSize(size.width(), size.height());
+        for (int i = 0; i < size.width() * size.height(); ++i)
+            map.Bits()[i] = uint8_t(i * 37);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        map.SaveToStream(&out);
+        seeds[QStringLiteral("mask%1x%2").arg(size.width()).arg(size.height())] = out.data();
+    }
+    return seeds;
+}
+
+Seeds CryptSeeds() {
+    Seeds seeds;
+    for (const QByteArray &plain : {QByteArray("short"), QByteArray(5000, 'x')}) {
+        QByteArray copy = plain;
+        QBuffer source(&copy);
+        source.open(QIODevice::ReadOnly);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        EncryptStream(&source, &out, "fuzz password");
+        seeds[QStringLiteral("envelope%1").arg(plain.size())] = '\0' + out.data();
+    }
+    seeds[QStringLiteral("cryp")] = '\0' + EncodeCrypBytes("[settings]\r\ntitle=Volumbra\r\n").mid(4);
+    seeds[QStringLiteral("pc1")] = '\0' + Pc1EncryptWide(QStringLiteral("letters \u05d0"), "pq47tmrzv2b");
+    return seeds;
+}
+
+Seeds LibrarySeeds(const QString &scratch) {
+    using namespace fixture;
+    Seeds seeds;
+    const QByteArray entries =
+        Entry("CLP ", "rose", FileChunk("rose.svg", Drawings().value(1))) +
+        Entry("CLP ", "roses",
+              Chunk("DATA", "xyz") + Chunk("THUM", RawImage(3, 2, 0x80112233, 200)) + FileChunk("a.txt", "AAA") +
+                  FileChunk("b.txt", QByteArray(5000, 'b'))) +
+        Entry("TMPL", "tulip", Chunk("THUM", RawImage(1, 1, 0xFF00FF00)));
+    seeds[QStringLiteral("library-v1.lib")] = Library(1, entries);
+    seeds[QStringLiteral("library-v2.lib")] = Library(2, entries);
+
+    const QString folder = scratch + QStringLiteral("/content");
+    QDir().mkpath(folder);
+    for (const char *name : {"layout.ini", "text.rtf"}) {
+        QFile f(folder + u'/' + QLatin1String(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(name) + " of the demo content\r\n");
+    }
+    const QString container = scratch + QStringLiteral("/content.cnt");
+    {
+        TZuContainerWriter writer(container, QStringLiteral("demo"));
+        Bitmap32 thumb(4, 3);
+        thumb.Clear(Color32(200, 100, 50));
+        writer.AddImage(thumb, "THUM");
+        writer.AddFolder(folder);
+    }
+    QFile cnt(container);
+    if (cnt.open(QIODevice::ReadOnly))
+        seeds[QStringLiteral("content.cnt")] = cnt.readAll();
+
+    for (quint8 format : {quint8(0), quint8(2), quint8(3)}) {
+        TZuImageCache cache(format, 90, QString());
+        cache.Info = QStringLiteral("key");
+        cache.Full.Assign(TestPicture(6, 4, true));
+        cache.Filtered.Assign(TestPicture(3, 2, false));
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        cache.SaveToStream(&out);
+        seeds[QStringLiteral("cache-format%1").arg(format)] = out.data();
+    }
+    return seeds;
+}
+
+Seeds ArchiveSeeds(const QString &scratch) {
+    Seeds seeds;
+    const QByteArray password = SecretBytes(TSecret::ArchivePassword);
+    const QByteArray key = SecretBytes(TSecret::Pc1ArchiveKey);
+    QByteArray jpeg;
+    EncodeJpeg(TestPicture(8, 8, false), 80, false, jpeg);
+    const struct {
+        const char *name;
+        const char *comment; // empty: none
+        bool encrypted;
+    } kinds[] = {{"v1.vbk", "", true},
+                 {"v2.vbk", "[common]\r\nversion=2\r\n", true},
+                 {"v3.vbk", "[common]\r\nversion=3\r\n", true},
+                 {"v4.vbk", "[common]\r\nversion=4\r\n", true},
+                 {"v5.vbk", "[common]\r\nversion=5\r\nproduct=3\r\n", true},
+                 {"order-v2.zip", "[order]\r\nversion=2\r\n", true},
+                 {"order-v3.zip", "[order]\r\nversion=3\r\n", true},
+                 {"plain.zip", "", false}};
+    for (const auto &k : kinds) {
+        const QString file = scratch + u'/' + QLatin1String(k.name);
+        {
+            ZipArchive zip(file, ZipArchive::OpenMode::Create);
+            const QByteArray pw = k.encrypted ? password : QByteArray();
+            zip.AddData("[common]\r\nversion=5\r\n\r\n[2;img;e1]\r\ndata={home}\\e1\r\nposition=10;20;30;40;0\r\n",
+                        QStringLiteral("project.dat"), pw);
+            zip.AddData(jpeg, QStringLiteral("e1.image"), pw, ZipMethod::Store);
+            zip.AddData("{\\rtf1 text}", QStringLiteral("sub/t1.text"), pw);
+            if (*k.comment)
+                zip.SetComment(Pc1EncryptWide(QString::fromLatin1(k.comment), key));
+            zip.Commit();
+        }
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            seeds[QString::fromLatin1(k.name)] = f.readAll();
+    }
+    return seeds;
+}
+
+Seeds FrameSeeds() {
+    Seeds seeds;
+    QDirIterator it(kSource + QStringLiteral("/edition/lib/effects"), {QStringLiteral("*.data")});
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            seeds[QFileInfo(f.fileName()).fileName()] = f.readAll();
+    }
+    return seeds;
+}
+
+// Clip streams of the edition's clip art, alone and as a library of "CLP " entries.
+Seeds ClipartSeeds() {
+    Seeds seeds;
+    QByteArray entries;
+    QDirIterator it(kSource + QStringLiteral("/edition/content/cliparts"), {QStringLiteral("*.svg")});
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = QFileInfo(file).completeBaseName().toLatin1();
+        Bitmap32 thumb(4, 4);
+        thumb.Clear(Color32(20, 120, 220));
+        QBuffer clip;
+        clip.open(QIODevice::WriteOnly);
+        WriteClipStream(clip, f.readAll(), &thumb, name);
+        seeds[QString::fromLatin1(name) + QStringLiteral(".clp")] = clip.data();
+        entries += clip.data();
+    }
+    seeds[QStringLiteral("cliparts.lib")] = fixture::Library(1, entries);
+    return seeds;
+}
+
+// Filter files through our writer: the built-in defaults, the demo
+// edition's landscape (sepia, round mask with a border), and one with every
+// correction, a turn, crop and mask rectangles and a frame.
+Seeds FilterSeeds() {
+    TFBImageProperties landscape;
+    landscape.Toning = tnSepia;
+    landscape.Sharpen = 2;
+    landscape.MaskFrame.Kind = mfRoundMask;
+    landscape.MaskFrame.Name = QStringLiteral("roundmask");
+    landscape.MaskFrame.Colour = 0xFFF4ECDC;
+    landscape.MaskFrame.Size = 4;
+    landscape.MaskFrame.WithBorder = true;
+    TFBImageProperties all;
+    all.Width = 1500;
+    all.Height = 1000;
+    all.SourceWidth = 1000;
+    all.SourceHeight = 1500;
+    all.CornerOrder = QStringLiteral("3012");
+    all.FitToSize = true;
+    all.CropRect = {10, 20, 990, 1480};
+    all.MaskRect = {0, 0, 12, 9};
+    all.ThirdRect = {1, 1, 5, 5};
+    all.ExtraValue = 12.5f;
+    all.Brightness = 20;
+    all.Contrast = -15;
+    all.Gamma = 120;
+    all.Red = 10;
+    all.Green = -10;
+    all.Blue = 5;
+    all.Hue = 90;
+    all.Saturation = -40;
+    all.Lightness = 15;
+    all.ColourMode = cmAutoLevels;
+    all.Toning = tnCold;
+    all.Sharpen = 5;
+    all.ExtraFlag = true;
+    all.MaskFrame.Kind = mfFrame;
+    all.MaskFrame.Name = QStringLiteral("frame");
+    all.MaskFrame.Size = 2.5f;
+    const auto bytes = [](const TFBImageProperties &props) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        WriteImageProperties(out, props);
+        return out.data();
+    };
+    return {{QStringLiteral("defaults.flt"), bytes(TFBImageProperties())},
+            {QStringLiteral("landscape.flt"), bytes(landscape)},
+            {QStringLiteral("everything.flt"), bytes(all)}};
+}
+
+// The fuzz targets of the source tree: every *_fuzzer.cpp.
+QStringList FuzzTargets() {
+    QStringList names;
+    QDirIterator it(kSource, {QStringLiteral("*_fuzzer.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (!file.contains(QStringLiteral("/build")))
+            names << QFileInfo(file).completeBaseName();
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <out-folder>\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir scratch;
+    const std::map<QString, std::function<Seeds()>> makers = {
+        {QStringLiteral("archive_inspection_fuzzer"), [&] { return ArchiveSeeds(scratch.path()); }},
+        {QStringLiteral("byte_map_fuzzer"), ByteMapSeeds},
+        {QStringLiteral("chunk_mgr_fuzzer"), ChunkSeeds},
+        {QStringLiteral("crypt_fuzzer"), CryptSeeds},
+        {QStringLiteral("dbf_table_fuzzer"), DbfSeeds},
+        {QStringLiteral("image_properties_fuzzer"), FilterSeeds},
+        {QStringLiteral("image_readers_fuzzer"), PictureSeeds},
+        {QStringLiteral("kalvend_fuzzer"), KalvendSeeds},
+        {QStringLiteral("library_io_fuzzer"), [&] { return LibrarySeeds(scratch.path()); }},
+        {QStringLiteral("object_ini_fuzzer"), IniSeeds},
+        {QStringLiteral("pascal_script_fuzzer"), ScriptSeeds},
+        {QStringLiteral("rtf_io_fuzzer"), RtfSeeds},
+        {QStringLiteral("stitch_sax_fuzzer"), XmlSeeds},
+        {QStringLiteral("svg_binary_fuzzer"), BinaryDrawingSeeds},
+        {QStringLiteral("svg_xml_fuzzer"), XmlSeeds},
+        {QStringLiteral("text_values_fuzzer"), TextValueSeeds},
+        {QStringLiteral("zu_clipart_fuzzer"), ClipartSeeds},
+        {QStringLiteral("zu_frame_fuzzer"), FrameSeeds},
+    };
+    int status = 0;
+    for (const QString &target : FuzzTargets()) {
+        Seeds seeds;
+        if (const auto maker = makers.find(target); maker != makers.end())
+            seeds = maker->second();
+        QDirIterator kept(kSource + QStringLiteral("/tests/fuzz/regressions/") + target, QDir::Files);
+        while (kept.hasNext()) {
+            QFile f(kept.next());
+            if (f.open(QIODevice::ReadOnly))
+                seeds[QStringLiteral("regression-") + QFileInfo(f.fileName()).fileName()] = f.readAll();
+        }
+        const QString folder = out + u'/' + target;
+        QDir().mkpath(folder);
+        int written = 0;
+        for (const auto &[name, bytes] : seeds) {
+            if (bytes.isEmpty())
+                continue;
+            QFile f(folder + u'/' + name);
+            if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+                ++written;
+        }
+        std::printf("%-28s %d seeds\n", qPrintable(target), written);
+        if (written == 0) {
+            std::fprintf(stderr, "make_fuzz_seeds: no seeds for %s\n", qPrintable(target));
+            status = 1;
+        }
+    }
+    return status;
+}
