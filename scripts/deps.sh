@@ -8,7 +8,7 @@ build_pkgs=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   zlib1g-dev libbz2-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev
   libopenjp2-7-dev libssl-dev libzip-dev libcurl4-openssl-dev libhunspell-dev
-  libqrencode-dev libsane-dev libburn-dev libisofs-dev libexif-dev
+  libqrencode-dev libsane-dev libburn-dev libisofs-dev libexif-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # Outside programs that judge our output in the tests.
@@ -17,7 +17,7 @@ test_pkgs=(
   libjpeg-turbo-progs libtiff-tools python3-dbfread unrtf libxml2-utils
   librsvg2-bin python3-pyftpdlib crudini hebcal locales xvfb openbox xdotool x11-utils x11-xserver-utils tango-icon-theme file fp-compiler fp-units-rtl strace
   fonts-dejavu-core fonts-liberation culmus fontconfig libreoffice-writer-nogui
-  desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
+  desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin units
 )
 run_pkgs=(fonts-dejavu-core fonts-liberation culmus)
 # clang with its sanitizer and libFuzzer run-times, for scripts/fuzz.sh.

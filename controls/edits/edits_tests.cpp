@@ -5,6 +5,7 @@
 #include "controls/edits/zu_up_down.h"
 #include "controls/tests/widget_events.h"
 #include "core/util/tests/german_locale.h"
+#include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
 
 #include <QClipboard>
@@ -203,6 +204,11 @@ TEST(SpinEdit, ButtonsFollowTheAlignmentAndTheMirroredForm) {
     EXPECT_EQ(e->Alignment(), taRightJustify);
     EXPECT_LT(e->UpDown()->geometry().left(), 10);
     EXPECT_EQ(e->textMargins().left(), ltr.width() + 1);
+    // A field made on a form that is mirrored already.
+    auto *late = new TZuSpinEdit(&form);
+    late->setGeometry(10, 50, 120, 30);
+    EXPECT_EQ(late->Alignment(), taRightJustify);
+    EXPECT_LT(late->UpDown()->geometry().left(), 10);
     form.setLayoutDirection(Qt::LeftToRight);
     EXPECT_EQ(e->Alignment(), taLeftJustify);
     EXPECT_EQ(e->UpDown()->geometry(), ltr);

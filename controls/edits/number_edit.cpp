@@ -17,6 +17,9 @@ TZuNumberEdit::TZuNumberEdit(QWidget *parent) : TZuLineEdit(parent) {
             emit OnChange();
     });
     setText(QStringLiteral("0"));
+    // A field made on a form that is mirrored already got no change notice.
+    if (layoutDirection() == Qt::RightToLeft)
+        alignment_ = taRightJustify;
     setAlignment(QtAlignmentOf(alignment_));
     UpdateLayout();
 }

@@ -198,8 +198,13 @@ void TJvxSliderGauge::mouseReleaseEvent(QMouseEvent *event) {
 
 // ---------------------------------------------------------------------------
 
+// The arrow bitmap lives in this static library's own resources.
+static void InitSliderResources() { Q_INIT_RESOURCE(sliders); }
+
 TJvxSliderSpinEdit::TJvxSliderSpinEdit(QWidget *parent)
     : TZuNumberEdit(parent), gaugeBeginColor_(palette().color(QPalette::Highlight)) {
+    static const bool resources = (InitSliderResources(), true);
+    Q_UNUSED(resources);
     buttonPanel_ = new QWidget(this);
     buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
     QPalette white = buttonPanel_->palette();

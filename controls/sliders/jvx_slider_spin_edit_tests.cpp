@@ -115,6 +115,7 @@ TEST(SliderSpinEdit, ArrowButtonDrivesTheTrackBar) {
         spins(e, &TJvxSliderSpinEdit::OnSpin);
     QToolButton *arrow = e->ArrowButton();
     ASSERT_TRUE(arrow->isVisible());
+    EXPECT_FALSE(arrow->icon().isNull()); // the "ARRBTN" bitmap
     Mouse(arrow, QEvent::MouseButtonPress, QPoint(5, 5));
     TPopupForm *popup = e->PopupForm();
     ASSERT_NE(popup, nullptr);

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <vector>
 
@@ -58,11 +60,14 @@ inline void FocusOut(QWidget *w) {
 
 // Runs the steps one after another from whatever event loop runs then (the
 // loop of a pop-up or modal dialog the test opens next), one per turn.
+// Steps left when their test has ended are dropped: they would reach into
+// the ended test's objects.
 class Steps : public QObject {
 public:
-    explicit Steps(std::vector<std::function<void()>> steps) : QObject(qApp), steps_(std::move(steps)) {}
+    explicit Steps(std::vector<std::function<void()>> steps)
+        : QObject(qApp), steps_(std::move(steps)), test_(::testing::UnitTest::GetInstance()->current_test_info()) {}
     void Next() {
-        if (index_ >= steps_.size()) {
+        if (index_ >= steps_.size() || ::testing::UnitTest::GetInstance()->current_test_info() != test_) {
             deleteLater();
             return;
         }
@@ -72,6 +77,7 @@ public:
 
 private:
     std::vector<std::function<void()>> steps_;
+    const ::testing::TestInfo *test_;
     size_t index_ = 0;
 };
 

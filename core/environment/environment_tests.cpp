@@ -226,6 +226,7 @@ TEST_F(EnvironmentTest, UrlPlaceholdersFirstOnlyAndEncoded) {
                                     {"who;a b&c"}),
               "http://x/?l=english&l2={language}&p=&k=a%20b%26c");
     EXPECT_EQ(ExpandUrlPlaceholders("http://x/?l={language}", {"language;zz"}), "http://x/?l=english");
+    EXPECT_EQ(ExpandTextPlaceholders("{who}, {LANGUAGE}", {"who;a b&c"}), "a b&c, english");
     EXPECT_TRUE(IsOpenableWebAddress("https://lab.example/help"));
     EXPECT_TRUE(IsOpenableWebAddress("mailto:lab@example.org"));
     EXPECT_FALSE(IsOpenableWebAddress("file:///bin/sh"));

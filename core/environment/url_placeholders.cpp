@@ -20,12 +20,10 @@ void ReplaceFirst(QString &text, const QString &name, const QString &value) {
     const QString token = QLatin1Char('{') + name + QLatin1Char('}');
     const qsizetype at = text.indexOf(token, 0, Qt::CaseInsensitive);
     if (at >= 0)
-        text.replace(at, token.size(), Encoded(value));
+        text.replace(at, token.size(), value);
 }
 
-} // namespace
-
-QString ExpandUrlPlaceholders(const QString &text, const QStringList &pairs) {
+QString ExpandPlaceholders(const QString &text, const QStringList &pairs, bool encode) {
     QString result = text;
     const QString formatId = GetProjectFormatId();
     const std::pair<const char *, QString> fixed[] = {
@@ -40,13 +38,23 @@ QString ExpandUrlPlaceholders(const QString &text, const QStringList &pairs) {
         {"pricelistversion", ReadProductSetting(QStringLiteral("pricelistversion"))},
     };
     for (const auto &[name, value] : fixed)
-        ReplaceFirst(result, QLatin1String(name), value);
+        ReplaceFirst(result, QLatin1String(name), encode ? Encoded(value) : value);
     for (const QString &pair : pairs) {
         const qsizetype semi = pair.indexOf(QLatin1Char(';'));
         if (semi > 0)
-            ReplaceFirst(result, pair.left(semi), pair.mid(semi + 1));
+            ReplaceFirst(result, pair.left(semi), encode ? Encoded(pair.mid(semi + 1)) : pair.mid(semi + 1));
     }
     return result;
+}
+
+} // namespace
+
+QString ExpandUrlPlaceholders(const QString &text, const QStringList &pairs) {
+    return ExpandPlaceholders(text, pairs, true);
+}
+
+QString ExpandTextPlaceholders(const QString &text, const QStringList &pairs) {
+    return ExpandPlaceholders(text, pairs, false);
 }
 
 bool IsOpenableWebAddress(const QString &url) {

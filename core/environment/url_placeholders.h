@@ -10,6 +10,8 @@
 
 // Each pair is "name;value": "{name}" -> value.
 QString ExpandUrlPlaceholders(const QString &text, const QStringList &pairs = {});
+// The same placeholders in a text shown to the user: values as they are.
+QString ExpandTextPlaceholders(const QString &text, const QStringList &pairs = {});
 // Expands and opens an http, https or mailto address; anything else is refused
 // (written to the debug log). False when nothing was opened.
 bool OpenExpandedUrl(const QString &url);

@@ -3,6 +3,7 @@
 #include "core/environment/placeholders.h"
 #include "core/formats/pc1.h"
 #include "core/util/errors.h"
+#include "core/util/file_utils.h"
 #include "core/util/ini_engine.h"
 #include "core/util/secrets.h"
 #include "platform/files/safe_path.h"
@@ -10,15 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <charconv>
 
 namespace {
-
-// The comment is PC1 letters of the Base64 of the UTF-8 text.
-QString DecipherArchiveComment(const QByteArray &letters) {
-    return Pc1DecryptWide(letters, SecretBytes(TSecret::Pc1ArchiveKey));
-}
 
 // The comment forms, searched as substrings in this order.
 struct CommentForm {
@@ -55,6 +52,53 @@ float PositionField(const QStringList &fields, int index) {
 } // namespace
 
 QByteArray ProjectArchivePassword() { return SecretBytes(TSecret::ArchivePassword); }
+
+QString DecipherArchiveComment(const QByteArray &comment) {
+    QByteArray letters = comment;
+    letters.replace("\r\n", "");
+    return Pc1DecryptWide(letters, SecretBytes(TSecret::Pc1ArchiveKey));
+}
+
+QString ReadArchiveComment(const QString &fileName) {
+    if (!BeginsWithPk(fileName))
+        return {};
+    try {
+        ZipArchive zip(fileName, ZipArchive::OpenMode::Read);
+        return DecipherArchiveComment(zip.Comment());
+    } catch (const EZipError &) {
+        return {};
+    }
+}
+
+QStringList ExtractArchiveThumbnails(const QString &archiveFile, const QString &folder) {
+    static const QRegularExpression thumbnail(QStringLiteral("^[0-9]+\\.bmp$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList written;
+    try {
+        ZipArchive zip(archiveFile, ZipArchive::OpenMode::Read);
+        const QList<ZipEntry> entries = zip.Entries();
+        int taken = 0;
+        for (qint64 i = 0; i < entries.size() && taken < kMaxArchiveThumbnails; ++i) {
+            const ZipEntry &e = entries[i];
+            // Stored names may use either separator; only the base name is used.
+            const QString base = QString(e.name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+            if (e.isFolder || e.isLink || !thumbnail.match(base).hasMatch() || e.size > kMaxArchiveThumbnailSize)
+                continue;
+            ++taken;
+            QByteArray bytes;
+            try {
+                bytes = zip.ReadEntry(i, ProjectArchivePassword());
+            } catch (const EZipError &) {
+                continue;
+            }
+            const QString target = QDir(folder).filePath(base);
+            if (WriteFileAtomically(target, bytes))
+                written << target;
+        }
+    } catch (const EZipError &) {
+    }
+    return written;
+}
 
 int GetArchiveVersion(const QString &fileName) {
     if (!BeginsWithPk(fileName))

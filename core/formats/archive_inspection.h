@@ -39,6 +39,26 @@ enum : int {
 // The project-archive password as libzip needs it: Windows-1252 bytes.
 QByteArray ProjectArchivePassword();
 
+// The plain text of a stored archive comment: CR LF pairs removed, then PC1
+// letters of the Base64 of UTF-8 under the comment key. Empty when the
+// letters do not decipher.
+QString DecipherArchiveComment(const QByteArray &comment);
+// The deciphered comment of an archive file; empty when the file is missing,
+// no ZIP or without comment. Never raises.
+QString ReadArchiveComment(const QString &fileName);
+
+// Limits of the spread thumbnails taken out of an archive for a preview.
+inline constexpr int kMaxArchiveThumbnails = 1000;
+inline constexpr qint64 kMaxArchiveThumbnailSize = qint64(16) << 20;
+
+// Writes the spread thumbnails of a project archive ("<digits>.bmp", stored
+// anywhere in the archive, only their base names count) into Folder under
+// those base names, opened with the project-archive password: at most
+// kMaxArchiveThumbnails entries of at most kMaxArchiveThumbnailSize bytes
+// each; links, folders and entries that fail to decipher are left out. The
+// files written; never raises.
+QStringList ExtractArchiveThumbnails(const QString &archiveFile, const QString &folder);
+
 // The kind of the file (table above). A file that cannot be read or does not
 // begin with "PK" is 0; a file that begins with "PK" but is no readable ZIP
 // raises EFormatError.

@@ -8,7 +8,9 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -219,6 +221,92 @@ TEST_F(ArchiveInspectionTest, DebianZipWithScrambledCommentIsKindFiveAndVerified
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
     EXPECT_EQ(GetArchiveVersion(Path("z5.vbk")), kArchiveProjectV5);
     EXPECT_TRUE(VerifyProjectArchive(home, Path("z5.vbk")));
+}
+
+TEST_F(ArchiveInspectionTest, CommentTextOfAnArchive) {
+    const QString file = Path("c.vbk");
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData("[common]", "project.dat", ProjectArchivePassword());
+        QByteArray letters = Pc1EncryptWide("[common]\r\nversion=5\r\ncomment=\u05e9", SecretBytes(TSecret::Pc1ArchiveKey));
+        letters.insert(10, "\r\n");
+        zip.SetComment(letters);
+        zip.Commit();
+    }
+    EXPECT_EQ(ReadArchiveComment(file), QString("[common]\r\nversion=5\r\ncomment=\u05e9"));
+    // Missing, not a ZIP, a ZIP without comment: nothing, and no exception.
+    EXPECT_EQ(ReadArchiveComment(Path("none.vbk")), QString());
+    vtest::WriteFileBytes(Path("pk.vbk"), "PK\x03\x04 broken");
+    EXPECT_EQ(ReadArchiveComment(Path("pk.vbk")), QString());
+    {
+        ZipArchive zip(Path("plain.vbk"), ZipArchive::OpenMode::Create);
+        zip.AddData("x", "project.dat", {});
+        zip.Commit();
+    }
+    EXPECT_EQ(ReadArchiveComment(Path("plain.vbk")), QString());
+}
+
+// Thumbnails from hostile archives land in the folder under their base
+// names only; links, folders, other names and unreadable entries stay out.
+TEST_F(ArchiveInspectionTest, ThumbnailsStayInTheirFolder) {
+    VTEST_REQUIRE_TOOL("python3");
+    const QString script = QStringLiteral(
+        "import zipfile, sys\n"
+        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+        "for name in ['../0.bmp', '/abs/1.bmp', 'sub\\\\2.bmp', 'pages/3.BMP', 'x.bmp', '4.bmp.txt', '12.bmp']:\n"
+        "    z.writestr(zipfile.ZipInfo(name), b'BM' + name.encode())\n"
+        "link = zipfile.ZipInfo('5.bmp')\n"
+        "link.create_system = 3\n"
+        "link.external_attr = (0o120777 << 16)\n"
+        "z.writestr(link, '../../outside.bmp')\n"
+        "z.writestr(zipfile.ZipInfo('6.bmp/'), b'')\n"
+        "z.close()\n");
+    const QString archive = Path("hostile.vbk");
+    const vtest::ToolResult made = vtest::RunTool("python3", {"-c", script, archive});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    const QString folder = Path("thumbs/inner");
+    QDir().mkpath(folder);
+    QStringList written = ExtractArchiveThumbnails(archive, folder);
+    for (QString &w : written)
+        w = QFileInfo(w).fileName();
+    written.sort();
+    EXPECT_EQ(written, (QStringList{"0.bmp", "1.bmp", "12.bmp", "2.bmp", "3.BMP"}));
+    EXPECT_EQ(vtest::ReadFileBytes(folder + "/0.bmp"), QByteArray("BM../0.bmp"));
+    QStringList everything;
+    QDirIterator it(Path("thumbs"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        everything << QDir(Path("thumbs")).relativeFilePath(it.next());
+    everything.sort();
+    EXPECT_EQ(everything, (QStringList{"inner", "inner/0.bmp", "inner/1.bmp", "inner/12.bmp", "inner/2.bmp", "inner/3.BMP"}));
+    EXPECT_FALSE(QFileInfo::exists(Path("0.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(Path("outside.bmp")));
+    // Not an archive: nothing.
+    EXPECT_TRUE(ExtractArchiveThumbnails(Path("missing.vbk"), folder).isEmpty());
+}
+
+// An archive holding more thumbnails than allowed gives the first ones; an
+// entry above the size limit is left out.
+TEST_F(ArchiveInspectionTest, ThumbnailCountAndSizeAreLimited) {
+    const QString archive = Path("many.vbk");
+    {
+        ZipArchive zip(archive, ZipArchive::OpenMode::Create);
+        zip.AddData(QByteArray(kMaxArchiveThumbnailSize + 1, '\0'), "0.bmp", ProjectArchivePassword());
+        // Bytes that do not shrink, so the ZIP layer's ratio guard stays out of it.
+        QByteArray full(kMaxArchiveThumbnailSize, Qt::Uninitialized);
+        QRandomGenerator random(31);
+        random.fillRange(reinterpret_cast<quint32 *>(full.data()), full.size() / 4);
+        zip.AddData(full, "1.bmp", ProjectArchivePassword(), ZipMethod::Store);
+        for (int i = 2; i < kMaxArchiveThumbnails + 5; ++i)
+            zip.AddData("BM", QString("%1.bmp").arg(i), ProjectArchivePassword(), ZipMethod::Store);
+        zip.Commit();
+    }
+    QDir().mkpath(Path("many"));
+    EXPECT_EQ(ExtractArchiveThumbnails(archive, Path("many")).size(), kMaxArchiveThumbnails);
+    EXPECT_FALSE(QFileInfo::exists(Path("many/0.bmp")));
+    EXPECT_EQ(QFileInfo(Path("many/1.bmp")).size(), kMaxArchiveThumbnailSize);
+    EXPECT_TRUE(QFileInfo::exists(Path("many/1000.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(Path("many/1001.bmp")));
 }
 
 } // namespace

@@ -59,6 +59,10 @@ void ParseTextDefault(const QString &Text, TZuSimpleText &Format) {
 }
 
 QString ReplaceBracedTokens(const QString &Text, const QString &Replacement) {
+    return ReplaceBracedTokens(Text, [&](QStringView) { return Replacement; });
+}
+
+QString ReplaceBracedTokens(const QString &Text, const std::function<QString(QStringView name)> &Replace) {
     QString out;
     qsizetype pos = 0;
     while (pos < Text.size()) {
@@ -67,7 +71,7 @@ QString ReplaceBracedTokens(const QString &Text, const QString &Replacement) {
         if (open < 0 || close < 0)
             break;
         out += QStringView(Text).mid(pos, open - pos);
-        out += Replacement;
+        out += Replace(QStringView(Text).mid(open + 1, close - open - 1));
         pos = close + 1;
     }
     out += QStringView(Text).mid(pos);

@@ -7,6 +7,8 @@
 #include <QRgb>
 #include <QString>
 
+#include <functional>
+
 // Format of a plain text (the text engine renders simple texts in it).
 // Defaults are those ParseTextDefault gives for missing fields.
 struct TZuSimpleText {
@@ -46,6 +48,9 @@ void ParseTextDefault(const QString &Text, TZuSimpleText &Format);
 // Every "{...}" token replaced by Replacement, left to right; an unclosed "{"
 // ends the replacement.
 QString ReplaceBracedTokens(const QString &Text, const QString &Replacement);
+// The same in one pass with a replacement per token: Replace gets the text
+// between the braces. Replacements are never searched for tokens again.
+QString ReplaceBracedTokens(const QString &Text, const std::function<QString(QStringView name)> &Replace);
 
 // The integer value of Text as mode bits; semColorize alone when not a number.
 TZuStyleEditorModes StrToStyleEditorModes(const QString &Text);

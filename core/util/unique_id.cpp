@@ -1,5 +1,6 @@
 #include "core/util/unique_id.h"
 
+#include "core/util/day_number.h"
 #include "core/util/numbers.h"
 #include "core/util/system_check.h"
 
@@ -13,9 +14,7 @@ namespace {
 // Seeded once from the clock: round(Now * 100) plus the millisecond tick
 // count, Now being days since 1899-12-30 with the time as a fraction.
 qint32 Seed() {
-    const QDateTime now = QDateTime::currentDateTime();
-    const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) +
-                        static_cast<double>(now.time().msecsSinceStartOfDay()) / 86400000.0;
+    const double days = DateTimeToDayNumber(QDateTime::currentDateTime());
     return static_cast<qint32>(static_cast<quint32>(RoundHalfEvenInt64(days * 100)) + TickCount());
 }
 

@@ -16,10 +16,23 @@ lng() { # out, blocks...
 lng "$ed/program/volumbra.lng" volumbra.lng.english:CP1252 volumbra.lng.hebrew:CP1255
 lng "$ed/program/volumbra.VLB-DEMO.lng" volumbra.custom.lng.english:CP1252 volumbra.custom.lng.hebrew:CP1255
 
+# The splash with the two click areas drawn where license.dat places them:
+# the language page (splashlink2 16;240;120;28) and the home page (splashlink1
+# 360,16,484,52); the version and copyright texts are drawn by the program.
 convert -size 500x300 gradient:'#1d3557-#457b9d' \
   -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 54 -gravity center -annotate +0-30 'Volumbra' \
   -font DejaVu-Sans -pointsize 18 -annotate +0+30 'Lumen demo lab' \
+  -gravity northwest -fill none -stroke '#a8dadc' -strokewidth 1.5 \
+  -draw 'roundrectangle 17,241 135,267 6,6' -draw 'ellipse 422,34 61,17 0,360' \
+  -stroke none -fill '#f1faee' -font DejaVu-Sans -pointsize 13 \
+  -annotate +41+245 'Languages' -annotate +389+25 'Lumen lab' \
   -quality 90 "$ed/data/splash.jpg"
+
+# The picture of the tip window, drawn blended on the form.
+convert -size 32x32 xc:none -fill '#f4d35e' -stroke '#b08900' -strokewidth 1.5 \
+  -draw 'circle 16,16 16,2' -stroke none -fill '#1d3557' -font DejaVu-Sans-Bold \
+  -pointsize 20 -gravity center -annotate +0+1 'i' \
+  -depth 8 -define png:exclude-chunks=date,time "$ed/data/tip.png"
 
 # The icon strips of the control set (from the Tango icon theme).
 python3 "$here/make_icon_strips.py" "$here/icon_strips.manifest" "$ed/../controls/resources/bitmaps"

@@ -1,10 +1,12 @@
 #include "tests/support/gui_driver.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
@@ -26,7 +28,21 @@ std::function<void(const QStringList &)> &CommandHandler() {
     return handler;
 }
 
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+public slots:
+    void Open(const QUrl &url) { Report({QStringLiteral("open"), url.toString(QUrl::FullyEncoded)}); }
+};
+
 } // namespace
+
+void RecordOpenedUrls() {
+    auto *recorder = new TUrlRecorder(qApp);
+    for (const char *scheme : {"http", "https", "mailto", "file"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), recorder, "Open");
+}
 
 bool RegisterScene(const char *name, TScene scene) {
     Scenes()[name] = std::move(scene);
@@ -38,11 +54,11 @@ void Report(const QStringList &fields) {
     std::fflush(stdout);
 }
 
-void ReportWhenShown(QWidget *window, const QString &name) {
+void ReportWhenShown(QWidget *window, const QString &name, std::function<void(QWidget *)> then) {
     // Exposed means mapped by the window manager and painted at least once.
     auto *timer = new QTimer(qApp);
     QPointer<QWidget> w(window);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, w, name] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, w, name, then] {
         if (!w) {
             timer->deleteLater();
             return;
@@ -50,10 +66,24 @@ void ReportWhenShown(QWidget *window, const QString &name) {
         if (w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed()) {
             timer->deleteLater();
             // One more pass so that the first paint reaches the server.
-            QTimer::singleShot(50, qApp, [w, name] {
-                if (w)
-                    Report({QStringLiteral("window"), name, QString::number(w->winId())});
+            QTimer::singleShot(50, qApp, [w, name, then] {
+                if (!w)
+                    return;
+                Report({QStringLiteral("window"), name, QString::number(w->winId())});
+                if (then)
+                    then(w);
             });
+        }
+    });
+    timer->start(20);
+}
+
+void ReportNextModal(const QString &name, std::function<void(QWidget *)> then) {
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, then] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->deleteLater();
+            ReportWhenShown(w, name, then);
         }
     });
     timer->start(20);
@@ -104,3 +134,5 @@ int main(int argc, char **argv) {
     QTimer::singleShot(0, &app, [&] { scene->second(args.mid(1)); });
     return app.exec();
 }
+
+#include "gui_driver.moc"

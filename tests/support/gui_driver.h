@@ -9,8 +9,13 @@
 //   vgui::Report({...})         one tab-separated line on standard output
 //   vgui::ShowAndReport(w, n)   shows w and reports "window n <X id>" once it
 //                               is on screen (also inside modal loops)
+//   vgui::ReportNextModal(n)    the same for the next modal window that a
+//                               call about to run opens itself
 //   vgui::OnCommand(f)          commands from standard input, one line each,
 //                               split at tabs; "quit" is handled by the main
+//   vgui::RecordOpenedUrls()    addresses the program opens (http, https,
+//                               mailto, file) are reported as "open <address>"
+//                               instead of reaching a browser
 //
 // The driver ends when a scene calls QCoreApplication::quit, on "quit", when
 // its standard input closes (the test went away) or after two minutes.
@@ -29,9 +34,13 @@ bool RegisterScene(const char *name, TScene scene);
 
 void Report(const QStringList &fields);
 void ShowAndReport(QWidget *window, const QString &name);
-// Reports an already visible window (a menu, a pop-up) once it is on screen.
-void ReportWhenShown(QWidget *window, const QString &name);
+// Reports an already visible window (a menu, a pop-up) once it is on screen;
+// Then (when given) runs right after the report.
+void ReportWhenShown(QWidget *window, const QString &name, std::function<void(QWidget *)> then = {});
+// Reports the next modal window under Name once it is on screen.
+void ReportNextModal(const QString &name, std::function<void(QWidget *)> then = {});
 void OnCommand(std::function<void(const QStringList &fields)> handler);
+void RecordOpenedUrls();
 
 } // namespace vgui
 

@@ -7,29 +7,12 @@
 #include "core/environment/settings.h"
 #include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
+#include "tests/support/url_catcher.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 
 namespace {
-
-// Catches what would otherwise go to the browser.
-class HelpUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    HelpUrlCatcher() {
-        for (const char *scheme : {"file", "http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
-    }
-    ~HelpUrlCatcher() override {
-        for (const char *scheme : {"file", "http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QStringList opened;
-public slots:
-    void Open(const QUrl &url) { opened << (url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)); }
-};
 
 class Help : public vtest::TempDirTest {
 protected:
@@ -50,9 +33,9 @@ protected:
         vtest::WriteFileBytes(Path("data/license.dat"), "[settings]\r\ntitle=Volumbra\r\n[help]\r\n" + help);
     }
     QStringList Shown(const QString &topic) {
-        HelpUrlCatcher catcher;
+        vtest::TUrlCatcher catcher;
         ShowHelp(topic);
-        return catcher.opened;
+        return catcher.Texts();
     }
 };
 
@@ -106,4 +89,3 @@ TEST_F(Help, HtmlPagesPointAtTheLanguageFolder) {
 
 } // namespace
 
-#include "help_tests.moc"

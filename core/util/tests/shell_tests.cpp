@@ -4,9 +4,9 @@
 
 #include "core/util/tests/qt_print.h"
 #include "tests/support/test_support.h"
+#include "tests/support/url_catcher.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -16,23 +16,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Catches what would otherwise go to xdg-open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() {
-        for (const char *scheme : {"file", "http", "https", "mailto", "ftp", "javascript"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
-    }
-    ~UrlCatcher() override {
-        for (const char *scheme : {"file", "http", "https", "mailto", "ftp", "javascript"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl &url) { opened << url; }
-};
 
 class Shell : public vtest::TempDirTest {
 protected:
@@ -61,7 +44,7 @@ TEST(ShellFolders, MapToXdg) {
 }
 
 TEST_F(Shell, OpenUrlOrFileAllowsWebMailAndLocalOnly) {
-    UrlCatcher catcher;
+    vtest::TUrlCatcher catcher;
     vtest::WriteFileBytes(Path(QStringLiteral("page.html")), "<p>");
     const struct { QString address; bool ok; QString url; } cases[] = {
         {Path(QStringLiteral("page.html")), true, QStringLiteral("file://") + Path(QStringLiteral("page.html"))},
@@ -101,7 +84,7 @@ TEST_F(Shell, ExecuteStartsProgramsWithoutAShell) {
     ASSERT_TRUE(WaitForFile(out));
     EXPECT_EQ(vtest::ReadFileBytes(out), "one\ntwo words\n$HOME;touch_x\n`id`\n");
 
-    UrlCatcher catcher;
+    vtest::TUrlCatcher catcher;
     vtest::WriteFileBytes(Path(QStringLiteral("doc.txt")), "text");
     EXPECT_TRUE(RunShellExecuteW(nullptr, QStringLiteral("open"), Path(QStringLiteral("doc.txt")), QString(),
                                  QString(), 1));
@@ -168,4 +151,3 @@ TEST(SystemCheck, DelayProcessesEvents) {
 
 } // namespace
 
-#include "shell_tests.moc"

@@ -1,0 +1,130 @@
+#include "controls/sliders/zu_gauge.h"
+
+#include "core/util/numbers.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+TZuGauge::TZuGauge(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TZuGauge::SetMin(int value) {
+    min_ = value;
+    if (max_ < min_)
+        max_ = min_;
+    SetPosition(position_);
+    update();
+}
+
+void TZuGauge::SetMax(int value) {
+    max_ = value;
+    if (min_ > max_)
+        min_ = max_;
+    SetPosition(position_);
+    update();
+}
+
+void TZuGauge::SetPosition(int value) {
+    value = qBound(min_, value, max_);
+    if (value == position_)
+        return;
+    position_ = value;
+    update();
+    emit OnChange();
+}
+
+void TZuGauge::SetHandleSize(int value) {
+    handleSize_ = qMax(1, value);
+    update();
+}
+
+int TZuGauge::HandleLeft(int position) const {
+    const qint64 range = qint64(max_) - min_;
+    if (range <= 0)
+        return 0;
+    return int(RoundHalfEven(double(width() - handleSize_) * (qint64(position) - min_) / double(range)));
+}
+
+QRect TZuGauge::HandleRect() const { return QRect(HandleLeft(position_), 0, handleSize_, height()); }
+
+int TZuGauge::PositionAt(int x) const {
+    const int half = handleSize_ / 2;
+    const int span = width() - handleSize_;
+    if (span <= 0)
+        return min_;
+    const int xl = qBound(half, x, qMax(half, width() - half));
+    return int(RoundHalfEven(double(xl - half) * (qint64(max_) - min_) / span)) + min_;
+}
+
+void TZuGauge::UserPosition(int value) {
+    const int before = position_;
+    SetPosition(value);
+    if (position_ != before)
+        emit OnUserChange();
+}
+
+void TZuGauge::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    const int half = handleSize_ / 2;
+    const int y = height() / 2;
+    p.setPen(Qt::black);
+    if (width() - 2 * half > 0)
+        p.drawLine(half, y, width() - half - 1, y);
+
+    QStyleOptionSlider opt;
+    opt.initFrom(this);
+    opt.rect = HandleRect();
+    opt.orientation = Qt::Horizontal;
+    opt.state |= QStyle::State_Horizontal;
+    if (dragging_)
+        opt.state |= QStyle::State_Sunken;
+    if (hot_ && isEnabled())
+        opt.state |= QStyle::State_MouseOver;
+    style()->drawControl(QStyle::CE_ScrollBarSlider, &opt, &p, this);
+}
+
+void TZuGauge::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const int x = int(event->position().x());
+    const QRect handle = HandleRect();
+    dragging_ = true;
+    if (x >= handle.left() && x <= handle.right()) {
+        grabOffset_ = x - (handle.left() + handleSize_ / 2);
+    } else {
+        // Beside the handle: jump there and drag from the new place.
+        grabOffset_ = 0;
+        UserPosition(PositionAt(x));
+    }
+    update();
+}
+
+void TZuGauge::mouseMoveEvent(QMouseEvent *event) {
+    if (dragging_ && (event->buttons() & Qt::LeftButton))
+        UserPosition(PositionAt(int(event->position().x()) - grabOffset_));
+}
+
+void TZuGauge::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && dragging_) {
+        dragging_ = false;
+        update();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TZuGauge::enterEvent(QEnterEvent *event) {
+    hot_ = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void TZuGauge::leaveEvent(QEvent *event) {
+    hot_ = false;
+    update();
+    QWidget::leaveEvent(event);
+}
