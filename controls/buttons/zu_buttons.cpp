@@ -1,6 +1,7 @@
 #include "controls/buttons/zu_buttons.h"
 
 #include "controls/imagelist/zu_image_list.h"
+#include "controls/menus/zu_menu.h"
 #include "core/util/geometry.h"
 
 #include <QCoreApplication>
@@ -53,9 +54,17 @@ QPoint DropMenuPoint(const QWidget *Button, const QMenu *Menu) {
                                                          : QPoint(r.left(), r.bottom() + 1));
 }
 
+void InitDroppedMenu(QMenu *Menu) {
+    if (!Menu)
+        return;
+    if (TZuMenu *current = TZuMenuManager::Instance()->Current())
+        current->InitMenu(Menu);
+}
+
 void DropMenu(QMenu *Menu, QPoint Point, bool EndsAtPoint) {
     if (!Menu)
         return;
+    InitDroppedMenu(Menu);
     if (EndsAtPoint)
         Point.rx() -= Menu->sizeHint().width();
     Menu->exec(Point);
@@ -273,4 +282,9 @@ void TZuDropDownButtonEx::changeEvent(QEvent *event) {
 
 TZuButton::TZuButton(QWidget *parent) : QPushButton(parent) {}
 
-void TZuButton::SetDropDownMenu(QMenu *Menu) { setMenu(Menu); }
+void TZuButton::SetDropDownMenu(QMenu *Menu) {
+    disconnect(styleOnShow_);
+    setMenu(Menu);
+    if (Menu)
+        styleOnShow_ = connect(Menu, &QMenu::aboutToShow, this, [Menu] { InitDroppedMenu(Menu); });
+}

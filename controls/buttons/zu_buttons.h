@@ -23,6 +23,9 @@ QPoint DropMenuPoint(const QWidget *Button, const QMenu *Menu);
 // Opens Menu modally with its top-left corner at Point, or its top-right
 // corner there when EndsAtPoint.
 void DropMenu(QMenu *Menu, QPoint Point, bool EndsAtPoint);
+// A menu created after the menu component styled its form's menus takes the
+// current menu style when a control drops it.
+void InitDroppedMenu(QMenu *Menu);
 
 class TZuEditButton : public QToolButton {
     Q_OBJECT
@@ -50,6 +53,7 @@ public:
     void SetButtonHint(const QString &Hint);
     TZuEditButton *Button() const { return button_; }
     QWidget *ButtonContainer() const { return container_; }
+    QSize sizeHint() const override { return QSize(121, 21); }
 
     std::function<void(TZuCustomComboEdit *Sender)> OnButtonClick;
 
@@ -150,4 +154,7 @@ public:
     explicit TZuButton(QWidget *parent = nullptr);
     QMenu *DropDownMenu() const { return menu(); }
     void SetDropDownMenu(QMenu *Menu);
+
+private:
+    QMetaObject::Connection styleOnShow_;
 };

@@ -1,6 +1,7 @@
 // The edit, arrow and drop-down buttons, the combo edit and the menu button.
 
 #include "controls/buttons/zu_buttons.h"
+#include "controls/menus/zu_menu.h"
 #include "controls/tests/widget_events.h"
 
 #include <QApplication>
@@ -228,6 +229,32 @@ TEST_F(MenuButtons, MenuButtonDropsItsMenuAndDoesNotClick) {
     EXPECT_TRUE(shown.isValid());
     EXPECT_EQ(shown.left(), button->mapToGlobal(QPoint(0, 0)).x());
     EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(MenuButtons, MenusMadeAfterTheFormWasStyledTakeTheMenuStyleWhenDropped) {
+    auto *xp = new TZuMenu(&form);
+    xp->Loaded();
+    xp->SetActive(true);
+    auto *drop = new TZuDropDownButton(&form);
+    drop->setGeometry(20, 20, 40, 24);
+    auto *push = new TZuButton(&form);
+    push->setGeometry(20, 200, 80, 24);
+    drop->show();
+    push->show();
+    QMenu late(&form), laterStill(&form);
+    late.addAction(QStringLiteral("a"));
+    laterStill.addAction(QStringLiteral("b"));
+    ASSERT_NE(late.style(), xp->Style());
+    drop->SetDropDownMenu(&late);
+    CatchMenu();
+    Click(drop, QPoint(5, 5));
+    EXPECT_EQ(late.style(), xp->Style());
+    push->SetDropDownMenu(&laterStill);
+    CatchMenu();
+    Click(push, QPoint(5, 5));
+    EXPECT_TRUE(shown.isValid());
+    EXPECT_EQ(laterStill.style(), xp->Style());
+    xp->SetActive(false);
 }
 
 } // namespace
