@@ -81,7 +81,11 @@ function(volumbra_module name)
 
   if(VOLUMBRA_BENCHMARKS AND bench_src)
     add_executable(${name}_benchmarks ${bench_src})
-    target_link_libraries(${name}_benchmarks PRIVATE ${name} volumbra_bench_support benchmark::benchmark)
+    if(ARG_WIDGETS)
+      target_link_libraries(${name}_benchmarks PRIVATE ${name} volumbra_bench_support_widgets benchmark::benchmark)
+    else()
+      target_link_libraries(${name}_benchmarks PRIVATE ${name} volumbra_bench_support benchmark::benchmark)
+    endif()
   endif()
 
   if(VOLUMBRA_FUZZ)

@@ -257,16 +257,24 @@ vtest::ToolResult ZipArchiveWithDebianZip(const QString &work, const QString &ar
                           Pc1EncryptWide(comment, SecretBytes(TSecret::Pc1ArchiveKey)) + "\n", 60000, work);
 }
 
+// Archives made in the folder Work with Debian's zip, ImageMagick and Python.
+class DebianZipTest : public FileDialogTest {
+protected:
+    void SetUp() override {
+        VTEST_REQUIRE_TOOL("zip");
+        VTEST_REQUIRE_TOOL("convert");
+        VTEST_REQUIRE_TOOL("python3");
+        FileDialogTest::SetUp();
+        QDir().mkpath(work);
+        QDir().mkpath(Path("projects"));
+    }
+    const QString work = Path("zipwork");
+};
+
 // Archives made by Debian's zip with ImageMagick's bitmaps: a version-2
 // comment shows the same product and format as a version-5 one, and the
 // day number as Python's datetime reads it.
-TEST_F(FileDialogTest, ArchivesOfDebianZipInBothCommentLayouts) {
-    VTEST_REQUIRE_TOOL("zip");
-    VTEST_REQUIRE_TOOL("convert");
-    VTEST_REQUIRE_TOOL("python3");
-    const QString work = Path("zipwork");
-    QDir().mkpath(work);
-    QDir().mkpath(Path("projects"));
+TEST_F(DebianZipTest, ArchivesInBothCommentLayouts) {
     ASSERT_TRUE(MakeBitmaps(work, {{"0.bmp", "red"}, {"1.bmp", "blue"}}));
     const auto py = vtest::RunTool("python3", {"-c", "import datetime; t = datetime.datetime(1899, 12, 30) + "
                                                      "datetime.timedelta(days=45000.25); print(t.isoformat())"});
@@ -317,13 +325,7 @@ TEST_F(FileDialogTest, ArchivesOfDebianZipInBothCommentLayouts) {
 // and a link stored by zip -y. The thumbnails land in the dialog's own
 // folder under their base names, the link is left out, nothing is written
 // anywhere else, and the folder is gone once the dialog closes.
-TEST_F(FileDialogTest, HostileArchiveWritesOnlyIntoItsTemporaryFolder) {
-    VTEST_REQUIRE_TOOL("zip");
-    VTEST_REQUIRE_TOOL("convert");
-    VTEST_REQUIRE_TOOL("python3");
-    const QString work = Path("zipwork");
-    QDir().mkpath(work);
-    QDir().mkpath(Path("projects"));
+TEST_F(DebianZipTest, HostileArchiveWritesOnlyIntoItsTemporaryFolder) {
     ASSERT_TRUE(MakeBitmaps(work, {{"red.bmp", "red"}, {"blue.bmp", "blue"}}));
     ASSERT_TRUE(QFile::link("../../outside.bmp", work + "/2.bmp"));
     const QString archive = Path("projects/hostile.vbk");

@@ -302,6 +302,15 @@ void ApplyPopupItemStates(QMenu *Menu, const std::vector<int> &Tags, const std::
     }
 }
 
+void PopupMenuFor(QMenu *Menu, QObject *Component, const QPoint &GlobalPos) {
+    const QPointer<QMenu> alive(Menu);
+    Menu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(Component));
+    Menu->exec(GlobalPos);
+    // The menu may have gone with whatever an item did.
+    if (alive)
+        alive->setProperty("PopupComponent", QVariant::fromValue<QObject *>(nullptr));
+}
+
 TZuPopupHelper::TZuPopupHelper(QWidget *parent) : QWidget(parent) { hide(); }
 
 void TZuPopupHelper::DropDown() {

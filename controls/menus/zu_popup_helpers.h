@@ -5,6 +5,8 @@
 // group plus 99): checked, enabled, shown, clicked, copied into a submenu or
 // set from a list of states at once.
 
+#include "controls/imagelist/zu_image_list.h"
+
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +15,6 @@
 #include <vector>
 
 class QAction;
-class TZuImageList;
 
 struct TZuPopupItemInfo {
     qint32 Group;
@@ -66,6 +67,10 @@ void SetPopupItemCaption(QMenu *Menu, int Tag, const QString &Caption);
 // State bits: 32 disabled, 64 hidden, 128 checked. Items whose Tag is not
 // listed are hidden; separators keep their visibility.
 void ApplyPopupItemStates(QMenu *Menu, const std::vector<int> &Tags, const std::vector<int> &States);
+
+// Shows Menu modally at the global point; while it is open its
+// "PopupComponent" property names the control it was opened for.
+void PopupMenuFor(QMenu *Menu, QObject *Component, const QPoint &GlobalPos);
 
 // A hidden control that carries a pop-up menu and shows it on request.
 class TZuPopupHelper : public QWidget {

@@ -1,6 +1,7 @@
 #include "controls/toolbar/zu_toolbar.h"
 
 #include "controls/imagelist/zu_image_list.h"
+#include "controls/menus/zu_popup_helpers.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -14,15 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-// Pops Menu up with its top-left corner (top-right for a mirrored menu) at
-// the anchor; the pop-up component is set while it is open.
-void PopupAt(QMenu *menu, QWidget *component, const QPoint &globalAnchor) {
-    menu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(component));
-    menu->exec(globalAnchor);
-    if (menu)
-        menu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(nullptr));
-}
 
 // A menu that opens to the left of its anchor.
 bool MenuAlignedRight(const QMenu *menu) { return menu->property("AlignRight").toBool(); }
@@ -229,7 +221,7 @@ void TZuToolbarButton::DropDown() {
     SetHot(false);
     if (pair)
         pair->MainButton()->SetHot(false);
-    PopupAt(menu, component, anchor);
+    PopupMenuFor(menu, component, anchor);
 }
 
 TZuImageList *TZuToolbarButton::PictureList() const {
@@ -383,7 +375,7 @@ void TZuToolButton::mousePressEvent(QMouseEvent *event) {
         QPoint anchor = mapToGlobal(QPoint(0, height()));
         if (dropdownMenu_->isRightToLeft() || MenuAlignedRight(dropdownMenu_))
             anchor.rx() += width();
-        PopupAt(dropdownMenu_, this, anchor);
+        PopupMenuFor(dropdownMenu_, this, anchor);
         return;
     }
     QToolButton::mousePressEvent(event);
@@ -439,7 +431,7 @@ void TZuToolBarImage::mousePressEvent(QMouseEvent *event) {
     const bool right = MenuAlignedRight(dropdownMenu_);
     if (dropdownMenu_->isRightToLeft() != right)
         anchor.rx() += width();
-    PopupAt(dropdownMenu_, this, anchor);
+    PopupMenuFor(dropdownMenu_, this, anchor);
 }
 
 void TZuToolBarImage::mouseReleaseEvent(QMouseEvent *event) {

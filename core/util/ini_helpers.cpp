@@ -51,14 +51,17 @@ void ReadIniSectionValues(const QString &FileName, const QString &Section, QStri
 
 void ReadIniStringList(const QString &FileName, const QString &Section, QStringList &List) {
     List.clear();
-    const auto ini = OpenForReading(FileName);
-    if (!ini)
-        return;
+    if (const auto ini = OpenForReading(FileName))
+        ReadIniStringList(*ini, Section, List);
+}
+
+void ReadIniStringList(const TZuMemIniFile &Ini, const QString &Section, QStringList &List) {
+    List.clear();
     // A damaged count must not make millions of empty entries.
-    const int count = std::min<qsizetype>(ini->ReadInteger(Section, QStringLiteral("count"), 0),
-                                          ini->ReadSection(Section).size());
+    const int count = std::min<qsizetype>(Ini.ReadInteger(Section, QStringLiteral("count"), 0),
+                                          Ini.ReadSection(Section).size());
     for (int i = 0; i < count; ++i)
-        List.append(ini->ReadString(Section, QString::number(i)));
+        List.append(Ini.ReadString(Section, QString::number(i)));
 }
 
 void WriteIniStringList(const QString &FileName, const QString &Section, const QStringList &List) {

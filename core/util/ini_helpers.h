@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class TZuMemIniFile;
+
 // True when the file begins with the bytes FF FE.
 bool HasUtf16Bom(const QString &FileName);
 
@@ -23,6 +25,8 @@ void ReadIniSectionValues(const QString &FileName, const QString &Section, QStri
 // List cleared, then the numbered list. A count larger than the section can
 // hold is cut to the section's size.
 void ReadIniStringList(const QString &FileName, const QString &Section, QStringList &List);
+// The same from an INI already open.
+void ReadIniStringList(const TZuMemIniFile &Ini, const QString &Section, QStringList &List);
 inline void ReadIniStringListW(const QString &FileName, const QString &Section, QStringList &List) {
     ReadIniStringList(FileName, Section, List);
 }

@@ -15,11 +15,21 @@
 //                   the text kept as written: placeholders and braced
 //                   scripts are filled when the program reads it
 //   kind=library    target=<file.lib>  count=N  0=<entry name>|<xml>  ...
+//                   [thumb=<side of the square thumbnails, default 96>]
 //                   one "CLP " entry per line, each with its thumbnail
 //   kind=script     source=<scrp>  target=<base name>  [properties=a=1|b=2]
 //                   runs a script that builds a drawing with TZuSVGBuilder;
 //                   it gets the properties and "dst" = the target
 //   kind=frame      source=<xml>  target=<file.image>
+//   kind=template   target=<folder/base name>  common=<key=value|...>
+//                   [thumb=WxH] [image=WxH] [colors=#AARRGGBB|#AARRGGBB]
+//                   [motif=plain|circles|stripes|frame|slots1|slots2|slots4]
+//                   [text=<caption drawn on the pictures>]
+//                   a template descriptor <base>.data ([common] version=3 and
+//                   the keys), its preview <base>.thumb and its picture
+//                   <base>.image, both JPEG drawn from the colours and motif;
+//                   for template=content the preview is the THUM image of
+//                   <base>.cnt, which holds the content's content.dat
 //   kind=mask       source=<xml>  target=<file.image>  size=<w>x<h>  [soften=N]
 //                   the drawing in white on black as a grey JPEG, its
 //                   edge softened by N passes of a 3 x 3 average
@@ -35,6 +45,7 @@
 // section; any failure stops with a message and exit code 1.
 
 #include "core/environment/placeholders.h"
+#include "core/formats/container_io.h"
 #include "core/util/errors.h"
 #include "core/util/file_utils.h"
 #include "core/util/ini_engine.h"
@@ -46,6 +57,7 @@
 #include "graphics/imaging/zu_frame.h"
 #include "graphics/script/script_engine.h"
 #include "graphics/script/zu_svg.h"
+#include "platform/codecs/jpeg_codec.h"
 #include "platform/graphics32/bitmap32.h"
 
 #include <QBuffer>
@@ -57,6 +69,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cmath>
@@ -106,8 +119,8 @@ QByteArray XmlOf(TZuClipart &Doc) {
     return b.data();
 }
 
-Bitmap32 Thumbnail(TZuClipart &Doc) {
-    Bitmap32 bmp(kThumbnailSize, kThumbnailSize);
+Bitmap32 Thumbnail(TZuClipart &Doc, int size = kThumbnailSize) {
+    Bitmap32 bmp(size, size);
     Doc.PaintToBitmap32(bmp, bmp.BoundsRect(), true);
     return bmp;
 }
@@ -150,6 +163,7 @@ void MakeLibrary(const TSection &s) {
     QByteArray entries;
     QStringList names;
     const int count = s.Ini.ReadInteger(s.Name, QStringLiteral("count"));
+    const int thumbSize = s.Ini.ReadInteger(s.Name, QStringLiteral("thumb"), kThumbnailSize);
     for (int i = 0; i < count; ++i) {
         const QString line = s.Ini.ReadString(s.Name, QString::number(i));
         const QString name = line.section(u'|', 0, 0).toLower();
@@ -162,7 +176,7 @@ void MakeLibrary(const TSection &s) {
                     .arg(i));
         TZuClipart doc;
         doc.LoadFromFile(s.Source(source));
-        const Bitmap32 thumb = Thumbnail(doc);
+        const Bitmap32 thumb = Thumbnail(doc, thumbSize);
         QBuffer entry;
         entry.open(QIODevice::WriteOnly);
         WriteClipStream(entry, XmlOf(doc), &thumb, name.toLatin1());
@@ -208,13 +222,126 @@ void MakeFrame(const TSection &s) {
         throw TContentError(QStringLiteral("%1 holds no frame with a size").arg(target));
 }
 
-QSize SizeOf(const TSection &s) {
-    const QStringList wh = s.Value("size").split(u'x');
+QSize SizeOf(const TSection &s, const char *key = "size") {
+    const QStringList wh = s.Value(key).split(u'x');
     const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
     if (wh.size() != 2 || size.width() <= 0 || size.height() <= 0 || size.width() > 8000 ||
         size.height() > 8000)
-        throw TContentError(QStringLiteral("[%1] size is not <width>x<height>").arg(s.Name));
+        throw TContentError(QStringLiteral("[%1] %2 is not <width>x<height>").arg(s.Name, QLatin1String(key)));
     return size;
+}
+
+// A picture of our own: a diagonal gradient between two colours with a
+// motif over it, and optionally a word.
+QImage DrawPicture(const TSection &s, const QSize &size) {
+    const QStringList colours = s.Ini.ReadString(s.Name, QStringLiteral("colors"),
+                                                 QStringLiteral("#FFDDDDDD|#FF999999"))
+                                    .split(u'|');
+    const QColor from(HexToRgb(colours.value(0), 0xFFDDDDDD));
+    const QColor to(HexToRgb(colours.value(1, colours.value(0)), 0xFF999999));
+    const QString motif = s.Ini.ReadString(s.Name, QStringLiteral("motif"), QStringLiteral("plain"));
+    const QString text = s.Ini.ReadString(s.Name, QStringLiteral("text"));
+    const qreal w = size.width(), h = size.height(), u = std::min(w, h) / 10.0;
+
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, w, h);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    p.fillRect(image.rect(), gradient);
+    const QColor light(255, 255, 255, 110);
+    if (motif == QLatin1String("circles")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(light);
+        p.drawEllipse(QPointF(w * 0.25, h * 0.3), u * 2.5, u * 2.5);
+        p.drawEllipse(QPointF(w * 0.7, h * 0.65), u * 3.5, u * 3.5);
+        p.drawEllipse(QPointF(w * 0.85, h * 0.2), u * 1.2, u * 1.2);
+    } else if (motif == QLatin1String("stripes")) {
+        p.setPen(QPen(light, u * 0.8));
+        for (qreal x = -h; x < w; x += u * 2.2)
+            p.drawLine(QPointF(x, h), QPointF(x + h, 0));
+    } else if (motif == QLatin1String("frame")) {
+        p.setPen(QPen(QColor(255, 255, 255, 200), u * 0.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(u, u, w - 2 * u, h - 2 * u));
+    } else if (motif.startsWith(QLatin1String("slots"))) {
+        // A page layout: picture boxes in grey on white paper.
+        p.fillRect(image.rect(), Qt::white);
+        const int n = motif.mid(5).toInt();
+        const int cols = n >= 4 ? 2 : n;
+        const int rows = n >= 4 ? 2 : 1;
+        const qreal cw = (w - u * (cols + 1)) / cols, ch = (h - u * (rows + 1)) / rows;
+        for (int i = 0; i < cols * rows; ++i)
+            p.fillRect(QRectF(u + (i % cols) * (cw + u), u + (i / cols) * (ch + u), cw, ch), gradient);
+    } else if (motif != QLatin1String("plain")) {
+        throw TContentError(QStringLiteral("[%1] unknown motif \"%2\"").arg(s.Name, motif));
+    }
+    if (!text.isEmpty()) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(std::max(8, int(h / 6)));
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(QColor(0, 0, 0, 90));
+        p.drawText(image.rect().translated(1, 1), Qt::AlignCenter, text);
+        p.setPen(Qt::white);
+        p.drawText(image.rect(), Qt::AlignCenter, text);
+    }
+    return image;
+}
+
+void WriteJpeg(const QString &target, const QImage &image) {
+    QByteArray jpeg;
+    QString error;
+    if (!EncodeJpeg(image, 90, false, jpeg, &error) || !WriteFileAtomically(target, jpeg))
+        throw TContentError(QStringLiteral("cannot write %1 %2").arg(target, error));
+    QImage check;
+    if (!DecodeJpeg(ReadAll(target), 1, check, &error) || check.size() != image.size())
+        throw TContentError(QStringLiteral("%1 does not read back %2").arg(target, error));
+}
+
+void MakeTemplate(const TSection &s) {
+    const QString base = s.Target();
+    QByteArray descriptor = "[common]\r\nversion=3";
+    QString kind;
+    for (const QString &pair : s.Value("common").split(u'|')) {
+        if (!pair.contains(u'='))
+            throw TContentError(QStringLiteral("[%1] common needs key=value pairs").arg(s.Name));
+        if (pair.section(u'=', 0, 0) == QLatin1String("template"))
+            kind = pair.section(u'=', 1);
+        descriptor += "\r\n" + pair.toUtf8();
+    }
+    const QString data = base + QStringLiteral(".data");
+    if (!WriteFileAtomically(data, descriptor + "\r\n"))
+        throw TContentError(QStringLiteral("cannot write %1").arg(data));
+    if (TZuMemIniFile(data).ReadString(QStringLiteral("common"), QStringLiteral("template")) != kind)
+        throw TContentError(QStringLiteral("%1 does not read back").arg(data));
+
+    if (s.Ini.ValueExists(s.Name, QStringLiteral("image")))
+        WriteJpeg(base + QStringLiteral(".image"), DrawPicture(s, SizeOf(s, "image")));
+    if (!s.Ini.ValueExists(s.Name, QStringLiteral("thumb")))
+        return;
+    const QImage thumb = DrawPicture(s, SizeOf(s, "thumb"));
+    if (kind != QLatin1String("content")) {
+        WriteJpeg(base + QStringLiteral(".thumb"), thumb);
+        return;
+    }
+    // Content: the container holds its preview and its content folder.
+    QTemporaryDir folder;
+    const QString dat = folder.filePath(QStringLiteral("content.dat"));
+    if (!WriteFileAtomically(dat, "[common]\r\nversion=3\r\ntemplate=content\r\n"))
+        throw TContentError(QStringLiteral("cannot write %1").arg(dat));
+    const QString cnt = base + QStringLiteral(".cnt");
+    {
+        TZuContainerWriter writer(cnt, QFileInfo(base).fileName());
+        writer.AddImage(Bitmap32(thumb), QByteArrayLiteral("THUM"));
+        writer.AddFolder(folder.path());
+        writer.Finish();
+    }
+    TZuContainerReader check(cnt);
+    Bitmap32 preview;
+    if (!check.ReadImage(QByteArrayLiteral("THUM"), preview) || preview.Width() != thumb.width())
+        throw TContentError(QStringLiteral("%1 does not read back").arg(cnt));
 }
 
 void MakeMask(const TSection &s) {
@@ -342,8 +469,9 @@ const std::map<QString, std::function<void(const TSection &)>> &Kinds() {
     static const std::map<QString, std::function<void(const TSection &)>> kinds = {
         {QStringLiteral("clip"), MakeClip},       {QStringLiteral("drawing"), MakeDrawing},
         {QStringLiteral("library"), MakeLibrary}, {QStringLiteral("script"), MakeByScript},
-        {QStringLiteral("frame"), MakeFrame},     {QStringLiteral("mask"), MakeMask},
-        {QStringLiteral("photo"), MakePhoto},     {QStringLiteral("filter"), MakeFilter},
+        {QStringLiteral("frame"), MakeFrame},     {QStringLiteral("template"), MakeTemplate},
+        {QStringLiteral("mask"), MakeMask},       {QStringLiteral("photo"), MakePhoto},
+        {QStringLiteral("filter"), MakeFilter},
     };
     return kinds;
 }

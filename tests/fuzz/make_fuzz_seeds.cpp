@@ -546,6 +546,33 @@ Seeds FilterSeeds() {
             {QStringLiteral("everything.flt"), bytes(all)}};
 }
 
+// What a template box reads, each file alone (the target hands the same
+// bytes to every reader): libraries whose entries start with their
+// thumbnail, a custom-template descriptor, template descriptors (a solid
+// background, a content template, a plain one), a preview JPEG and a content
+// container with its THUM image.
+Seeds TemplateBoxSeeds() {
+    using namespace fixture;
+    Seeds seeds;
+    QByteArray jpeg;
+    EncodeJpeg(TestPicture(16, 12, false), 85, false, jpeg);
+    const QByteArray entries = Entry("CLP ", "leaf", Chunk("THUM", RawImage(3, 2, 0xFF40A040))) +
+                               Entry("CLP ", "drop", Chunk("THUM", QByteArray("\xFF\x00", 2) + jpeg)) +
+                               Entry("TMPL", "linen", Chunk("THUM", RawImage(1, 1, 0x80EEDDCC, 128)));
+    seeds[QStringLiteral("textures-v1.lib")] = Library(1, entries);
+    seeds[QStringLiteral("textures-v2.lib")] = Library(2, entries);
+    seeds[QStringLiteral("custom.data")] = "[categories]\r\ncount=3\r\n0=$;1;1;Popular\r\n"
+                                           "1=01family;1;0;Family\r\n2=C;0;0;Mine;with a semicolon\r\n"
+                                           "[templates]\r\nleaf=$;1\r\ninput=C;0\r\nlinen=family;1\r\n";
+    seeds[QStringLiteral("solid.data")] = "[common]\r\ncategory=family\r\ncolor=F4A261\r\ntransparency=128\r\n"
+                                          "template=background\r\ntype=solid\r\nsingle=1\r\n";
+    seeds[QStringLiteral("content.data")] = "[common]\r\ncategory=\r\ntemplate=content\r\n";
+    seeds[QStringLiteral("layout.data")] = "[common]\r\nversion=3\r\ncategory=travel\r\ntemplate=layout\r\n";
+    seeds[QStringLiteral("preview.thumb")] = jpeg;
+    seeds[QStringLiteral("content.cnt")] = Container(Chunk("THUM", RawImage(4, 3, 0xFF2060C0)), "stamp");
+    return seeds;
+}
+
 // The fuzz targets of the source tree: every *_fuzzer.cpp.
 QStringList FuzzTargets() {
     QStringList names;
@@ -586,6 +613,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("stitch_sax_fuzzer"), XmlSeeds},
         {QStringLiteral("svg_binary_fuzzer"), BinaryDrawingSeeds},
         {QStringLiteral("svg_xml_fuzzer"), XmlSeeds},
+        {QStringLiteral("template_box_fuzzer"), TemplateBoxSeeds},
         {QStringLiteral("text_values_fuzzer"), TextValueSeeds},
         {QStringLiteral("zu_clipart_fuzzer"), ClipartSeeds},
         {QStringLiteral("zu_frame_fuzzer"), FrameSeeds},
