@@ -225,6 +225,18 @@ Seeds BinaryDrawingSeeds() {
     return seeds;
 }
 
+// Texts for the spelling parser and checker: the first byte is the options.
+Seeds SpellSeeds() {
+    Seeds seeds;
+    seeds[QStringLiteral("english.txt")] = "\x7e" "Teh cat sat sat on the hosue, didn't it? THe END.\nMail me@example.org "
+                                           "or see www.example.com; abc123 Nr. 5";
+    seeds[QStringLiteral("hebrew.txt")] = QStringLiteral("\u0002\u05E9\u05DC\u05D5\u05DD \u05E9\u05DC\u05D5\u05DD "
+                                                         "\u05E6\u05D4\"\u05DC \u05D2\u05F3 \u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD")
+                                              .toUtf8();
+    seeds[QStringLiteral("mixed.txt")] = QStringLiteral("\u0040caf\u00E9 \U0001D400x it\u2019s \"quoted\" (https://x.org/a?b)").toUtf8();
+    return seeds;
+}
+
 Seeds RtfSeeds() {
     Seeds seeds;
     QTextDocument doc;
@@ -610,6 +622,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("object_ini_fuzzer"), IniSeeds},
         {QStringLiteral("pascal_script_fuzzer"), ScriptSeeds},
         {QStringLiteral("rtf_io_fuzzer"), RtfSeeds},
+        {QStringLiteral("spell_words_fuzzer"), SpellSeeds},
         {QStringLiteral("stitch_sax_fuzzer"), XmlSeeds},
         {QStringLiteral("svg_binary_fuzzer"), BinaryDrawingSeeds},
         {QStringLiteral("svg_xml_fuzzer"), XmlSeeds},
