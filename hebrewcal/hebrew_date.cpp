@@ -76,10 +76,10 @@ const THebrewDate *GregorianToHebrew(int64_t day, int64_t month, int64_t year) {
         return nullptr;
     const int weekday = static_cast<int>((d + 1) % 7);
 
-    // The Hebrew year in which the date falls; the first guess is never late
-    // for a date given in its usual form, only for months or days counted
-    // far beyond their range.
-    int64_t y = (month - 2 <= 0 ? year - 1 : year) + 16;
+    // The Hebrew year in which the date falls: guessed from the day number
+    // (a mean year of 365.2468 days), so that a year far off which months or
+    // days counted beyond their range bring back is not stepped through.
+    int64_t y = (d - DaysToHebrewNewYear(0)) * 10000 / 3652468;
     int64_t s = DaysToHebrewNewYear(y);
     int64_t n = DaysToHebrewNewYear(y + 1);
     while (d < s) {

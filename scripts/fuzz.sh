@@ -46,9 +46,18 @@ seeds="$build/seeds"
 rm -rf "$seeds"
 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$build/bin/make_fuzz_seeds" "$seeds" >/dev/null
 # The demo edition's generated content (clip art, libraries, frames,
-# scripts) seeds every target too: each reads what it can of it.
+# scripts) seeds every target too: each reads what it can of it. Only its
+# small files: a photograph read as every other kind of input only slows
+# each target down (the picture target has pictures of its own).
 shared=()
-[ -d "$build/bin/lib" ] && shared=("$build/bin/lib")
+if [ -d "$build/bin/lib" ]; then
+  shared=("$build/seeds-edition")
+  rm -rf "${shared[0]}"
+  mkdir -p "${shared[0]}"
+  (cd "$build/bin/lib" && find . -type f -size -65k -printf '%P\n') | while read -r f; do
+    cp "$build/bin/lib/$f" "${shared[0]}/${f//\//_}"
+  done
+fi
 
 run_target() {
   local name=$1 f="$build/bin/$1" corpus findings log

@@ -85,6 +85,8 @@ TEST(GregorianToHebrew, CountsOnAndStopsAtTheSpan) {
     EXPECT_TRUE(same(GregorianToHebrew(0, 3, 2024), 29, 2, 2024));
     EXPECT_TRUE(same(GregorianToHebrew(1, 13, 2023), 1, 1, 2024));
     EXPECT_TRUE(same(GregorianToHebrew(1, 0, 2024), 1, 12, 2023));
+    // A year a hundred million years off that the months bring back.
+    EXPECT_TRUE(same(GregorianToHebrew(3981207, -1194359409, 100000000), 1, 1, 2024));
 
     ASSERT_NE(GregorianToHebrew(1, 1, 1), nullptr);
     EXPECT_EQ(GregorianToHebrew(1, 1, 1)->year, 3761);

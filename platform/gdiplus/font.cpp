@@ -104,9 +104,12 @@ TextLayout LayoutString(const QString &text, const Font &font, const QRectF &lay
     const double lineWidthRef = wrap ? innerWidth / s : 1e7;
     const double lineHeight = font.LineSpacingRatio() * em;
     const double ascent = font.CellAscentRatio() * em;
-    // Lines that start at or below the box's bottom are never laid out.
+    // Lines that start at or below the box's bottom are never laid out; no
+    // text makes more lines than it has characters, however tall the box.
+    const double allLines = double(kMaxLayoutChars) + 1;
     const qint64 maxLines =
-        boundedH ? std::max<qint64>(1, qint64(std::ceil(layout.height() / lineHeight - 1e-9))) : kMaxLayoutChars + 1;
+        boundedH ? qint64(std::max(1.0, std::min(allLines, std::ceil(layout.height() / lineHeight - 1e-9))))
+                 : qint64(allLines);
 
     QTextOption option;
     option.setUseDesignMetrics(true);

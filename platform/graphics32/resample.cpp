@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <numbers>
 #include <system_error>
@@ -193,12 +194,14 @@ QImage StretchImage(const QImage &srcIn, const QRect &srcRectIn, int dstWidth, i
         // clip's columns.
         const size_t rowStride = size_t(cw) * 4;
         const int tmpRows = rowEnd - rowFirst;
-        std::vector<int16_t> tmp(size_t(tmpRows) * rowStride);
+        // Not cleared: every value is written before it is read, and the
+        // pages are first touched by the threads that fill them.
+        const auto tmp = std::make_unique_for_overwrite<int16_t[]>(size_t(tmpRows) * rowStride);
         const qint64 tapsX = qint64(cx.weights.size());
         ForEachRowBlock(tmpRows, ThreadsFor(tapsX * tmpRows), [&](int, int from, int to) {
             for (int sy = rowFirst + from; sy < rowFirst + to; ++sy) {
                 const uchar *s = src.constScanLine(sy);
-                int16_t *t = tmp.data() + size_t(sy - rowFirst) * rowStride;
+                int16_t *t = tmp.get() + size_t(sy - rowFirst) * rowStride;
                 for (int x = 0; x < cw; ++x) {
                     const int *w = cx.weights.data() + cx.offset[x];
                     const uchar *p = s + size_t(cx.first[x]) * 4;
@@ -233,7 +236,7 @@ QImage StretchImage(const QImage &srcIn, const QRect &srcRectIn, int dstWidth, i
                 std::fill(sum.begin(), sum.end(), kWeightOne / 2);
                 const int *w = cy.weights.data() + cy.offset[y];
                 for (int j = 0, n = cy.count[y]; j < n; ++j) {
-                    const int16_t *t = tmp.data() + size_t(cy.first[y] + j - rowFirst) * rowStride;
+                    const int16_t *t = tmp.get() + size_t(cy.first[y] + j - rowFirst) * rowStride;
                     const int wj = w[j];
                     for (size_t i = 0; i < rowStride; ++i)
                         sum[i] += wj * t[i];

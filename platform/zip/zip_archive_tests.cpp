@@ -3,7 +3,6 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -86,14 +85,7 @@ QByteArray EndRecord(int entries, qsizetype dirSize, qsizetype dirOffset) {
            U32(quint32(dirSize)) + U32(quint32(dirOffset)) + U16(0);
 }
 
-// Bytes under Folder, counted over every file in it.
-qint64 BytesIn(const QString &folder) {
-    qint64 total = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        total += QFileInfo(it.next()).size();
-    return total;
-}
+using vtest::BytesIn;
 
 QByteArray Noise(int size) {
     QByteArray b(size, Qt::Uninitialized);

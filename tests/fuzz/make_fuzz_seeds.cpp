@@ -22,6 +22,7 @@
 #include "core/util/errors.h"
 #include "core/util/secrets.h"
 #include "graphics/imaging/image_properties.h"
+#include "graphics/imaging/tests/filter_sample.h"
 #include "graphics/richtext/rtf_io.h"
 #include "graphics/script/zu_svg.h"
 #include "graphics/vector/svg_gdi.h"
@@ -173,6 +174,9 @@ Seeds KalvendSeeds() {
     const int dates[][3] = {{1, 1, 2024}, {29, 2, 2024}, {25, 12, 1999}, {14, 4, 2025}, {31, 12, 9999}};
     for (const auto &d : dates)
         seeds[QStringLiteral("%1-%2-%3").arg(d[2]).arg(d[1]).arg(d[0])] = U32(quint32(d[0])) + U32(quint32(d[1])) + U32(quint32(d[2]));
+    // Once stepped through a hundred million years, one at a time.
+    seeds[QStringLiteral("regression-far-year-brought-back")] =
+        U32(quint32(715431414)) + U32(quint32(-1436043532)) + U32(quint32(118292732));
     return seeds;
 }
 
@@ -192,6 +196,9 @@ QList<QByteArray> Drawings() {
             "<ellipse cx=\"32\" cy=\"32\" rx=\"20\" ry=\"10\" fill=\"url(#g)\"/>"
             "<polygon points=\"1,1 60,1 30,60\" stroke=\"#000000\" stroke-dasharray=\"5,3\"/>"
             "<!-- a comment --></svg>";
+    // Once overflowed the count of lines the box could hold.
+    list << "<svg width=\"64\" height=\"64\"><textrect x=\"1\" y=\"1\" width=\"60\" height=\"1e34\">"
+            "a box taller than any text</textrect></svg>";
     return list;
 }
 
@@ -510,7 +517,7 @@ Seeds ClipartSeeds() {
 
 // Filter files through our writer: the built-in defaults, the demo
 // edition's landscape (sepia, round mask with a border), and one with every
-// correction, a turn, crop and mask rectangles and a frame.
+// field set.
 Seeds FilterSeeds() {
     TFBImageProperties landscape;
     landscape.Toning = tnSepia;
@@ -520,33 +527,6 @@ Seeds FilterSeeds() {
     landscape.MaskFrame.Colour = 0xFFF4ECDC;
     landscape.MaskFrame.Size = 4;
     landscape.MaskFrame.WithBorder = true;
-    TFBImageProperties all;
-    all.Width = 1500;
-    all.Height = 1000;
-    all.SourceWidth = 1000;
-    all.SourceHeight = 1500;
-    all.CornerOrder = QStringLiteral("3012");
-    all.FitToSize = true;
-    all.CropRect = {10, 20, 990, 1480};
-    all.MaskRect = {0, 0, 12, 9};
-    all.ThirdRect = {1, 1, 5, 5};
-    all.ExtraValue = 12.5f;
-    all.Brightness = 20;
-    all.Contrast = -15;
-    all.Gamma = 120;
-    all.Red = 10;
-    all.Green = -10;
-    all.Blue = 5;
-    all.Hue = 90;
-    all.Saturation = -40;
-    all.Lightness = 15;
-    all.ColourMode = cmAutoLevels;
-    all.Toning = tnCold;
-    all.Sharpen = 5;
-    all.ExtraFlag = true;
-    all.MaskFrame.Kind = mfFrame;
-    all.MaskFrame.Name = QStringLiteral("frame");
-    all.MaskFrame.Size = 2.5f;
     const auto bytes = [](const TFBImageProperties &props) {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
@@ -555,7 +535,7 @@ Seeds FilterSeeds() {
     };
     return {{QStringLiteral("defaults.flt"), bytes(TFBImageProperties())},
             {QStringLiteral("landscape.flt"), bytes(landscape)},
-            {QStringLiteral("everything.flt"), bytes(all)}};
+            {QStringLiteral("sample.flt"), bytes(fixture::Sample())}};
 }
 
 // What a template box reads, each file alone (the target hands the same

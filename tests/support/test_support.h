@@ -51,6 +51,9 @@ double MagickPsnr(const QString &a, const QString &b);
 
 QByteArray ReadFileBytes(const QString &path);
 
+// Bytes of every file under Folder, hidden ones and subfolders included.
+qint64 BytesIn(const QString &folder);
+
 // Numbers as the little-endian bytes of hand-made file records.
 inline QByteArray LittleEndian16(quint16 v) {
     QByteArray b(2, '\0');

@@ -159,13 +159,7 @@ TEST_F(ContainerTest, HandMadeContainersAndDamagedSizes) {
     }
 }
 
-// Bytes under Folder, over every file in it.
-qint64 BytesIn(const QString &folder) {
-    qint64 total = 0;
-    for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-        total += f.size();
-    return total;
-}
+using vtest::BytesIn;
 
 TEST_F(ContainerTest, ExtractionHasOneBudgetAndTakesBackWhatItWroteOnABreach) {
     QByteArray noise(300000, Qt::Uninitialized);

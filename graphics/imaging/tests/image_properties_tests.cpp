@@ -8,6 +8,7 @@
 #include "core/formats/tests/format_fixtures.h"
 #include "core/util/ini_engine.h"
 #include "graphics/imaging/adjust_filters.h"
+#include "graphics/imaging/tests/filter_sample.h"
 #include "graphics/imaging/image_tools.h"
 #include "graphics/imaging/zu_frame.h"
 #include "platform/codecs/png_codec.h"
@@ -103,38 +104,7 @@ TEST(CornerOrders, TurnsFlipsAndRectangleMappings) {
 
 // ---- the filter file ----
 
-TFBImageProperties Sample() {
-    TFBImageProperties p;
-    p.Width = 4000;
-    p.Height = 3000;
-    p.SourceWidth = 3000;
-    p.SourceHeight = 4000;
-    p.ExtraValue = 1.5f;
-    p.CornerOrder = QStringLiteral("3012");
-    p.FitToSize = true;
-    p.CropRect = {10, 20, 2990, 3980};
-    p.MaskRect = {1, 2, 3, 4};
-    p.ThirdRect = {-5, -6, 7, 8};
-    p.Brightness = 10;
-    p.Contrast = -20;
-    p.Gamma = 120;
-    p.Red = 1;
-    p.Green = 2;
-    p.Blue = 3;
-    p.Hue = -170;
-    p.Saturation = 40;
-    p.Lightness = -50;
-    p.ColourMode = 3;
-    p.Toning = 2;
-    p.Sharpen = 7;
-    p.ExtraFlag = true;
-    p.MaskFrame.Kind = mfRoundMask;
-    p.MaskFrame.Name = QStringLiteral("roundmask");
-    p.MaskFrame.WithBorder = true;
-    p.MaskFrame.Size = 2.5f;
-    p.MaskFrame.Colour = 0xFF102030;
-    return p;
-}
+using fixture::Sample;
 
 // The bytes of Sample() as the layout gives them, built without our writer.
 QByteArray SampleBytes() {

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 using namespace svgtest;
 
@@ -393,6 +394,11 @@ TEST(SvgPaint, LongTextsPaintOnlyWhatCanBeSeen) {
     int lines = 0;
     g.MeasureString(QString("a\nb\nc\nd\ne"), font, QRectF(0, 0, 100, 2.5 * font.LineSpacingRatio() * 10), f, &lines);
     EXPECT_EQ(lines, 3);
+    // However tall the box, no more lines than the text has.
+    for (const double height : {1e30, std::numeric_limits<double>::max()}) {
+        g.MeasureString(QString("a\nb"), font, QRectF(0, 0, 100, height), f, &lines);
+        EXPECT_EQ(lines, 2) << height;
+    }
     g.Detach();
 }
 
