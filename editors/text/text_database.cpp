@@ -1,7 +1,10 @@
 #include "editors/text/text_database.h"
 
 #include "core/diagnostics/debug_log.h"
+#include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
 #include "core/formats/container_io.h"
+#include "core/util/ini_helpers.h"
 #include "core/util/codepage.h"
 #include "editors/rtf/rtf_selection.h"
 
@@ -36,6 +39,22 @@ int Field(const TDbfTable &t, const char *name) {
 }
 
 } // namespace
+
+QStringList ReadTextDatabaseCategories(const QString &formatDataFile) {
+    QStringList lines;
+    ReadIniStringList(formatDataFile, QStringLiteral("categories_textdb"), lines);
+    const int field = GetLanguageIndex() + 1;
+    QStringList names;
+    for (const QString &line : lines)
+        names << line.split(QLatin1Char(';')).value(field).trimmed();
+    return names;
+}
+
+bool TTextDatabase::SetupFromFolders(const QString &ownCaption, QString *error) {
+    return Setup(ExpandPath(QStringLiteral("{common}/textdb.lib")), ExpandPath(QStringLiteral("{wtmp}")),
+                 ExpandPath(QStringLiteral("{_data}/mytext.dbf")),
+                 ReadTextDatabaseCategories(ExpandPath(QStringLiteral("{libroot}/format.data"))), ownCaption, error);
+}
 
 TTextDatabase::TTextDatabase() : model_(std::make_unique<QStandardItemModel>()) {}
 TTextDatabase::~TTextDatabase() = default;

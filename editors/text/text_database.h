@@ -31,6 +31,10 @@ QByteArray TitleFieldBytes(const QString &title, int bytes);
 std::vector<TDbfFieldDef> OwnTextsFields();
 std::vector<TDbfFieldDef> ShippedTextsFields();
 
+// The category names of [categories_textdb] in a format.data, in the
+// user's language (the field after the key at the language's position).
+QStringList ReadTextDatabaseCategories(const QString &formatDataFile);
+
 class TTextDatabase {
 public:
     TTextDatabase();
@@ -41,6 +45,10 @@ public:
     // failure with the own texts' table is False (the panel hides).
     bool Setup(const QString &containerFile, const QString &workFolder, const QString &ownTable,
                const QStringList &categories, const QString &ownCaption, QString *error = nullptr);
+
+    // Setup from the program's folders: {common}/textdb.lib into {wtmp},
+    // {_data}/mytext.dbf, the categories of {libroot}/format.data.
+    bool SetupFromFolders(const QString &ownCaption, QString *error = nullptr);
 
     QStandardItemModel *Model() const { return model_.get(); }
     QStandardItem *UserNode() const { return userNode_; }

@@ -18,6 +18,7 @@ TSpellStepDriver::TSpellStepDriver(TSpellChecker &checker, TSpellTextHost &host)
 
 void TSpellStepDriver::Start(int position) {
     position_ = qMax(0, position);
+    autoAt_ = -1;
     hasCurrent_ = false;
     current_ = {};
     changeAll_.clear();
@@ -56,12 +57,16 @@ bool TSpellStepDriver::Next() {
             QString automatic = changeAll_.value(word);
             if (automatic.isEmpty())
                 automatic = checker_.AutoCorrection(word);
-            if (!automatic.isEmpty()) {
+            // One automatic replacement per place: a replacement that is
+            // itself replaced (or the same word) is asked about instead.
+            if (!automatic.isEmpty() && automatic != word && w.Start != autoAt_) {
                 TStep step;
                 step.Position = w.Start;
                 Apply(step, w.Start, w.Length, automatic);
                 undo_.push_back(std::move(step));
-                position_ = w.Start + static_cast<int>(automatic.size());
+                // Look at the replacement again: it may repeat the word before.
+                position_ = w.Start;
+                autoAt_ = w.Start;
                 replaced = true;
                 break;
             }

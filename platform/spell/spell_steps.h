@@ -68,6 +68,7 @@ private:
     TSpellChecker &checker_;
     TSpellTextHost &host_;
     int position_ = 0;
+    int autoAt_ = -1; // where the last automatic replacement went
     bool hasCurrent_ = false;
     TSpellProblem current_;
     QHash<QString, QString> changeAll_;
