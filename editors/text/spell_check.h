@@ -83,13 +83,14 @@ public:
     bool ShowOptions();
 
     TLanguageSource *LanguageSource() const { return lng_; }
+    // A word list that could not be written: the debug log and a message.
+    void WriteFailed(const QString &detail);
     // The dialog of the running check (null otherwise).
     TfrmSpellDialog *Dialog() const;
     // Called with the dialog before it runs (tests drive it from there).
     std::function<void(TfrmSpellDialog *)> OnDialogShown;
 
 private:
-    void WriteFailed(const QString &detail);
     void Recheck();
 
     QPointer<QWidget> owner_;

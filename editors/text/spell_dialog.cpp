@@ -2,7 +2,6 @@
 
 #include "core/environment/help.h"
 #include "core/i18n/language_source.h"
-#include "core/i18n/message_dlg.h"
 #include "editors/text/spell_check.h"
 #include "platform/spell/spell_steps.h"
 #include "ui_spell_dialog.h"
@@ -187,8 +186,7 @@ void TfrmSpellDialog::btIgnoreClick() {
 void TfrmSpellDialog::btIgnoreAllClick() {
     QString error;
     if (!driver_->IgnoreAll(&error)) {
-        QString msg = Text("MsgSpellWriteError");
-        LngMessageDlg(msg.replace(QStringLiteral("%s"), error), mtError, MsgButtons({mbOK}), 0);
+        spell_->WriteFailed(error);
         return;
     }
     Advance();
@@ -221,8 +219,7 @@ void TfrmSpellDialog::btChangeAllClick() {
 void TfrmSpellDialog::btAddClick() {
     QString error;
     if (!driver_->Add(&error)) {
-        QString msg = Text("MsgSpellWriteError");
-        LngMessageDlg(msg.replace(QStringLiteral("%s"), error), mtError, MsgButtons({mbOK}), 0);
+        spell_->WriteFailed(error);
         return;
     }
     Advance();
@@ -234,8 +231,7 @@ void TfrmSpellDialog::btAutoCorrectClick() {
         return;
     QString error;
     if (!driver_->AutoCorrect(s, &error)) {
-        QString msg = Text("MsgSpellWriteError");
-        LngMessageDlg(msg.replace(QStringLiteral("%s"), error), mtError, MsgButtons({mbOK}), 0);
+        spell_->WriteFailed(error);
         return;
     }
     Advance();

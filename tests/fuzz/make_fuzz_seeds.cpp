@@ -232,6 +232,15 @@ Seeds BinaryDrawingSeeds() {
     return seeds;
 }
 
+// Entries of [texteditor] as the editor and the dialog write them.
+Seeds FormatTemplateSeeds() {
+    Seeds seeds;
+    seeds[QStringLiteral("entries.txt")] = "0;Heading;DejaVu Serif;20;1;#1D3557;1\n1;DejaVu Serif;10;0;#000000;0\n"
+                                           "Body;DejaVu Sans;12;0;#000000;3\n0;1;Sans;x;y;#zz;9\n;;;;;\n";
+    seeds[QStringLiteral("hebrew.txt")] = QStringLiteral("\u05DB\u05D5\u05EA\u05E8\u05EA;David CLM;20;1;#8B1E3F;2").toUtf8();
+    return seeds;
+}
+
 // Texts for the spelling parser and checker: the first byte is the options.
 Seeds SpellSeeds() {
     Seeds seeds;
@@ -595,6 +604,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("chunk_mgr_fuzzer"), ChunkSeeds},
         {QStringLiteral("crypt_fuzzer"), CryptSeeds},
         {QStringLiteral("dbf_table_fuzzer"), DbfSeeds},
+        {QStringLiteral("format_templates_fuzzer"), FormatTemplateSeeds},
         {QStringLiteral("image_properties_fuzzer"), FilterSeeds},
         {QStringLiteral("image_readers_fuzzer"), PictureSeeds},
         {QStringLiteral("kalvend_fuzzer"), KalvendSeeds},
