@@ -25,7 +25,7 @@ public:
         current_ = this;
         qApp->installEventFilter(this);
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-            if (s != Qt::ApplicationActive)
+            if (s != Qt::ApplicationActive && !popup_->loopPaused_)
                 End(2);
         });
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { End(2); });
@@ -51,7 +51,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (ended_ || current_ != this)
+        if (ended_ || current_ != this || popup_->loopPaused_)
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -64,7 +64,8 @@ protected:
             auto *w = qobject_cast<QWidget *>(watched);
             if (w && dropDown_ && !dropDown_->mouseHeld_ &&
                 !Inside(w, static_cast<QWheelEvent *>(event)->globalPosition().toPoint())) {
-                End(2);
+                if (!popup_->KeepsOutsideClicks())
+                    End(2);
                 return true;
             }
             return false;
@@ -101,6 +102,8 @@ private:
                 pressSeen_ = true;
             return false;
         }
+        if (popup_->KeepsOutsideClicks())
+            return true;
         if (!dropDown_) {
             // Only a left or right press outside ends the simple loop.
             if (press && (e->button() == Qt::LeftButton || e->button() == Qt::RightButton)) {

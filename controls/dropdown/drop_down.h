@@ -44,11 +44,18 @@ protected:
     int RunLoop(bool fullRules);
     // Ends the running loop with Result (nothing when none runs).
     void EndLoop(int result);
+    // While paused (a dialog the pop-up opened runs) the loop leaves every
+    // event alone and ignores the application's focus changes.
+    void SetLoopPaused(bool paused) { loopPaused_ = paused; }
+    // True while clicks and wheel turns outside must not end the loop (a
+    // screen pipette runs); the pop-up then takes them.
+    virtual bool KeepsOutsideClicks() const { return false; }
 
 private:
     friend class TPopupLoop;
     TPopupLoop *loop_ = nullptr;
     QPointer<QWidget> mouseControl_;
+    bool loopPaused_ = false;
 };
 
 class TfmDropDown : public TZuPopupBase {

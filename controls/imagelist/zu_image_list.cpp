@@ -124,7 +124,24 @@ void LoadImageListPair(TZuImageList *ActiveList, TZuImageList *DisabledList, con
         AddResourceStripToImageList(DisabledList, Name + QStringLiteral("_D"));
 }
 
+namespace {
+
+// Buttons that keep a glyph strip of their own (the drop-down button) take
+// it through their "Glyph" and "NumGlyphs" properties.
+bool HasGlyphStrip(const QWidget *widget) {
+    return widget && widget->metaObject()->indexOfProperty("Glyph") >= 0 &&
+           widget->metaObject()->indexOfProperty("NumGlyphs") >= 0;
+}
+
+} // namespace
+
 void SetButtonGlyph(QWidget *Button, const QImage &Glyph, int NumGlyphs) {
+    if (HasGlyphStrip(Button)) {
+        Button->setProperty("Glyph", Glyph);
+        if (!Glyph.isNull() && NumGlyphs > 0)
+            Button->setProperty("NumGlyphs", NumGlyphs);
+        return;
+    }
     auto *button = qobject_cast<QAbstractButton *>(Button);
     if (!button)
         return;
@@ -149,7 +166,7 @@ void LoadButtonGlyphs(const QString &Name, const QList<QWidget *> &Buttons, cons
     const QImage disabled = LoadBitmapResource(Name + QStringLiteral("_D"));
     const int side = active.height();
     for (int i = 0; i < Buttons.size() && i < Indexes.size(); ++i) {
-        if (!qobject_cast<QToolButton *>(Buttons[i]))
+        if (!qobject_cast<QToolButton *>(Buttons[i]) && !HasGlyphStrip(Buttons[i]))
             continue;
         QImage glyph(2 * side, side, QImage::Format_ARGB32);
         glyph.fill(Qt::transparent);

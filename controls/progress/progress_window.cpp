@@ -1,5 +1,6 @@
 #include "controls/progress/progress_window.h"
 
+#include "controls/common/main_form.h"
 #include "controls/i18n/form_language.h"
 #include "controls/imagelist/zu_image_list.h"
 #include "controls/progress/animated_image.h"
@@ -36,13 +37,6 @@ QString ExceptionText(std::exception_ptr e) {
     } catch (...) {
         return QStringLiteral("unknown exception");
     }
-}
-
-QWidget *MainForm() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
-            return w;
-    return nullptr;
 }
 
 } // namespace

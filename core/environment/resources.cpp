@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QPixmap>
 #include <QScreen>
 
@@ -93,6 +94,15 @@ void LoadCursors() {
                                   p.drawEllipse(QPointF(23, 9), 4, 4);
                               },
                               3, 29));
+    // A tipped paint bucket pouring from its lower left corner.
+    g_cursors.insert(327, Drawn(
+                              [](QPainter &p) {
+                                  p.drawPolygon(QPolygonF({QPointF(8, 14), QPointF(17, 5), QPointF(26, 14),
+                                                           QPointF(17, 23)}));
+                                  p.drawLine(QPointF(12, 10), QPointF(9, 7));
+                                  p.drawLine(QPointF(8, 15), QPointF(4, 24));
+                              },
+                              4, 26));
     g_cursors.insert(422, QCursor(Qt::ForbiddenCursor));
     g_cursors.insert(315, ZoomCursor(1));
     g_cursors.insert(316, ZoomCursor(-1));

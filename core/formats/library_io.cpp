@@ -126,14 +126,14 @@ bool TZuLibReader::FindChunkInEntry(const QByteArray &tag, qint64 end) {
     return false;
 }
 
-bool TZuLibReader::FindEntry(const QString &name, const QByteArray &kind,
-                             const QByteArray &chunkTag) {
+bool TZuLibReader::FindMatchingEntry(const std::function<bool(const TZuLibEntryHeader &)> &matches,
+                                     const QByteArray &chunkTag) {
     if (!ReadLibHeader())
         return false;
     TZuLibEntryHeader header;
     while (ReadEntryHeader(header)) {
         const qint64 end = pos() + header.Length;
-        if (EntryMatches(header, name, kind)) {
+        if (matches(header)) {
             if (chunkTag.isEmpty())
                 return true;
             if (FindChunkInEntry(chunkTag, end))
@@ -142,6 +142,21 @@ bool TZuLibReader::FindEntry(const QString &name, const QByteArray &kind,
         seek(end);
     }
     return false;
+}
+
+bool TZuLibReader::FindEntry(const QString &name, const QByteArray &kind,
+                             const QByteArray &chunkTag) {
+    return FindMatchingEntry([&](const TZuLibEntryHeader &h) { return EntryMatches(h, name, kind); },
+                             chunkTag);
+}
+
+bool TZuLibReader::FindExactEntry(const QString &name, const QByteArray &kind,
+                                  const QByteArray &chunkTag) {
+    return FindMatchingEntry(
+        [&](const TZuLibEntryHeader &h) {
+            return EntryMatches(h, name, kind) && EntryName(h).compare(name, Qt::CaseInsensitive) == 0;
+        },
+        chunkTag);
 }
 
 std::unique_ptr<Bitmap32> TZuLibReader::ReadThumbnail(const QString &name,

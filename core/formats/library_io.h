@@ -42,6 +42,9 @@ public:
     // Positions the stream at the first matching entry: right after its
     // header (empty ChunkTag) or at the data of its first chunk with that tag.
     bool FindEntry(const QString &name, const QByteArray &kind, const QByteArray &chunkTag);
+    // The same for the entry whose whole name is Name (letter case ignored),
+    // not the first one that only begins with it.
+    bool FindExactEntry(const QString &name, const QByteArray &kind, const QByteArray &chunkTag);
     // The thumbnail of the first matching entry that has one; null when none.
     std::unique_ptr<Bitmap32> ReadThumbnail(const QString &name, const QByteArray &kind);
     // Extracts the FILE chunks of every matching entry into Folder; true when
@@ -67,6 +70,8 @@ private:
     // Walks the chunks of the entry whose data ends at End; stops at the
     // first chunk with Tag and leaves the position at its data.
     bool FindChunkInEntry(const QByteArray &tag, qint64 end);
+    bool FindMatchingEntry(const std::function<bool(const TZuLibEntryHeader &)> &matches,
+                           const QByteArray &chunkTag);
 
     qint64 entriesStart_ = 0;
 };

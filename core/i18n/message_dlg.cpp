@@ -158,11 +158,11 @@ int LngRadioDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int hel
 }
 
 int LngTypedConfirmDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx,
-                       const QString &expected) {
+                       const QString &expected, Qt::CaseSensitivity cs) {
     TMessageDialogRequest q = Request(msg, dlgType, buttons, helpCtx);
     q.Style = dsEdit;
     const TMessageDialogResult r = RunMessageDialog(q);
-    return r.ModalResult == mrOk && r.EditText == expected ? mrOk : mrCancel;
+    return r.ModalResult == mrOk && r.EditText.compare(expected, cs) == 0 ? mrOk : mrCancel;
 }
 
 int LngInputDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx,

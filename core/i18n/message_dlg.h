@@ -6,6 +6,7 @@
 // standard error and the dialog answers as if Esc had been pressed.
 
 #include <QString>
+#include <Qt>
 
 #include <initializer_list>
 
@@ -91,7 +92,9 @@ int LngCheckBoxDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int 
                    const QString &buttonCaptions, const QString &checkCaptions, unsigned &mask);
 int LngRadioDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx,
                 const QString &buttonCaptions, const QString &radioCaptions, int &index);
+// mrOk only when confirmed and the typed text equals Expected (in the given
+// letter case sensitivity).
 int LngTypedConfirmDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx,
-                       const QString &expected);
+                       const QString &expected, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 int LngInputDlg(const QString &msg, int dlgType, TMsgDlgButtons buttons, int helpCtx,
                 QString &value);

@@ -54,6 +54,8 @@ TEST_F(MessageDlgTest, VariantsReturnTheirResults) {
     EXPECT_EQ(LngTypedConfirmDlg("type", mtWarning, MsgButtons({mbOK, mbCancel}), 0, "Delete"), mrOk);
     host.answer.EditText = "delete";
     EXPECT_EQ(LngTypedConfirmDlg("type", mtWarning, MsgButtons({mbOK, mbCancel}), 0, "Delete"), mrCancel);
+    EXPECT_EQ(LngTypedConfirmDlg("type", mtWarning, MsgButtons({mbOK, mbCancel}), 0, "Delete", Qt::CaseInsensitive),
+              mrOk);
     host.answer = {mrCancel, 0u, 0, "Delete"};
     EXPECT_EQ(LngTypedConfirmDlg("type", mtWarning, MsgButtons({mbOK, mbCancel}), 0, "Delete"), mrCancel);
 

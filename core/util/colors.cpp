@@ -73,10 +73,7 @@ QRgb HexToRgb(const QString &Text, QRgb Default) {
     return value;
 }
 
-TColor HexToWinColor(const QString &Text, QRgb Default) {
-    const QRgb v = HexToRgb(Text, Default);
-    return static_cast<TColor>(qRed(v) | (qGreen(v) << 8) | (qBlue(v) << 16));
-}
+TColor HexToWinColor(const QString &Text, QRgb Default) { return RgbToWinColor(HexToRgb(Text, Default)); }
 
 qint32 ColorToPaletteRgb(TColor Color) {
     qint32 rgb = Color;
@@ -86,3 +83,12 @@ qint32 ColorToPaletteRgb(TColor Color) {
     }
     return rgb | 0x02000000;
 }
+
+TColor ColorToRGB(TColor Color) { return ColorToPaletteRgb(Color) & 0xFFFFFF; }
+
+QRgb WinColorToRgb(TColor Color) {
+    const TColor c = ColorToRGB(Color);
+    return qRgb(Red(c), Green(c), Blue(c));
+}
+
+TColor RgbToWinColor(QRgb Rgb) { return static_cast<TColor>(qRed(Rgb) | (qGreen(Rgb) << 8) | (qBlue(Rgb) << 16)); }

@@ -9,6 +9,9 @@
 
 using TColor = qint32;
 
+// The Windows colour value of "no colour".
+inline constexpr TColor clNone = 0x1FFFFFFF;
+
 // "#AARRGGBB" with upper-case digits: Alpha, then red, green, blue of Color.
 QString AlphaRgbToHex(int Alpha, TColor Color);
 // "#RRGGBB".
@@ -26,3 +29,8 @@ TColor HexToWinColor(const QString &Text, QRgb Default);
 // The colour resolved to RGB (system colours looked up in the application's
 // palette) with the palette-relative flag, bit 25, set.
 qint32 ColorToPaletteRgb(TColor Color);
+// The colour resolved to RGB, system colours looked up (the top byte cleared).
+TColor ColorToRGB(TColor Color);
+// A Windows colour (system colours resolved) as an opaque ARGB value, and back.
+QRgb WinColorToRgb(TColor Color);
+TColor RgbToWinColor(QRgb Rgb);

@@ -22,6 +22,31 @@ QString Tr(const char *text) { return QCoreApplication::translate("Ini", text); 
 
 } // namespace
 
+QString IniBytesToText(const QByteArray &bytes, TIniEncoding *encoding, int *codePage) {
+    TIniEncoding found = TIniEncoding::Utf8;
+    int page = 0;
+    QString text;
+    if (bytes.startsWith("\xFF\xFE")) {
+        found = TIniEncoding::Utf16LE;
+        page = 1200;
+        text = QString(reinterpret_cast<const QChar *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        found = TIniEncoding::Utf8Bom;
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (IsValidUtf8(bytes)) {
+        text = QString::fromUtf8(bytes);
+    } else {
+        found = TIniEncoding::Ansi;
+        page = AnsiCodePage();
+        text = CodePageToWide(bytes, page);
+    }
+    if (encoding)
+        *encoding = found;
+    if (codePage && page != 0)
+        *codePage = page;
+    return text;
+}
+
 TZuMemIniFile::Line TZuMemIniFile::Line::Pair(const QString &key, const QString &value) {
     Line l;
     l.text = key + u'=' + value;
@@ -135,20 +160,7 @@ void TZuMemIniFile::LoadFromFile() {
 }
 
 QString TZuMemIniFile::DecodeText(const QByteArray &bytes) {
-    if (bytes.startsWith("\xFF\xFE")) {
-        encoding_ = TIniEncoding::Utf16LE;
-        codePage_ = 1200;
-        return QString(reinterpret_cast<const QChar *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        encoding_ = TIniEncoding::Utf8Bom;
-        return QString::fromUtf8(bytes.mid(3));
-    }
-    if (IsValidUtf8(bytes))
-        return QString::fromUtf8(bytes);
-    encoding_ = TIniEncoding::Ansi;
-    codePage_ = AnsiCodePage();
-    return CodePageToWide(bytes, codePage_);
+    return IniBytesToText(bytes, &encoding_, &codePage_);
 }
 
 bool TZuMemIniFile::ReadUtf8Pieces(QFile &file, qint64 from, bool strict, QString &text) {

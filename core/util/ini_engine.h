@@ -46,6 +46,10 @@ enum class TIniEncoding {
     Ansi,     // a Windows code page, see CodePage()
 };
 
+// The text of plain INI bytes, decoded as the engine reads files (mark,
+// valid UTF-8, else the ANSI code page); what it found when asked.
+QString IniBytesToText(const QByteArray &bytes, TIniEncoding *encoding = nullptr, int *codePage = nullptr);
+
 class TZuMemIniFile {
 public:
     // Reads FileName when it exists; a missing file gives an empty INI.

@@ -11,7 +11,7 @@ namespace {
 
 TEST(InterfaceResources, EveryCursorNumberIsThere) {
     LoadCursors();
-    for (int number : {381, 382, 383, 384, 313, 391, 392, 393, 394, 395, 396, 397, 398, 415, 419, 326, 422, 317,
+    for (int number : {381, 382, 383, 384, 313, 391, 392, 393, 394, 395, 396, 397, 398, 415, 419, 326, 327, 422, 317,
                        315, 316, 600, 601})
         EXPECT_TRUE(HasProgramCursor(number)) << number;
     EXPECT_FALSE(HasProgramCursor(999));

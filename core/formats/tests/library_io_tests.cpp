@@ -62,6 +62,13 @@ TEST_F(LibraryTest, FindEntryMatchesByPrefixAndPositions) {
     EXPECT_FALSE(lib.FindEntry("rosesrosesrosesro", "CLP ", {})); // 17 characters
     EXPECT_FALSE(lib.FindEntry("lily", "", {}));
 
+    // The exact look-up stops only at the whole name.
+    EXPECT_FALSE(lib.FindExactEntry("rose", "CLP", "THUM"));
+    ASSERT_TRUE(lib.FindExactEntry("ROSES", "CLP ", "THUM"));
+    EXPECT_EQ(lib.pos(), bytes.indexOf("THUM") + 8);
+    EXPECT_TRUE(lib.FindExactEntry("rose", "CLP ", "FILE"));
+    EXPECT_FALSE(lib.FindExactEntry("ros", "CLP ", {}));
+
     std::unique_ptr<Bitmap32> thumb = lib.ReadThumbnail("rose", "CLP ");
     ASSERT_TRUE(thumb);
     EXPECT_EQ(thumb->Width(), 3);

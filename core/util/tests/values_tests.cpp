@@ -48,6 +48,10 @@ TEST(Colors, PaletteRgbResolvesSystemColours) {
     const QColor base = QGuiApplication::palette().color(QPalette::Base);
     const qint32 clWindow = static_cast<qint32>(0xFF000005u);
     EXPECT_EQ(ColorToPaletteRgb(clWindow), (base.red() | (base.green() << 8) | (base.blue() << 16)) | 0x02000000);
+    EXPECT_EQ(ColorToRGB(0x02123456), 0x123456);
+    EXPECT_EQ(WinColorToRgb(clWindow), base.rgb());
+    EXPECT_EQ(WinColorToRgb(0x00102030), 0xFF302010u);
+    EXPECT_EQ(RgbToWinColor(0x80302010u), 0x102030);
 }
 
 TEST(Units, Conversions) {
