@@ -1,5 +1,7 @@
 #include "editors/text/format_templates_edit.h"
 
+#include "controls/buttons/zu_color_button.h"
+#include "controls/colors/zu_color_popup.h"
 #include "controls/combos/zu_font_combo_box.h"
 #include "core/environment/help.h"
 #include "core/environment/settings.h"
@@ -295,6 +297,8 @@ TfrmFormatTemplatesEdit::TfrmFormatTemplatesEdit(QWidget *parent)
     connect(ui_->VST, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.column() >= colBold && index.column() <= colUnderline)
             model_->ToggleStyle(index.row(), index.column());
+        else if (index.column() == colColor)
+            ChooseColor(index);
         else if (index.column() == colAlignment) {
             QMenu menu(this);
             const char *names[] = {"pmnuAlignmentLeft", "pmnuAlignmentCenter", "pmnuAlignmentRight", "pmnuAlignmentJustify"};
@@ -353,6 +357,17 @@ void TfrmFormatTemplatesEdit::LoadTemplates() {
 }
 
 bool TfrmFormatTemplatesEdit::SaveTemplates() { return SaveFormatTemplates(model_->Templates); }
+
+void TfrmFormatTemplatesEdit::ChooseColor(const QModelIndex &index) {
+    // The colour pop-up opens at once below the cell.
+    auto *helper = new TZuColorButtonHelper(ui_->VST->viewport());
+    helper->setGeometry(ui_->VST->visualRect(index));
+    helper->Options = cpoNoColorBar; // a text always has a colour
+    helper->SetColorWin(RgbToWinColor(model_->Templates[static_cast<size_t>(index.row())].Color));
+    if (helper->Execute() && (helper->Color() & 0xFF000000u) != 0)
+        model_->setData(index, QColor::fromRgb(WinColorToRgb(helper->ColorWin())), Qt::EditRole);
+    helper->deleteLater();
+}
 
 void TfrmFormatTemplatesEdit::UpdateButtons() {
     const int row = FocusedRow();

@@ -85,6 +85,7 @@ protected:
 
 private:
     void UpdateButtons();
+    void ChooseColor(const QModelIndex &index);
 
     std::unique_ptr<Ui::TfrmFormatTemplatesEdit> ui_;
     TLanguageSource *lng_ = nullptr;
