@@ -223,6 +223,16 @@ public:
                                      float W, float H, float Rotate, quint32 States);
     void UpdateLanguage() override;
     void EndUpdateAndRefresh(int Flags);
+    // A new spread of a part at Index, filled from the style and appended.
+    void AddSpread(int Index, int Part);
+    // Empties the project: no spreads, no selection, {_tmp} emptied (unless
+    // the editor shares another's folder). Never raises.
+    void Clear() override;
+    // Rebuilds the stage list of View (none: the editor's own) for mode
+    // 0 plain, 1 editing workspace, 2 off-screen export, 3 none, 4 light.
+    void SetPaintMode(quint8 Mode, TImage32 *OtherView = nullptr);
+    // Renders the current spread's thumbnail from the view.
+    void UpdateThumbnail();
     void SetAutoSaveInterval(int Minutes, bool Store);
     bool IsAutoSaveDue() const;
     // The monotonic clock of LastSaveTick, in milliseconds.
@@ -284,6 +294,8 @@ public:
 
 protected:
     void Paint(Bitmap32 &Buffer) override;
+    // Set by editors that show another's project: Clear leaves {_tmp}.
+    bool SharesWorkFolder = false;
 
 private:
     void RebuildToolLayer();

@@ -1,0 +1,83 @@
+// The editor's spread list as a whole: new spreads and emptying the project.
+
+#include "document/editor/fb_edit.h"
+
+#include "core/diagnostics/debug_log.h"
+#include "core/environment/placeholders.h"
+#include "core/util/files_ext.h"
+#include "document/editor/fb_script.h"
+#include "document/model/double_page.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Every file and sub-folder of the folder goes (links are removed, never
+// followed); the folder itself stays.
+void EmptyFolderTree(const QString &Folder) {
+    if (Folder.isEmpty() || Folder.contains(u'{') || !QFileInfo(Folder).isDir())
+        return;
+    const QFileInfoList entries =
+        QDir(Folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &e : entries) {
+        if (e.isDir() && !e.isSymLink())
+            DeleteFolderTreeW(e.filePath());
+        else
+            DeleteFileWide(e.filePath());
+    }
+}
+
+} // namespace
+
+void TFBEdit::AddSpread(int Index, int Part) {
+    if (ScriptEngine)
+        ScriptEngine->Properties.SetValue(QStringLiteral("doublepageindex"), QString::number(Index));
+    auto spread = std::make_unique<TFBDoublePage>(this);
+    TFBDoublePage &ref = *spread;
+    ref.Part = static_cast<quint8>(std::clamp(Part, 0, 3));
+    Spreads.push_back(std::move(spread));
+    // The navigator strip hears of the new spread through OnChange.
+    ref.InitFromStyle(Part, StyleIni.get());
+}
+
+void TFBEdit::Clear() {
+    try {
+        if (View)
+            View->BeginUpdate();
+        BeginUpdate();
+        struct EndUpdates {
+            TFBEdit *edit;
+            ~EndUpdates() {
+                edit->EndUpdate();
+                if (edit->View)
+                    edit->View->EndUpdate();
+            }
+        } end{this};
+        NoProject = true;
+        DefaultImageProperties = DefaultPictureSettings();
+        ClearSelection();
+        Template.Clear();
+        Controls.Clear();
+        OpenProjectValues.Clear();
+        LastSaveTick = TickCount();
+
+        LayerImage.Clear();
+        // A spread leaves the list before it goes: its records may ask for
+        // the project's records while they are freed.
+        while (!Spreads.empty()) {
+            std::unique_ptr<TFBSpread> last = std::move(Spreads.back());
+            Spreads.pop_back();
+        }
+        CurrentSpread = -1;
+        UndoState = 0;
+
+        if (!SharesWorkFolder)
+            EmptyFolderTree(ExpandPath(QStringLiteral("{_tmp}")));
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Clear: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        DebugLog(QStringLiteral("Clear: failed"));
+    }
+    RepaintView();
+}

@@ -1,0 +1,118 @@
+#pragma once
+// TFBDoublePage: one spread of the project (cover, first, middle or last)
+// with its left and right page, its size, its navigator thumbnail and the
+// spread-wide work: filling a new spread from the style's default
+// templates, loading and saving its pages, rendering it to a bitmap or a
+// JPEG file, its caption and page numbers, the layout signature and moving
+// elements across the middle. The editor holds the spreads in one list; a
+// spread's index there is its identity in every file.
+
+#include "document/editor/fb_edit.h"
+#include "document/model/single_page.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class TImage32;
+class TZuMemIniFile;
+
+// Spread kinds: two pages shown, one page shown (the left), a one-page cover.
+enum : quint8 { skTwoPages = 0, skOnePage = 1, skOnePageCover = 2 };
+
+// What a spread's caption depends on.
+struct TCaptionPlace {
+    int ProjectLayout = 0;
+    int Part = spMiddle;
+    int Type = 0;        // caption type of the style
+    int Index = 0;       // of the spread
+    int PageCount = 0;
+    int FirstMonth = 0;  // project variable cal_month
+    bool RightToLeft = false;
+};
+// The caption from the caption list (fields separated by ";", from 1).
+QString SpreadCaption(const QString &Captions, const TCaptionPlace &Place);
+
+// SpreadKind by project layout (0..3) and part (0..3).
+quint8 SpreadKindOf(int ProjectLayout, int Part);
+
+class TFBDoublePage : public TFBSpread {
+public:
+    explicit TFBDoublePage(TFBEdit *Edit);
+    ~TFBDoublePage() override;
+    TFBDoublePage(const TFBDoublePage &) = delete;
+    TFBDoublePage &operator=(const TFBDoublePage &) = delete;
+
+    TFBSpreadPlace Place() const override;
+
+    int GetIndex() const;
+    int WidthPx() const;
+    int HeightPx() const;
+    TFBPageOptions GetPageOptions() const;
+    TFBSinglePage *GetPageWithSelectedBackground() const;
+    int CountObjectsOfType(quint8 Type) const;
+    // Mode 1: the records of both pages that Found lacks replace it;
+    // otherwise Found := every record, left page first.
+    void GetRecords(QList<TFBObjectIni *> &Found, int Mode) const;
+    bool HasWarnings(TFBWarningStates Ignore) const;
+    void Clear(quint8 Flags);
+    void GetLayoutSignature(QString &Text) const;
+    void StoreLayoutSignature(bool ClearIt);
+    bool IsLayoutModified() const;
+    void UpdateDisplayOptions();
+    void CreateLayers(TFBEdit *Editor, TFBLayerImage *Image, quint8 Mode);
+    void GetViewRect(const TFBLayoutObject *Layer, QRect &Rect) const;
+    void ScreenToMM(const QPoint &Point, float &X, float &Y) const;
+    int GetPageNumber(bool RightPage) const;
+    void GetCaption(QString &Caption) const;
+
+    // Sizes, kind and caption type of a part, from the editor's book format
+    // and style.
+    void SetPart(int Part);
+    void InitFromStyle(int Part, const TZuMemIniFile *StyleFile);
+    void LoadFromFile(const TZuMemIniFile &File, bool Refresh);
+    void SaveToFile(TZuMemIniFile &File, int Number);
+    void SaveWithFiles(TZuMemIniFile &File, const QString &TargetFolder);
+    void LoadWithFiles(const TZuMemIniFile &File, const QString &SourceFolder);
+
+    const QImage &GetThumbnail(bool Refresh);
+    // The spread as Width x Height bitmap at twice the size reduced with
+    // Lanczos (the caller's size); false when it could not be painted.
+    bool RenderSpread(Bitmap32 &Target, int Width, int Height, quint8 LayerMode, bool Opaque);
+    // FileName: a new JPEG file, or empty when it could not be written.
+    void RenderToJpeg(int Width, int Quality, QString &FileName);
+
+    void ApplySpreadLayout(const QString &Name);
+    void RedistributeByPosition();
+
+    qint32 DisplayOptions = 0;
+    float Height = 0;
+    QString LayoutSignature;
+    quint8 Changed = 0;
+    TFBEdit *Edit = nullptr; // the owner
+    quint8 SpreadKind = skTwoPages;
+    std::unique_ptr<TFBSinglePage> Left;
+    std::unique_ptr<TFBSinglePage> Right;
+    QImage Thumbnail;
+    quint8 Type = 0;
+    quint8 Part = spMiddle;
+    float Width = 0;
+
+private:
+    // The thumbnail's size: the spread (or its one page) fitted into 100 x 71.
+    QSize ThumbnailSize() const;
+    QString ResolveStyleDefault(const TZuMemIniFile &Style, const QString &Folder, const QString &Section,
+                                const QString &Key, bool RightPage) const;
+    void FillPage(TFBSinglePage &Page, const TZuMemIniFile &Style, const QString &Key);
+    void LoadPage(TFBSinglePage &Page, const TZuMemIniFile &Style, const TZuMemIniFile &File,
+                  const QString &Key);
+};
+
+// The empty half of a two-page first or last spread, hatched (left of the
+// first spread, right of the last; mirrored right to left).
+void HatchEmptyHalf(QImage &Thumbnail, int Part, bool RightToLeft);
+// The hatch (unless the style's [layers] nodefault is 1) and the one-pixel
+// frame in the highlight colour that every spread thumbnail gets.
+void FinishThumbnail(QImage &Thumbnail, const TFBDoublePage &Spread);

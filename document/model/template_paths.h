@@ -1,0 +1,19 @@
+#pragma once
+// Template names as styles, templates and the project index store them
+// ("{cover}\retro", "{layout}\two.data") and the folders they may point at.
+
+#include <QString>
+
+class TZuMemIniFile;
+
+// The stored name without its extension (either separator).
+QString StoredWithoutExt(const QString &Stored);
+// The template's ".data" file, placeholders expanded, as a native path.
+QString TemplateDataFile(const QString &Stored);
+// Whether an expanded path lies inside the library, installation or
+// project folders; templates come with downloads and must not point
+// anywhere else.
+bool IsTemplatePathAllowed(const QString &Expanded);
+// [common] source of a template when it passes IsTemplatePathAllowed
+// (placeholders expanded), else empty (and a line in the debug log).
+QString TemplateSourceOf(const TZuMemIniFile &Template);
