@@ -25,8 +25,10 @@
 //                   [thumb=WxH] [image=WxH] [colors=#AARRGGBB|#AARRGGBB]
 //                   [motif=plain|circles|stripes|frame|slots1|slots2|slots4]
 //                   [text=<caption drawn on the pictures>]
+//                   [elements=<prefix>:<x;y;w;h;angle>|...]
 //                   a template descriptor <base>.data ([common] version=3 and
-//                   the keys), its preview <base>.thumb and its picture
+//                   the keys, then one section [;<prefix>;<n>] per element
+//                   with its position, n counted from 0), its preview <base>.thumb and its picture
 //                   <base>.image, both JPEG drawn from the colours and motif;
 //                   for template=content the preview is the THUM image of
 //                   <base>.cnt, which holds the content's content.dat
@@ -320,10 +322,22 @@ void MakeTemplate(const TSection &s) {
             kind = pair.section(u'=', 1);
         descriptor += "\r\n" + pair.toUtf8();
     }
+    descriptor += "\r\n";
+    const QString elements = s.Ini.ReadString(s.Name, QStringLiteral("elements"));
+    int n = 0;
+    for (const QString &element : elements.split(u'|', Qt::SkipEmptyParts)) {
+        const QString prefix = element.section(u':', 0, 0), position = element.section(u':', 1);
+        if (prefix.size() != 3 || position.count(u';') != 4)
+            throw TContentError(QStringLiteral("[%1] elements need prefix:x;y;w;h;angle").arg(s.Name));
+        descriptor += "\r\n[;" + prefix.toUtf8() + ';' + QByteArray::number(n++) + "]\r\ntemplate=\r\nposition=" +
+                      position.toUtf8() + "\r\n";
+    }
     const QString data = base + QStringLiteral(".data");
-    if (!WriteFileAtomically(data, descriptor + "\r\n"))
+    if (!WriteFileAtomically(data, descriptor))
         throw TContentError(QStringLiteral("cannot write %1").arg(data));
-    if (TZuMemIniFile(data).ReadString(QStringLiteral("common"), QStringLiteral("template")) != kind)
+    const TZuMemIniFile written(data);
+    if (written.ReadString(QStringLiteral("common"), QStringLiteral("template")) != kind ||
+        written.ReadSections().size() != n + 1)
         throw TContentError(QStringLiteral("%1 does not read back").arg(data));
 
     if (s.Ini.ValueExists(s.Name, QStringLiteral("image")))

@@ -65,7 +65,7 @@ TEST_F(DemoTemplates, ThePhotoBookGroupsLoadFromTheirStyle) {
     box_.SetLanguageIndex(0);
     LoadGroup(QStringLiteral("layout"));
     // The template without a category gets the name line without a key.
-    EXPECT_EQ(Listed(), (QStringList{"=Other=1", "01one=One picture=2", "02two=Two pictures=1", "03many=Collage=1"}));
+    EXPECT_EQ(Listed(), (QStringList{"=Other=1", "01one=One picture=2", "02two=Two pictures=2", "03many=Collage=1"}));
 
     LoadGroup(QStringLiteral("content"));
     EXPECT_EQ(Listed(), (QStringList{"greetings=Greetings=2"}));
