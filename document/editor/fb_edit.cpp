@@ -867,10 +867,15 @@ void TFBEdit::UpdateLanguage() {
 }
 
 void TFBEdit::EndUpdateAndRefresh(int Flags) {
-    // The thumbnail (bit 1) and the navigator (bit 2) follow with the
-    // spreads that have them.
-    (void)Flags;
     EndUpdate();
+    if (UpdateLock != 0)
+        return;
+    if (Flags & 1)
+        UpdateThumbnail();
+    // Bit 2 (the whole navigator strip) is the strip's to follow through
+    // OnChange.
+    if (Flags & 2)
+        Changed(pcPages, -1);
 }
 
 void TFBEdit::SetAutoSaveInterval(int Minutes, bool Store) {

@@ -257,7 +257,44 @@ QList<TPrepared> PrepareBackgroundPicture(const QString &P, const QString &Id, i
     return files;
 }
 
+// What a template source names: "file|source type" with the type from the
+// template's [common] sourcetype (default "lib") when missing.
+struct TTemplateSource {
+    explicit TTemplateSource(const QString &Source)
+        : File(Field(Source, 1, u'|')), SourceType(Field(Source, 2, u'|').toLower()),
+          Info(std::make_unique<TZuMemIniFile>(TemplateDataFile(File))) {
+        if (SourceType.isEmpty())
+            SourceType = Info->ReadString(kCommon, QStringLiteral("sourcetype")).toLower();
+        if (SourceType.isEmpty())
+            SourceType = QStringLiteral("lib");
+        Type = SourceType == QLatin1String("image") ? SourceType : Info->ReadString(kCommon, QStringLiteral("type"));
+    }
+    QString File, SourceType, Type;
+    std::unique_ptr<TZuMemIniFile> Info;
+};
+
 } // namespace
+
+void TFBSinglePage::WriteBackgroundKeys(TFBObjectIni &B, const TBackgroundKeys &K, const TZuMemIniFile &Template) {
+    B.SetPosition({Width / 2, Height / 2, Width, Height, 0});
+    B.WriteValue(QStringLiteral("type"), K.Type);
+    B.WriteValue(objectkeys::Data, K.Data);
+    B.WriteValue(QStringLiteral("sourcetype"), K.SourceType);
+    B.WriteValue(QStringLiteral("source"), K.Source);
+    for (const char *key : {"alignment", "params", "color", "transparency"})
+        B.WriteValue(QLatin1String(key), Template.ReadString(kCommon, QLatin1String(key)));
+    B.WriteValue(QStringLiteral("split"), K.Split);
+    if (K.Clip.isEmpty())
+        B.DeleteKey(QStringLiteral("clip"));
+    else
+        B.WriteValue(QStringLiteral("clip"), K.Clip);
+}
+
+void TFBSinglePage::ReloadBackground(TFBObjectIni &B) {
+    B.UpdateDataWarnings();
+    if (B.Layer)
+        B.Layer->LoadFromIni(QStringLiteral("clearcache"));
+}
 
 bool TFBSinglePage::AssignBackground(const QString &Source, quint8 Single) {
     DebugLog(QStringLiteral("AssignBackground: ") + Source);
@@ -271,14 +308,11 @@ bool TFBSinglePage::AssignBackground(const QString &Source, quint8 Single) {
     QList<TPrepared> prepared;
     bool oldGone = false;
     try {
-        QString F = Field(Source, 1, u'|');
-        QString S = Field(Source, 2, u'|').toLower();
-        const TZuMemIniFile info(TemplateDataFile(F));
-        if (S.isEmpty())
-            S = info.ReadString(kCommon, QStringLiteral("sourcetype")).toLower();
-        if (S.isEmpty())
-            S = QStringLiteral("lib");
-        const QString T = S == QLatin1String("image") ? S : info.ReadString(kCommon, QStringLiteral("type"));
+        const TTemplateSource src(Source);
+        const QString &F = src.File;
+        QString S = src.SourceType;
+        const TZuMemIniFile &info = *src.Info;
+        const QString &T = src.Type;
 
         QString D, R, Src, Clip;
         const QString id = B.Id;
@@ -288,6 +322,8 @@ bool TFBSinglePage::AssignBackground(const QString &Source, quint8 Single) {
         } else if (S == QLatin1String("customlib")) {
             S = QStringLiteral("lib");
             D = TemplateSourceOf(info);
+            if (D.isEmpty())
+                Fail(QStringLiteral("the template names no source of ours"));
             R = D + QStringLiteral("|customlib");
         } else if (S == QLatin1String("extralib") || S == QLatin1String("customextralib")) {
             const QString base = ExpandStoredPath(StoredWithoutExt(F));
@@ -327,22 +363,9 @@ bool TFBSinglePage::AssignBackground(const QString &Source, quint8 Single) {
         prepared.clear();
 
         BackgroundRef = R;
-        B.SetPosition({Width / 2, Height / 2, Width, Height, 0});
-        B.WriteValue(QStringLiteral("type"), T);
-        B.WriteValue(objectkeys::Data, D);
-        B.WriteValue(QStringLiteral("sourcetype"), S);
-        B.WriteValue(QStringLiteral("source"), Src);
-        for (const char *key : {"alignment", "params", "color", "transparency"})
-            B.WriteValue(QLatin1String(key), info.ReadString(kCommon, QLatin1String(key)));
-        B.WriteValue(QStringLiteral("split"), split);
+        WriteBackgroundKeys(B, {T, D, S, Src, Clip, split}, info);
         B.WriteValue(QStringLiteral("double"), Single == 0 ? QStringLiteral("1") : QStringLiteral("0"));
-        if (Clip.isEmpty())
-            B.DeleteKey(QStringLiteral("clip"));
-        else
-            B.WriteValue(QStringLiteral("clip"), Clip);
-        B.UpdateDataWarnings();
-        if (B.Layer)
-            B.Layer->LoadFromIni(QStringLiteral("clearcache"));
+        ReloadBackground(B);
 
         if (T == QLatin1String("layer")) {
             QList<TFBObjectIni *> added;
@@ -389,14 +412,11 @@ bool TFBSinglePage::AssignCover(const QString &Source, bool Fresh, bool KeepBack
         }
     } end{Edit};
     try {
-        QString F = Field(Source, 1, u'|');
-        QString S = Field(Source, 2, u'|').toLower();
-        const TZuMemIniFile info(TemplateDataFile(F));
-        if (S.isEmpty())
-            S = info.ReadString(kCommon, QStringLiteral("sourcetype")).toLower();
-        if (S.isEmpty())
-            S = QStringLiteral("lib");
-        const QString T = S == QLatin1String("image") ? S : info.ReadString(kCommon, QStringLiteral("type"));
+        const TTemplateSource src(Source);
+        const QString &F = src.File;
+        QString S = src.SourceType;
+        const TZuMemIniFile &info = *src.Info;
+        const QString &T = src.Type;
         const auto flag = [&](const char *key) { return info.ReadString(kCommon, QLatin1String(key)) == QLatin1String("1"); };
 
         bool noBackground = false, noLayout = false;
@@ -415,6 +435,8 @@ bool TFBSinglePage::AssignCover(const QString &Source, bool Fresh, bool KeepBack
             noBackground = flag("nobackground");
             noLayout = flag("nolayout");
             D = TemplateSourceOf(info);
+            if (D.isEmpty())
+                Fail(QStringLiteral("the template names no source of ours"));
             if (Edit)
                 Edit->CoverTemplate = D;
             S = QStringLiteral("lib");
@@ -462,22 +484,9 @@ bool TFBSinglePage::AssignCover(const QString &Source, bool Fresh, bool KeepBack
             B->DeleteFiles(0x10);
             CommitPrepared(prepared);
             prepared.clear();
-            B->SetPosition({Width / 2, Height / 2, Width, Height, 0});
             B->WriteValue(objectkeys::Index, 0);
-            B->WriteValue(QStringLiteral("type"), T);
-            B->WriteValue(objectkeys::Data, D);
-            B->WriteValue(QStringLiteral("sourcetype"), S);
-            B->WriteValue(QStringLiteral("source"), Src);
-            for (const char *key : {"alignment", "params", "color", "transparency"})
-                B->WriteValue(QLatin1String(key), info.ReadString(kCommon, QLatin1String(key)));
-            B->WriteValue(QStringLiteral("split"), 0);
-            if (Clip.isEmpty())
-                B->DeleteKey(QStringLiteral("clip"));
-            else
-                B->WriteValue(QStringLiteral("clip"), Clip);
-            B->UpdateDataWarnings();
-            if (B->Layer)
-                B->Layer->LoadFromIni(QStringLiteral("clearcache"));
+            WriteBackgroundKeys(*B, {T, D, S, Src, Clip, QStringLiteral("0")}, info);
+            ReloadBackground(*B);
         }
 
         if (!noLayout) {

@@ -132,6 +132,12 @@ private:
     TFBObjectIni &NewBackgroundRecord(int Index);
     void SetDefaultBackground(TFBObjectIni &B);
     void AssignMissingIndices();
+    // The background keys a background or cover template sets.
+    struct TBackgroundKeys {
+        QString Type, Data, SourceType, Source, Clip, Split;
+    };
+    void WriteBackgroundKeys(TFBObjectIni &B, const TBackgroundKeys &Keys, const TZuMemIniFile &Template);
+    static void ReloadBackground(TFBObjectIni &B);
     void MakeLayer(TFBObjectIni &Record);
     TFBObjectIni &AppendFromSection(const TZuMemIniFile &File, const QString &Section);
 };

@@ -44,14 +44,7 @@ protected:
 
     // The editor set up for a product's format with the default style.
     void Open(etest::EditorView &v, qint32 product, int format, int &pages) {
-        TFBEdit &e = *v.edit;
-        e.ProductNumber = product;
-        e.FormatNumber = format;
-        e.StyleName = QStringLiteral("default");
-        e.RegisterLibraryFolders();
-        e.ReadBookFormat();
-        pages = 0;
-        e.LoadStyle(e.StyleName, pages);
+        etest::OpenFormat(*v.edit, product, format, pages);
     }
 
     TFBImageProperties saved_;

@@ -83,6 +83,18 @@ struct EditorView {
     std::unique_ptr<TFBEdit> edit;
 };
 
+// The editor set up for a product's format with its default style, as a
+// new project is ({libroot} registered by the caller).
+inline void OpenFormat(TFBEdit &e, qint32 product, int format, int &pages) {
+    e.ProductNumber = product;
+    e.FormatNumber = format;
+    e.StyleName = QStringLiteral("default");
+    e.RegisterLibraryFolders();
+    e.ReadBookFormat();
+    pages = 0;
+    e.LoadStyle(e.StyleName, pages);
+}
+
 // The product configuration of a test: {data}/license.dat in a folder of
 // its own (or the given one), read afresh; the next reader opens its own.
 class ProductConfigFolder {

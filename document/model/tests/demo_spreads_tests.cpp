@@ -37,13 +37,8 @@ protected:
     // makes it.
     void Build(etest::EditorView &v, qint32 product, int format) {
         TFBEdit &e = *v.edit;
-        e.ProductNumber = product;
-        e.FormatNumber = format;
-        e.StyleName = QStringLiteral("default");
-        e.RegisterLibraryFolders();
-        e.ReadBookFormat();
         int pages = 0;
-        e.LoadStyle(e.StyleName, pages);
+        etest::OpenFormat(e, product, format, pages);
         e.RunStyleScript();
         for (int part = spCover; part <= spLast; ++part)
             e.AddSpread(part, part);

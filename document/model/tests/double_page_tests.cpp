@@ -381,3 +381,28 @@ TEST_F(PagesTest, PaintModesBuildTheirStageLists) {
     EXPECT_EQ(stages(2), QStringLiteral("10,s5,11"));
     EXPECT_EQ(stages(4), QStringLiteral("s2,10,20"));
 }
+
+TEST_F(PagesTest, UpdateThumbnailRendersTheViewAndPutsItsModeAndLayersBack) {
+    LayerFactory pattern("TFBClipartObject", MakePatternLayer);
+    SetFormat(0, 210, 297, 0);
+    TFBDoublePage &s = AddSpread(spMiddle);
+    TFBObjectIni &clip = AddWithData(*s.Left, otClipart, QStringLiteral("50;50;20;20;0"));
+    TFBEdit &e = Edit();
+    e.SetWorkspaceSize(50, 60, s.Height, s.Width);
+    e.CurrentSpread = 0;
+    s.CreateLayers(&e, &e.LayerImage, 0);
+    ASSERT_TRUE(clip.Layer);
+    e.SetPaintMode(1);
+    const int stages = view_->image.PaintStages().Count();
+    int pages = 0;
+    e.OnChange = [&](TZuProject &, quint32 parts, qint32) { pages += (parts & pcPages) != 0; };
+    e.BeginUpdate();
+    e.EndUpdateAndRefresh(1);
+    EXPECT_EQ(s.Thumbnail.size(), QSize(100, 71));
+    // The pattern's colours, not the white page.
+    EXPECT_NE(s.Thumbnail.pixel(50, 35), qRgb(255, 255, 255));
+    EXPECT_EQ(e.PaintMode, 1);
+    EXPECT_EQ(view_->image.PaintStages().Count(), stages);
+    EXPECT_FALSE(clip.Layer->LayerOptions() & LOB_OFFSCREEN);
+    EXPECT_EQ(pages, 1);
+}

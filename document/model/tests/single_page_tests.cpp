@@ -327,3 +327,26 @@ TEST_F(PagesTest, LoadWithFilesFreesTheOldRecordsBeforeTheirFilesComeBack) {
     EXPECT_TRUE(HomeFiles().contains(id + QStringLiteral(".image")));
     EXPECT_EQ(page.RecordList()[0]->Page, &page);
 }
+
+TEST_F(PagesTest, ACustomTemplatesSourceMustLieInTheLibraryOrProject) {
+    TFBDoublePage &s = AddSpread(spMiddle);
+    TFBSinglePage &page = *s.Left;
+    WriteFile(QStringLiteral("lib/mine/paper.data"), "[common]\ntype=solid\n");
+    const QString inside = WriteFile(QStringLiteral("user/inside.data"),
+                                     "[common]\ntype=solid\ncolor=#FF010203\nsource={lib}\\mine\\paper\n");
+    const QString outside = WriteFile(QStringLiteral("user/outside.data"),
+                                      "[common]\ntype=solid\ncolor=#FF040506\nsource=/etc/passwd\n");
+    const QString dotted = WriteFile(QStringLiteral("user/dotted.data"),
+                                      "[common]\ntype=solid\nsource={lib}\\..\\user\\outside\n");
+    ASSERT_TRUE(page.AssignBackground(inside + QStringLiteral("|customlib"), 1));
+    const TFBObjectIni &bg = *page.RecordList()[0];
+    EXPECT_EQ(bg.ReadString(objectkeys::Data), QStringLiteral("{lib}\\mine\\paper"));
+    EXPECT_EQ(bg.ReadString(QStringLiteral("sourcetype")), QStringLiteral("lib"));
+    EXPECT_EQ(page.BackgroundRef, QStringLiteral("{lib}\\mine\\paper|customlib"));
+    for (const QString &refused : {outside, dotted}) {
+        SCOPED_TRACE(refused.toStdString());
+        EXPECT_FALSE(page.AssignBackground(refused + QStringLiteral("|customlib"), 1));
+        EXPECT_EQ(page.RecordList()[0]->ReadString(QStringLiteral("color")), QStringLiteral("#FF010203"));
+        EXPECT_FALSE(page.AssignCover(refused + QStringLiteral("|customlib"), false, false, false));
+    }
+}
