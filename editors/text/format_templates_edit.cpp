@@ -20,6 +20,8 @@
 #include <QRegularExpressionValidator>
 #include <QTreeView>
 
+#include <cmath>
+
 namespace {
 
 enum TColumn { colPointer, colName, colFont, colSize, colBold, colItalic, colUnderline, colColor, colAlignment, colCount };
@@ -194,6 +196,10 @@ bool TPropertyEditLink::eventFilter(QObject *watched, QEvent *event) {
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 
+QSize TPropertyEditLink::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), RowHeight};
+}
+
 void TPropertyEditLink::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const auto *model = qobject_cast<const TFormatTemplatesModel *>(index.model());
     QStyleOptionViewItem opt = option;
@@ -306,6 +312,9 @@ TfrmFormatTemplatesEdit::TfrmFormatTemplatesEdit(QWidget *parent)
     if (lng_->IsRightToLeft())
         setLayoutDirection(Qt::RightToLeft); // the columns run from the right
     const double scale = Scale(this);
+    // Rows and header are 20 pixels high at 96 dots per inch.
+    link_->RowHeight = static_cast<int>(std::lround(20 * scale));
+    ui_->VST->header()->setFixedHeight(link_->RowHeight);
     const int widths[colCount] = {16, 130, 130, 44, 24, 24, 24, 40, 28};
     int sum = 0;
     for (int w : widths)
