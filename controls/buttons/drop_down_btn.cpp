@@ -1,5 +1,7 @@
 #include "controls/buttons/drop_down_btn.h"
 
+#include "controls/buttons/zu_buttons.h"
+
 #include "core/util/colors.h"
 
 #include <QApplication>
@@ -516,10 +518,7 @@ void TDropDownButton::mousePressEvent(QMouseEvent *event) {
         if (dropDown_) {
             const bool rightAligned = dropDown_->layoutDirection() == Qt::RightToLeft;
             const QPoint corner = rightAligned ? rect().bottomRight() + QPoint(1, 1) : rect().bottomLeft() + QPoint(0, 1);
-            QPoint at = mapToGlobal(corner);
-            if (rightAligned)
-                at.rx() -= dropDown_->sizeHint().width();
-            dropDown_->exec(at);
+            DropMenu(dropDown_, mapToGlobal(corner), rightAligned);
             // The menu took the release: nothing is held any more.
             if (QWidget *grabber = QWidget::mouseGrabber())
                 grabber->releaseMouse();
