@@ -1,5 +1,6 @@
 #include "controls/library/zu_lib_browser.h"
 
+#include "controls/common/crossed_box.h"
 #include "controls/misc/zu_paint_panel.h"
 #include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr QRgb kNoSelectionFrame = 0xFF215AAD; // $AD5A21
 constexpr qint64 kMaxThumbFile = 32 << 20;
 constexpr int kEmptyTextBox = 300;
 
@@ -34,11 +34,7 @@ QImage NoSelectionPicture(QSize size) {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter p(&image);
-    p.setPen(QColor(kNoSelectionFrame));
-    p.drawRect(0, 0, size.width() - 1, size.height() - 1);
-    p.setPen(Qt::black);
-    p.drawLine(3, 3, size.width() - 5, size.height() - 5);
-    p.drawLine(size.width() - 3, 3, 3, size.height() - 3);
+    DrawCrossedBox(p, image.rect(), kCrossedBoxFrame, qRgb(255, 255, 255), qRgb(0, 0, 0));
     return image;
 }
 
