@@ -271,7 +271,6 @@ void TZuLibBrowser::FillList(int Columns, int Rows) {
 }
 
 bool TZuLibBrowser::Popup(QWidget *Control, QPoint Point, int Columns, int Rows) {
-    pickedFlag_ = false;
     picked_ = nullptr;
     const QPoint global = Control ? Control->mapToGlobal(Point) : Point;
     FillList(Columns, Rows);
@@ -296,7 +295,7 @@ bool TZuLibBrowser::Popup(QWidget *Control, QPoint Point, int Columns, int Rows)
     if (ELV->isVisible() && !items_.empty())
         ELV->setFocus();
     TfmDropDown::Popup(Control, x, global.y());
-    return pickedFlag_;
+    return Picked();
 }
 
 bool TZuLibBrowser::OpenPickedEntry(const QString &ItemRef, const QByteArray &TypeTag, const QByteArray &ChunkTag) {
@@ -325,7 +324,6 @@ void TZuLibBrowser::ELVItemClick(int index) {
     if (!item)
         return;
     picked_ = item;
-    pickedFlag_ = true;
     Close();
 }
 
