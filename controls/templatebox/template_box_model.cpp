@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
 
 namespace {
@@ -50,6 +51,42 @@ void FillFileRecord(TZuTemplate &record, const QString &categoryKey, const QStri
     record.Enabled = enabled;
     record.BuiltIn = builtIn;
     record.FilterValue = filterValue;
+}
+
+// The sources a source list names, in order: stored paths (placeholders
+// kept) and whether they load enabled. A mask skips files named already;
+// the expanded paths are kept so that this check stays a lookup.
+struct TCollectedSources {
+    std::vector<std::pair<QString, bool>> Paths;
+    QSet<QString> Expanded;
+
+    void Add(const QString &stored, const QString &expanded, bool enabled) {
+        Paths.emplace_back(stored, enabled);
+        Expanded.insert(expanded);
+    }
+};
+
+void CollectPath(const QString &path, const QString &folder, bool enabled, TCollectedSources &collected) {
+    auto [dir, name] = SplitPath(path);
+    if (dir.isEmpty())
+        dir = folder;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".data");
+    if (!name.contains(u'*')) {
+        const QString stored = dir + u'/' + name;
+        const QString expanded = ExpandPath(stored);
+        if (QFileInfo(expanded).isFile())
+            collected.Add(stored, expanded, enabled);
+        return;
+    }
+    const QString expandedDir = ExpandPath(dir);
+    QStringList files;
+    FindFilesByExt(expandedDir, QStringLiteral(".data.lib"), false, files);
+    for (const QString &file : files) {
+        const QString fileName = QFileInfo(file).fileName();
+        if (MatchesWildcard(fileName, name) && !collected.Expanded.contains(file))
+            collected.Add(dir + u'/' + fileName, file, enabled);
+    }
 }
 
 } // namespace
@@ -113,34 +150,6 @@ void TTemplateBox::LoadTemplateFolder(const QString &pattern, const QString &gro
     categories_->Sort();
 }
 
-void TTemplateBox::CollectPath(const QString &path, const QString &folder, bool enabled,
-                               std::vector<std::pair<QString, bool>> &collected) {
-    auto [dir, name] = SplitPath(path);
-    if (dir.isEmpty())
-        dir = folder;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".data");
-    const auto alreadyCollected = [&](const QString &expanded) {
-        for (const auto &[p, e] : collected)
-            if (ExpandPath(p) == expanded)
-                return true;
-        return false;
-    };
-    if (!name.contains(u'*')) {
-        const QString stored = dir + u'/' + name;
-        if (QFileInfo(ExpandPath(stored)).isFile())
-            collected.emplace_back(stored, enabled);
-        return;
-    }
-    QStringList files;
-    FindFilesByExt(ExpandPath(dir), QStringLiteral(".data.lib"), false, files);
-    for (const QString &file : files) {
-        const QString fileName = QFileInfo(file).fileName();
-        if (MatchesWildcard(fileName, name) && !alreadyCollected(file))
-            collected.emplace_back(dir + u'/' + fileName, enabled);
-    }
-}
-
 void TTemplateBox::LoadFromList(const QString &folder, const QString &listFile, const QString &filterKey,
                                 const QString &group, const QString &section) {
     LoadCategoryNames(ParentFolder(ExpandPath(folder)), group);
@@ -151,14 +160,14 @@ void TTemplateBox::LoadFromList(const QString &folder, const QString &listFile, 
     } catch (const EZuError &e) {
         LogFailure(listFile, e);
     }
-    std::vector<std::pair<QString, bool>> collected;
+    TCollectedSources collected;
     if (lines) {
         for (const TSourceListLine &line : *lines)
             CollectPath(line.Path, folder, line.Enabled, collected);
     } else {
         CollectPath(folder + QStringLiteral("/*"), folder, true, collected);
     }
-    for (const auto &[path, enabled] : collected) {
+    for (const auto &[path, enabled] : collected.Paths) {
         if (path.endsWith(QLatin1String(".data"), Qt::CaseInsensitive))
             AddTemplateFile(path, filterKey, enabled);
         else
