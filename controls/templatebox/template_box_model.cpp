@@ -53,6 +53,27 @@ void FillFileRecord(TZuTemplate &record, const QString &categoryKey, const QStri
     record.FilterValue = filterValue;
 }
 
+// Every descriptor of a template folder as an enabled record, then sorted.
+// Descriptors without a category go to the empty key or are left out.
+void AddFolderDescriptors(TTemplateCategories &categories, const QString &pattern, const QString &filterKey,
+                          bool builtIn, bool keepUncategorised) {
+    QStringList files;
+    FindFilesByExt(ExpandPath(pattern), QStringLiteral("data"), false, files);
+    for (const QString &file : files) {
+        try {
+            const TTemplateDescriptor d = ReadTemplateDescriptor(file, filterKey);
+            if (d.Category.isEmpty() && !keepUncategorised)
+                continue;
+            TTemplateCategoryItem *item = categories.FindOrAddCategory(d.Category);
+            FillFileRecord(*item->Add(), item->Key, pattern + u'/' + QFileInfo(file).fileName(), d.FilterValue,
+                           builtIn, true);
+        } catch (const EZuError &e) {
+            LogFailure(file, e);
+        }
+    }
+    categories.Sort();
+}
+
 // The sources a source list names, in order: stored paths (placeholders
 // kept) and whether they load enabled. A mask skips files named already;
 // the expanded paths are kept so that this check stays a lookup.
@@ -113,21 +134,7 @@ void TTemplateBox::LoadFolder(const QString &pattern, const QString &group, cons
     LoadCategoryNames(ParentFolder(ExpandPath(namesFolder)), group);
     ClearThumbs();
     shownIndex_ = -2;
-    QStringList files;
-    FindFilesByExt(ExpandPath(pattern), QStringLiteral("data"), false, files);
-    for (const QString &file : files) {
-        try {
-            const TTemplateDescriptor d = ReadTemplateDescriptor(file, filterKey);
-            if (d.Category.isEmpty())
-                continue;
-            TTemplateCategoryItem *item = categories_->FindOrAddCategory(d.Category);
-            FillFileRecord(*item->Add(), item->Key, pattern + u'/' + QFileInfo(file).fileName(), d.FilterValue,
-                           !userFolder, true);
-        } catch (const EZuError &e) {
-            LogFailure(file, e);
-        }
-    }
-    categories_->Sort();
+    AddFolderDescriptors(*categories_, pattern, filterKey, !userFolder, false);
 }
 
 void TTemplateBox::LoadTemplateFolder(const QString &pattern, const QString &group, const QString &filterKey) {
@@ -135,19 +142,7 @@ void TTemplateBox::LoadTemplateFolder(const QString &pattern, const QString &gro
     sourcePath_ = expanded;
     LoadCategoryNames(ParentFolder(expanded), group);
     ClearCategories();
-    QStringList files;
-    FindFilesByExt(expanded, QStringLiteral("data"), false, files);
-    for (const QString &file : files) {
-        try {
-            const TTemplateDescriptor d = ReadTemplateDescriptor(file, filterKey);
-            TTemplateCategoryItem *item = categories_->FindOrAddCategory(d.Category);
-            FillFileRecord(*item->Add(), item->Key, pattern + u'/' + QFileInfo(file).fileName(), d.FilterValue,
-                           true, true);
-        } catch (const EZuError &e) {
-            LogFailure(file, e);
-        }
-    }
-    categories_->Sort();
+    AddFolderDescriptors(*categories_, pattern, filterKey, true, true);
 }
 
 void TTemplateBox::LoadFromList(const QString &folder, const QString &listFile, const QString &filterKey,
