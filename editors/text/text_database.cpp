@@ -265,13 +265,7 @@ QStandardItem *TTextDatabase::SaveText(const QString &title, const QByteArray &r
         else
             node = AddText(userNode_, r, kOwnTextsCategory, stored);
     }
-    QList<QList<QStandardItem *>> rows;
-    while (userNode_->rowCount() > 0)
-        rows << userNode_->takeRow(0);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return a.first()->text() < b.first()->text(); });
-    for (auto &row : rows)
-        userNode_->appendRow(row);
+    SortNode(userNode_);
     return node;
 }
 
