@@ -29,10 +29,11 @@ std::function<bool(QWidget *)> &OptionsHook() {
     return hook;
 }
 
-// A placeholder that is not registered stays in the expanded text.
+// A placeholder that is not registered stays at the front of the expanded
+// text (a registered folder may itself hold braces).
 QString ExpandedOrEmpty(const QString &path) {
     const QString expanded = ExpandPath(path);
-    return expanded.contains(QLatin1Char('{')) ? QString() : expanded;
+    return expanded.startsWith(QLatin1Char('{')) ? QString() : expanded;
 }
 
 class TEditHost : public TSpellTextHost {
