@@ -179,10 +179,15 @@ void TSpellCheck::ApplyOptions() {
     if (ReadProductSetting(QStringLiteral("simplespellcheck"), QStringLiteral("engine")) == QLatin1String("1"))
         options &= ~static_cast<unsigned>(soLiveSpelling);
     checker_.SetOptions(options);
-    if (highlighter_) {
-        highlighter_->SetActive(options & soLiveSpelling);
+    if (!highlighter_)
+        return;
+    // Switching the underline on or off repaints already; otherwise the
+    // other bits may change what is underlined.
+    const bool live = options & soLiveSpelling;
+    if (highlighter_->Active() != live)
+        highlighter_->SetActive(live);
+    else
         Recheck();
-    }
 }
 
 void TSpellCheck::Recheck() {
