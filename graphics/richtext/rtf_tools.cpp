@@ -29,6 +29,7 @@ struct TRtfEngine {
     QPointer<QTextDocument> doc;
     std::weak_ptr<const TPrinterDC> reference;
     int tag = 0;
+    int users = 0;
 };
 
 TRtfEngine &Engine() {
@@ -138,6 +139,27 @@ bool InitRtfEngine(const std::weak_ptr<const TPrinterDC> &TargetDC) {
 std::weak_ptr<const TPrinterDC> RtfEngineReferenceDC() { return Engine().reference; }
 
 int RtfEngineTag() { return Engine().tag; }
+
+int AddRtfEngineUser() {
+    TRtfEngine &e = Engine();
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        EngineDocument();
+    return ++e.users;
+}
+
+int ReleaseRtfEngineUser() {
+    TRtfEngine &e = Engine();
+    if (e.users == 0)
+        return 0;
+    if (--e.users == 0) {
+        delete e.doc.data();
+        e.reference.reset();
+        e.tag = 0;
+    }
+    return e.users;
+}
+
+int RtfEngineUsers() { return Engine().users; }
 
 bool IsTextOverflow(float UsedHeight, float Height) {
     return std::nearbyint(static_cast<double>(UsedHeight) * 10) / 10 > static_cast<double>(Height);

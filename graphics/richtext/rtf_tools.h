@@ -55,6 +55,13 @@ void SetReferenceLayout(QTextDocument &Doc, const QPaintDevice *Device);
 bool InitRtfEngine(const std::weak_ptr<const TPrinterDC> &TargetDC);
 std::weak_ptr<const TPrinterDC> RtfEngineReferenceDC();
 int RtfEngineTag(); // calls of InitRtfEngine so far
+// The editors share the engine: each raises its user count when it is made
+// and lowers it when it goes. At 0 the hidden document is freed and the
+// reference forgotten, so no engine keeps a device its owner freed. Both
+// return the new count; lowering at 0 changes nothing.
+int AddRtfEngineUser();
+int ReleaseRtfEngineUser();
+int RtfEngineUsers();
 
 void ReleaseTextMetafile(TZuRtfData &Data);
 bool RenderTextMetafile(TZuRtfData &Data);

@@ -1,0 +1,289 @@
+#pragma once
+// TFBEdit: the open project and the only way in which panels and dialogs
+// change the document. The main window makes one on its page view for the
+// whole run; previews and the temporary editor make their own.
+//
+// This unit holds the editor's state and construction, its callbacks and
+// busy states, the current spread, selection and hover, the settings of the
+// product configuration, the library folders, the book format and the
+// style, the view modes, the page geometry, the workspace size, the text
+// engine's printer context and the finders over spreads.
+//
+// The document links no widgets: the main window binds the callbacks
+// (OnChange, OnProgress, OnEditObject, OnNavigate, OnPaint, OnObjectPicked)
+// and installs the tip-bar host at start-up; PopupMenu is only handed on.
+
+#include "document/editor/book_format.h"
+#include "document/editor/project_class.h"
+#include "document/elements/layout_object.h"
+#include "document/model/object_ini.h"
+#include "graphics/imaging/image_properties.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TFBEdit;
+class TFBGuiLayers;
+class TFBScript;
+class TZuMemIniFile;
+class TZoomLayer;
+
+// A spread as the editor holds it (cover, first, middle or last, with its
+// two pages); the spread unit's class derives from it.
+class TFBSpread {
+public:
+    virtual ~TFBSpread() = default;
+    virtual TFBSpreadPlace Place() const = 0;
+};
+
+// Where the editor's tip bar entries go: the main window's message bar.
+// Without a host no tip shows.
+using TTipBarHost = std::function<void(const QString &Name, int ImageIndex)>;
+void SetTipBarHost(TTipBarHost Host);
+void ShowTipBar(const QString &Name, int ImageIndex);
+
+// What LoadSettings reads, shared by every editor of the run.
+struct TFBEditSettings {
+    int BadResDpi = 150;
+    int MinResDpi = 250;
+    int PrintResDpi = 300;
+    TFBWarningStates IgnoreWarnings = 0;
+    QString TxtImageDragDrop; // placeholder of an empty picture
+    QString TxtTextDbl;       // placeholder of an empty text
+    QString TxtDynObj;
+    QString TxtTextParams;
+    QString Captions;         // page captions, ";"-separated
+};
+const TFBEditSettings &EditSettings();
+
+// The mouse target: an element, or one of the two pseudo-targets.
+struct TFBHover {
+    enum : quint8 { None = 0, Element = 0, WholeSpread = 1, PageArea = 2 };
+    TFBLayoutObject *Object = nullptr;
+    quint8 Pseudo = None;
+    bool IsElement() const { return Object && Pseudo == None; }
+    bool IsEmpty() const { return !Object && Pseudo == None; }
+    friend bool operator==(const TFBHover &, const TFBHover &) = default;
+};
+
+// The page under edit and where it lies (Offset, PageCorner, GridOrigin and
+// TrimRect in spread millimetres).
+struct TFBPageGeometry {
+    TFBObjectPage *Page = nullptr;
+    float Offset = 0;
+    float Reserved = 0;
+    float PageWidth = 0;
+    float PageHeight = 0;
+    QPointF PageCorner;
+    QPointF GridOrigin;
+    TFloatRect TrimRect;
+};
+
+// One picture file in use and the MD5 of its lower-cased name.
+struct TImageUseInfo {
+    QString FileName;
+    QString Hash;
+};
+using TImageUseInfoArray = QList<TImageUseInfo>;
+
+// The layers of the workspace that the editor tracks.
+struct TFBLayerInfo {
+    TLayerRef DragDrop, Grid, Project, Tool, Spine, TopObject, TopArrangementObject, Background;
+    int WorkspaceLayerCount = 4;
+};
+
+// The editor's view as the records make layers on it: off-screen layers
+// belong to it until the editor goes.
+class TFBViewLayerImage : public TFBLayerImage {
+public:
+    explicit TFBViewLayerImage(TImage32 *View) : view_(View) {}
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    void AdoptLayer(std::unique_ptr<TFBLayoutObject> Layer) override;
+    void Clear() { adopted_.clear(); }
+
+private:
+    TImage32 *view_;
+    std::vector<std::unique_ptr<TFBLayoutObject>> adopted_;
+};
+
+// The empty tool layer: no tool, or selection outside creative mode.
+class TFBDummyLayer : public TPositionedLayer {
+public:
+    explicit TFBDummyLayer(TLayerCollection *Collection) : TPositionedLayer(Collection) {}
+};
+
+// BusyState values.
+enum : quint8 {
+    bsIdle = 0,
+    bsNewProject = 1,
+    bsLoading = 3,
+    bsSaving = 4,
+    bsAutoFill = 5,
+    bsBatch = 6,
+    bsEditObject = 7,
+};
+
+// Workspace painters chosen by SetWorkspaceMode.
+enum class TFBPainter { Plain, Spread, SpreadWithShadows, Light };
+
+// Archive progress kinds.
+enum : int { zpBytesDone = 1, zpEnd = 2, zpTotalSize = 4 };
+
+// The style and script names a project or the start assistant gives are
+// plain names inside {styledir}: not empty, no separator, no "..".
+bool IsPlainStyleName(const QString &Name);
+
+class TFBEdit : public TZuProject, public TFBObjectHost {
+public:
+    using TEditObjectEvent = std::function<void(TFBEdit &, TFBLayoutObject *, int Tab)>;
+    using TNotifyEvent = std::function<void(TFBEdit &)>;
+    using TPaintEvent = std::function<void(TFBEdit &, Bitmap32 &)>;
+    using TObjectPickedEvent = std::function<void(TFBEdit &, TFBLayoutObject *, int Param)>;
+
+    TFBEdit(TImage32 *View, TLayerCollection *LayerCollection);
+    ~TFBEdit() override;
+
+    // --- TFBObjectHost ------------------------------------------------------
+    QList<TFBObjectIni *> AllRecords() const override;
+    int BusyState() const override { return busyState_; }
+    TFBWarningStates IgnoredWarnings() const override;
+    QString GetProjectOption(const QString &Name) const override;
+    void SetProjectOption(const QString &Name, const QString &Value) override;
+    using TZuProject::SetModified;
+    void SetModified() override { TZuProject::SetModified(true, 0xFFFFFFFFu, -1); }
+
+    void SetBusyState(quint8 Value) { busyState_ = Value; }
+
+    // --- Callbacks ----------------------------------------------------------
+    void SetCancel(bool Value) override;
+    void CallEditObject(TFBLayoutObject *Element);
+    void ZipProgress(int Kind, qint64 Value);
+
+    // --- Spreads, pages and elements ----------------------------------------
+    TFBSpread *GetCurrentDoublePage() const;
+    int GetPageCount() const;
+    TFBObjectPage *GetPageBySlot(int Slot) const;
+    TFBObjectPage *GetTargetPage(float &X, float Y, bool Centre) const;
+    TFBObjectPage *PageOfObject(const TFBLayoutObject *Element) const;
+    TFBLayoutObject *FindObjectOnSpread(const QString &Name) const;
+    bool FindObjectIni(const QString &Name, TFBObjectIni *&Ini) const;
+    bool CollectObjectNames(quint8 Kind, QString &Names) const;
+    bool CollectObjectInis(QList<TFBObjectIni *> &List, const QList<quint8> &Kinds) const;
+    bool CollectLinkedInis(QList<TFBObjectIni *> &List, const QString &Id) const;
+    static void GetInisBounds(const QList<TFBObjectIni *> &List, TFloatRect &Rect);
+    void GetTopRecord(TFBObjectIni *&Record) const;
+    TFBLayoutObject *CreateObjectLayer(const QString &Name);
+    void BuildImageList();
+    // False when the file cannot be written.
+    bool WriteLayerInfo(const QString &FileName, TImage32 *View) const;
+
+    // --- Selection and view -------------------------------------------------
+    void SetSelectedObject(TFBLayoutObject *Element);
+    void SetHoverObject(const TFBHover &Target);
+    void ClearSelection();
+    void RememberSelection(int Flags);
+    void RestoreSelection();
+    void SetCreativeMode(bool On);
+    void SetWorkspaceTool(quint8 Tool);
+    void SetViewExtras(quint8 Flags);
+    void SetViewOnly(bool On);
+    void SetWorkspaceMode(quint8 Mode);
+    void SetWorkspaceSize(int MarginX, int MarginY, float Height, float Width);
+    void GetPageGeometry(TFBPageGeometry &Info) const;
+    // Goes to a spread (the navigation proper comes with the spread
+    // operations); OnNavigate hears of it while the editor is idle.
+    virtual void Navigate(int Index);
+
+    // --- Settings and files -------------------------------------------------
+    void LoadSettings();
+    void RegisterLibraryFolders();
+    void ReadBookFormat();
+    void LoadStyle(const QString &StyleName, int &PageCount);
+    void UpdateDynamicBleed(float SpineWidth);
+    bool PrepareTextEngine(bool UseProjectDpi);
+    void RebuildTextParams();
+    void SetProjectDefaults();
+    void RunStyleScript();
+    // A style script adds an element (States: element state bits).
+    virtual void ObjectAddFromScript(quint8 Type, const QString &FileName, float X, float Y,
+                                     float W, float H, float Rotate, quint32 States);
+    void UpdateLanguage() override;
+    void EndUpdateAndRefresh(int Flags);
+    void SetAutoSaveInterval(int Minutes, bool Store);
+    bool IsAutoSaveDue() const;
+    // The monotonic clock of LastSaveTick, in milliseconds.
+    static qint64 TickCount();
+
+    // --- State --------------------------------------------------------------
+    float AspectRatio = 0;
+    qint64 AutoSaveInterval = 0;
+    int AutoSaveMinutes = 0;
+    qint64 LastSaveTick = 0;
+    TFBBookFormat BookFormat;
+    bool ClipboardMonitorEnabled = true;
+    QString CoverTemplate;
+    bool CreativeMode = false;
+    std::vector<std::unique_ptr<TFBSpread>> Spreads;
+    quint8 ToolMode = 0;
+    qint32 ToolParam = 0;
+    QString LastError;
+    TFBImageProperties DefaultImageProperties;
+    std::unique_ptr<TGridLayer> GridLayer;
+    std::unique_ptr<TFBGuiLayers> GuiLayers;
+    int WorkspaceHeightPx = 0;
+    float WorkspaceHeightMM = 0;
+    TFBHover Hover;
+    TImageUseInfoArray PicturesInUse;
+    bool KeyMoving = false;
+    TFBLayerInfo LayerInfo;
+    bool Pressing = false;
+    int PressX = 0, PressY = 0;
+    int CurrentSpread = -1;
+    QStringList AllowedPageCounts;
+    quint8 PreviewKind = 0;
+    qint32 PrinterDpi = 0;
+    bool ViewOnly = false;
+    std::unique_ptr<TFBScript> ScriptEngine;
+    TFBLayoutObject *Selected = nullptr;
+    QString StyleName;
+    std::unique_ptr<TZuMemIniFile> StyleIni;
+    TZuHashList TextParams;
+    std::unique_ptr<TCustomLayer> ToolLayer;
+    quint8 WorkspaceTool = 0;
+    int WorkspaceWidthPx = 0;
+    float WorkspaceWidthMM = 0;
+    quint8 ViewExtras = 0;
+    QString SavedSelection, SavedHover;
+    int SavedSpread = -1;
+    quint8 WorkspaceMode = 0;
+    quint8 PaintMode = 0;
+    TFBPainter Painter = TFBPainter::Plain;
+    qint64 ZipSize = 0, ZipDone = 0;
+    // The cancel of the archive being loaded or saved (none outside).
+    std::function<void(bool)> ZipCancel;
+    TFBViewLayerImage LayerImage;
+
+    TEditObjectEvent OnEditObject;
+    TNotifyEvent OnNavigate;
+    TPaintEvent OnPaint;
+    TObjectPickedEvent OnObjectPicked;
+
+protected:
+    void Paint(Bitmap32 &Buffer) override;
+
+private:
+    void RebuildToolLayer();
+    void ApplyZoom(TZoomLayer &Zoom);
+    QList<TFBObjectPage *> PagesOfSpread(const TFBSpread *Spread) const;
+    QList<TFBObjectPage *> AllPages() const;
+
+    quint8 busyState_ = bsIdle;
+    QMetaObject::Connection clipboardConnection_;
+};
