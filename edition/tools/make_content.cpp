@@ -40,11 +40,19 @@
 //                   sharpen, brightness, contrast, maskkind, maskname,
 //                   maskcolor, masksize, maskborder]
 //                   a picture's adjustments in its filter file
+//   kind=textdb     source=<texts.txt>  target=<file.lib>
+//                   the text database's container: textdb.dbf/.dbt with one
+//                   RTF text per source line "category|section|line/line"
+//                   (category 0: lines joined by line breaks; 1: the first
+//                   line a bold title; others: one paragraph)
+//   kind=owntexts   target=<file.dbf>
+//                   the user's own texts, an empty table
 //
 // Every file made is read back with the program's readers before the next
 // section; any failure stops with a message and exit code 1.
 
 #include "core/environment/placeholders.h"
+#include "editors/text/text_database.h"
 #include "core/formats/container_io.h"
 #include "core/util/errors.h"
 #include "core/util/file_utils.h"
@@ -69,6 +77,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -465,13 +474,103 @@ void MakeFilter(const TSection &s) {
         throw TContentError(QStringLiteral("%1 does not read back").arg(target));
 }
 
+// Text as RTF: ASCII as it is (RTF's own characters escaped), the rest as
+// \uN? escapes.
+QByteArray RtfText(const QString &text) {
+    QByteArray out;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}')
+            out += '\\' + QByteArray(1, char(u));
+        else if (u < 0x80)
+            out += char(u);
+        else
+            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+    }
+    return out;
+}
+
+QByteArray DatabaseRtf(int category, const QStringList &lines) {
+    const bool rtl = lines.join(QString()).contains(QRegularExpression(QStringLiteral("[\\x{0590}-\\x{05FF}]")));
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 ";
+    rtf += rtl ? "David CLM" : "DejaVu Serif";
+    rtf += ";}}\\pard";
+    rtf += rtl ? "\\rtlpar" : "";
+    rtf += "\\qc\\f0";
+    if (category == 0) {
+        rtf += "\\fs20 ";
+        for (int i = 0; i < lines.size(); ++i)
+            rtf += (i ? "\\line " : "") + RtfText(lines[i]);
+    } else if (category == 1) {
+        rtf += "\\b\\fs32 " + RtfText(lines.value(0)) + "\\b0\\fs20\\par ";
+        for (int i = 1; i < lines.size(); ++i)
+            rtf += (i > 1 ? "\\line " : "") + RtfText(lines[i]);
+    } else {
+        rtf += "\\fs24 " + RtfText(lines.join(QLatin1Char(' ')));
+    }
+    return rtf + "\\par}";
+}
+
+void MakeTextDatabase(const TSection &s) {
+    const QString source = s.Source(s.Value("source"));
+    const QStringList lines = QString::fromUtf8(ReadAll(source)).split(QLatin1Char('\n'));
+    QTemporaryDir work;
+    const QString table = work.filePath(QStringLiteral("textdb.dbf"));
+    TDbfTable t = TDbfTable::CreateNew(table, ShippedTextsFields());
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList f = line.split(QLatin1Char('|'));
+        if (f.size() != 3)
+            throw TContentError(QStringLiteral("%1: not category|section|text: %2").arg(source, line));
+        const int r = t.Append();
+        t.SetInteger(r, 0, f[0].toInt());
+        t.SetBytes(r, 1, f[1].toUtf8());
+        t.SetBytes(r, 2, DatabaseRtf(f[0].toInt(), f[2].split(QLatin1Char('/'))));
+    }
+    try {
+        t.Save();
+    } catch (const EDbfError &e) {
+        throw TContentError(e.Message());
+    }
+    const QString target = s.Target();
+    {
+        TZuContainerWriter w(target, QStringLiteral("textdb"));
+        if (!w.AddFile(table) || !w.AddFile(TDbfTable::MemoFileName(table)))
+            throw TContentError(QStringLiteral("%1: cannot add the table").arg(target));
+        w.Finish();
+    }
+    // Read back as the program does.
+    QTemporaryDir check;
+    if (!ExtractNamedContainer(target, check.path(), QString()))
+        throw TContentError(QStringLiteral("%1 does not unpack").arg(target));
+    try {
+        if (TDbfTable::Open(check.filePath(QStringLiteral("textdb.dbf"))).RecordCount() != t.RecordCount())
+            throw TContentError(QStringLiteral("%1 does not read back").arg(target));
+    } catch (const EDbfError &e) {
+        throw TContentError(e.Message());
+    }
+}
+
+void MakeOwnTexts(const TSection &s) {
+    const QString target = s.Target();
+    try {
+        TDbfTable::CreateNew(target, OwnTextsFields()).Save();
+        TDbfTable::Open(target);
+    } catch (const EDbfError &e) {
+        throw TContentError(e.Message());
+    }
+}
+
 const std::map<QString, std::function<void(const TSection &)>> &Kinds() {
     static const std::map<QString, std::function<void(const TSection &)>> kinds = {
         {QStringLiteral("clip"), MakeClip},       {QStringLiteral("drawing"), MakeDrawing},
         {QStringLiteral("library"), MakeLibrary}, {QStringLiteral("script"), MakeByScript},
         {QStringLiteral("frame"), MakeFrame},     {QStringLiteral("template"), MakeTemplate},
         {QStringLiteral("mask"), MakeMask},       {QStringLiteral("photo"), MakePhoto},
-        {QStringLiteral("filter"), MakeFilter},
+        {QStringLiteral("filter"), MakeFilter},   {QStringLiteral("textdb"), MakeTextDatabase},
+        {QStringLiteral("owntexts"), MakeOwnTexts},
     };
     return kinds;
 }

@@ -232,6 +232,27 @@ Seeds BinaryDrawingSeeds() {
     return seeds;
 }
 
+// Entries of [texteditor] as the editor and the dialog write them.
+Seeds FormatTemplateSeeds() {
+    Seeds seeds;
+    seeds[QStringLiteral("entries.txt")] = "0;Heading;DejaVu Serif;20;1;#1D3557;1\n1;DejaVu Serif;10;0;#000000;0\n"
+                                           "Body;DejaVu Sans;12;0;#000000;3\n0;1;Sans;x;y;#zz;9\n;;;;;\n";
+    seeds[QStringLiteral("hebrew.txt")] = QStringLiteral("\u05DB\u05D5\u05EA\u05E8\u05EA;David CLM;20;1;#8B1E3F;2").toUtf8();
+    return seeds;
+}
+
+// Texts for the spelling parser and checker: the first byte is the options.
+Seeds SpellSeeds() {
+    Seeds seeds;
+    seeds[QStringLiteral("english.txt")] = "\x7e" "Teh cat sat sat on the hosue, didn't it? THe END.\nMail me@example.org "
+                                           "or see www.example.com; abc123 Nr. 5";
+    seeds[QStringLiteral("hebrew.txt")] = QStringLiteral("\u0002\u05E9\u05DC\u05D5\u05DD \u05E9\u05DC\u05D5\u05DD "
+                                                         "\u05E6\u05D4\"\u05DC \u05D2\u05F3 \u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD")
+                                              .toUtf8();
+    seeds[QStringLiteral("mixed.txt")] = QStringLiteral("\u0040caf\u00E9 \U0001D400x it\u2019s \"quoted\" (https://x.org/a?b)").toUtf8();
+    return seeds;
+}
+
 Seeds RtfSeeds() {
     Seeds seeds;
     QTextDocument doc;
@@ -583,6 +604,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("chunk_mgr_fuzzer"), ChunkSeeds},
         {QStringLiteral("crypt_fuzzer"), CryptSeeds},
         {QStringLiteral("dbf_table_fuzzer"), DbfSeeds},
+        {QStringLiteral("format_templates_fuzzer"), FormatTemplateSeeds},
         {QStringLiteral("image_properties_fuzzer"), FilterSeeds},
         {QStringLiteral("image_readers_fuzzer"), PictureSeeds},
         {QStringLiteral("kalvend_fuzzer"), KalvendSeeds},
@@ -590,6 +612,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("object_ini_fuzzer"), IniSeeds},
         {QStringLiteral("pascal_script_fuzzer"), ScriptSeeds},
         {QStringLiteral("rtf_io_fuzzer"), RtfSeeds},
+        {QStringLiteral("spell_words_fuzzer"), SpellSeeds},
         {QStringLiteral("stitch_sax_fuzzer"), XmlSeeds},
         {QStringLiteral("svg_binary_fuzzer"), BinaryDrawingSeeds},
         {QStringLiteral("svg_xml_fuzzer"), XmlSeeds},

@@ -1,0 +1,85 @@
+#include "editors/text/format_templates_edit.h"
+
+#include "core/environment/settings.h"
+#include "core/environment/tests/settings_files_test.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FormatTemplatesEdit : public vtest::SettingsFilesTest {
+protected:
+    void SetUp() override {
+        UseSettingsFiles("[common]\r\ntag=1\r\n[texteditor]\r\nsplitter1=1;200\r\ncount=3\r\n"
+                         "0=0;Added;DejaVu Sans;16;1;#FF0000;1\r\n1=0;1;DejaVu Serif;10;2;#00FF00;2\r\n"
+                         "2=Plain;Liberation Sans;12;0;#000000;3\r\n");
+        ASSERT_TRUE(OpenUserSettings());
+    }
+};
+
+TEST_F(FormatTemplatesEdit, ButtonsMoveDeleteAndFocusAsTheRowsAllow) {
+    TfrmFormatTemplatesEdit d;
+    d.LoadTemplates();
+    ASSERT_EQ(d.Model()->rowCount(), 3);
+    EXPECT_EQ(d.Model()->Templates[1].Name, QStringLiteral("1"));
+    EXPECT_EQ(d.FocusedRow(), 0);
+    EXPECT_FALSE(d.Button("btUp")->isEnabled()); // the first row cannot go up
+    EXPECT_TRUE(d.Button("btDown")->isEnabled());
+    d.Button("btDown")->click();
+    EXPECT_EQ(d.FocusedRow(), 1);
+    EXPECT_EQ(d.Model()->Templates[1].Name, QStringLiteral("Added"));
+    d.FocusRow(2);
+    EXPECT_FALSE(d.Button("btDown")->isEnabled());
+    // Deleting the last row focuses the one above.
+    d.Button("btDelete")->click();
+    EXPECT_EQ(d.Model()->rowCount(), 2);
+    EXPECT_EQ(d.FocusedRow(), 1);
+    // The pointer column never takes the focus.
+    d.VST()->setCurrentIndex(d.Model()->index(0, 0));
+    EXPECT_EQ(d.VST()->currentIndex().column(), 1);
+    d.Button("btDelete")->click();
+    EXPECT_EQ(d.FocusedRow(), 0);
+    EXPECT_EQ(d.Model()->Templates[0].Name, QStringLiteral("Added"));
+}
+
+TEST_F(FormatTemplatesEdit, EditsAndOkWriteEntriesWithoutThePrefix) {
+    TfrmFormatTemplatesEdit d;
+    d.LoadTemplates();
+    TFormatTemplatesModel *m = d.Model();
+    // Double clicks on 4-6 toggle the style bits.
+    emit d.VST()->doubleClicked(m->index(0, 5));
+    EXPECT_EQ(m->Templates[0].Style, 3);
+    EXPECT_FALSE(m->setData(m->index(0, 1), QStringLiteral("a;b"), Qt::EditRole));
+    EXPECT_TRUE(m->setData(m->index(2, 3), QStringLiteral("x"), Qt::EditRole));
+    EXPECT_EQ(m->Templates[2].Size, 12);
+    EXPECT_TRUE(m->setData(m->index(2, 3), QStringLiteral("48"), Qt::EditRole));
+    // The name editor refuses ";", the size editor takes three digits.
+    d.show();
+    d.VST()->setCurrentIndex(m->index(2, 1));
+    d.VST()->edit(m->index(2, 1));
+    auto *line = qobject_cast<QLineEdit *>(d.VST()->indexWidget(m->index(2, 1)));
+    ASSERT_TRUE(line);
+    QString text = QStringLiteral("Pl;ain");
+    int pos = 0;
+    EXPECT_EQ(line->validator()->validate(text, pos), QValidator::Invalid);
+    line->setText(QStringLiteral("Plain text"));
+    d.Button("btOK")->click(); // ends the open edit first
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+
+    QStringList entries;
+    UserIniReadList(QStringLiteral("texteditor"), entries);
+    EXPECT_EQ(entries, (QStringList{"Added;DejaVu Sans;16;3;#FF0000;1", "0;1;DejaVu Serif;10;2;#00FF00;2",
+                                    "Plain text;Liberation Sans;48;0;#000000;3"}));
+    EXPECT_EQ(UserIniReadString(QStringLiteral("texteditor"), QStringLiteral("splitter1")), QStringLiteral("1;200"));
+    // Read back, "1" is still "1".
+    TfrmFormatTemplatesEdit again;
+    again.LoadTemplates();
+    EXPECT_EQ(again.Model()->Templates[1].Name, QStringLiteral("1"));
+}
+
+} // namespace

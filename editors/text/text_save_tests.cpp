@@ -1,0 +1,58 @@
+#include "editors/text/text_save.h"
+
+#include "core/i18n/message_dlg.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TAnswer : public TMessageDialogHost {
+public:
+    int answer = mrNo;
+    int asked = 0;
+    TMessageDialogResult Run(const TMessageDialogRequest &) override {
+        ++asked;
+        TMessageDialogResult r;
+        r.ModalResult = answer;
+        return r;
+    }
+};
+
+TEST(TextSave, OkNeedsATitleAndAnExistingOneAsksFirst) {
+    TAnswer host;
+    SetMessageDialogHost(&host);
+    TfrmTextSave dialog;
+    dialog.SetTitles({QStringLiteral("Apple"), QStringLiteral("Zebra")}, QStringLiteral("  "));
+    EXPECT_FALSE(dialog.btOK()->isEnabled());
+    dialog.cbTitle()->setEditText(QStringLiteral("Pear"));
+    EXPECT_TRUE(dialog.btOK()->isEnabled());
+
+    // Differing only in case is the same title: asked, No keeps the dialog open.
+    dialog.cbTitle()->setEditText(QStringLiteral("APPLE"));
+    dialog.btOK()->click();
+    EXPECT_EQ(host.asked, 1);
+    EXPECT_EQ(dialog.result(), 0);
+    // Enter in the title presses OK; Yes closes.
+    host.answer = mrYes;
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.cbTitle()->lineEdit(), &enter);
+    EXPECT_EQ(host.asked, 2);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Title(), QStringLiteral("APPLE"));
+
+    // A new title closes without asking.
+    TfrmTextSave fresh;
+    fresh.SetTitles({QStringLiteral("Apple")}, QStringLiteral("Plum"));
+    fresh.btOK()->click();
+    EXPECT_EQ(host.asked, 2);
+    EXPECT_EQ(fresh.result(), QDialog::Accepted);
+    SetMessageDialogHost(nullptr);
+}
+
+} // namespace
