@@ -74,7 +74,10 @@ run_target() {
   local extra=()
   [ "$fork" -gt 0 ] && extra+=(-fork="$fork")
   local status=0
-  QT_QPA_PLATFORM=offscreen "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  # The tests' suppressions: caches that system libraries keep for the
+  # whole process are not our leaks.
+  QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$top/tests/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+    "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$findings/" "${extra[@]}" "$corpus" "$seeds/$name" "${shared[@]}" \
     >"$log" 2>&1 || status=$?
   [ "$check" = 1 ] && rm -rf "$corpus"
