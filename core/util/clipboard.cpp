@@ -17,6 +17,8 @@ const QMimeData *ClipboardData() {
     return clipboard ? clipboard->mimeData() : nullptr;
 }
 
+const char *const kRtfTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
+
 QByteArray UpToZero(const QByteArray &bytes) {
     const qsizetype zero = bytes.indexOf('\0');
     return zero < 0 ? bytes : bytes.left(zero);
@@ -48,7 +50,7 @@ void GetClipboardRtfText(QByteArray &Text) {
     const QMimeData *data = ClipboardData();
     if (!data)
         return;
-    for (const char *type : {"text/rtf", "application/rtf", "text/richtext"}) {
+    for (const char *type : kRtfTypes) {
         if (data->hasFormat(QLatin1String(type))) {
             Text = UpToZero(data->data(QLatin1String(type)));
             return;
@@ -56,4 +58,33 @@ void GetClipboardRtfText(QByteArray &Text) {
     }
     if (const std::optional<QString> text = ClipboardText(*data))
         Text = UpToZero(WideToAnsi(*text));
+}
+
+bool ClipboardHasRtf() {
+    const QMimeData *data = ClipboardData();
+    if (!data)
+        return false;
+    for (const char *type : kRtfTypes)
+        if (data->hasFormat(QLatin1String(type)))
+            return true;
+    return false;
+}
+
+bool ClipboardHasText() {
+    const QMimeData *data = ClipboardData();
+    return data && ClipboardText(*data).has_value();
+}
+
+bool SetClipboardRtfText(const QByteArray &Rtf, const QString &PlainText) {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    auto *data = new QMimeData;
+    for (const char *type : {"text/rtf", "application/rtf"})
+        data->setData(QLatin1String(type), Rtf);
+    data->setText(PlainText);
+    clipboard->setMimeData(data);
+    return true;
 }

@@ -13,3 +13,12 @@ void GetClipboardWideText(QString &Text);
 // text/rtf, application/rtf, text/richtext), else its text in the ANSI code
 // page, else empty; cut at the first zero byte.
 void GetClipboardRtfText(QByteArray &Text);
+
+// Whether the clipboard offers rich text ("Rich Text Format").
+bool ClipboardHasRtf();
+// Whether it offers text of any kind.
+bool ClipboardHasText();
+
+// Puts rich text on the clipboard under the RTF types, with its plain text
+// beside it for programs that read no RTF. False without a clipboard.
+bool SetClipboardRtfText(const QByteArray &Rtf, const QString &PlainText);

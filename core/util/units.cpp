@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+int CurrentMeasure = mcMillimetre;
+QString CurrentMeasureUnit = QStringLiteral("mm");
+
 namespace {
 
 double ScreenResolution() {

@@ -13,6 +13,11 @@ enum TMeasureCode : int { mcPixel = 0, mcMillimetre = 1, mcCentimetre = 2, mcInc
 // per inch): view pixels = mm / 25.4 x 72, before the view's zoom.
 inline constexpr int WorkingResolution = 72;
 
+// The interface's measure code and its unit text, set by the main window
+// from the user settings; status texts and measure fields show lengths in it.
+extern int CurrentMeasure;
+extern QString CurrentMeasureUnit;
+
 qint32 MeasureToPixels(int Code, double Resolution, double X);
 double MeasureToMM(int Code, double Resolution, double X);
 double MeasureToPoints(int Code, double Resolution, double X);

@@ -103,6 +103,10 @@ void TFBViewLayerImage::EndUpdate() {
         view_->EndUpdate();
 }
 
+TLayerCollection *TFBViewLayerImage::Layers(quint8 Mode) {
+    return view_ && (Mode == 0 || Mode == 4) ? &view_->Layers() : nullptr;
+}
+
 void TFBViewLayerImage::AdoptLayer(std::unique_ptr<TFBLayoutObject> Layer) {
     if (Layer)
         adopted_.push_back(std::move(Layer));
@@ -159,6 +163,8 @@ TFBEdit::~TFBEdit() {
     Clear();
     Selected = nullptr;
     Hover = {};
+    // Off-screen layers only observe their records: they go first.
+    LayerImage.Clear();
     // A spread leaves the list before it goes: its records may ask for the
     // project's records while they are freed.
     while (!Spreads.empty()) {

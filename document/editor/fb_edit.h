@@ -106,6 +106,8 @@ public:
     void BeginUpdate() override;
     void EndUpdate() override;
     void AdoptLayer(std::unique_ptr<TFBLayoutObject> Layer) override;
+    // Only workspace layers join the view; the off-screen ones stay free.
+    TLayerCollection *Layers(quint8 Mode) override;
     void Clear() { adopted_.clear(); }
 
 private:
@@ -197,6 +199,11 @@ public:
     void SetWorkspaceMode(quint8 Mode);
     void SetWorkspaceSize(int MarginX, int MarginY, float Height, float Width);
     void GetPageGeometry(TFBPageGeometry &Info) const;
+    // The z-order of the view's layers: mode 0 by the records' "index",
+    // mode 1 keeping the present order; the spine and page numbers under
+    // the workspace layers, linked elements beside their element. View:
+    // none for the editor's own.
+    void ArrangeLayers(int Mode, TImage32 *View = nullptr);
     // Goes to a spread (the navigation proper comes with the spread
     // operations); OnNavigate hears of it while the editor is idle.
     virtual void Navigate(int Index);

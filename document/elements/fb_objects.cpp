@@ -3,8 +3,10 @@
 #include "core/i18n/language_source.h"
 #include "core/util/drawing.h"
 #include "document/elements/object_kinds.h"
+#include "document/elements/text_object.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QPointer>
 
 #include <memory>
@@ -52,6 +54,9 @@ void InitFBObjectsUnit() {
         Language() = source;
     }
     (void)ObjectKinds();
+    RegisterTextObjectClass();
+    // Placeholder texts name the Windows font; Debian has DejaVu Sans.
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
 }
 
 void DoneFBObjectsUnit() {

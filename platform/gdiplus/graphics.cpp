@@ -323,7 +323,10 @@ bool Graphics::Prepare(bool smooth, bool pixelCentred) {
 void Graphics::FillQPath(const Brush &brush, const QPainterPath &path) {
     if (path.isEmpty() || !Prepare(Antialiased(), PixelCentred()))
         return;
-    painter_->fillPath(path, brush.ToQBrush());
+    QBrush b = brush.ToQBrush();
+    if (brush.DeviceAligned())
+        b.setTransform(painter_->worldTransform().inverted());
+    painter_->fillPath(path, b);
 }
 
 void Graphics::StrokePath(const Pen &pen, const QPainterPath &path) {

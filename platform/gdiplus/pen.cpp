@@ -1,5 +1,6 @@
 #include "platform/gdiplus/pen.h"
 
+#include <QImage>
 #include <QLinearGradient>
 
 #include <cmath>
@@ -7,6 +8,15 @@
 namespace gdip {
 
 QBrush SolidBrush::ToQBrush() const { return QBrush(QColor::fromRgba(color_)); }
+
+QBrush HatchBrush::ToQBrush() const {
+    QImage tile(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            // Light upward diagonal: lines rising to the right, four pixels apart.
+            tile.setPixel(x, y, (x + y) % 4 == 3 ? fore_ : back_);
+    return QBrush(tile);
+}
 
 bool LinearGradientBrush::SetInterpolationColors(const QRgb *colors, const float *positions,
                                                  int count) {

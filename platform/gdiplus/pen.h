@@ -31,6 +31,8 @@ public:
     virtual std::unique_ptr<Brush> Clone() const = 0;
     // The brush for a painter whose world transform is the graphics' one.
     virtual QBrush ToQBrush() const = 0;
+    // Patterns that stay on the device's pixel grid whatever the transform.
+    virtual bool DeviceAligned() const { return false; }
 };
 
 class SolidBrush : public Brush {
@@ -43,6 +45,24 @@ public:
 
 private:
     QRgb color_;
+};
+
+enum class HatchStyle { LightUpwardDiagonal = 20 };
+
+// A pattern of 8 x 8 device pixels in a fore- and a background colour, laid
+// on the device's pixel grid as GDI+ lays its hatches.
+class HatchBrush : public Brush {
+public:
+    HatchBrush(HatchStyle style, QRgb foreColor, QRgb backColor)
+        : style_(style), fore_(foreColor), back_(backColor) {}
+    std::unique_ptr<Brush> Clone() const override { return std::make_unique<HatchBrush>(*this); }
+    QBrush ToQBrush() const override;
+    bool DeviceAligned() const override { return true; }
+    HatchStyle GetHatchStyle() const { return style_; }
+
+private:
+    HatchStyle style_;
+    QRgb fore_, back_;
 };
 
 // Colours change along the line from Point1 to Point2 (world units) and stay

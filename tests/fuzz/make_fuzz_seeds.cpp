@@ -142,6 +142,19 @@ Seeds IniSeeds() {
     return seeds;
 }
 
+// Text element records: simple and rich texts, old multi-line ones, scripts.
+Seeds TextElementSeeds() {
+    Seeds seeds = IniSeeds();
+    seeds[QStringLiteral("texts")] =
+        "[0;txt;t1]\r\ntype=simple\r\nsimpletext=DejaVu Sans;14;3;2;#FF8000\r\nalignment=2\r\n"
+        "editor=1037;2\r\nposition=;;40;30;12,5\r\nstate=5\r\nindex=x\r\n"
+        "data=Hello\r\n\r\n"
+        "[0;txt;t2]\r\nmultiline=1\r\ndata={\\rtf1\\ansi Rich\\par}\r\n"
+        "script=0;Name('a')\r\nlink=t1\r\ntransparency=300\r\n\r\n"
+        "[0;txt;t3]\r\ndata={home}\\t3\r\nscript=text=abc;size=3\r\noffset=12\r\n";
+    return seeds;
+}
+
 Seeds TextValueSeeds() {
     Seeds seeds;
     const char *texts[] = {"12.5", "-0.000125e3", "0x1F", "$1F", "#FF00FF00", "#ABC", "$00FF00",
@@ -617,6 +630,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("svg_binary_fuzzer"), BinaryDrawingSeeds},
         {QStringLiteral("svg_xml_fuzzer"), XmlSeeds},
         {QStringLiteral("template_box_fuzzer"), TemplateBoxSeeds},
+        {QStringLiteral("text_object_fuzzer"), TextElementSeeds},
         {QStringLiteral("text_values_fuzzer"), TextValueSeeds},
         {QStringLiteral("zu_clipart_fuzzer"), ClipartSeeds},
         {QStringLiteral("zu_frame_fuzzer"), FrameSeeds},

@@ -1,0 +1,35 @@
+#pragma once
+// The four effect slots of an element: shadow, background, mask and
+// decoration. The element owns its manager. Until effects are drawn the
+// manager holds none and leaves the record's effect keys exactly as they
+// are, so loading and saving an element never drops them.
+
+#include "platform/graphics32/bitmap32.h"
+
+#include <QtGlobal>
+
+class TFBLayoutObject;
+
+enum TFBLayoutEffectType : quint8 {
+    letShadow = 0,
+    letBackground = 1,
+    letMask = 2,
+    letDecoration = 3,
+};
+
+class TFBLayoutEffectManager {
+public:
+    explicit TFBLayoutEffectManager(TFBLayoutObject *Owner) : Owner(Owner) {}
+    virtual ~TFBLayoutEffectManager() = default;
+
+    // Slots: bit n allows slot n.
+    virtual void LoadFromIni(quint8 Slots) { AllowedSlots = Slots; }
+    virtual void SaveToIni() {}
+    virtual void Prepare() {}
+    virtual void PaintSlot(TFBLayoutEffectType, Bitmap32 &) {}
+    // Removes every effect with its keys.
+    void RemoveAll();
+
+    TFBLayoutObject *Owner = nullptr; // the element
+    quint8 AllowedSlots = 15;
+};
