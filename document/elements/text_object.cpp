@@ -101,16 +101,8 @@ QString TFBTextObject::DataValue() const {
 }
 
 void TFBTextObject::WriteTextFile(const QString &Value) const {
-    if (TextFileName().isEmpty())
-        return;
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.reserve(2 + Value.size() * 2);
-    for (const QChar c : Value) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    if (!WriteFileAtomically(TextFileName(), bytes))
-        DebugLog(QStringLiteral("Text: cannot write ") + TextFileName());
+    if (!TextFileName().isEmpty())
+        WriteTextSideFile(TextFileName(), Value);
 }
 
 bool TFBTextObject::LoadFromIni(const QString &Params) {
