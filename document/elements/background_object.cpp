@@ -41,17 +41,6 @@ public:
 
 int RoundPx(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-void Flip(Bitmap32 &B, bool Horizontal, bool Vertical) {
-    if (B.Empty() || (!Horizontal && !Vertical))
-        return;
-    const int alpha = B.MasterAlpha;
-    const TDrawMode mode = B.DrawMode;
-    const TStretchFilter filter = B.StretchFilter;
-    B.Assign(B.Image().mirrored(Horizontal, Vertical));
-    B.MasterAlpha = alpha;
-    B.DrawMode = mode;
-    B.StretchFilter = filter;
-}
 
 QRect PageRect(const TFBLayoutObject &Element, const Bitmap32 &Buffer) {
     const QRectF page = Element.PageViewRect();
@@ -147,7 +136,7 @@ void TFBBackgroundRendererBmp::LoadPicture(Bitmap32 &Target, int MaxWidth, int M
 }
 
 void TFBBackgroundRendererBmp::Finish() {
-    Flip(Picture, Background.MirrorFlags & 1, Background.MirrorFlags & 2);
+    FlipBitmap32(Picture, Background.MirrorFlags & 1, Background.MirrorFlags & 2);
     Picture.MasterAlpha = std::clamp(Background.Transparency, 0, 255);
     Picture.DrawMode = TDrawMode::dmOpaque;
 }
@@ -192,9 +181,9 @@ void TFBBackgroundRendererBmp::PaintBackground(Bitmap32 &Buffer) {
     Picture.StretchFilter = own;
 }
 
-void TFBBackgroundRendererBmp::MirrorHorizontal() { Flip(Picture, true, false); }
+void TFBBackgroundRendererBmp::MirrorHorizontal() { FlipBitmap32(Picture, true, false); }
 
-void TFBBackgroundRendererBmp::MirrorVertical() { Flip(Picture, false, true); }
+void TFBBackgroundRendererBmp::MirrorVertical() { FlipBitmap32(Picture, false, true); }
 
 void TFBBackgroundRendererTile::Prepare(const QString &Params) {
     OpenCache(Params);

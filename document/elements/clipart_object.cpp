@@ -14,6 +14,7 @@
 #include "document/elements/polygons.h"
 #include "document/model/object_ini.h"
 #include "document/model/object_ini_keys.h"
+#include "graphics/imaging/bitmap_helpers.h"
 #include "graphics/imaging/image_tools.h"
 #include "graphics/vector/svg_kinds.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -61,17 +62,6 @@ QString TrustedPath(const QString &Stored) {
     return IsInsideProgramFolders(p) ? p : QString();
 }
 
-void FlipBitmap(Bitmap32 &B, bool Horizontal, bool Vertical) {
-    if (B.Empty() || (!Horizontal && !Vertical))
-        return;
-    const int alpha = B.MasterAlpha;
-    const TDrawMode mode = B.DrawMode;
-    const TStretchFilter filter = B.StretchFilter;
-    B.Assign(B.Image().mirrored(Horizontal, Vertical));
-    B.MasterAlpha = alpha;
-    B.DrawMode = mode;
-    B.StretchFilter = filter;
-}
 
 } // namespace
 
@@ -454,7 +444,7 @@ bool TFBStaticImageObject::LoadFromIni(const QString &Params) {
     if (!file.isEmpty()) {
         const QRect view = GetViewRect(1, false);
         if (LoadImageToBitmap32(file, b, std::max(1, view.width()), std::max(1, view.height()))) {
-            FlipBitmap(b, MirrorFlags & 1, MirrorFlags & 2);
+            FlipBitmap32(b, MirrorFlags & 1, MirrorFlags & 2);
             b.DrawMode = TDrawMode::dmBlend;
         } else {
             b.SetEmpty();
@@ -485,10 +475,10 @@ void TFBStaticImageObject::Mirror(quint8 Kind) {
     TFBLayoutObject::Mirror(Kind);
     if (Kind == 0) {
         MirrorFlags ^= 2;
-        FlipBitmap(Bitmap(), false, true);
+        FlipBitmap32(Bitmap(), false, true);
     } else {
         MirrorFlags ^= 1;
-        FlipBitmap(Bitmap(), true, false);
+        FlipBitmap32(Bitmap(), true, false);
     }
     if (Ini)
         Ini->WriteValue(kAlignment, MirrorFlags);

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/debug_log.h"
 #include "core/startup/environment.h"
+#include "core/util/clipboard.h"
 #include "core/util/errors.h"
 #include "core/util/file_utils.h"
 #include "document/elements/object_kinds.h"
@@ -107,3 +108,13 @@ bool RenderRtfData(TRTFData &Data) {
 }
 
 void ReleaseRtfDataPicture(TRTFData &Data) { ReleaseTextMetafile(Data); }
+
+void CopyRtfDataToClipboard(TRTFData &Data) {
+    if (Data.Rtf.isEmpty())
+        PrepareRtfData(Data);
+    if (Data.Rtf.isEmpty())
+        return;
+    QString plain;
+    RtfToPlainText(Data.Rtf, false, plain);
+    SetClipboardRtfText(Data.Rtf, plain);
+}

@@ -27,3 +27,6 @@ void PrepareRtfData(TRTFData &Data);
 // to 0.1 mm exceeds the box height) and the picture. False on any failure.
 bool RenderRtfData(TRTFData &Data);
 void ReleaseRtfDataPicture(TRTFData &Data);
+// Puts the text on the clipboard as rich text with its plain text beside
+// it; without RTF made yet, Data's Kind, Text and Format say what it is.
+void CopyRtfDataToClipboard(TRTFData &Data);

@@ -305,13 +305,8 @@ void TFBSpineObject::CopyToClipboard() {
     if (RenderData.Rtf.isEmpty()) {
         RenderData.Kind = QStringLiteral("rtf");
         RenderData.Text = Text;
-        PrepareRtfData(RenderData);
     }
-    if (RenderData.Rtf.isEmpty())
-        return;
-    QString plain;
-    RtfToPlainText(RenderData.Rtf, false, plain);
-    SetClipboardRtfText(RenderData.Rtf, plain);
+    CopyRtfDataToClipboard(RenderData);
 }
 
 void TFBSpineObject::PasteFromClipboard() {

@@ -377,13 +377,8 @@ void TFBTextObject::CopyToClipboard() {
         RenderData.Kind = TextType;
         RenderData.Text = Text;
         RenderData.Format = SimpleFormat;
-        PrepareRtfData(RenderData);
     }
-    if (RenderData.Rtf.isEmpty())
-        return;
-    QString plain;
-    RtfToPlainText(RenderData.Rtf, false, plain);
-    SetClipboardRtfText(RenderData.Rtf, plain);
+    CopyRtfDataToClipboard(RenderData);
 }
 
 void TFBTextObject::PasteFromClipboard() {
