@@ -48,10 +48,6 @@ QString Installed(const QString &relative) {
     return QDir::cleanPath(vtest::DataPath(QStringLiteral("../lib/")) + relative);
 }
 
-QString Rtf(const QString &text) {
-    return QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs40\\b\\qc ") + text + QStringLiteral("}");
-}
-
 class DemoScenes : public vtest::TempDirTest {
 protected:
     void SetUp() override {
