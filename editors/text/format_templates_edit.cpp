@@ -7,6 +7,7 @@
 #include "core/environment/settings.h"
 #include "core/i18n/language_source.h"
 #include "core/i18n/message_dlg.h"
+#include "editors/text/format_template_box.h"
 #include "ui_format_templates_edit.h"
 
 #include <QAbstractItemView>
@@ -19,27 +20,13 @@
 #include <QRegularExpressionValidator>
 #include <QTreeView>
 
+#include <cmath>
+
 namespace {
 
 enum TColumn { colPointer, colName, colFont, colSize, colBold, colItalic, colUnderline, colColor, colAlignment, colCount };
 
 double Scale(const QWidget *w) { return w ? w->logicalDpiY() / 96.0 : 1.0; }
-
-// The alignment's picture: four lines set as the paragraph would set them.
-void DrawAlignment(QPainter &p, const QRect &r, int alignment, const QColor &color) {
-    const int lengths[4] = {12, 8, 12, 6};
-    p.setPen(QPen(color, 1));
-    const int left = r.center().x() - 6, top = r.center().y() - 4;
-    for (int i = 0; i < 4; ++i) {
-        const int len = alignment == 3 && i < 3 ? 12 : lengths[i];
-        int x = left;
-        if (alignment == 1)
-            x = left + (12 - len) / 2;
-        else if (alignment == 2)
-            x = left + 12 - len;
-        p.drawLine(x, top + i * 3, x + len - 1, top + i * 3);
-    }
-}
 
 } // namespace
 
@@ -209,6 +196,10 @@ bool TPropertyEditLink::eventFilter(QObject *watched, QEvent *event) {
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 
+QSize TPropertyEditLink::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), RowHeight};
+}
+
 void TPropertyEditLink::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const auto *model = qobject_cast<const TFormatTemplatesModel *>(index.model());
     QStyleOptionViewItem opt = option;
@@ -260,7 +251,7 @@ void TPropertyEditLink::paint(QPainter *p, const QStyleOptionViewItem &option, c
         p->setPen(ink);
         p->drawRect(r.adjusted(4, 3, -5, -4));
         break;
-    case colAlignment: DrawAlignment(*p, r, index.data().toInt(), ink); break;
+    case colAlignment: DrawTemplateAlignment(*p, r, index.data().toInt(), ink); break;
     default: break;
     }
     p->restore();
@@ -321,6 +312,9 @@ TfrmFormatTemplatesEdit::TfrmFormatTemplatesEdit(QWidget *parent)
     if (lng_->IsRightToLeft())
         setLayoutDirection(Qt::RightToLeft); // the columns run from the right
     const double scale = Scale(this);
+    // Rows and header are 20 pixels high at 96 dots per inch.
+    link_->RowHeight = static_cast<int>(std::lround(20 * scale));
+    ui_->VST->header()->setFixedHeight(link_->RowHeight);
     const int widths[colCount] = {16, 130, 130, 44, 24, 24, 24, 40, 28};
     int sum = 0;
     for (int w : widths)

@@ -48,6 +48,8 @@ public:
     QStringList Fonts;      // the allowed fonts ([fonts])
     QStringList Sizes;      // [fonts] sizes
     bool FontPreview = true;
+    int RowHeight = 20;     // scaled by the dialog
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;

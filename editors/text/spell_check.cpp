@@ -9,8 +9,10 @@
 #include "editors/text/spell_dialog.h"
 #include "platform/spell/spell_steps.h"
 
+#include <QActionGroup>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -23,6 +25,8 @@ const QStringList kKnownDictionaries = {QStringLiteral("american"), QStringLiter
                                         QStringLiteral("german"), QStringLiteral("french"),
                                         QStringLiteral("spanish")};
 const QString kSystemDictionaries = QStringLiteral("/usr/share/hunspell");
+// The dictionary menu keeps its names under this property.
+const char *const kMenuNames = "spellDictionaries";
 
 std::function<bool(QWidget *)> &OptionsHook() {
     static std::function<bool(QWidget *)> hook;
@@ -110,6 +114,37 @@ int DefaultSpellDictionary(const QStringList &names, const QString &language) {
             return i;
     return -1;
 }
+
+void BuildSpellLanguageMenu(QMenu *menu, TSpellCheck *spell, const QStringList &names, const QString &captions,
+                            const QString &language) {
+    menu->clear();
+    menu->setProperty(kMenuNames, names);
+    auto *group = new QActionGroup(menu);
+    group->setExclusive(true);
+    const int checked = DefaultSpellDictionary(names, language);
+    for (int i = 0; i < names.size(); ++i) {
+        QAction *a = menu->addAction(SpellDictionaryCaption(names[i], captions));
+        a->setCheckable(true);
+        a->setData(i);
+        a->setChecked(i == checked);
+        group->addAction(a);
+    }
+    QObject::connect(group, &QActionGroup::triggered, menu, [menu, spell = QPointer<TSpellCheck>(spell)] {
+        if (spell)
+            ApplySpellLanguageMenu(menu, spell);
+    });
+}
+
+QStringList CheckedSpellDictionaries(const QMenu *menu) {
+    const QStringList names = menu->property(kMenuNames).toStringList();
+    QStringList checked;
+    for (const QAction *a : menu->actions())
+        if (a->isChecked() && a->data().toInt() >= 0 && a->data().toInt() < names.size())
+            checked << names[a->data().toInt()];
+    return checked;
+}
+
+void ApplySpellLanguageMenu(const QMenu *menu, TSpellCheck *spell) { spell->SetDictionaries(CheckedSpellDictionaries(menu)); }
 
 void SetSpellOptionsHook(std::function<bool(QWidget *)> hook) { OptionsHook() = std::move(hook); }
 bool HasSpellOptionsHook() { return static_cast<bool>(OptionsHook()); }

@@ -19,7 +19,9 @@
 
 #include <QTextEdit>
 
+class QMenu;
 class TLanguageSource;
+class TSpellCheck;
 class TfrmSpellDialog;
 
 // The map file of a name and the hunspell files it names; False when the
@@ -32,6 +34,17 @@ QStringList OfferedSpellDictionaries();
 QString SpellDictionaryCaption(const QString &name, const QString &captions);
 // The offered name that is the program's language ("english" is "american"); -1 when none.
 int DefaultSpellDictionary(const QStringList &names, const QString &language);
+
+// The text editor's dictionary menu (mnuExtrasSpellLng): one radio entry
+// per name (its data: the position in Names), captioned from Captions
+// (TxtSpellDicFiles), the program's language checked. Choosing an entry
+// loads the checked dictionaries into Spell.
+void BuildSpellLanguageMenu(QMenu *menu, TSpellCheck *spell, const QStringList &names, const QString &captions,
+                            const QString &language);
+// The names of the menu's checked entries.
+QStringList CheckedSpellDictionaries(const QMenu *menu);
+// Loads the checked entries' dictionaries (also after a text is loaded).
+void ApplySpellLanguageMenu(const QMenu *menu, TSpellCheck *spell);
 
 // The settings dialog registers how to open its spelling page (True on OK).
 void SetSpellOptionsHook(std::function<bool(QWidget *parent)> hook);

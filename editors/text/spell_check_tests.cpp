@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -90,6 +91,44 @@ TEST_F(SpellCheckTest, DictionariesResolveThroughOurMapsOnly) {
     EXPECT_EQ(DefaultSpellDictionary(names, QStringLiteral("german")), -1);
 }
 
+// The editor's dictionary menu: the offered names as radio entries, the
+// program's language checked, a choice loading that dictionary alone.
+TEST_F(SpellCheckTest, DictionaryMenuChecksTheLanguageAndLoadsTheChoice) {
+    Prepare("[spellcheck]\r\ndictionaries=american;hebrew;british;german\r\n", 0);
+    if (IsSkipped())
+        return;
+    QWidget form;
+    QTextEdit edit(&form);
+    edit.setPlainText(QStringLiteral("colour \u05E9\u05DC\u05D5\u05DE\u05D5\u05DEx"));
+    TSpellCheck spell(&form, &edit);
+    const QString captions = QStringLiteral("English (US);English (UK);German;French;Spanish");
+    QMenu menu;
+    struct TCase {
+        const char *language;
+        QStringList checked;
+    } cases[] = {{"English", {"american"}}, {"hebrew", {"hebrew"}}, {"german", {}}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.language);
+        BuildSpellLanguageMenu(&menu, &spell, OfferedSpellDictionaries(), captions, QLatin1String(c.language));
+        ASSERT_EQ(menu.actions().size(), 3);
+        QStringList shown;
+        for (const QAction *a : menu.actions())
+            shown << a->text() + QLatin1Char('=') + QString::number(a->data().toInt());
+        EXPECT_EQ(shown, (QStringList{"English (US)=0", "hebrew=1", "English (UK)=2"}));
+        EXPECT_EQ(CheckedSpellDictionaries(&menu), c.checked);
+        ApplySpellLanguageMenu(&menu, &spell);
+        EXPECT_EQ(spell.Dictionaries(), c.checked);
+    }
+    // Without a dictionary nothing is misspelt.
+    EXPECT_FALSE(spell.HasErrors());
+    menu.actions()[0]->trigger(); // American: "colour" and the Hebrew word are wrong
+    EXPECT_EQ(spell.Dictionaries(), QStringList{"american"});
+    EXPECT_EQ(spell.Checker().Errors(edit.toPlainText()).size(), 2u);
+    menu.actions()[2]->trigger(); // British takes its place
+    EXPECT_EQ(CheckedSpellDictionaries(&menu), QStringList{"british"});
+    EXPECT_EQ(spell.Checker().Errors(edit.toPlainText()).size(), 1u);
+}
+
 TEST_F(SpellCheckTest, LiveUnderliningFollowsTheOptions) {
     struct TCase {
         QByteArray product;
@@ -163,6 +202,15 @@ TEST_F(SpellCheckTest, SuggestReplaceIgnoreAndAddAtTheCaret) {
     EXPECT_FALSE(other.HasErrors());
     EXPECT_EQ(vtest::ReadFileBytes(Path(QStringLiteral("udata/spellcheck.adu"))), QByteArray("qwxzv\n"));
     EXPECT_FALSE(spell.ShowOptions()); // no settings dialog registered
+    int opened = 0;
+    SetSpellOptionsHook([&](QWidget *parent) {
+        EXPECT_EQ(parent, &form);
+        ++opened;
+        return true;
+    });
+    EXPECT_TRUE(spell.ShowOptions());
+    SetSpellOptionsHook({});
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(SpellCheckTest, DialogChangesIgnoresAddsUndoesAndGivesTheHandlersBack) {
@@ -186,6 +234,7 @@ TEST_F(SpellCheckTest, DialogChangesIgnoresAddsUndoesAndGivesTheHandlersBack) {
         EXPECT_EQ(d->lbSuggestions()->currentItem()->text(), QStringLiteral("house"));
         EXPECT_TRUE(d->Button("btAdd")->isEnabled());
         EXPECT_FALSE(d->Button("btUndo")->isEnabled());
+        EXPECT_FALSE(d->Button("btOptions")->isEnabled()); // no settings dialog to open
         d->Button("btChangeAll")->click();
         note(); // the second hosue went by "change all": the repeated "house"
         EXPECT_TRUE(d->Repeated);

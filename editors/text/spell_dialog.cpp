@@ -159,7 +159,9 @@ void TfrmSpellDialog::UpdateStates() {
     ui_->lbSuggestions->setEnabled(ShowingWord && (Repeated || hasSuggestion));
     ui_->btIgnore->setEnabled(true);
     ui_->btChange->setEnabled(true);
-    ui_->btOptions->setEnabled(true);
+    // Until the settings dialog registers its spelling page there is
+    // nothing to open.
+    ui_->btOptions->setEnabled(HasSpellOptionsHook());
     ui_->btIgnoreAll->setEnabled(ShowingWord && !Repeated);
     ui_->btChangeAll->setEnabled(!Repeated && EditMode != 2);
     ui_->btAdd->setEnabled(user && !Repeated && ShowingWord);
