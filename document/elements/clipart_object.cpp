@@ -21,6 +21,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLineF>
 
 #include <algorithm>
 #include <cmath>
@@ -111,8 +112,15 @@ void TFBClipartObjectBase::PaintDrawing(Bitmap32 &Buffer) {
     EffectManager->Prepare();
     EffectManager->PaintSlot(letShadow, Buffer);
     EffectManager->PaintSlot(letBackground, Buffer);
-    g.SetTransform(gdip::Matrix(BoxToView()));
-    Clipart->PaintTo(g, false, Width / 2.0, Height / 2.0, 0, Width, Height);
+    // The drawing places itself after the graphics' transform: it gets the
+    // box in control pixels.
+    const QTransform box = BoxToView();
+    const QPointF origin = box.map(QPointF(0, 0));
+    const QPointF centre = box.map(QPointF(Width / 2.0, Height / 2.0));
+    const double sx = QLineF(origin, box.map(QPointF(1, 0))).length();
+    const double sy = QLineF(origin, box.map(QPointF(0, 1))).length();
+    g.ResetTransform();
+    Clipart->PaintTo(g, false, centre.x(), centre.y(), Angle, Width * sx, Height * sy);
     g.ResetTransform();
     g.ResetClip();
     EffectManager->PaintSlot(letDecoration, Buffer);

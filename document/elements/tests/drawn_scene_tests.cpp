@@ -128,18 +128,23 @@ TEST_F(DemoScenes, CoverWithTiledBackgroundAndColouredSpine) {
     spine.SetColor(0xFF1D3557);
     spine.SetSpineType(QStringLiteral("color"));
     spine.SetText(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\colortbl;\\red255\\green255\\blue255;}\\f0\\fs36\\cf1\\qc Our summer}"));
+    // The spine's colour in its middle, away from the text; the tiles beside it.
+    const QRect view = spine.GetViewRect(0, false);
+    const QPoint mid(view.center().x(), view.top() + 10);
+    const QPoint tiles = view.topLeft() - QPoint(40, -10);
     const QImage img = Shoot(QStringLiteral("cover"));
-    // The spine's colour in its middle, the tiles beside it.
-    const QPoint mid(qRound(200 / 25.4 * 72), qRound(20 / 25.4 * 72));
     EXPECT_EQ(img.pixel(mid), 0xFF1D3557u);
-    EXPECT_NE(img.pixel(20, 20), 0xFFFFFFFFu);
+    EXPECT_NE(img.pixel(tiles), 0xFFFFFFFFu);
 }
 
 TEST_F(DemoScenes, MiddleSpreadWithPhotoClipartAndPageNumbers) {
-    NumberedSpread &s = AddSpread(2, 12);
+    // Two pages of 150 x 200 mm: the spread has the photo's shape.
+    view_->edit->BookFormat.Parts[2].Width = 150;
+    view_->edit->Spreads.push_back(std::make_unique<NumberedSpread>(*view_->edit, 2, 150, 12));
+    NumberedSpread &s = static_cast<NumberedSpread &>(*view_->edit->Spreads.back());
     ASSERT_TRUE(QFile::copy(Installed(QStringLiteral("common/photos/landscape.jpg")), Path(QStringLiteral("home/photo.image"))));
     for (NumberedPage *page : {&s.left, &s.right}) {
-        TFBObjectIni &bg = Add(*page, otBackground, QStringLiteral("100;100;200;200;0"));
+        TFBObjectIni &bg = Add(*page, otBackground, QStringLiteral("75;100;150;200;0"));
         bg.WriteValue(QStringLiteral("type"), QStringLiteral("image"));
         bg.WriteValue(QStringLiteral("sourcetype"), QStringLiteral("image"));
         bg.WriteValue(objectkeys::Data, QStringLiteral("{home}\\photo"));
@@ -158,10 +163,15 @@ TEST_F(DemoScenes, MiddleSpreadWithPhotoClipartAndPageNumbers) {
     right.WriteValue(QStringLiteral("style"), QStringLiteral("circle"));
     Make<TFBPageNumberObject>(left);
     Make<TFBPageNumberObject>(right).SetStyle(QStringLiteral("circle"));
+    // The photo runs on across the middle: the columns beside the seam agree.
+    const QRect page = layers_.front()->GetViewRect(0, false);
     const QImage img = Shoot(QStringLiteral("spread"));
-    // The photo runs on across the middle.
-    EXPECT_NE(img.pixel(qRound(200 / 25.4 * 72) - 2, 200), 0xFFFFFFFFu);
-    EXPECT_NE(img.pixel(qRound(200 / 25.4 * 72) + 2, 200), 0xFFFFFFFFu);
+    int differ = 0;
+    for (int y = page.top() + 2; y < page.bottom() - 2; ++y) {
+        const QRgb a = img.pixel(page.right() - 1, y), b = img.pixel(page.right() + 2, y);
+        differ += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60;
+    }
+    EXPECT_LT(differ, page.height() / 10);
 }
 
 TEST_F(DemoScenes, HebrewCalendarPage) {
