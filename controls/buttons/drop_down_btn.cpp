@@ -1,5 +1,7 @@
 #include "controls/buttons/drop_down_btn.h"
 
+#include "controls/buttons/zu_buttons.h"
+
 #include "core/util/colors.h"
 
 #include <QApplication>
@@ -454,22 +456,26 @@ void TDropDownButton::paintEvent(QPaintEvent *) {
     const int partWidth = qMax(0, width() - arrowWidth_ - 2);
     QRect part(0, 0, partWidth, height());
     const bool pushed = state == bsDown || state == bsExclusive;
-
-    if (!flat_) {
-        QStyleOptionButton o;
-        o.initFrom(this);
-        o.rect = part;
-        o.state |= pushed ? QStyle::State_Sunken : QStyle::State_Raised;
-        st->drawPrimitive(QStyle::PE_PanelButtonCommand, &o, &p, this);
-    } else if (pushed || (mouseInControl_ && isEnabled())) {
-        QStyleOptionToolButton o;
-        o.initFrom(this);
-        o.rect = part;
-        o.state |= QStyle::State_AutoRaise | (pushed ? QStyle::State_Sunken : QStyle::State_Raised);
-        if (mouseInControl_)
-            o.state |= QStyle::State_MouseOver;
-        st->drawPrimitive(QStyle::PE_PanelButtonTool, &o, &p, this);
-    }
+    // The face of the button part and of the arrow part: raised, or flat
+    // until hovered or pushed.
+    const auto drawFace = [&](const QRect &face, bool down) {
+        if (!flat_) {
+            QStyleOptionButton o;
+            o.initFrom(this);
+            o.rect = face;
+            o.state |= down ? QStyle::State_Sunken : QStyle::State_Raised;
+            st->drawPrimitive(QStyle::PE_PanelButtonCommand, &o, &p, this);
+        } else if (down || (mouseInControl_ && isEnabled())) {
+            QStyleOptionToolButton o;
+            o.initFrom(this);
+            o.rect = face;
+            o.state |= QStyle::State_AutoRaise | (down ? QStyle::State_Sunken : QStyle::State_Raised);
+            if (mouseInControl_)
+                o.state |= QStyle::State_MouseOver;
+            st->drawPrimitive(QStyle::PE_PanelButtonTool, &o, &p, this);
+        }
+    };
+    drawFace(part, pushed);
     part.adjust(1, 1, -1, -1);
     if (state == bsExclusive)
         p.fillRect(part, QBrush(Dither()));
@@ -480,19 +486,7 @@ void TDropDownButton::paintEvent(QPaintEvent *) {
     // The arrow part.
     const QRect arrow(width() - arrowWidth_ - 2, 0, arrowWidth_ + 2, height());
     const bool arrowDown = arrowPressed_ || (PressBoth && pushed);
-    if (!flat_) {
-        QStyleOptionButton o;
-        o.initFrom(this);
-        o.rect = arrow;
-        o.state |= arrowDown ? QStyle::State_Sunken : QStyle::State_Raised;
-        st->drawPrimitive(QStyle::PE_PanelButtonCommand, &o, &p, this);
-    } else if (arrowDown || (mouseInControl_ && isEnabled())) {
-        QStyleOptionToolButton o;
-        o.initFrom(this);
-        o.rect = arrow;
-        o.state |= QStyle::State_AutoRaise | (arrowDown ? QStyle::State_Sunken : QStyle::State_Raised);
-        st->drawPrimitive(QStyle::PE_PanelButtonTool, &o, &p, this);
-    }
+    drawFace(arrow, arrowDown);
     // A small triangle, line by line.
     const QPoint shift = arrowDown ? QPoint(1, 1) : QPoint(0, 0);
     const int cx = arrow.left() + arrow.width() / 2 + shift.x();
@@ -516,10 +510,7 @@ void TDropDownButton::mousePressEvent(QMouseEvent *event) {
         if (dropDown_) {
             const bool rightAligned = dropDown_->layoutDirection() == Qt::RightToLeft;
             const QPoint corner = rightAligned ? rect().bottomRight() + QPoint(1, 1) : rect().bottomLeft() + QPoint(0, 1);
-            QPoint at = mapToGlobal(corner);
-            if (rightAligned)
-                at.rx() -= dropDown_->sizeHint().width();
-            dropDown_->exec(at);
+            DropMenu(dropDown_, mapToGlobal(corner), rightAligned);
             // The menu took the release: nothing is held any more.
             if (QWidget *grabber = QWidget::mouseGrabber())
                 grabber->releaseMouse();

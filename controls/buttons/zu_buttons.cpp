@@ -1,5 +1,6 @@
 #include "controls/buttons/zu_buttons.h"
 
+#include "controls/common/crossed_box.h"
 #include "controls/imagelist/zu_image_list.h"
 #include "controls/menus/zu_menu.h"
 #include "core/util/geometry.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr QRgb kKeyColour = qRgb(0x80, 0x80, 0x00);
-constexpr QRgb kBoxFrame = qRgb(0x21, 0x5A, 0xAD);
 constexpr QRgb kDisabledGrey = qRgb(0xC9, 0xC7, 0xBA);
 constexpr QRgb kDisabledFill = qRgb(0xF7, 0xF7, 0xF7);
 
@@ -35,15 +35,6 @@ QImage KeyedOut(QImage image) {
                 line[x] = 0;
     }
     return image;
-}
-
-void DrawCrossedBox(QPainter &p, int left, int w, int h, QRgb frame, QRgb fill, QRgb cross) {
-    p.setPen(QColor(frame));
-    p.setBrush(QColor(fill));
-    p.drawRect(left, 0, w - 1, h - 1);
-    p.setPen(QColor(cross));
-    p.drawLine(left + 3, 3, left + w - 5, h - 5);
-    p.drawLine(left + w - 3, 3, left + 3, h - 3);
 }
 
 } // namespace
@@ -227,8 +218,8 @@ void TZuDropDownButton::SetPreview(const QImage *Picture) {
         if (fit.width() > 0 && fit.height() > 0)
             p.drawImage(QRect((fw - fit.width()) / 2, (fh - fit.height()) / 2, fit.width(), fit.height()), *Picture);
     } else {
-        DrawCrossedBox(p, 0, bw, bh, kBoxFrame, qRgb(255, 255, 255), qRgb(0, 0, 0));
-        DrawCrossedBox(p, fw, bw, bh, kDisabledGrey, kDisabledFill, kDisabledGrey);
+        DrawCrossedBox(p, QRect(0, 0, bw, bh), kCrossedBoxFrame, qRgb(255, 255, 255), qRgb(0, 0, 0));
+        DrawCrossedBox(p, QRect(fw, 0, bw, bh), kDisabledGrey, kDisabledFill, kDisabledGrey);
     }
     // A frame of 32 pixels (the 40-pixel button) already has the corner mark.
     if (fw >= 32) {

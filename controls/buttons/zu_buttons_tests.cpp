@@ -1,5 +1,6 @@
 // The edit, arrow and drop-down buttons, the combo edit and the menu button.
 
+#include "controls/buttons/drop_down_btn.h"
 #include "controls/buttons/zu_buttons.h"
 #include "controls/menus/zu_menu.h"
 #include "controls/tests/widget_events.h"
@@ -254,6 +255,17 @@ TEST_F(MenuButtons, MenusMadeAfterTheFormWasStyledTakeTheMenuStyleWhenDropped) {
     Click(push, QPoint(5, 5));
     EXPECT_TRUE(shown.isValid());
     EXPECT_EQ(laterStill.style(), xp->Style());
+    auto *split = new TDropDownButton(&form);
+    split->setGeometry(200, 20, 60, 25);
+    split->show();
+    QMenu lastOfAll(&form);
+    lastOfAll.addAction(QStringLiteral("c"));
+    split->SetDropDown(&lastOfAll);
+    shown = QRect();
+    CatchMenu();
+    Click(split, QPoint(55, 10)); // the arrow part
+    EXPECT_TRUE(shown.isValid());
+    EXPECT_EQ(lastOfAll.style(), xp->Style());
     xp->SetActive(false);
 }
 

@@ -22,12 +22,13 @@ constexpr TColor kWindowsColors[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0
 
 QColor ToQColor(TColor c) { return QColor(WinColorToRgb(c)); }
 
-int ScreenPpi() {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInch()) : 96;
-}
-
 } // namespace
+
+int ScaledToScreen(int Pixels) {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int ppi = screen ? qRound(screen->logicalDotsPerInch()) : 96;
+    return (Pixels * ppi + 48) / 96;
+}
 
 void InitColorResources() {
     static const bool done = [] {
@@ -63,7 +64,7 @@ QString PlainHint(const QString &text) {
 
 TColorGrid::TColorGrid(QWidget *parent) : QWidget(parent) {
     setMouseTracking(true);
-    blockSize_ = (16 * ScreenPpi() + 48) / 96;
+    blockSize_ = ScaledToScreen(16);
     UpdateSize();
 }
 
@@ -87,7 +88,7 @@ void TColorGrid::SetRowCount(int value) {
 }
 
 void TColorGrid::SetBlockSize(int value) {
-    const int scaled = (value * ScreenPpi() + 48) / 96;
+    const int scaled = ScaledToScreen(value);
     if (scaled == blockSize_ || scaled < 1)
         return;
     blockSize_ = scaled;

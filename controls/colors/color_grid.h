@@ -40,6 +40,8 @@ enum TBorderStyle { bsNone, bsSingle };
 void InitColorResources();
 // The colours of a built-in set, in order, as Windows colours.
 QVector<TColor> BuiltInColorSet(TColorSet set);
+// Pixels laid out at 96 pixels per inch, scaled to the screen.
+int ScaledToScreen(int Pixels);
 // Text shown as it is by a tool tip, whatever it holds.
 QString PlainHint(const QString &text);
 

@@ -3,6 +3,7 @@
 #include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/formats/cryp_file.h"
 #include "core/formats/zu_ini_file.h"
 #include "core/util/errors.h"
 #include "core/util/ini_engine.h"
@@ -49,7 +50,7 @@ bool IsUserSettings(const QString &fileName) {
 
 bool IsCrypFile(const QString &fileName) {
     QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) && f.read(4) == "CRYP";
+    return f.open(QIODevice::ReadOnly) && HasCrypMagic(f.read(4));
 }
 
 // The first Limit entries (a stored count is outside input: the swatches

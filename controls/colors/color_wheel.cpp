@@ -124,12 +124,11 @@ void TColorWheel::Redraw(bool full) {
     RemoveIndicator(sl_);
     if (full) {
         RemoveIndicator(hue_);
-        huePos_ = HuePosition(h_);
         PaintSquare();
-        DrawIndicator(hue_, huePos_);
+        DrawIndicator(hue_, HuePosition(h_));
     }
-    slPos_ = QPoint(kSquareLeft + int(std::nearbyint(s_ * 109)), kSquareTop + int(std::nearbyint(l_ * 109)));
-    DrawIndicator(sl_, slPos_);
+    DrawIndicator(sl_,
+                  QPoint(kSquareLeft + int(std::nearbyint(s_ * 109)), kSquareTop + int(std::nearbyint(l_ * 109))));
     redrawing_ = false;
     update();
 }
@@ -145,7 +144,7 @@ bool TColorWheel::InSquare(QPoint p) const {
 }
 
 bool TColorWheel::InIndicatorBox(QPoint p) const {
-    return QRect(slPos_ - QPoint(5, 5), QSize(10, 10)).contains(p);
+    return QRect(sl_.Pos - QPoint(5, 5), QSize(10, 10)).contains(p);
 }
 
 bool TColorWheel::OnRing(QPoint p) const {

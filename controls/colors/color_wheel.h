@@ -38,8 +38,8 @@ public:
 
     // The picture as drawn, with its indicators.
     const QImage &Picture() const { return picture_; }
-    QPoint HueIndicator() const { return huePos_; }
-    QPoint SLIndicator() const { return slPos_; }
+    QPoint HueIndicator() const { return hue_.Pos; }
+    QPoint SLIndicator() const { return sl_.Pos; }
     // A control point in picture coordinates.
     QPoint ToPicture(QPoint point) const;
     // Where a picture point lies.
@@ -76,7 +76,6 @@ private:
     QImage picture_;
     float h_ = 0, s_ = 1, l_ = 0.5f;
     bool enabled_ = true;
-    QPoint huePos_{-1, -1}, slPos_{-1, -1};
     TIndicator hue_, sl_;
     bool dragging_ = false;
     bool dragOnRing_ = false;

@@ -15,8 +15,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMainWindow>
-#include <QScreen>
 
 #include <cmath>
 
@@ -256,10 +254,7 @@ bool ShowColorPickDialog(TColor &Color) {
     {
         TZuColorPick form(MainForm());
         form.SetStartColor(Color);
-        if (QWidget *main = MainForm())
-            form.move(main->geometry().center() - QPoint(form.width() / 2, form.height() / 2));
-        else if (const QScreen *screen = QGuiApplication::primaryScreen())
-            form.move(screen->availableGeometry().center() - QPoint(form.width() / 2, form.height() / 2));
+        CentreOnMainForm(&form);
         if (form.exec() == QDialog::Accepted) {
             Color = form.CurrentColor();
             form.ColorGridUser->SaveToIni(QStringLiteral("{_ini}"), QStringLiteral("colors"));

@@ -20,12 +20,6 @@ namespace {
 
 constexpr int kPickCursor = 326;
 
-int Scaled(int pixels) {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int ppi = screen ? qRound(screen->logicalDotsPerInch()) : 96;
-    return (pixels * ppi + 48) / 96;
-}
-
 // The buttons' pictures: the wheel's ring and the pick cursor, small.
 QIcon WheelIcon() {
     InitColorResources();
@@ -105,7 +99,7 @@ void TZuColorPopup::Arrange(TZuColorPopupOptions Flags) {
     const QPoint origin(contentsMargins().left(), contentsMargins().top());
     const bool bar = Flags & cpoNoColorBar;
     const int width = ColorGridDefault->width();
-    const int barHeight = Scaled(25);
+    const int barHeight = ScaledToScreen(25);
     sbtNoColor->setVisible(bar);
     sbtColorWheel->setVisible(!(Flags & cpoNoColorDialog));
     sbtColorPick->setVisible(!(Flags & cpoNoPipette));
@@ -115,7 +109,7 @@ void TZuColorPopup::Arrange(TZuColorPopupOptions Flags) {
     int height = ColorGridCustom->y() - origin.y() + ColorGridCustom->height();
     const bool bottom = !(Flags & (cpoNoPipette | cpoNoColorDialog));
     if (bottom) {
-        const int strip = Scaled(27);
+        const int strip = ScaledToScreen(27);
         const int side = strip - 3;
         const int top = origin.y() + height + 1;
         sbtColorWheel->setGeometry(origin.x() + width - side - 1, top, side, side);

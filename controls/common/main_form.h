@@ -6,3 +6,6 @@ class QWidget;
 
 // The first visible QMainWindow; null when none is shown.
 QWidget *MainForm();
+// Moves Form, at its current size, to the centre of the main window, or of
+// the primary screen's work area when no main window is shown.
+void CentreOnMainForm(QWidget *Form);

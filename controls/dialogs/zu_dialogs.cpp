@@ -220,7 +220,6 @@ void TZuOpenDialog::BeforeExecute() {
     QString folder;
     if (CreateUniqueTempFolder(QStringLiteral("tessarine"), folder))
         tempFolder_ = folder;
-    thumbFolder_ = tempFolder_;
     archive_.clear();
     page_ = 0;
 }
@@ -230,7 +229,6 @@ void TZuOpenDialog::AfterExecute() {
     if (!tempFolder_.isEmpty())
         DeleteFolderTree(tempFolder_);
     tempFolder_.clear();
-    thumbFolder_.clear();
     archive_.clear();
     ui_.reset();
 }
@@ -282,19 +280,19 @@ bool TZuOpenDialog::ReadProjectInfo(const QString &file, QString &info) {
 
 void TZuOpenDialog::LoadThumbnails() {
     timer_.stop();
-    if (thumbFolder_.isEmpty() || archive_.isEmpty()) {
+    if (tempFolder_.isEmpty() || archive_.isEmpty()) {
         ClearPreview();
         return;
     }
-    EmptyFolder(thumbFolder_);
-    ExtractArchiveThumbnails(archive_, thumbFolder_);
+    EmptyFolder(tempFolder_);
+    ExtractArchiveThumbnails(archive_, tempFolder_);
     ShowPage(0);
 }
 
 void TZuOpenDialog::ShowPage(int n) {
-    if (!ui_ || thumbFolder_.isEmpty())
+    if (!ui_ || tempFolder_.isEmpty())
         return;
-    const QDir folder(thumbFolder_);
+    const QDir folder(tempFolder_);
     const auto bitmap = [&](int page) { return folder.filePath(QString::number(page) + QStringLiteral(".bmp")); };
     ui_->id103->setEnabled(n > 0 && QFileInfo::exists(bitmap(n - 1)));
     ui_->id104->setEnabled(QFileInfo::exists(bitmap(n + 1)));

@@ -163,7 +163,6 @@ private:
 
     std::unique_ptr<Ui::ZUDLG_OPEN> ui_;
     QString tempFolder_;
-    QString thumbFolder_;
     QString archive_;
     int page_ = 0;
     QTimer timer_;

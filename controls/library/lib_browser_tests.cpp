@@ -205,9 +205,11 @@ TEST_F(LibBrowserTest, PicksByClickAndEnterAndShowsTheEmptyNotice) {
     EXPECT_TRUE(b.Popup(&owner, QPoint(10, 10), 3, 2));
     EXPECT_EQ(b.PickedItem()->Name, QStringLiteral("item7"));
 
+    // The pick goes with the items it pointed into when the list is refilled.
     Later({[&] { Key(b.ELV, Qt::Key_Escape, QStringLiteral("\x1b")); }});
     EXPECT_FALSE(b.Popup(&owner, QPoint(10, 10), 3, 2));
     EXPECT_EQ(b.PickedItem(), nullptr);
+    EXPECT_FALSE(b.Picked());
 
     b.Sources.clear();
     b.Options = lboShowEmptyText;

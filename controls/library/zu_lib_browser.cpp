@@ -1,5 +1,6 @@
 #include "controls/library/zu_lib_browser.h"
 
+#include "controls/common/crossed_box.h"
 #include "controls/misc/zu_paint_panel.h"
 #include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr QRgb kNoSelectionFrame = 0xFF215AAD; // $AD5A21
 constexpr qint64 kMaxThumbFile = 32 << 20;
 constexpr int kEmptyTextBox = 300;
 
@@ -34,11 +34,7 @@ QImage NoSelectionPicture(QSize size) {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter p(&image);
-    p.setPen(QColor(kNoSelectionFrame));
-    p.drawRect(0, 0, size.width() - 1, size.height() - 1);
-    p.setPen(Qt::black);
-    p.drawLine(3, 3, size.width() - 5, size.height() - 5);
-    p.drawLine(size.width() - 3, 3, 3, size.height() - 3);
+    DrawCrossedBox(p, image.rect(), kCrossedBoxFrame, qRgb(255, 255, 255), qRgb(0, 0, 0));
     return image;
 }
 
@@ -275,7 +271,6 @@ void TZuLibBrowser::FillList(int Columns, int Rows) {
 }
 
 bool TZuLibBrowser::Popup(QWidget *Control, QPoint Point, int Columns, int Rows) {
-    pickedFlag_ = false;
     picked_ = nullptr;
     const QPoint global = Control ? Control->mapToGlobal(Point) : Point;
     FillList(Columns, Rows);
@@ -300,7 +295,7 @@ bool TZuLibBrowser::Popup(QWidget *Control, QPoint Point, int Columns, int Rows)
     if (ELV->isVisible() && !items_.empty())
         ELV->setFocus();
     TfmDropDown::Popup(Control, x, global.y());
-    return pickedFlag_;
+    return Picked();
 }
 
 bool TZuLibBrowser::OpenPickedEntry(const QString &ItemRef, const QByteArray &TypeTag, const QByteArray &ChunkTag) {
@@ -329,7 +324,6 @@ void TZuLibBrowser::ELVItemClick(int index) {
     if (!item)
         return;
     picked_ = item;
-    pickedFlag_ = true;
     Close();
 }
 

@@ -63,7 +63,7 @@ public:
 
     TZuLibReader *Reader() const { return reader_.get(); }
     TZuLibBrowserItem *PickedItem() const { return picked_; }
-    bool Picked() const { return pickedFlag_; }
+    bool Picked() const { return picked_ != nullptr; }
     int ItemCount() const { return int(items_.size()); }
     TZuLibBrowserItem *Item(int index) const;
     QSize CellSize() const { return cell_; }
@@ -87,7 +87,6 @@ private:
     TZuLibBrowserModel *model_;
     std::unique_ptr<TZuLibReader> reader_;
     TZuLibBrowserItem *picked_ = nullptr;
-    bool pickedFlag_ = false;
     QSize cell_;
     int columns_ = 1;
     bool scrollBar_ = false;

@@ -47,7 +47,6 @@ private:
 TZuPageAlignment::TZuPageAlignment(QWidget *parent)
     : QWidget(parent), color_(RgbToWinColor(palette().color(QPalette::Window).rgb())) {
     resize(40, 40);
-    UpdatePixelSize();
 }
 
 void TZuPageAlignment::SetColor(TColor value) {
@@ -65,12 +64,12 @@ void TZuPageAlignment::SetAlignment(int value) {
 
 void TZuPageAlignment::SetWidthMM(int value) {
     widthMM_ = value;
-    UpdatePixelSize();
+    update();
 }
 
 void TZuPageAlignment::SetHeightMM(int value) {
     heightMM_ = value;
-    UpdatePixelSize();
+    update();
 }
 
 void TZuPageAlignment::SetActiveDistance(int value) {
@@ -86,13 +85,6 @@ int TZuPageAlignment::WidthPX() const {
 
 int TZuPageAlignment::HeightPX() const {
     return qMax(0, FitSizeInBox(widthMM_, heightMM_, width() / 2, height()).height());
-}
-
-void TZuPageAlignment::UpdatePixelSize() { update(); }
-
-void TZuPageAlignment::resizeEvent(QResizeEvent *event) {
-    UpdatePixelSize();
-    QWidget::resizeEvent(event);
 }
 
 QPoint TZuPageAlignment::HandleCentre(int handle, bool rightPage) const {

@@ -45,11 +45,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void UpdatePixelSize();
-
     TColor color_;
     int alignment_ = 0;
     int widthMM_ = 211;

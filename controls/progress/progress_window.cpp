@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -110,10 +109,7 @@ TProgressWindow::TProgressWindow(QWidget *Owner, const QString &Caption, const Q
     if (!CanCancel)
         setCursor(Qt::WaitCursor);
 
-    if (QWidget *main = MainForm())
-        move(main->geometry().center() - QPoint(clientWidth / 2, clientHeight / 2));
-    else if (screen)
-        move(screen->availableGeometry().center() - QPoint(clientWidth / 2, clientHeight / 2));
+    CentreOnMainForm(this);
 }
 
 TProgressWindow::~TProgressWindow() {

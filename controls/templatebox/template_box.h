@@ -278,8 +278,6 @@ private:
     void ApplyPicture(TTemplateThumb *cell, const TTemplatePicture &picture);
     qint64 LibrarySize(const QString &fileName);
     void ForgetRecord(const TZuTemplate *record);
-    void CollectPath(const QString &path, const QString &folder, bool enabled,
-                     std::vector<std::pair<QString, bool>> &collected);
 
     TTemplateBoxDirection direction_ = TTemplateBoxDirection::tbdVertical;
     bool canDrag_ = true;

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
 
 namespace {
@@ -52,6 +53,63 @@ void FillFileRecord(TZuTemplate &record, const QString &categoryKey, const QStri
     record.FilterValue = filterValue;
 }
 
+// Every descriptor of a template folder as an enabled record, then sorted.
+// Descriptors without a category go to the empty key or are left out.
+void AddFolderDescriptors(TTemplateCategories &categories, const QString &pattern, const QString &filterKey,
+                          bool builtIn, bool keepUncategorised) {
+    QStringList files;
+    FindFilesByExt(ExpandPath(pattern), QStringLiteral("data"), false, files);
+    for (const QString &file : files) {
+        try {
+            const TTemplateDescriptor d = ReadTemplateDescriptor(file, filterKey);
+            if (d.Category.isEmpty() && !keepUncategorised)
+                continue;
+            TTemplateCategoryItem *item = categories.FindOrAddCategory(d.Category);
+            FillFileRecord(*item->Add(), item->Key, pattern + u'/' + QFileInfo(file).fileName(), d.FilterValue,
+                           builtIn, true);
+        } catch (const EZuError &e) {
+            LogFailure(file, e);
+        }
+    }
+    categories.Sort();
+}
+
+// The sources a source list names, in order: stored paths (placeholders
+// kept) and whether they load enabled. A mask skips files named already;
+// the expanded paths are kept so that this check stays a lookup.
+struct TCollectedSources {
+    std::vector<std::pair<QString, bool>> Paths;
+    QSet<QString> Expanded;
+
+    void Add(const QString &stored, const QString &expanded, bool enabled) {
+        Paths.emplace_back(stored, enabled);
+        Expanded.insert(expanded);
+    }
+};
+
+void CollectPath(const QString &path, const QString &folder, bool enabled, TCollectedSources &collected) {
+    auto [dir, name] = SplitPath(path);
+    if (dir.isEmpty())
+        dir = folder;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".data");
+    if (!name.contains(u'*')) {
+        const QString stored = dir + u'/' + name;
+        const QString expanded = ExpandPath(stored);
+        if (QFileInfo(expanded).isFile())
+            collected.Add(stored, expanded, enabled);
+        return;
+    }
+    const QString expandedDir = ExpandPath(dir);
+    QStringList files;
+    FindFilesByExt(expandedDir, QStringLiteral(".data.lib"), false, files);
+    for (const QString &file : files) {
+        const QString fileName = QFileInfo(file).fileName();
+        if (MatchesWildcard(fileName, name) && !collected.Expanded.contains(file))
+            collected.Add(dir + u'/' + fileName, file, enabled);
+    }
+}
+
 } // namespace
 
 void TTemplateBox::LoadCategoryNames(const QString &folder, const QString &group) {
@@ -76,21 +134,7 @@ void TTemplateBox::LoadFolder(const QString &pattern, const QString &group, cons
     LoadCategoryNames(ParentFolder(ExpandPath(namesFolder)), group);
     ClearThumbs();
     shownIndex_ = -2;
-    QStringList files;
-    FindFilesByExt(ExpandPath(pattern), QStringLiteral("data"), false, files);
-    for (const QString &file : files) {
-        try {
-            const TTemplateDescriptor d = ReadTemplateDescriptor(file, filterKey);
-            if (d.Category.isEmpty())
-                continue;
-            TTemplateCategoryItem *item = categories_->FindOrAddCategory(d.Category);
-            FillFileRecord(*item->Add(), item->Key, pattern + u'/' + QFileInfo(file).fileName(), d.FilterValue,
-                           !userFolder, true);
-        } catch (const EZuError &e) {
-            LogFailure(file, e);
-        }
-    }
-    categories_->Sort();
+    AddFolderDescriptors(*categories_, pattern, filterKey, !userFolder, false);
 }
 
 void TTemplateBox::LoadTemplateFolder(const QString &pattern, const QString &group, const QString &filterKey) {
@@ -98,47 +142,7 @@ void TTemplateBox::LoadTemplateFolder(const QString &pattern, const QString &gro
     sourcePath_ = expanded;
     LoadCategoryNames(ParentFolder(expanded), group);
     ClearCategories();
-    QStringList files;
-    FindFilesByExt(expanded, QStringLiteral("data"), false, files);
-    for (const QString &file : files) {
-        try {
-            const TTemplateDescriptor d = ReadTemplateDescriptor(file, filterKey);
-            TTemplateCategoryItem *item = categories_->FindOrAddCategory(d.Category);
-            FillFileRecord(*item->Add(), item->Key, pattern + u'/' + QFileInfo(file).fileName(), d.FilterValue,
-                           true, true);
-        } catch (const EZuError &e) {
-            LogFailure(file, e);
-        }
-    }
-    categories_->Sort();
-}
-
-void TTemplateBox::CollectPath(const QString &path, const QString &folder, bool enabled,
-                               std::vector<std::pair<QString, bool>> &collected) {
-    auto [dir, name] = SplitPath(path);
-    if (dir.isEmpty())
-        dir = folder;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".data");
-    const auto alreadyCollected = [&](const QString &expanded) {
-        for (const auto &[p, e] : collected)
-            if (ExpandPath(p) == expanded)
-                return true;
-        return false;
-    };
-    if (!name.contains(u'*')) {
-        const QString stored = dir + u'/' + name;
-        if (QFileInfo(ExpandPath(stored)).isFile())
-            collected.emplace_back(stored, enabled);
-        return;
-    }
-    QStringList files;
-    FindFilesByExt(ExpandPath(dir), QStringLiteral(".data.lib"), false, files);
-    for (const QString &file : files) {
-        const QString fileName = QFileInfo(file).fileName();
-        if (MatchesWildcard(fileName, name) && !alreadyCollected(file))
-            collected.emplace_back(dir + u'/' + fileName, enabled);
-    }
+    AddFolderDescriptors(*categories_, pattern, filterKey, true, true);
 }
 
 void TTemplateBox::LoadFromList(const QString &folder, const QString &listFile, const QString &filterKey,
@@ -151,14 +155,14 @@ void TTemplateBox::LoadFromList(const QString &folder, const QString &listFile, 
     } catch (const EZuError &e) {
         LogFailure(listFile, e);
     }
-    std::vector<std::pair<QString, bool>> collected;
+    TCollectedSources collected;
     if (lines) {
         for (const TSourceListLine &line : *lines)
             CollectPath(line.Path, folder, line.Enabled, collected);
     } else {
         CollectPath(folder + QStringLiteral("/*"), folder, true, collected);
     }
-    for (const auto &[path, enabled] : collected) {
+    for (const auto &[path, enabled] : collected.Paths) {
         if (path.endsWith(QLatin1String(".data"), Qt::CaseInsensitive))
             AddTemplateFile(path, filterKey, enabled);
         else

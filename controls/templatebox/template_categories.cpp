@@ -130,6 +130,10 @@ TTemplateCategoryItem *TTemplateCategories::FindCategory(const QString &key) con
 TTemplateCategoryItem *TTemplateCategories::FindOrAddCategory(const QString &key) {
     if (TTemplateCategoryItem *item = FindCategory(key))
         return item;
+    return AddNamed(key);
+}
+
+TTemplateCategoryItem *TTemplateCategories::AddNamed(const QString &key) {
     const auto [newKey, caption] =
         naming_ ? naming_(key) : std::pair{key, DefaultCategoryCaption(key)};
     return Add(newKey, caption);
@@ -200,13 +204,8 @@ void TTemplateCategories::DeleteCategory(TTemplateCategoryItem *item) {
             // Back where its file puts it; when that is this very category
             // (or gone), a category of its own is made so it is not lost.
             TTemplateCategoryItem *home = FindCategory(record->OriginalCategory);
-            if (!home || home == item) {
-                const auto [key, caption] =
-                    naming_ ? naming_(record->OriginalCategory)
-                            : std::pair{record->OriginalCategory,
-                                        DefaultCategoryCaption(record->OriginalCategory)};
-                home = Add(key, caption);
-            }
+            if (!home || home == item)
+                home = AddNamed(record->OriginalCategory);
             std::unique_ptr<TZuTemplate> moving = item->Remove(record);
             moving->Category = home->Key;
             moving->Modified = true;

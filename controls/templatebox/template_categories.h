@@ -114,6 +114,8 @@ public:
 private:
     friend class TTemplateCategoryItem;
     void Adopt(TTemplateCategoryItem &item);
+    // A new category for Key, named by the naming rule.
+    TTemplateCategoryItem *AddNamed(const QString &key);
 
     std::vector<std::unique_ptr<TTemplateCategoryItem>> items_;
     TNamingRule naming_;

@@ -75,11 +75,11 @@ void ApplyFormatTemplate(QTextEdit *editor, const TFormatTemplate &t) {
 }
 
 bool AddFormatTemplate(const QTextEdit *editor, const QString &name, QString *error) {
-    const TFormatTemplate current = ParseFormatTemplate(QStringLiteral("0;;") + CurrentFormatText(editor));
-    if (current.Font.isEmpty() || !IsValidTemplateName(name)) {
+    const QString format = CurrentFormatText(editor);
+    if (ParseFormatTemplate(QStringLiteral("0;;") + format).Font.isEmpty() || !IsValidTemplateName(name)) {
         if (error)
             *error = QStringLiteral("no font, or a name with \";\"");
         return false;
     }
-    return AppendFormatTemplateEntry(QStringLiteral("0;") + name + QLatin1Char(';') + CurrentFormatText(editor), error);
+    return AppendFormatTemplateEntry(QStringLiteral("0;") + name + QLatin1Char(';') + format, error);
 }

@@ -25,6 +25,7 @@
 #include "core/environment/settings.h"
 #include "core/util/errors.h"
 #include "core/util/ini_engine.h"
+#include "core/util/ini_helpers.h"
 
 namespace {
 
@@ -62,9 +63,7 @@ TFormatTemplate ParseFormatTemplate(const QString &entry) {
 
 bool IsValidTemplateName(const QString &name) { return !name.contains(QLatin1Char(';')); }
 
-QString TemplateColorText(QRgb color) {
-    return QStringLiteral("#%1").arg(color & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
-}
+QString TemplateColorText(QRgb color) { return RgbToHex(RgbToWinColor(color)); }
 
 QString FormatTemplateEntry(const TFormatTemplate &t) {
     QString name = t.Name;
@@ -80,12 +79,8 @@ QString FormatTemplateEntry(const TFormatTemplate &t) {
 
 QStringList ReadFormatTemplateEntries() {
     QStringList entries;
-    TZuMemIniFile *ini = UserSettings();
-    if (!ini)
-        return entries;
-    const int count = qBound(0, ini->ReadInteger(kSection, QStringLiteral("count"), 0), kMaxTemplates);
-    for (int i = 0; i < count; ++i)
-        entries << ini->ReadString(kSection, QString::number(i));
+    if (const TZuMemIniFile *ini = UserSettings())
+        ReadIniStringList(*ini, kSection, entries);
     return entries;
 }
 

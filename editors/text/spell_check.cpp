@@ -33,10 +33,11 @@ std::function<bool(QWidget *)> &OptionsHook() {
     return hook;
 }
 
-// A placeholder that is not registered stays in the expanded text.
+// A placeholder that is not registered stays at the front of the expanded
+// text (a registered folder may itself hold braces).
 QString ExpandedOrEmpty(const QString &path) {
     const QString expanded = ExpandPath(path);
-    return expanded.contains(QLatin1Char('{')) ? QString() : expanded;
+    return expanded.startsWith(QLatin1Char('{')) ? QString() : expanded;
 }
 
 class TEditHost : public TSpellTextHost {
@@ -213,10 +214,15 @@ void TSpellCheck::ApplyOptions() {
     if (ReadProductSetting(QStringLiteral("simplespellcheck"), QStringLiteral("engine")) == QLatin1String("1"))
         options &= ~static_cast<unsigned>(soLiveSpelling);
     checker_.SetOptions(options);
-    if (highlighter_) {
-        highlighter_->SetActive(options & soLiveSpelling);
+    if (!highlighter_)
+        return;
+    // Switching the underline on or off repaints already; otherwise the
+    // other bits may change what is underlined.
+    const bool live = options & soLiveSpelling;
+    if (highlighter_->Active() != live)
+        highlighter_->SetActive(live);
+    else
         Recheck();
-    }
 }
 
 void TSpellCheck::Recheck() {

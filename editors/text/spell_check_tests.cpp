@@ -213,6 +213,21 @@ TEST_F(SpellCheckTest, SuggestReplaceIgnoreAndAddAtTheCaret) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(SpellCheckTest, FoldersWithBracesKeepTheirLists) {
+    Prepare("", 0);
+    if (IsSkipped())
+        return;
+    const QString project = QStringLiteral("my {photos}");
+    ASSERT_TRUE(QDir().mkpath(Path(project)));
+    SetHome("my {photos}");
+    QWidget form;
+    QTextEdit edit(&form);
+    TSpellCheck spell(&form, &edit);
+    spell.SetDictionaries({QStringLiteral("american")});
+    ASSERT_TRUE(spell.IgnoreWord(QStringLiteral("qwxzv")));
+    EXPECT_EQ(vtest::ReadFileBytes(Path(project + QStringLiteral("/spellchecki.adu"))), QByteArray("qwxzv\n"));
+}
+
 TEST_F(SpellCheckTest, DialogChangesIgnoresAddsUndoesAndGivesTheHandlersBack) {
     Prepare("", 0);
     if (IsSkipped())

@@ -215,6 +215,11 @@ QStringList TTextDatabase::OwnTitles() const {
     return titles;
 }
 
+int TTextDatabase::TitleBytes() const {
+    const int section = own_ ? own_->FieldIndex(QStringLiteral("SECTION")) : -1;
+    return section < 0 ? OwnTextsFields().front().Length : own_->Fields()[section].Length;
+}
+
 int TTextDatabase::FindOwnTitle(const QString &title) const {
     if (!own_)
         return -1;
@@ -231,7 +236,7 @@ QStandardItem *TTextDatabase::SaveText(const QString &title, const QByteArray &r
         return nullptr;
     const int section = own_->FieldIndex(QStringLiteral("SECTION"));
     const int text = own_->FieldIndex(QStringLiteral("TEXT"));
-    const QByteArray titleBytes = TitleFieldBytes(title, own_->Fields()[section].Length);
+    const QByteArray titleBytes = TitleFieldBytes(title, TitleBytes());
     const QString stored = QString::fromUtf8(titleBytes);
     const TDbfTable before = *own_;
     int r = FindOwnTitle(stored);
@@ -260,13 +265,7 @@ QStandardItem *TTextDatabase::SaveText(const QString &title, const QByteArray &r
         else
             node = AddText(userNode_, r, kOwnTextsCategory, stored);
     }
-    QList<QList<QStandardItem *>> rows;
-    while (userNode_->rowCount() > 0)
-        rows << userNode_->takeRow(0);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return a.first()->text() < b.first()->text(); });
-    for (auto &row : rows)
-        userNode_->appendRow(row);
+    SortNode(userNode_);
     return node;
 }
 

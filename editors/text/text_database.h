@@ -65,6 +65,8 @@ public:
 
     // The own titles, sorted.
     QStringList OwnTitles() const;
+    // Bytes of a title in the own texts' table (longer titles are cut).
+    int TitleBytes() const;
     // The record of an own text titled Title, compared without case.
     int FindOwnTitle(const QString &title) const;
     // Replaces the text of that title or appends a new one; returns its node.

@@ -31,8 +31,9 @@ TfrmTextSave::~TfrmTextSave() = default;
 QComboBox *TfrmTextSave::cbTitle() const { return ui_->cbTitle; }
 QPushButton *TfrmTextSave::btOK() const { return ui_->btOK; }
 
-void TfrmTextSave::SetTitles(const QStringList &Titles, const QString &Title) {
+void TfrmTextSave::SetTitles(const QStringList &Titles, const QString &Title, int TitleBytes) {
     titles_ = Titles;
+    titleBytes_ = TitleBytes;
     ui_->cbTitle->clear();
     ui_->cbTitle->addItems(Titles);
     ui_->cbTitle->setEditText(Title);
@@ -47,8 +48,9 @@ void TfrmTextSave::btOKClick() {
     if (!ui_->btOK->isEnabled())
         return;
     // An existing title (in any case: the table finds it so) is replaced only on Yes.
+    const QString stored = titleBytes_ > 0 ? QString::fromUtf8(TitleFieldBytes(Title(), titleBytes_)) : Title();
     for (const QString &t : titles_)
-        if (t.compare(Title(), Qt::CaseInsensitive) == 0) {
+        if (t.compare(stored, Qt::CaseInsensitive) == 0) {
             QString msg = lng_->GetTextW(QStringLiteral("MsgOverwrite"));
             msg.replace(QStringLiteral("%s"), t);
             if (LngMessageDlg(msg, mtConfirmation, MsgButtons({mbYes, mbNo}), 0) != mrYes)
@@ -83,7 +85,7 @@ void TfrmTextSave::keyPressEvent(QKeyEvent *event) {
 
 bool AskTextTitle(const TTextDatabase &Database, QString &Title, QWidget *parent) {
     TfrmTextSave dialog(parent);
-    dialog.SetTitles(Database.OwnTitles(), Title);
+    dialog.SetTitles(Database.OwnTitles(), Title, Database.TitleBytes());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     Title = dialog.Title();

@@ -21,8 +21,10 @@ public:
     explicit TfrmTextSave(QWidget *parent = nullptr);
     ~TfrmTextSave() override;
 
-    // Titles to offer (sorted by the caller) and the one preselected.
-    void SetTitles(const QStringList &Titles, const QString &Title);
+    // Titles to offer (sorted by the caller) and the one preselected; titles
+    // are kept in TitleBytes of UTF-8 (0: whole), so a longer one that cuts
+    // to an existing title replaces it and is asked about too.
+    void SetTitles(const QStringList &Titles, const QString &Title, int TitleBytes = 0);
     QString Title() const;
 
     QComboBox *cbTitle() const;
@@ -42,6 +44,7 @@ private:
     std::unique_ptr<Ui::TfrmTextSave> ui_;
     TLanguageSource *lng_ = nullptr;
     QStringList titles_;
+    int titleBytes_ = 0;
 };
 
 // Shows the dialog with the own titles of Database; on OK sets Title to the

@@ -55,4 +55,24 @@ TEST(TextSave, OkNeedsATitleAndAnExistingOneAsksFirst) {
     SetMessageDialogHost(nullptr);
 }
 
+TEST(TextSave, ATitleCutToAnExistingOneAsksFirst) {
+    // The table keeps 10 bytes: "Holiday 20" is there, "Holiday 2024" would replace it.
+    TAnswer host;
+    SetMessageDialogHost(&host);
+    const struct { QString typed; int asked; } cases[] = {
+        {QStringLiteral("Holiday 2024"), 1},
+        {QStringLiteral("holiday 20\u05D0"), 1}, // cut before the two-byte letter
+        {QStringLiteral("Holiday 1"), 0},
+    };
+    for (const auto &c : cases) {
+        host.asked = 0;
+        TfrmTextSave dialog;
+        dialog.SetTitles({QStringLiteral("Holiday 20")}, c.typed, 10);
+        dialog.btOK()->click();
+        EXPECT_EQ(host.asked, c.asked) << c.typed.toStdString();
+        EXPECT_EQ(dialog.result(), c.asked ? 0 : int(QDialog::Accepted)) << c.typed.toStdString();
+    }
+    SetMessageDialogHost(nullptr);
+}
+
 } // namespace

@@ -222,6 +222,22 @@ TEST_F(SpellLists, FailedWriteChangesNothing) {
     EXPECT_EQ(vtest::ReadFileBytes(user), QByteArray("alpha\r\n\nbeta\n"));
 }
 
+TEST_F(SpellLists, RepeatedLinesReadOnceInFileOrder) {
+    // A long personal dictionary with every word twice, as merged lists end up.
+    QByteArray bytes;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 50000; ++i)
+            bytes += "w" + QByteArray::number(i) + (i % 2 ? "\r\n" : " \n");
+    const QString file = Path(QStringLiteral("long.adu"));
+    vtest::WriteFileBytes(file, bytes);
+    TSpellWordList list;
+    ASSERT_TRUE(list.Load(file));
+    ASSERT_EQ(list.Words().size(), 50000);
+    EXPECT_EQ(list.Words().first(), QStringLiteral("w0"));
+    EXPECT_EQ(list.Words().last(), QStringLiteral("w49999"));
+    EXPECT_TRUE(list.Contains(QStringLiteral("w1234")));
+}
+
 TEST_F(SpellLists, IgnoreListsBelongToTheirProject) {
     REQUIRE_DICTIONARY("en_US");
     TSpellChecker checker;

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -59,10 +60,14 @@ bool ReadSpellWordList(const QString &fileName, QStringList &words, QString *err
     if (!ReadLines(fileName, lines, error))
         return false;
     words.clear();
+    // A set beside the list: a long dictionary must not cost a scan per line.
+    QSet<QString> seen;
     for (const QString &line : lines) {
         const QString w = line.trimmed();
-        if (!w.isEmpty() && !words.contains(w))
+        if (!w.isEmpty() && !seen.contains(w)) {
+            seen.insert(w);
             words << w;
+        }
     }
     return true;
 }

@@ -1,7 +1,8 @@
 #include "tests/support/gui_driver.h"
 
+#include "tests/support/url_catcher.h"
+
 #include <QApplication>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStyleFactory>
@@ -28,20 +29,11 @@ std::function<void(const QStringList &)> &CommandHandler() {
     return handler;
 }
 
-class TUrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-public slots:
-    void Open(const QUrl &url) { Report({QStringLiteral("open"), url.toString(QUrl::FullyEncoded)}); }
-};
-
 } // namespace
 
 void RecordOpenedUrls() {
-    auto *recorder = new TUrlRecorder(qApp);
-    for (const char *scheme : {"http", "https", "mailto", "file"})
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), recorder, "Open");
+    auto *catcher = new vtest::TUrlCatcher(qApp);
+    catcher->OnOpen = [](const QUrl &url) { Report({QStringLiteral("open"), url.toString(QUrl::FullyEncoded)}); };
 }
 
 bool RegisterScene(const char *name, TScene scene) {
@@ -134,5 +126,3 @@ int main(int argc, char **argv) {
     QTimer::singleShot(0, &app, [&] { scene->second(args.mid(1)); });
     return app.exec();
 }
-
-#include "gui_driver.moc"

@@ -7,7 +7,7 @@ namespace {
 const char *const kSchemes[] = {"file", "http", "https", "mailto", "ftp", "javascript"};
 }
 
-TUrlCatcher::TUrlCatcher() {
+TUrlCatcher::TUrlCatcher(QObject *parent) : QObject(parent) {
     for (const char *scheme : kSchemes)
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
 }
@@ -24,6 +24,10 @@ QStringList TUrlCatcher::Texts() const {
     return texts;
 }
 
-void TUrlCatcher::Open(const QUrl &url) { opened << url; }
+void TUrlCatcher::Open(const QUrl &url) {
+    opened << url;
+    if (OnOpen)
+        OnOpen(url);
+}
 
 } // namespace vtest

@@ -7,16 +7,20 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 namespace vtest {
 
 class TUrlCatcher : public QObject {
     Q_OBJECT
 public:
     // file, http, https, mailto, ftp and javascript addresses, until destroyed.
-    TUrlCatcher();
+    explicit TUrlCatcher(QObject *parent = nullptr);
     ~TUrlCatcher() override;
 
     QList<QUrl> opened;
+    // Told of each address as it is opened.
+    std::function<void(const QUrl &)> OnOpen;
     // The opened addresses: local files as paths, others fully encoded.
     QStringList Texts() const;
 

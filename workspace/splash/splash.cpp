@@ -73,12 +73,12 @@ QString UrlValue(const QString &value) { return QString::fromLatin1(QUrl::toPerc
 
 QString UserLanguage() { return UserIniReadString(QStringLiteral("common"), QStringLiteral("language")); }
 
-void PlaceArea(TXShape *shape, const QString &key, bool &valid) {
+// An area without a valid place stays hidden, and disabled in the about box.
+void PlaceArea(TXShape *shape, const QString &key) {
     const std::optional<QRect> area = ParseSplashLink(ReadProductSetting(key));
-    valid = area.has_value();
-    if (valid)
+    if (area)
         shape->setGeometry(*area);
-    shape->setVisible(valid);
+    shape->setVisible(area.has_value());
 }
 
 } // namespace
@@ -178,8 +178,8 @@ TfrmSplash::TfrmSplash(QWidget *parent)
     }
     connect(XShape_, &TXShape::OnClick, this, &TfrmSplash::XShapeClick);
     connect(XShape1_, &TXShape::OnClick, this, &TfrmSplash::XShape1Click);
-    PlaceArea(XShape1_, QStringLiteral("splashlink1"), area1_);
-    PlaceArea(XShape_, QStringLiteral("splashlink2"), area_);
+    PlaceArea(XShape1_, QStringLiteral("splashlink1"));
+    PlaceArea(XShape_, QStringLiteral("splashlink2"));
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -191,8 +191,8 @@ void TfrmSplash::EnableAbout() {
     move(at);
     imgSplash_->setEnabled(true);
     imgSplash_->setCursor(Qt::ArrowCursor);
-    for (auto [shape, valid] : {std::pair{XShape_, area_}, std::pair{XShape1_, area1_}}) {
-        shape->setEnabled(valid);
+    for (TXShape *shape : {XShape_, XShape1_}) {
+        shape->setEnabled(!shape->isHidden());
         shape->setCursor(Qt::PointingHandCursor);
     }
 }

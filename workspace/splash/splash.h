@@ -61,8 +61,6 @@ private:
     TXShape *XShape_ = nullptr;
     TXShape *XShape1_ = nullptr;
     QImage picture_;
-    bool area_ = false;
-    bool area1_ = false;
 };
 
 // Creates and shows the splash without blocking; null when that failed.

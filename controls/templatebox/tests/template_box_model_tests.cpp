@@ -128,11 +128,12 @@ TEST_F(TemplateBoxModel, SourceListsCollectFilesMasksAndLibraries) {
     vtest::WriteFileBytes(bg + QStringLiteral("/pattern.lib"),
                           fixture::Library(2, tbfix::ThumbEntry("dots", 4, 3, 0xFF00FF00) +
                                                   tbfix::ThumbEntry("waves", 4, 3, 0xFF0000FF)));
-    vtest::WriteFileBytes(Folder("{style}"), "[background]\r\ncount=4\r\n"
+    vtest::WriteFileBytes(Folder("{style}"), "[background]\r\ncount=5\r\n"
                                              "0=red;0\r\n"                         // no extension, hidden
                                              "1={background}\\*;1\r\n"             // mask: .data only
                                              "2={background}\\pattern.lib;1\r\n"
-                                             "3={background}\\missing.data;1\r\n");
+                                             "3={background}\\missing.data;1\r\n"
+                                             "4={background}\\*.*;0\r\n");       // all named already
     box_.LoadFromList(QStringLiteral("{background}"), QStringLiteral("{style}"), QString(),
                       QStringLiteral("background"), QStringLiteral("background"));
     ASSERT_EQ(Keys(box_), (QStringList{"pattern", "plain"}));
