@@ -7,13 +7,12 @@
 #include "controls/panels/zu_panel.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <functional>
-
-class QMenu;
 
 // Where a menu opens under Button: below its bottom-left corner, or ending
 // at its bottom-right corner when the menu unfolds towards the left (a

@@ -34,6 +34,14 @@ convert -size 32x32 xc:none -fill '#f4d35e' -stroke '#b08900' -strokewidth 1.5 \
   -pointsize 20 -gravity center -annotate +0+1 'i' \
   -depth 8 -define png:exclude-chunks=date,time "$ed/data/tip.png"
 
+# The side picture of the order upload dialog.
+convert -size 160x300 gradient:'#457b9d-#1d3557' \
+  -fill none -stroke '#f1faee' -strokewidth 6 -draw 'line 80,190 80,110' \
+  -draw 'polyline 50,140 80,110 110,140' -stroke '#a8dadc' -strokewidth 3 \
+  -draw 'roundrectangle 40,200 120,230 6,6' \
+  -stroke none -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 20 -gravity north -annotate +0+40 'Order' \
+  -quality 90 "$ed/data/upload.jpg"
+
 # The icon strips of the control set (from the Tango icon theme).
 python3 "$here/make_icon_strips.py" "$here/icon_strips.manifest" "$ed/../controls/resources/bitmaps"
 

@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""The demo lab: the FTP server that takes order uploads and serves
+downloads, and the web server that takes the transfer notification.
+
+  lab.py --root DIR [--ftp-port N] [--http-port N] [--user U --password P]
+         [--log FILE] [--drop-after N] [--drops K] [--size-offset N]
+         [--stall SECONDS] [--notify-answer TEXT]
+
+Port 0 picks free ports; the ports in use are printed as one line
+"ftp=<port> http=<port>" once both servers listen. Fault switches, for
+tests: --drop-after N cuts the control and data connections after N bytes
+of a transfer (the first K transfers, default 1), --size-offset adds N to
+every SIZE answer, --stall holds the first transfer that is not cut for
+that many seconds,
+--notify-answer replaces the "ok" of a good notification.
+
+The log file gets one line per FTP command that touches a file (SIZE,
+REST, STOR, APPE, RETR) and per notification; passwords never appear.
+"""
+
+import argparse
+import os
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import ThreadedFTPServer
+
+args = None
+lock = threading.Lock()
+faults = {"drops": 0, "stalls": 0}
+
+
+def log(line):
+    if not args.log:
+        return
+    with lock, open(args.log, "a", encoding="utf-8") as f:
+        f.write(line + "\n")
+
+
+class FaultyFile:
+    """A file of a transfer that may stall once or cut the connection."""
+
+    def __init__(self, file, channel):
+        self._file = file
+        self._channel = channel
+        self._count = 0
+        self._drop = False
+        self._stall = False
+        with lock:
+            if args.drop_after is not None and faults["drops"] < args.drops:
+                faults["drops"] += 1
+                self._drop = True
+            if args.stall and faults["stalls"] == 0 and not self._drop:
+                faults["stalls"] += 1
+                self._stall = True
+
+    def _hold(self):
+        if self._stall:
+            self._stall = False
+            time.sleep(args.stall)
+
+    def _cut(self):
+        log("DROP after %d" % self._count)
+        self._drop = False
+        self._file.flush()
+        self._channel.close()
+
+    def write(self, data):
+        self._hold()
+        if self._drop:
+            room = args.drop_after - self._count
+            if room <= len(data):
+                self._file.write(data[:max(room, 0)])
+                self._count += max(room, 0)
+                self._cut()
+                return
+        self._count += len(data)
+        return self._file.write(data)
+
+    def read(self, size=-1):
+        self._hold()
+        if self._drop and self._count >= args.drop_after:
+            self._cut()
+            return b""
+        if self._drop:
+            size = min(size if size >= 0 else args.drop_after, args.drop_after - self._count)
+        data = self._file.read(size)
+        self._count += len(data)
+        return data
+
+    def __getattr__(self, name):
+        return getattr(self._file, name)
+
+
+class LabFS(AbstractedFS):
+    def open(self, filename, mode):
+        return FaultyFile(super().open(filename, mode), self.cmd_channel)
+
+
+class LabFtpHandler(FTPHandler):
+    abstracted_fs = LabFS
+    use_sendfile = False
+    banner = "Volumbra demo lab"
+
+    def pre_process_command(self, line, cmd, arg):
+        if cmd in ("SIZE", "REST", "STOR", "APPE", "RETR"):
+            log("%s %s" % (cmd, arg or ""))
+        return super().pre_process_command(line, cmd, arg)
+
+    def ftp_SIZE(self, path):
+        if args.size_offset and self.fs.isfile(self.fs.realpath(path)):
+            self.respond("213 %d" % (self.fs.getsize(path) + args.size_offset))
+            return
+        return super().ftp_SIZE(path)
+
+
+class LabHttpHandler(BaseHTTPRequestHandler):
+    def log_message(self, fmt, *a):
+        pass
+
+    def answer(self, body, status=200, kind="text/plain; charset=utf-8"):
+        data = body.encode("utf-8") if isinstance(body, str) else body
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
+        if url.path == "/transfer":
+            self.transfer(query.get("zuo", ""), query.get("zuosize", ""))
+        else:
+            self.answer("not found", 404)
+
+    def transfer(self, name, size):
+        # "error" for an empty or unknown report, "ok" only when the named
+        # file arrived with that size.
+        arrived = False
+        if name and os.path.basename(name) == name and not name.startswith("."):
+            path = os.path.join(args.root, name)
+            arrived = size.isdigit() and os.path.isfile(path) and os.path.getsize(path) == int(size)
+        log("NOTIFY %s %s %s" % (name, size, "ok" if arrived else "error"))
+        self.answer(args.notify_answer if arrived else "error")
+
+
+def main():
+    global args
+    p = argparse.ArgumentParser()
+    p.add_argument("--root", required=True)
+    p.add_argument("--ftp-port", type=int, default=0)
+    p.add_argument("--http-port", type=int, default=0)
+    p.add_argument("--user", default="lab")
+    p.add_argument("--password", default="")
+    p.add_argument("--log")
+    p.add_argument("--drop-after", type=int)
+    p.add_argument("--drops", type=int, default=1)
+    p.add_argument("--size-offset", type=int, default=0)
+    p.add_argument("--stall", type=float, default=0)
+    p.add_argument("--notify-answer", default="ok")
+    args = p.parse_args()
+    args.root = os.path.abspath(args.root)
+    if not args.password:
+        args.password = os.environ.get("VOLUMBRA_LAB_PASSWORD", "")
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    LabFtpHandler.authorizer = authorizer
+    LabFtpHandler.passive_ports = None
+    ftp = ThreadedFTPServer(("127.0.0.1", args.ftp_port), LabFtpHandler)
+    http = ThreadingHTTPServer(("127.0.0.1", args.http_port), LabHttpHandler)
+    http.daemon_threads = True
+    threading.Thread(target=http.serve_forever, daemon=True).start()
+    print("ftp=%d http=%d" % (ftp.address[1], http.server_address[1]), flush=True)
+    try:
+        ftp.serve_forever(handle_exit=False)
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,125 @@
+// The upload and download windows over the demo lab: the probe, the remote
+// name, a cut upload completed by the next call, Esc, and the download.
+
+#include "orders/transfer/frm_ftp_transfer.h"
+#include "orders/transfer/frm_ftp_upload.h"
+
+#include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
+#include "core/util/ini_engine.h"
+#include "orders/tests/demo_lab.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using otest::DemoLab;
+
+class FtpWindows : public vtest::TempDirTest {
+protected:
+    void SetUp() override {
+        ReleaseSettings();
+        RegisterVirtualPath(QStringLiteral("data"), Path(QStringLiteral("data")), vpCreate);
+    }
+    void TearDown() override { ReleaseSettings(); }
+    // The lab as the sections "upload" and "update" of the configuration.
+    void UseLab(const DemoLab &lab, int httpPort = 0) {
+        TZuMemIniFile *ini = ProductConfig();
+        ASSERT_NE(ini, nullptr);
+        for (const QString &section : {QStringLiteral("upload"), QStringLiteral("update")}) {
+            ini->WriteString(section, QStringLiteral("server"), lab.Host());
+            ini->WriteString(section, QStringLiteral("user"), QStringLiteral("lab"));
+            ini->WriteString(section, QStringLiteral("password"), lab.Password());
+        }
+        ini->WriteString(QStringLiteral("upload"), QStringLiteral("transferlink"),
+                         QStringLiteral("http://127.0.0.1:%1/transfer?zuo={zuo}&zuosize={zuosize}")
+                             .arg(httpPort ? httpPort : lab.HttpPort()));
+    }
+    QString Order(int size) {
+        const QString file = Path(QStringLiteral("order.zuo"));
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(i * 7 + i / 251);
+        vtest::WriteFileBytes(file, bytes);
+        return file;
+    }
+};
+
+TEST_F(FtpWindows, RemoteNameIsTheMd5OfSizeAndModificationTime) {
+    const QString a = Path(QStringLiteral("a.zuo")), b = Path(QStringLiteral("b.zuo"));
+    vtest::WriteFileBytes(a, "12345");
+    vtest::WriteFileBytes(b, "54321");
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
+    QFile fa(a), fb(b);
+    ASSERT_TRUE(fa.open(QIODevice::ReadWrite) && fa.setFileTime(when, QFileDevice::FileModificationTime));
+    ASSERT_TRUE(fb.open(QIODevice::ReadWrite) && fb.setFileTime(when.addSecs(1), QFileDevice::FileModificationTime));
+    fa.close();
+    fb.close();
+    VTEST_REQUIRE_TOOL("md5sum");
+    const vtest::ToolResult md5 = vtest::RunTool(QStringLiteral("md5sum"), {}, "5040326050607");
+    EXPECT_EQ(ZuoRemoteName(a).toLatin1(), md5.out.left(32));
+    // Equal sizes, another time: another name.
+    EXPECT_NE(ZuoRemoteName(a), ZuoRemoteName(b));
+    EXPECT_TRUE(ZuoRemoteName(Path(QStringLiteral("missing.zuo"))).isEmpty());
+}
+
+TEST_F(FtpWindows, ACutUploadCompletesOnTheNextCallWithOneNotification) {
+    DemoLab lab;
+    OTEST_START_LAB(lab, {QStringLiteral("--drop-after"), QStringLiteral("100000")});
+    UseLab(lab);
+    const QString order = Order(250000);
+    QString remote;
+    EXPECT_EQ(UploadFileFtp(order, false, remote, QStringLiteral("Upload"), QStringLiteral("upload")), kFtpError);
+    EXPECT_EQ(remote, ZuoRemoteName(order));
+    QString again;
+    EXPECT_EQ(UploadFileFtp(order, false, again, QStringLiteral("Upload"), QStringLiteral("upload")), kFtpDone);
+    EXPECT_EQ(again, remote);
+    EXPECT_EQ(vtest::ReadFileBytes(lab.RootFile(remote)), vtest::ReadFileBytes(order));
+    EXPECT_EQ(lab.Log().filter(QRegularExpression(QStringLiteral("^NOTIFY \\S+ \\d+ ok"))).size(), 1);
+    EXPECT_TRUE(lab.Log().contains(QStringLiteral("APPE ") + remote));
+}
+
+TEST_F(FtpWindows, NoTransferWithoutTheProbesError) {
+    DemoLab lab;
+    OTEST_START_LAB(lab);
+    // Nothing listens on port 1.
+    UseLab(lab, 1);
+    QString remote;
+    EXPECT_EQ(UploadFileFtp(Order(100), false, remote, {}, QStringLiteral("upload")), kFtpError);
+    EXPECT_TRUE(lab.Log().isEmpty());
+}
+
+TEST_F(FtpWindows, EscCancelsAndTheDownloadWindowFetches) {
+    DemoLab lab;
+    OTEST_START_LAB(lab, {QStringLiteral("--stall"), QStringLiteral("20")});
+    UseLab(lab);
+    const QByteArray data(120000, 'd');
+    vtest::WriteFileBytes(lab.RootFile(QStringLiteral("setup.bin")), data);
+    const QString target = Path(QStringLiteral("setup.bin"));
+    // Esc once the stalled transfer runs; Alt+F4 before it is ignored.
+    QTimer::singleShot(1200, [] {
+        QWidget *w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        w->close();
+        EXPECT_TRUE(w->isVisible());
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(w, &esc);
+    });
+    EXPECT_EQ(DownloadFileFtp(QStringLiteral("update"), QStringLiteral("setup.bin"), target), kFtpCancelled);
+    EXPECT_FALSE(QFile::exists(target));
+    // The stall was the first transfer's: this one completes.
+    EXPECT_EQ(DownloadFileFtp(QStringLiteral("update"), QStringLiteral("setup.bin"), target), kFtpDone);
+    EXPECT_EQ(vtest::ReadFileBytes(target), data);
+}
+
+} // namespace

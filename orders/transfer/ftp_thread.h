@@ -1,0 +1,128 @@
+#pragma once
+// The one FTP transfer engine of the program: libcurl on a worker thread,
+// one thread per transfer. The thread reports progress through queued
+// signals (TFtpSync) and its status through an atomic byte; Cancel aborts a
+// running transfer through libcurl's progress callback and waits.
+//
+// Resuming: an upload asks the server's size (SIZE) and appends the rest
+// (APPE); a download goes to "<file>.part", continues it (REST) only when
+// the remote size is the one the part was started for, and renames it onto
+// the target only when it is complete, so a good file is never replaced by a
+// partial one.
+
+#include "core/environment/ftp_proxy.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+// Thread status as its callers read it.
+enum : int {
+    kFtpRunning = 0,   // also: a finished upload whose notification failed
+    kFtpCancelled = 1,
+    kFtpError = 2,
+    kFtpDone = 3,
+};
+
+// One server of the product configuration: a section with "server" (host,
+// optionally ":port"), "user", "password" and "remotedir".
+struct TFtpServer {
+    QString Host;
+    QString User;
+    QString Password; // handed to libcurl only, never logged
+    QString RemoteDir;
+    static TFtpServer FromSection(const QString &section);
+};
+
+// Carries a progress report to the user-interface thread.
+class TFtpSync : public QObject {
+    Q_OBJECT
+signals:
+    void Progress(int percent, int secondsLeft);
+};
+
+class TFtpThread : public QThread {
+    Q_OBJECT
+public:
+    ~TFtpThread() override;
+
+    int Status() const { return status_.load(); }
+    // Stops the transfer: status 1, the transfer aborted, the thread waited for.
+    void Cancel();
+    TFtpSync *Sync() { return &sync_; }
+
+    // Read and connect time-outs in seconds (30; tests shorten them).
+    void SetTimeout(int seconds) { timeout_ = seconds; }
+
+protected:
+    TFtpThread(const TFtpServer &server, const TFtpClientOptions &options);
+    void run() final;
+    // The transfer; raises EZuError on failure.
+    virtual void Execute() = 0;
+
+    // Elapsed milliseconds since the transfer started.
+    qint64 Elapsed() const { return started_.elapsed(); }
+    // A progress report of Done of Total bytes, Count of them moved by this
+    // run; only changes reach the form.
+    void Report(qint64 done, qint64 total, qint64 count);
+    int Timeout() const { return timeout_; }
+
+    TFtpServer server_;
+    TFtpClientOptions options_;
+    std::atomic<int> status_{kFtpRunning};
+
+private:
+    TFtpSync sync_;
+    QElapsedTimer started_;
+    int timeout_ = 30;
+    int lastPercent_ = -1;
+    int lastSeconds_ = -1;
+};
+
+// Uploads a local file under a remote name, appending to the server's copy,
+// then reports the arrival through NotifyUrl ("ok" expected).
+class TFtpUploadThread : public TFtpThread {
+    Q_OBJECT
+public:
+    TFtpUploadThread(const TFtpServer &server, const TFtpClientOptions &options, const QString &localFile,
+                     const QString &remoteName, bool append, const QString &notifyUrl);
+    qint64 ResumeOffset() const { return offset_.load(); }
+
+protected:
+    void Execute() override;
+
+private:
+    bool NotifyServer();
+
+    QString localFile_;
+    QString remoteName_;
+    bool append_;
+    QString notifyUrl_;
+    std::atomic<qint64> offset_{0};
+};
+
+// Downloads a remote file (in the server's remote folder) into a local file.
+class TFtpDownloadThread : public TFtpThread {
+    Q_OBJECT
+public:
+    TFtpDownloadThread(const TFtpServer &server, const TFtpClientOptions &options, const QString &remoteFile,
+                       const QString &localFile);
+    // Where the partial copy and its remote size are kept.
+    static QString PartFile(const QString &localFile) { return localFile + QStringLiteral(".part"); }
+    static QString PartSizeFile(const QString &localFile) { return localFile + QStringLiteral(".part.size"); }
+
+protected:
+    void Execute() override;
+
+private:
+    QString remoteFile_;
+    QString localFile_;
+};
+
+// Notifies the lab: up to 5 GETs of Url, true as soon as the trimmed answer
+// is exactly "ok"; Wait ms after every other answer; a failed request ends
+// the attempts.
+bool NotifyTransfer(const QString &url, int waitMs = 500);

@@ -1,0 +1,240 @@
+// The transfer engine against the demo lab on loopback: resumed uploads
+// with their notification, downloads that never leave a partial target,
+// cancelling, and names and answers that must not get through.
+
+#include "orders/transfer/ftp_thread.h"
+
+#include "core/diagnostics/debug_log.h"
+#include "core/environment/placeholders.h"
+#include "orders/tests/demo_lab.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using otest::DemoLab;
+
+QByteArray RandomBytes(int n) {
+    QByteArray b(n, Qt::Uninitialized);
+    for (char &c : b)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return b;
+}
+
+class FtpTransfer : public vtest::TempDirTest {
+protected:
+    TFtpServer Server() const { return {lab.Host(), QStringLiteral("lab"), lab.Password(), {}}; }
+    static TFtpClientOptions Options() {
+        TFtpClientOptions o;
+        o.Passive = true;
+        return o;
+    }
+    int Upload(const QString &local, const QString &remote, const QString &notifyUrl = {}) {
+        TFtpUploadThread t(Server(), Options(), local, remote, false,
+                           notifyUrl.isEmpty() ? lab.NotifyUrl(remote, QFileInfo(local).size()) : notifyUrl);
+        t.SetTimeout(10);
+        t.start();
+        t.wait();
+        return t.Status();
+    }
+    int Download(const QString &remote, const QString &local, TFtpServer server = {}) {
+        if (server.Host.isEmpty())
+            server = Server();
+        TFtpDownloadThread t(server, Options(), remote, local);
+        t.SetTimeout(10);
+        t.start();
+        t.wait();
+        return t.Status();
+    }
+    QStringList LogOf(const QString &command) const {
+        return lab.Log().filter(QRegularExpression(QStringLiteral("^%1\\b").arg(command)));
+    }
+    // The REST commands that resume (libcurl also sends "REST 0").
+    QStringList Resumes() const {
+        return LogOf(QStringLiteral("REST")).filter(QRegularExpression(QStringLiteral("^REST [1-9]")));
+    }
+    DemoLab lab;
+};
+
+// Cut off at 0 bytes, 1 byte, mid-file and after the last byte (before the
+// reply): the try fails, the next one resumes at the server's size and the
+// lab is told once.
+TEST_F(FtpTransfer, CutUploadsResumeFromTheServersSize) {
+    constexpr int kSize = 300000;
+    for (const int cut : {0, 1, kSize / 2, kSize}) {
+        SCOPED_TRACE(cut);
+        OTEST_START_LAB(lab, {QStringLiteral("--drop-after"), QString::number(cut)});
+        const QString local = Path(QStringLiteral("order%1.zuo").arg(cut));
+        vtest::WriteFileBytes(local, RandomBytes(kSize));
+        const QString remote = QStringLiteral("cut%1.zuo").arg(cut);
+        EXPECT_EQ(Upload(local, remote), kFtpError);
+        EXPECT_EQ(QFileInfo(lab.RootFile(remote)).size(), cut);
+        EXPECT_EQ(Upload(local, remote), kFtpDone);
+        const QStringList log = lab.Log();
+        qsizetype second = log.size() - 1;
+        while (second >= 0 && !log.at(second).startsWith(QLatin1String("SIZE ")))
+            --second;
+        ASSERT_GT(second, 0) << log.join('\n').toStdString();
+        const QStringList resent = log.mid(second).filter(QRegularExpression(QStringLiteral("^(APPE|STOR) ")));
+        if (cut > 0 && cut < kSize) {
+            EXPECT_EQ(resent, QStringList{QStringLiteral("APPE ") + remote});
+        } else if (cut == kSize) {
+            EXPECT_TRUE(resent.isEmpty());
+        }
+        EXPECT_EQ(LogOf(QStringLiteral("NOTIFY")).filter(QStringLiteral(" ok")).size(), 1);
+        VTEST_REQUIRE_TOOL("sha256sum");
+        const auto sum = [](const QString &f) {
+            return vtest::RunTool(QStringLiteral("sha256sum"), {f}).out.left(64);
+        };
+        EXPECT_EQ(sum(local), sum(lab.RootFile(remote)));
+    }
+}
+
+TEST_F(FtpTransfer, AnUploadedArchiveSentAgainSendsNothingMore) {
+    OTEST_START_LAB(lab);
+    const QString local = Path(QStringLiteral("order.zuo"));
+    vtest::WriteFileBytes(local, RandomBytes(5000));
+    EXPECT_EQ(Upload(local, QStringLiteral("a.zuo")), kFtpDone);
+    EXPECT_EQ(Upload(local, QStringLiteral("a.zuo")), kFtpDone);
+    EXPECT_EQ(LogOf(QStringLiteral("STOR")).size(), 1);
+    EXPECT_TRUE(LogOf(QStringLiteral("APPE")).isEmpty());
+    EXPECT_EQ(LogOf(QStringLiteral("NOTIFY")).size(), 2);
+}
+
+TEST_F(FtpTransfer, AServerCopyLargerThanTheFileIsAnError) {
+    OTEST_START_LAB(lab, {QStringLiteral("--size-offset"), QStringLiteral("100000")});
+    const QString local = Path(QStringLiteral("order.zuo"));
+    vtest::WriteFileBytes(local, RandomBytes(5000));
+    vtest::WriteFileBytes(lab.RootFile(QStringLiteral("a.zuo")), "abc");
+    EXPECT_EQ(Upload(local, QStringLiteral("a.zuo")), kFtpError);
+    EXPECT_TRUE(LogOf(QStringLiteral("APPE")).isEmpty());
+    EXPECT_TRUE(LogOf(QStringLiteral("NOTIFY")).isEmpty());
+    EXPECT_EQ(vtest::ReadFileBytes(lab.RootFile(QStringLiteral("a.zuo"))), QByteArray("abc"));
+}
+
+// Only "ok" (blanks around it allowed) counts; a failed notification leaves
+// the status at 0.
+TEST_F(FtpTransfer, TheNotificationMustAnswerOk) {
+    const struct {
+        const char *answer;
+        int status;
+    } cases[] = {{" ok ", kFtpDone}, {"OK", kFtpRunning}, {"okay", kFtpRunning}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        DemoLab own;
+        if (!own.Start({QStringLiteral("--notify-answer"), QString::fromLatin1(c.answer)}))
+            GTEST_SKIP() << "the demo lab needs python3 with pyftpdlib";
+        const QString local = Path(QStringLiteral("order.zuo"));
+        vtest::WriteFileBytes(local, "order bytes");
+        TFtpUploadThread t({own.Host(), QStringLiteral("lab"), own.Password(), {}}, Options(), local,
+                           QStringLiteral("n.zuo"), false, own.NotifyUrl(QStringLiteral("n.zuo"), 11));
+        t.start();
+        t.wait();
+        EXPECT_EQ(t.Status(), c.status);
+    }
+    EXPECT_TRUE(NotifyTransfer(QStringLiteral("http://127.0.0.1:1/none"), 1) == false);
+}
+
+TEST_F(FtpTransfer, CancelStopsAStalledTransferAndTheNextCallContinues) {
+    OTEST_START_LAB(lab, {QStringLiteral("--stall"), QStringLiteral("20"), QStringLiteral("--drop-after"),
+                          QStringLiteral("40000")});
+    const QByteArray data = RandomBytes(100000);
+    vtest::WriteFileBytes(lab.RootFile(QStringLiteral("setup.bin")), data);
+    const QString target = Path(QStringLiteral("setup.bin"));
+    // The first transfer is cut after 40000 bytes, the second stalls.
+    EXPECT_EQ(Download(QStringLiteral("setup.bin"), target), kFtpError);
+    EXPECT_EQ(QFileInfo(TFtpDownloadThread::PartFile(target)).size(), 40000);
+    TFtpDownloadThread t(Server(), Options(), QStringLiteral("setup.bin"), target);
+    t.start();
+    QThread::msleep(1500);
+    QElapsedTimer clock;
+    clock.start();
+    t.Cancel();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(t.Status(), kFtpCancelled);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QFile::exists(TFtpDownloadThread::PartFile(target)));
+}
+
+TEST_F(FtpTransfer, DownloadsResumeAndNeverReplaceAGoodFileWithAPart) {
+    OTEST_START_LAB(lab, {QStringLiteral("--drop-after"), QStringLiteral("70000")});
+    const QByteArray data = RandomBytes(200000);
+    vtest::WriteFileBytes(lab.RootFile(QStringLiteral("setup.bin")), data);
+    const QString target = Path(QStringLiteral("setup.bin"));
+    vtest::WriteFileBytes(target, "the old good installer");
+    EXPECT_EQ(Download(QStringLiteral("setup.bin"), target), kFtpError);
+    EXPECT_EQ(vtest::ReadFileBytes(target), QByteArray("the old good installer"));
+    EXPECT_EQ(Download(QStringLiteral("setup.bin"), target), kFtpDone);
+    EXPECT_EQ(vtest::ReadFileBytes(target), data);
+    EXPECT_FALSE(QFile::exists(TFtpDownloadThread::PartFile(target)));
+    EXPECT_FALSE(QFile::exists(TFtpDownloadThread::PartSizeFile(target)));
+    EXPECT_EQ(Resumes(), QStringList{QStringLiteral("REST 70000")});
+
+    // A part started for another remote size starts afresh.
+    vtest::WriteFileBytes(TFtpDownloadThread::PartFile(target), QByteArray(50, 'x'));
+    vtest::WriteFileBytes(TFtpDownloadThread::PartSizeFile(target), "123");
+    EXPECT_EQ(Download(QStringLiteral("setup.bin"), target), kFtpDone);
+    EXPECT_EQ(vtest::ReadFileBytes(target), data);
+    EXPECT_EQ(Resumes().size(), 1);
+}
+
+TEST_F(FtpTransfer, MissingFilesHostileNamesAndUnsupportedProxiesFail) {
+    OTEST_START_LAB(lab);
+    vtest::WriteFileBytes(lab.RootFile(QStringLiteral("x")), "secret");
+    const QString sandbox = Path(QStringLiteral("in"));
+    QDir().mkpath(sandbox);
+    EXPECT_EQ(Download(QStringLiteral("missing.bin"), sandbox + QStringLiteral("/m.bin")), kFtpError);
+    for (const QString &name : {QStringLiteral("../x"), QStringLiteral("a\r\nDELE x"), QStringLiteral("/x"),
+                                QStringLiteral("..")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(Download(name, sandbox + QStringLiteral("/n.bin")), kFtpError);
+        vtest::WriteFileBytes(Path(QStringLiteral("up")), "data");
+        EXPECT_EQ(Upload(Path(QStringLiteral("up")), name), kFtpError);
+    }
+    TFtpServer badDir = Server();
+    badDir.RemoteDir = QStringLiteral("a\nDELE x");
+    EXPECT_EQ(Download(QStringLiteral("x"), sandbox + QStringLiteral("/d.bin"), badDir), kFtpError);
+    EXPECT_EQ(vtest::ReadFileBytes(lab.RootFile(QStringLiteral("x"))), QByteArray("secret"));
+    EXPECT_EQ(QDir(sandbox).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+    EXPECT_TRUE(LogOf(QStringLiteral("RETR")).isEmpty()) << lab.Log().join('\n').toStdString();
+
+    // A proxy method libcurl cannot express never connects directly.
+    const qsizetype logged = lab.Log().size();
+    TFtpClientOptions viaSite = Options();
+    viaSite.ProxySettings.ProxyType = TFtpProxyType::fpcmSite;
+    viaSite.ProxySettings.Host = QStringLiteral("127.0.0.1");
+    TFtpDownloadThread t(Server(), viaSite, QStringLiteral("x"), sandbox + QStringLiteral("/p.bin"));
+    t.start();
+    t.wait();
+    EXPECT_EQ(t.Status(), kFtpError);
+    EXPECT_EQ(lab.Log().size(), logged);
+}
+
+// A refused login and a good one: the debug log says why the first failed
+// and holds neither password.
+TEST_F(FtpTransfer, PasswordsReachNoLog) {
+    RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
+    InitDebugLog();
+    OTEST_START_LAB(lab);
+    vtest::WriteFileBytes(lab.RootFile(QStringLiteral("x")), "data");
+    TFtpServer wrong = Server();
+    wrong.Password = QStringLiteral("not-the-%1").arg(lab.Password());
+    EXPECT_EQ(Download(QStringLiteral("x"), Path(QStringLiteral("x"))), kFtpDone);
+    EXPECT_EQ(Download(QStringLiteral("x"), Path(QStringLiteral("y")), wrong), kFtpError);
+    const QByteArray labErr = lab.Stderr();
+    const QByteArray debug = vtest::ReadFileBytes(DebugLogFile()->LogFile());
+    ReleaseDebugLog();
+    EXPECT_TRUE(debug.contains("FTP: ")) << debug.toStdString();
+    EXPECT_FALSE(debug.contains(lab.Password().toUtf8()));
+    EXPECT_FALSE(labErr.contains(lab.Password().toUtf8()));
+    EXPECT_FALSE(lab.Log().join('\n').contains(lab.Password()));
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Starts the local demo lab (edition/lab/lab.py) on the ports and with the
+# login that the demo edition's license.dat names, so that uploads and
+# downloads can be tried without the internet. Ctrl+C stops it.
+#   VOLUMBRA_LAB_ROOT   the lab's folder (default: ~/.local/state/volumbra-demo-lab)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+read -r ftp_port http_port user password < <(/usr/bin/python3 - "$top/edition/data/license.dat" <<'PY'
+import configparser, sys, urllib.parse
+ini = configparser.ConfigParser(interpolation=None, strict=False)
+ini.read(sys.argv[1], encoding="utf-8")
+up = ini["upload"]
+ftp = up["server"].rsplit(":", 1)[1]
+http = urllib.parse.urlsplit(up["transferlink"]).port
+print(ftp, http, up["user"], up["password"])
+PY
+)
+root=${VOLUMBRA_LAB_ROOT:-${XDG_STATE_HOME:-$HOME/.local/state}/volumbra-demo-lab}
+mkdir -p "$root/updates"
+echo "demo lab in $root"
+VOLUMBRA_LAB_PASSWORD=$password exec /usr/bin/python3 "$top/edition/lab/lab.py" --root "$root" \
+  --ftp-port "$ftp_port" --http-port "$http_port" --user "$user" --log "$root/lab.log"
