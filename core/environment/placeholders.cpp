@@ -4,6 +4,7 @@
 #include "core/util/file_utils.h"
 #include "core/util/files_ext.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/safe_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,4 +79,39 @@ QString ReplaceVirtualPathsW(const QString &Text) {
 QList<TVirtualPath> VirtualPaths() {
     QReadLocker lock(&g_lock);
     return g_paths;
+}
+
+namespace {
+
+// The folders named above, by their placeholders.
+const char *const kProgramFolders[] = {
+    "application", "data",     "help",     "libroot",      "_libroot", "common", "clipart",
+    "effect",      "_clipart", "_effect",  "_templates",   "lib",      "cover",  "background",
+    "layout",      "content",  "styledir", "style",        "_lib",     "_cover", "_background",
+    "_layout",     "_tlib",    "_tcover",  "_tbackground", "_tlayout", "home",   "wtmp",
+    "_tmp",
+};
+
+} // namespace
+
+bool IsInsideProgramFolders(const QString &Expanded) {
+    const QString file = CanonicalPathOf(Expanded);
+    if (file.isEmpty())
+        return false;
+    QList<TVirtualPath> table;
+    {
+        QReadLocker lock(&g_lock);
+        table = g_paths;
+    }
+    for (const char *folder : kProgramFolders) {
+        const QLatin1String name(folder);
+        for (const TVirtualPath &v : table) {
+            if (v.Name.compare(name, Qt::CaseInsensitive) != 0 || v.Path.isEmpty())
+                continue;
+            const QString root = QFileInfo(v.Path).canonicalFilePath();
+            if (!root.isEmpty() && IsPathInside(file, root))
+                return true;
+        }
+    }
+    return false;
 }

@@ -37,3 +37,9 @@ inline QString ExpandVirtualPathW(const QString &Text) { return ReplaceVirtualPa
 
 // A copy of the table, in registration order.
 QList<TVirtualPath> VirtualPaths();
+
+// Whether a path (placeholders already expanded) lies inside the program's
+// own folders once symbolic links are resolved: the installation, the
+// libraries, the open project and the working folders. What scripts may read
+// and what element records may point at.
+bool IsInsideProgramFolders(const QString &Expanded);

@@ -2,7 +2,10 @@
 
 #include "core/i18n/language_source.h"
 #include "core/util/drawing.h"
+#include "document/elements/background_object.h"
+#include "document/elements/clipart_object.h"
 #include "document/elements/object_kinds.h"
+#include "document/elements/spine_object.h"
 #include "document/elements/text_object.h"
 
 #include <QCoreApplication>
@@ -55,6 +58,9 @@ void InitFBObjectsUnit() {
     }
     (void)ObjectKinds();
     RegisterTextObjectClass();
+    RegisterBackgroundObjectClass();
+    RegisterSpineObjectClass();
+    RegisterClipartObjectClasses();
     // Placeholder texts name the Windows font; Debian has DejaVu Sans.
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
 }

@@ -73,6 +73,31 @@ TFBLayoutObject::~TFBLayoutObject() {
 
 TFBEdit *TFBLayoutObject::Editor() const { return dynamic_cast<TFBEdit *>(Edit); }
 
+int TFBLayoutObject::SpreadIndex() const {
+    const TFBEdit *e = Editor();
+    if (!e || !Ini || !Ini->Page)
+        return -1;
+    for (size_t i = 0; i < e->Spreads.size(); ++i) {
+        const TFBSpreadPlace p = e->Spreads[i]->Place();
+        if (p.LeftPage == Ini->Page || p.RightPage == Ini->Page)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool TFBLayoutObject::OnRightPage() const {
+    return Ini && Ini->Page && Ini->Page->GetSpread().RightPage == Ini->Page;
+}
+
+QRectF TFBLayoutObject::PageViewRect() const {
+    const TFBEdit *e = Editor();
+    if (!e || !Ini || !Ini->Page)
+        return {};
+    const int part = std::clamp(Ini->Page->GetSpread().Part, 0, 3);
+    const TFBBookPart &p = e->BookFormat.Parts[static_cast<size_t>(part)];
+    return SpreadToView().mapRect(QRectF(GetPageOffset(), 0, p.Width, p.Height));
+}
+
 // ---------------------------------------------------------------------------
 // Virtual operations
 

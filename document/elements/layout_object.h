@@ -167,6 +167,13 @@ public:
 
     // The editor behind the host, when the host is one.
     TFBEdit *Editor() const;
+    // The index of the element's spread in the editor; -1 when unknown.
+    int SpreadIndex() const;
+    // Whether the element lies on the right page of its spread.
+    bool OnRightPage() const;
+    // The element's page (its part's width and height) in control pixels;
+    // empty without an editor or page.
+    QRectF PageViewRect() const;
 
     bool Empty = true;
     TFBObjectHost *Edit = nullptr;

@@ -139,22 +139,39 @@ QString StripCopySuffix(const QString &Path) {
     return Path;
 }
 
-bool ImageDataExists(const QString &DataPath) {
+QString ResolveImageDataPath(const QString &DataPath) {
+    const QString ext = QStringLiteral(".image");
+    const auto usable = [&](const QString &p) { return QFileInfo::exists(p + ext) && IsInsideProgramFolders(p + ext); };
+    // A variant "name_blue" falls back to "name"; only the file name is cut.
+    const auto cut = [](const QString &p) {
+        const qsizetype slash = p.lastIndexOf(u'/');
+        const qsizetype bar = p.lastIndexOf(u'_');
+        return bar > slash ? p.left(bar) : p;
+    };
     QString p = WithoutExtension(ExpandStoredPath(DataPath));
+    if (p.isEmpty())
+        return {};
+    if (usable(p))
+        return p;
     const QFileInfo info(p);
     QFile link(info.path() + QStringLiteral("/link"));
     if (link.exists()) {
         QByteArray folder;
         if (link.open(QIODevice::ReadOnly))
             folder = link.readAll().trimmed();
-        p = ExpandStoredPath(AnsiToWide(folder)) + u'/' + info.fileName();
-        if (!QFileInfo::exists(p + QStringLiteral(".image")))
-            p = StripCopySuffix(p);
-    } else {
-        p = StripCopySuffix(p);
+        const QString target = ExpandStoredPath(AnsiToWide(folder));
+        // A link that leads out of the program's folders names nothing.
+        if (folder.isEmpty() || !IsInsideProgramFolders(target))
+            return {};
+        p = target + u'/' + info.fileName();
+        if (usable(p))
+            return p;
     }
-    return QFileInfo::exists(p + QStringLiteral(".image"));
+    p = cut(p);
+    return usable(p) ? p : QString();
 }
+
+bool ImageDataExists(const QString &DataPath) { return !ResolveImageDataPath(DataPath).isEmpty(); }
 
 void JoinObjectIds(const QList<TFBObjectIni *> &Records, QString &List) {
     List.clear();

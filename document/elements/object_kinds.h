@@ -101,9 +101,13 @@ QString ExpandStoredPath(const QString &Stored);
 // character from the end is "_", the text is cut before its last "_".
 QString StripCopySuffix(const QString &Path);
 
-// Whether the picture of a background's data path exists: DataPath without
-// extension + ".image", looked up through a "link" file in its folder, and
-// with the copy suffix stripped.
+// The picture of a background's data path, without its ".image": DataPath
+// without extension as it stands; else through a "link" file in its folder
+// (whose content names the folder that holds the pictures); else with the
+// file name cut before its last "_" (a variant falls back to the plain name).
+// Only inside the program's folders (IsInsideProgramFolders); empty when
+// there is no such picture. Renderers and the record's check share it.
+QString ResolveImageDataPath(const QString &DataPath);
 bool ImageDataExists(const QString &DataPath);
 
 // The ids joined with ";" (none trailing).

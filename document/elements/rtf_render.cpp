@@ -2,7 +2,9 @@
 
 #include "core/diagnostics/debug_log.h"
 #include "core/startup/environment.h"
+#include "core/util/clipboard.h"
 #include "core/util/errors.h"
+#include "core/util/file_utils.h"
 #include "document/elements/object_kinds.h"
 
 #include <QFile>
@@ -34,6 +36,19 @@ void CheckGlyphs(TRTFData &data) {
 }
 
 } // namespace
+
+bool WriteTextSideFile(const QString &FileName, const QString &Text) {
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + Text.size() * 2);
+    for (const QChar c : Text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    if (WriteFileAtomically(FileName, bytes))
+        return true;
+    DebugLog(QStringLiteral("Text: cannot write ") + FileName);
+    return false;
+}
 
 void ResolveTextValue(const QString &Value, QString &Text) {
     if (!Value.startsWith(u'{')) {
@@ -93,3 +108,13 @@ bool RenderRtfData(TRTFData &Data) {
 }
 
 void ReleaseRtfDataPicture(TRTFData &Data) { ReleaseTextMetafile(Data); }
+
+void CopyRtfDataToClipboard(TRTFData &Data) {
+    if (Data.Rtf.isEmpty())
+        PrepareRtfData(Data);
+    if (Data.Rtf.isEmpty())
+        return;
+    QString plain;
+    RtfToPlainText(Data.Rtf, false, plain);
+    SetClipboardRtfText(Data.Rtf, plain);
+}

@@ -12,6 +12,8 @@
 // bytes is empty). Other values are the text itself. A side file that cannot
 // be read, or a path outside the registered folders, raises EFOpenError.
 void ResolveTextValue(const QString &Value, QString &Text);
+// Writes such a side file (replaced only when all of it was written).
+bool WriteTextSideFile(const QString &FileName, const QString &Text);
 
 // Plain text in one format (style bits 1, 2, 4) as RTF.
 void SimpleTextRecordToRtf(const QString &Text, const TZuSimpleText &Format, QString &Rtf);
@@ -25,3 +27,6 @@ void PrepareRtfData(TRTFData &Data);
 // to 0.1 mm exceeds the box height) and the picture. False on any failure.
 bool RenderRtfData(TRTFData &Data);
 void ReleaseRtfDataPicture(TRTFData &Data);
+// Puts the text on the clipboard as rich text with its plain text beside
+// it; without RTF made yet, Data's Kind, Text and Format say what it is.
+void CopyRtfDataToClipboard(TRTFData &Data);

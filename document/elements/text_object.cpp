@@ -101,16 +101,8 @@ QString TFBTextObject::DataValue() const {
 }
 
 void TFBTextObject::WriteTextFile(const QString &Value) const {
-    if (TextFileName().isEmpty())
-        return;
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.reserve(2 + Value.size() * 2);
-    for (const QChar c : Value) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    if (!WriteFileAtomically(TextFileName(), bytes))
-        DebugLog(QStringLiteral("Text: cannot write ") + TextFileName());
+    if (!TextFileName().isEmpty())
+        WriteTextSideFile(TextFileName(), Value);
 }
 
 bool TFBTextObject::LoadFromIni(const QString &Params) {
@@ -385,13 +377,8 @@ void TFBTextObject::CopyToClipboard() {
         RenderData.Kind = TextType;
         RenderData.Text = Text;
         RenderData.Format = SimpleFormat;
-        PrepareRtfData(RenderData);
     }
-    if (RenderData.Rtf.isEmpty())
-        return;
-    QString plain;
-    RtfToPlainText(RenderData.Rtf, false, plain);
-    SetClipboardRtfText(RenderData.Rtf, plain);
+    CopyRtfDataToClipboard(RenderData);
 }
 
 void TFBTextObject::PasteFromClipboard() {

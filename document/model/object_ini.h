@@ -62,6 +62,14 @@ public:
     // The x position of the page's left edge within its spread, mm.
     virtual float GetOffset() const = 0;
     virtual TFBSpreadPlace GetSpread() const = 0;
+    // The printed number of the page (page numbers show it).
+    virtual int GetPageNumber() const { return 0; }
+    // The reference of the page's background; its element sets it to its
+    // "data" whenever it loads.
+    virtual QString GetBackgroundRef() const { return {}; }
+    virtual void SetBackgroundRef(const QString &Ref) { (void)Ref; }
+    // The background a reset gives the page (from the style).
+    virtual QString GetDefaultBackground() const { return {}; }
 };
 
 // The five fields of "position" (centre, size in mm, angle in degrees). An

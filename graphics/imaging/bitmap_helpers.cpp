@@ -206,3 +206,15 @@ void TileBitmap32(Bitmap32 &target, const Bitmap32 &tile, int x, int y, int mode
         break;
     }
 }
+
+void FlipBitmap32(Bitmap32 &bitmap, bool horizontal, bool vertical) {
+    if (bitmap.Empty() || (!horizontal && !vertical))
+        return;
+    const int alpha = bitmap.MasterAlpha;
+    const TDrawMode mode = bitmap.DrawMode;
+    const TStretchFilter filter = bitmap.StretchFilter;
+    bitmap.Assign(bitmap.Image().mirrored(horizontal, vertical));
+    bitmap.MasterAlpha = alpha;
+    bitmap.DrawMode = mode;
+    bitmap.StretchFilter = filter;
+}

@@ -71,14 +71,8 @@ QString DecodeScriptText(const QByteArray &bytes) {
     return AnsiToWide(bytes);
 }
 
-// Folders whose INI files scripts may read: the installation, the libraries
-// and the open project. The settings files among them stay closed.
-const char *const kReadableFolders[] = {
-    "application", "data",     "help",     "libroot",      "_libroot", "common", "clipart",
-    "effect",      "_clipart", "_effect",  "_templates",   "lib",      "cover",  "background",
-    "layout",      "content",  "styledir", "style",        "_lib",     "_cover", "_background",
-    "_layout",     "_tlib",    "_tcover",  "_tbackground", "_tlayout", "home",
-};
+// Scripts read INI files only inside the program's folders; the settings
+// files among them stay closed.
 const char *const kClosedFiles[] = {"{data}/license.dat", "{ini}", "{ini_}", "{_ini}"};
 
 bool MayReadIni(const QString &expanded) {
@@ -98,15 +92,7 @@ bool MayReadIni(const QString &expanded) {
         if (registered(name) && file.compare(CanonicalPathOf(ExpandPath(text)), Qt::CaseInsensitive) == 0)
             return false;
     }
-    for (const char *folder : kReadableFolders) {
-        const QString name = QString::fromLatin1(folder);
-        if (!registered(name))
-            continue;
-        const QString root = QFileInfo(ExpandPath(u'{' + name + u'}')).canonicalFilePath();
-        if (IsPathInside(file, root))
-            return true;
-    }
-    return false;
+    return IsInsideProgramFolders(file);
 }
 
 QString ExtractDelimited(const QString &value, qint64 index) {

@@ -143,18 +143,30 @@ void Bitmap32::DrawTo(Bitmap32 &target, const QRect &dstRect) const {
 }
 
 void Bitmap32::DrawTo(Bitmap32 &target, const QRect &dstRect, const QRect &srcRect) const {
+    DrawTo(target, dstRect, srcRect, target.BoundsRect());
+}
+
+void Bitmap32::DrawTo(Bitmap32 &target, const QRect &dstRect, const QRect &srcRect, const QRect &clipRect) const {
     if (Empty() || target.Empty() || dstRect.isEmpty())
         return;
     const QRect src = srcRect.intersected(BoundsRect());
     if (src.isEmpty())
         return;
+    const QRect area = clipRect.intersected(target.BoundsRect());
     if (dstRect.size() == src.size()) {
         const QImage pixels = &target == this ? image_.copy() : image_;
-        CombineInto(target, dstRect.left(), dstRect.top(), pixels, src);
+        if (area == target.BoundsRect()) {
+            CombineInto(target, dstRect.left(), dstRect.top(), pixels, src);
+            return;
+        }
+        const QRect shown = dstRect.intersected(area);
+        if (!shown.isEmpty())
+            CombineInto(target, shown.left(), shown.top(), pixels,
+                        shown.translated(src.topLeft() - dstRect.topLeft()));
         return;
     }
     // Only the visible part of the stretched picture is computed.
-    const QRect visible = dstRect.intersected(target.BoundsRect());
+    const QRect visible = dstRect.intersected(area);
     if (visible.isEmpty())
         return;
     const QRect clip = visible.translated(-dstRect.topLeft());

@@ -72,6 +72,8 @@ public:
     void DrawTo(Bitmap32 &target, int x, int y) const;
     void DrawTo(Bitmap32 &target, const QRect &dstRect) const;
     void DrawTo(Bitmap32 &target, const QRect &dstRect, const QRect &srcRect) const;
+    // Only the part of the stretched picture inside ClipRect is drawn.
+    void DrawTo(Bitmap32 &target, const QRect &dstRect, const QRect &srcRect, const QRect &clipRect) const;
 
     // The rectangle stretched into a new bitmap of Width × Height, pixels as
     // they are (no blending). False when it cannot be allocated.

@@ -84,12 +84,12 @@ TEST_F(DemoTemplates, BackgroundsWithTheUsersOwnAndACustomisation) {
                           "[templates]\r\nmine=U;1\r\nsky=$;0\r\n");
     LoadGroup(QStringLiteral("background"));
     EXPECT_EQ(Listed(), (QStringList{"$=Popular=1", "U=Mine=1", "01plain=Plain colours=2", "02nature=Nature=2",
-                                     "03pattern=Patterns=1", "04textures=Textures=3"}));
+                                     "03pattern=Patterns=3", "04textures=Textures=3"}));
     box_.ShowCategory(-1, true, QString());
     // Every shipped picture and the user's own load.
-    EXPECT_EQ(box_.CellCount(), 10);
+    EXPECT_EQ(box_.CellCount(), 12);
     box_.ShowCategory(-1, false, QString());
-    EXPECT_EQ(box_.CellCount(), 9);
+    EXPECT_EQ(box_.CellCount(), 11);
     box_.ShowCategoryByKey(QStringLiteral("U"), false, QString());
     ASSERT_EQ(box_.CellCount(), 1);
     EXPECT_FALSE(box_.Cells(0)->IsBuiltIn());

@@ -96,7 +96,7 @@ TEST(LayoutObject, SaveWritesCommonKeysAndLeavesEffectAndOtherKeys) {
 
 TEST(LayoutObject, KindsWithoutAClassKeepTheirRecordAsItIs) {
     ElementDocument d;
-    TFBObjectIni &r = d.Record(otCalendarium, QStringLiteral("1;2;3;4;5"));
+    TFBObjectIni &r = d.Record(otShape, QStringLiteral("1;2;3;4;5"));
     r.WriteValue(QStringLiteral("transparency"), QStringLiteral("x"));
     const QString before = r.Keys.GetText();
     EXPECT_EQ(r.CreateLayer(&d.view.edit->LayerImage, 0), nullptr);

@@ -98,18 +98,26 @@ TEST_F(ImageData, LinkFilesAndCopySuffixes) {
     Make(QStringLiteral("home/own_02.image"));
     EXPECT_TRUE(ImageDataExists(QStringLiteral("{home}\\abc_01")));
     EXPECT_TRUE(ImageDataExists(QStringLiteral("{home}\\abc.data")));
-    EXPECT_FALSE(ImageDataExists(QStringLiteral("{home}\\own_02"))); // always stripped without a link
+    EXPECT_TRUE(ImageDataExists(QStringLiteral("{home}\\own_02"))); // as named first
     EXPECT_FALSE(ImageDataExists(QStringLiteral("{home}\\none")));
 
     // A "link" file names the folder that holds the pictures.
     Make(QStringLiteral("lib/bg_01.image"));
     Make(QStringLiteral("lib/plain.image"));
     QDir().mkpath(Path(QStringLiteral("linked")));
-    vtest::WriteFileBytes(Path(QStringLiteral("linked/link")), "{home}\\..\\lib\r\n");
-    RegisterVirtualPath(QStringLiteral("linkedtest"), Path(QStringLiteral("linked")), 0);
-    EXPECT_TRUE(ImageDataExists(QStringLiteral("{linkedtest}\\bg_01")));   // as named
-    EXPECT_TRUE(ImageDataExists(QStringLiteral("{linkedtest}\\plain_07"))); // stripped
-    EXPECT_FALSE(ImageDataExists(QStringLiteral("{linkedtest}\\abc")));
+    vtest::WriteFileBytes(Path(QStringLiteral("linked/link")), "{lib}\r\n");
+    RegisterVirtualPath(QStringLiteral("background"), Path(QStringLiteral("linked")), 0);
+    RegisterVirtualPath(QStringLiteral("lib"), Path(QStringLiteral("lib")), 0);
+    EXPECT_TRUE(ImageDataExists(QStringLiteral("{background}\\bg_01")));   // as named
+    EXPECT_TRUE(ImageDataExists(QStringLiteral("{background}\\plain_07"))); // stripped
+    EXPECT_FALSE(ImageDataExists(QStringLiteral("{background}\\abc")));
+    EXPECT_EQ(ResolveImageDataPath(QStringLiteral("{background}\\plain_blue")), Path(QStringLiteral("lib/plain")));
+    // Neither a record nor a link file leads out of the program's folders.
+    Make(QStringLiteral("outside/pic.image"));
+    EXPECT_FALSE(ImageDataExists(Path(QStringLiteral("outside/pic"))));
+    EXPECT_FALSE(ImageDataExists(QStringLiteral("{home}\\..\\outside\\pic")));
+    vtest::WriteFileBytes(Path(QStringLiteral("linked/link")), Path(QStringLiteral("outside")).toUtf8());
+    EXPECT_FALSE(ImageDataExists(QStringLiteral("{background}\\pic")));
 }
 
 TEST(ObjectKinds, JoinObjectIds) {

@@ -541,7 +541,7 @@ TEST_F(Records, LayersByMode) {
     EXPECT_EQ(image.adopted[0].get(), preview);
     EXPECT_EQ(image.updates, 0);
     EXPECT_EQ(page.Add(otUnknown).CreateLayer(&image, 0), nullptr);
-    EXPECT_EQ(page.Add(otCalendarium).CreateLayer(&image, 0), nullptr); // class not filled in yet
+    EXPECT_EQ(page.Add(otShape).CreateLayer(&image, 0), nullptr); // class not filled in yet
     r.CopyContent();
     r.PasteContent();
     EXPECT_TRUE(log.calls.contains(QStringLiteral("copy")));
