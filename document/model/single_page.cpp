@@ -200,8 +200,10 @@ TFBObjectIni &TFBSinglePage::NewBackgroundRecord(int Index) {
     return ref;
 }
 
+QString TFBSinglePage::GetDefaultBackground() const { return StoredWithoutExt(TemplateName); }
+
 void TFBSinglePage::SetDefaultBackground(TFBObjectIni &B) {
-    const QString data = StoredWithoutExt(TemplateName);
+    const QString data = GetDefaultBackground();
     B.SetPosition({Width / 2, Height / 2, Width, Height, 0});
     B.WriteValue(QStringLiteral("type"), QStringLiteral("solid"));
     B.WriteValue(objectkeys::Data, data);

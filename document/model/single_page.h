@@ -109,7 +109,10 @@ public:
     void GetLayoutSignature(QString &Text) const;
     bool HasWarnings(TFBWarningStates Ignore) const;
     void GetViewRect(const TFBLayoutObject *Layer, QRect &Rect) const;
-    int GetPageNumber() const;
+    int GetPageNumber() const override;
+    QString GetBackgroundRef() const override { return BackgroundRef; }
+    void SetBackgroundRef(const QString &Ref) override { BackgroundRef = Ref; }
+    QString GetDefaultBackground() const override;
 
     quint8 Side = psLeft;
     QString BackgroundRef;
