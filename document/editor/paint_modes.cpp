@@ -5,14 +5,8 @@
 #include "document/editor/fb_edit.h"
 
 #include "core/diagnostics/debug_log.h"
-#include "core/util/geometry.h"
 #include "core/util/ini_engine.h"
 #include "document/model/double_page.h"
-#include "graphics/imaging/bitmap_helpers.h"
-#include "graphics/imaging/image_tools.h"
-
-
-#include <cmath>
 
 namespace {
 
@@ -86,42 +80,20 @@ void TFBEdit::UpdateThumbnail() {
     auto *spread = dynamic_cast<TFBDoublePage *>(GetCurrentDoublePage());
     if (!spread || !View)
         return;
-    const bool onePage = spread->SpreadKind != skTwoPages;
-    const float w = onePage ? spread->Left->Width : spread->Width;
-    const float h = onePage ? spread->Left->Height : spread->Height;
-    const QSizeF fitted = FitSizeInBoxF(w, h, 100, 71);
-    if (fitted.width() <= 0 || fitted.height() <= 0)
-        return;
-    const int tw = std::max(1, static_cast<int>(std::lround(fitted.width())));
-    const int th = std::max(1, static_cast<int>(std::lround(fitted.height())));
-    Bitmap32 work;
-    if (!work.SetSize(2 * tw, 2 * th))
-        return;
-    work.Clear(0xFFFFFFFFu);
-
+    const QSize size = spread->ThumbnailSize();
     const quint8 previousMode = PaintMode;
-    TLayerCollection &layers = View->Layers();
-    std::vector<TCustomLayer *> flagged;
+    Bitmap32 reduced;
+    bool painted = false;
     try {
         SetPaintMode(2);
-        for (int i = 0; i < layers.Count(); ++i) {
-            TCustomLayer *l = layers.Items(i);
-            if (!(l->LayerOptions() & LOB_OFFSCREEN)) {
-                l->SetLayerOptions(l->LayerOptions() | LOB_OFFSCREEN);
-                flagged.push_back(l);
-            }
-        }
-        View->PaintTo(work, QRect(0, 0, work.Width(), work.Height()));
+        painted = PaintReducedOffscreen(*View, reduced, size.width(), size.height());
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("UpdateThumbnail: ") + QString::fromUtf8(e.what()));
     }
-    for (TCustomLayer *l : flagged)
-        l->SetLayerOptions(l->LayerOptions() & ~LOB_OFFSCREEN);
     SetPaintMode(previousMode);
-
-    if (!ResampleBitmap32Checked(work, tw, th, TStretchFilter::sfLanczos))
+    if (!painted)
         return;
-    QImage thumb = work.Image().convertToFormat(QImage::Format_RGB32);
+    QImage thumb = reduced.Image().convertToFormat(QImage::Format_RGB32);
     FinishThumbnail(thumb, *spread);
     spread->Thumbnail = thumb;
     // The navigator strip repaints its current cell when it hears of it.

@@ -569,26 +569,43 @@ bool TFBDoublePage::RenderSpread(Bitmap32 &Target, int TargetWidth, int TargetHe
         TSpreadRenderImage render(WidthPx(), HeightPx());
         Edit->SetPaintMode(2, &render.image);
         CreateLayers(Edit, &render, LayerMode);
-        TLayerCollection &layers = render.image.Layers();
-        for (int i = 0; i < layers.Count(); ++i)
-            layers.Items(i)->SetLayerOptions(layers.Items(i)->LayerOptions() | LOB_OFFSCREEN);
         render.image.Tag = GetIndex();
-        Bitmap32 work;
-        if (!work.SetSize(2 * TargetWidth, 2 * TargetHeight))
-            return false;
         // Thumbnails and pictures show the paper white under the spread.
         (void)Opaque;
-        work.Clear(0xFFFFFFFFu);
-        render.image.PaintTo(work, QRect(0, 0, work.Width(), work.Height()));
+        const bool painted = PaintReducedOffscreen(render.image, Target, TargetWidth, TargetHeight);
         render.image.Tag = -1;
-        if (!ResampleBitmap32Checked(work, TargetWidth, TargetHeight, TStretchFilter::sfLanczos))
-            return false;
-        Target.Assign(work);
-        return true;
+        return painted;
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("RenderSpread: ") + QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+bool PaintReducedOffscreen(TImage32 &Image, Bitmap32 &Target, int Width, int Height) {
+    Bitmap32 work;
+    if (Width <= 0 || Height <= 0 || !work.SetSize(2 * Width, 2 * Height))
+        return false;
+    work.Clear(0xFFFFFFFFu);
+    struct Flags {
+        std::vector<TCustomLayer *> set;
+        ~Flags() {
+            for (TCustomLayer *l : set)
+                l->SetLayerOptions(l->LayerOptions() & ~LOB_OFFSCREEN);
+        }
+    } flags;
+    TLayerCollection &layers = Image.Layers();
+    for (int i = 0; i < layers.Count(); ++i) {
+        TCustomLayer *l = layers.Items(i);
+        if (!(l->LayerOptions() & LOB_OFFSCREEN)) {
+            l->SetLayerOptions(l->LayerOptions() | LOB_OFFSCREEN);
+            flags.set.push_back(l);
+        }
+    }
+    Image.PaintTo(work, QRect(0, 0, work.Width(), work.Height()));
+    if (!ResampleBitmap32Checked(work, Width, Height, TStretchFilter::sfLanczos))
+        return false;
+    Target.Assign(work);
+    return true;
 }
 
 void HatchEmptyHalf(QImage &Thumbnail, int Part, bool RightToLeft) {

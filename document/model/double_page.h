@@ -78,6 +78,8 @@ public:
     void LoadWithFiles(const TZuMemIniFile &File, const QString &SourceFolder);
 
     const QImage &GetThumbnail(bool Refresh);
+    // The thumbnail's size: the spread (or its one page) fitted into 100 x 71.
+    QSize ThumbnailSize() const;
     // The spread as Width x Height bitmap at twice the size reduced with
     // Lanczos (the caller's size); false when it could not be painted.
     bool RenderSpread(Bitmap32 &Target, int Width, int Height, quint8 LayerMode, bool Opaque);
@@ -101,14 +103,17 @@ public:
     float Width = 0;
 
 private:
-    // The thumbnail's size: the spread (or its one page) fitted into 100 x 71.
-    QSize ThumbnailSize() const;
     QString ResolveStyleDefault(const TZuMemIniFile &Style, const QString &Folder, const QString &Section,
                                 const QString &Key, bool RightPage) const;
     void FillPage(TFBSinglePage &Page, const TZuMemIniFile &Style, const QString &Key);
     void LoadPage(TFBSinglePage &Page, const TZuMemIniFile &Style, const TZuMemIniFile &File,
                   const QString &Key);
 };
+
+// Image painted on white at twice Width x Height with every layer flagged
+// off-screen while it paints (the flags it set are cleared again), then
+// reduced with Lanczos into Target; false when it could not be made.
+bool PaintReducedOffscreen(TImage32 &Image, Bitmap32 &Target, int Width, int Height);
 
 // The empty half of a two-page first or last spread, hatched (left of the
 // first spread, right of the last; mirrored right to left).
