@@ -553,25 +553,20 @@ QSize TFBDoublePage::ThumbnailSize() const {
     return QSize(std::max(1, static_cast<int>(std::lround(s.width()))), std::max(1, static_cast<int>(std::lround(s.height()))));
 }
 
-bool TFBDoublePage::RenderSpread(Bitmap32 &Target, int TargetWidth, int TargetHeight, quint8 LayerMode, bool Opaque) {
+bool TFBDoublePage::RenderSpread(Bitmap32 &Target, int TargetWidth, int TargetHeight, quint8 LayerMode) {
     if (TargetWidth <= 0 || TargetHeight <= 0 || WidthPx() <= 0 || HeightPx() <= 0 || !Edit)
         return false;
     // Never more than a few times the spread's own pixels.
     if (static_cast<qint64>(TargetWidth) * TargetHeight > qint64(64) << 20)
         return false;
-    const quint8 previousMode = Edit->PaintMode;
-    struct Restore {
-        TFBEdit *edit;
-        quint8 mode;
-        ~Restore() { edit->PaintMode = mode; }
-    } restore{Edit, previousMode};
     try {
         TSpreadRenderImage render(WidthPx(), HeightPx());
+        // The render image gets the export stages; the editor's own view and
+        // mode stay as they are.
         Edit->SetPaintMode(2, &render.image);
         CreateLayers(Edit, &render, LayerMode);
         render.image.Tag = GetIndex();
         // Thumbnails and pictures show the paper white under the spread.
-        (void)Opaque;
         const bool painted = PaintReducedOffscreen(render.image, Target, TargetWidth, TargetHeight);
         render.image.Tag = -1;
         return painted;
@@ -656,7 +651,7 @@ const QImage &TFBDoublePage::GetThumbnail(bool Refresh) {
     const QSize size = ThumbnailSize();
     Bitmap32 bitmap;
     QImage thumb;
-    if (RenderSpread(bitmap, size.width(), size.height(), 1, true))
+    if (RenderSpread(bitmap, size.width(), size.height(), 1))
         thumb = bitmap.Image().convertToFormat(QImage::Format_RGB32);
     if (thumb.isNull()) {
         thumb = QImage(size, QImage::Format_RGB32);
@@ -677,7 +672,7 @@ void TFBDoublePage::RenderToJpeg(int TargetWidth, int Quality, QString &FileName
         return;
     const int H = static_cast<int>(std::lround(TargetWidth / (static_cast<double>(WidthPx()) / HeightPx())));
     Bitmap32 bitmap;
-    if (H <= 0 || !RenderSpread(bitmap, TargetWidth, H, 2, true))
+    if (H <= 0 || !RenderSpread(bitmap, TargetWidth, H, 2))
         return;
     QString name;
     MakeUniqueTempName(QStringLiteral("Tessarine"), name);

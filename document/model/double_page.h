@@ -80,9 +80,9 @@ public:
     const QImage &GetThumbnail(bool Refresh);
     // The thumbnail's size: the spread (or its one page) fitted into 100 x 71.
     QSize ThumbnailSize() const;
-    // The spread as Width x Height bitmap at twice the size reduced with
-    // Lanczos (the caller's size); false when it could not be painted.
-    bool RenderSpread(Bitmap32 &Target, int Width, int Height, quint8 LayerMode, bool Opaque);
+    // The spread as Width x Height bitmap on white, painted at twice the
+    // size and reduced with Lanczos; false when it could not be painted.
+    bool RenderSpread(Bitmap32 &Target, int Width, int Height, quint8 LayerMode);
     // FileName: a new JPEG file, or empty when it could not be written.
     void RenderToJpeg(int Width, int Quality, QString &FileName);
 

@@ -164,7 +164,7 @@ TEST_F(PagesTest, JpegPicturesAreLanczosReductionsOfTheDoubleSizePainting) {
 
     // Our reduction against ImageMagick's of the same double-size painting.
     Bitmap32 ours;
-    ASSERT_TRUE(s.RenderSpread(ours, 150, 106, 2, true));
+    ASSERT_TRUE(s.RenderSpread(ours, 150, 106, 2));
     QImage twice(300, 212, QImage::Format_RGB32);
     for (int y = 0; y < twice.height(); ++y)
         for (int x = 0; x < twice.width(); ++x)
