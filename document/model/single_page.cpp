@@ -179,6 +179,17 @@ void TFBSinglePage::Pack() {
     std::erase_if(Records, [](const std::unique_ptr<TFBObjectIni> &r) { return !r; });
 }
 
+void TFBSinglePage::MoveToEnd(TFBObjectIni &Record, const QString &Position) {
+    for (auto &slot : Records)
+        if (slot.get() == &Record) {
+            std::unique_ptr<TFBObjectIni> held = std::move(slot);
+            held->WriteValue(objectkeys::Position, Position);
+            held->FreeLayer();
+            Records.push_back(std::move(held));
+            return;
+        }
+}
+
 void TFBSinglePage::CreateLayers(TFBLayerImage *Image, quint8 Mode) {
     for (TFBObjectIni *r : RecordList())
         r->CreateLayer(Image, Mode);
@@ -501,14 +512,7 @@ bool TFBSinglePage::AssignCover(const QString &Source, bool Fresh, bool KeepBack
                     continue;
                 TFBObjectIni *E = Fresh ? nullptr : FindRecordWithData(K, static_cast<int>(N));
                 if (E) {
-                    for (auto &slot : Records)
-                        if (slot.get() == E) {
-                            std::unique_ptr<TFBObjectIni> held = std::move(slot);
-                            held->WriteValue(objectkeys::Position, info.ReadString(section, objectkeys::Position));
-                            held->FreeLayer();
-                            Records.push_back(std::move(held));
-                            break;
-                        }
+                    MoveToEnd(*E, info.ReadString(section, objectkeys::Position));
                 } else {
                     qint32 index = 1;
                     if (!ParseIntText(Field(section, 3, u';'), index))
@@ -578,15 +582,8 @@ void TFBSinglePage::ApplyLayoutFile(const TZuMemIniFile &File, bool Fresh) {
             continue;
         TFBObjectIni *E = Fresh ? nullptr : FindRecordWithData(K, static_cast<int>(N));
         if (E) {
-            for (auto &slot : Records)
-                if (slot.get() == E) {
-                    std::unique_ptr<TFBObjectIni> held = std::move(slot);
-                    held->DeleteKey(objectkeys::Index);
-                    held->WriteValue(objectkeys::Position, File.ReadString(section, objectkeys::Position));
-                    held->FreeLayer();
-                    Records.push_back(std::move(held));
-                    break;
-                }
+            E->DeleteKey(objectkeys::Index);
+            MoveToEnd(*E, File.ReadString(section, objectkeys::Position));
         } else {
             auto r = std::make_unique<TFBObjectIni>(Edit, QString(), K, -1, this);
             r->Keys.LoadFromIni(File, section);

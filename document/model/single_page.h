@@ -131,6 +131,9 @@ private:
     int PartOf() const;
     float BleedX() const;
     void Pack();
+    // A record a template reuses: appended with the template's position and
+    // without its layer; its old slot stays empty until Pack.
+    void MoveToEnd(TFBObjectIni &Record, const QString &Position);
     void FreeRecordAt(size_t Slot);
     TFBObjectIni &NewBackgroundRecord(int Index);
     void SetDefaultBackground(TFBObjectIni &B);
