@@ -401,6 +401,18 @@ bool DeleteFolderTreeEx(const QString &Folder, bool AbortOnFailure, const TDelet
 
 bool DeleteFolderTree(const QString &Folder) { return DeleteFolderTreeEx(Folder, false, nullptr); }
 
+bool DeleteFolderContents(const QString &Folder) {
+    if (Folder.isEmpty() || IsProtectedFolder(Folder))
+        return false;
+    const QString path = WithoutTrailingSeparators(Folder);
+    const int fd = open(Enc(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = DeleteTreeContents(fd, path, false, nullptr);
+    close(fd);
+    return ok;
+}
+
 void FindFilesByExt(const QString &Folder, const QString &Extensions, bool Recursive, QStringList &List) {
     if (Extensions.isEmpty() || !IsExistingFolder(Folder))
         return;

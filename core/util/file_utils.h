@@ -97,6 +97,10 @@ using TDeleteFileCallback = std::function<bool(const QString &FileName, quint32 
 // followed. Refuses an empty path, "/" and the home folder.
 bool DeleteFolderTreeEx(const QString &Folder, bool AbortOnFailure, const TDeleteFileCallback &Callback);
 bool DeleteFolderTree(const QString &Folder);
+// Deletes everything inside the folder, hidden names and sub-folders too,
+// and keeps the folder. Links are removed, never followed. Refuses what
+// DeleteFolderTree refuses and a folder that is itself a link.
+bool DeleteFolderContents(const QString &Folder);
 
 // Appends the full paths of the files of Folder whose extension is in the
 // list (see MatchesExtensionList), sorted by name, sub-folders first searched

@@ -4,31 +4,9 @@
 
 #include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
-#include "core/util/files_ext.h"
+#include "core/util/file_utils.h"
 #include "document/editor/fb_script.h"
 #include "document/model/double_page.h"
-
-#include <QDir>
-#include <QFileInfo>
-
-namespace {
-
-// Every file and sub-folder of the folder goes (links are removed, never
-// followed); the folder itself stays.
-void EmptyFolderTree(const QString &Folder) {
-    if (Folder.isEmpty() || Folder.contains(u'{') || !QFileInfo(Folder).isDir())
-        return;
-    const QFileInfoList entries =
-        QDir(Folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &e : entries) {
-        if (e.isDir() && !e.isSymLink())
-            DeleteFolderTreeW(e.filePath());
-        else
-            DeleteFileWide(e.filePath());
-    }
-}
-
-} // namespace
 
 void TFBEdit::AddSpread(int Index, int Part) {
     if (ScriptEngine)
@@ -72,8 +50,10 @@ void TFBEdit::Clear() {
         CurrentSpread = -1;
         UndoState = 0;
 
-        if (!SharesWorkFolder)
-            EmptyFolderTree(ExpandPath(QStringLiteral("{_tmp}")));
+        // Sub-folders too: the project archive packs the whole tree.
+        const QString work = ExpandPath(QStringLiteral("{_tmp}"));
+        if (!SharesWorkFolder && !work.contains(u'{'))
+            DeleteFolderContents(work);
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("Clear: ") + QString::fromUtf8(e.what()));
     } catch (...) {

@@ -114,6 +114,27 @@ TEST_F(FileUtils, DeleteFolderFilesKeepsFoldersAndNeverFollowsLinks) {
     EXPECT_TRUE(Exists(QStringLiteral("outside/precious.txt")));
 }
 
+TEST_F(FileUtils, DeleteFolderContentsKeepsOnlyTheFolder) {
+    Make(QStringLiteral("t/a.txt"));
+    Make(QStringLiteral("t/.hidden"));
+    Make(QStringLiteral("t/sub/deeper/b.txt"));
+    Make(QStringLiteral("outside/precious.txt"));
+    ::chmod(QFile::encodeName(Path(QStringLiteral("t/sub/deeper"))).constData(), 0500);
+    ASSERT_EQ(symlink(QFile::encodeName(Path(QStringLiteral("outside"))).constData(),
+                      QFile::encodeName(Path(QStringLiteral("t/link"))).constData()), 0);
+    ASSERT_EQ(symlink(QFile::encodeName(Path(QStringLiteral("outside"))).constData(),
+                      QFile::encodeName(Path(QStringLiteral("t-link"))).constData()), 0);
+    EXPECT_FALSE(DeleteFolderContents(Path(QStringLiteral("t-link"))));
+    EXPECT_TRUE(DeleteFolderContents(Path(QStringLiteral("t/"))));
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("t"))).isDir());
+    EXPECT_TRUE(QDir(Path(QStringLiteral("t"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                          QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(Exists(QStringLiteral("outside/precious.txt")));
+    for (const QString &p : {QString(), QDir::homePath(), Path(QStringLiteral("missing")), Path(QStringLiteral("outside/precious.txt"))})
+        EXPECT_FALSE(DeleteFolderContents(p)) << p.toStdString();
+    EXPECT_TRUE(Exists(QStringLiteral("outside/precious.txt")));
+}
+
 TEST(FileUtilsText, ProtectedFolders) {
     const QString home = QDir::homePath();
     EXPECT_TRUE(IsProtectedFolder(QStringLiteral("/")));
