@@ -52,6 +52,17 @@ void DropPrepared(const QList<TPrepared> &Files) {
         DeleteFileWide(p.Temp);
 }
 
+// A copy of File waiting in {home} under "~" + Id + Ext for Id + Ext.
+TPrepared PrepareCopy(const QString &File, const QString &Id, const QString &Ext) {
+    const QString home = ElementHomeFolder();
+    if (home.isEmpty() || !IsValidObjectId(Id))
+        Fail(QStringLiteral("no project folder"));
+    TPrepared p{home + QStringLiteral("/~") + Id + Ext, home + u'/' + Id + Ext};
+    if (!CopyFileSet(File, p.Temp, cfsClearAttributes))
+        Fail(QStringLiteral("cannot copy ") + File);
+    return p;
+}
+
 // The section's prefix (field 2, lower case) and its kind.
 quint8 KindOfSection(const QString &Section, QString &Prefix) {
     Prefix = Field(Section, 2, u';').toLower();
@@ -249,9 +260,7 @@ QList<TPrepared> PrepareBackgroundPicture(const QString &P, const QString &Id, i
     Clip = CenterFitRectText(w, h, BoxW, BoxH);
     const QSize cover = CoverSizeForBox(w, h, BoxW, BoxH);
     QList<TPrepared> files{{home + QStringLiteral("/~") + Id + QStringLiteral(".cac"),
-                            home + u'/' + Id + QStringLiteral(".cac")},
-                           {home + QStringLiteral("/~") + Id + QStringLiteral(".image"),
-                            home + u'/' + Id + QStringLiteral(".image")}};
+                            home + u'/' + Id + QStringLiteral(".cac")}};
     try {
         TZuImageCache cache(3, 70, files[0].Temp);
         if (!RenderImageFileToBitmap32(P, cache.Full, cover.width(), cover.height(),
@@ -261,8 +270,7 @@ QList<TPrepared> PrepareBackgroundPicture(const QString &P, const QString &Id, i
         cache.Info = QFileInfo(P).fileName();
         if (!cache.Save())
             Fail(QStringLiteral("cannot write the cache of ") + P);
-        if (!CopyFileSet(P, files[1].Temp, cfsClearAttributes))
-            Fail(QStringLiteral("cannot copy ") + P);
+        files << PrepareCopy(P, Id, QStringLiteral(".image"));
     } catch (...) {
         DropPrepared(files);
         throw;
@@ -340,15 +348,8 @@ bool TFBSinglePage::AssignBackground(const QString &Source, quint8 Single) {
             R = D + QStringLiteral("|customlib");
         } else if (S == QLatin1String("extralib") || S == QLatin1String("customextralib")) {
             const QString base = ExpandStoredPath(StoredWithoutExt(F));
-            const QString home = ElementHomeFolder();
-            if (home.isEmpty())
-                Fail(QStringLiteral("no project folder"));
-            for (const QString &ext : {QStringLiteral(".data"), QStringLiteral(".image")}) {
-                TPrepared p{home + QStringLiteral("/~") + id + ext, home + u'/' + id + ext};
-                if (!CopyFileSet(base + ext, p.Temp, cfsClearAttributes))
-                    Fail(QStringLiteral("cannot copy ") + base + ext);
-                prepared << p;
-            }
+            for (const QString &ext : {QStringLiteral(".data"), QStringLiteral(".image")})
+                prepared << PrepareCopy(base + ext, id, ext);
             R = QStringLiteral("{home}\\") + id + u'|' + S;
             D = QStringLiteral("{home}\\") + id;
             Src = TemplateSourceOf(info);
@@ -459,17 +460,9 @@ bool TFBSinglePage::AssignCover(const QString &Source, bool Fresh, bool KeepBack
             noBackground = flag("nobackground");
             noLayout = flag("nolayout");
             // A kept background keeps its picture.
-            if (!noBackground && !KeepBackground) {
-                const QString home = ElementHomeFolder();
-                if (home.isEmpty())
-                    Fail(QStringLiteral("no project folder"));
-                TPrepared p{home + QStringLiteral("/~") + id + QStringLiteral(".image"),
-                            home + u'/' + id + QStringLiteral(".image")};
-                const QString picture = ExpandStoredPath(StoredWithoutExt(F) + QStringLiteral(".image"));
-                if (!CopyFileSet(picture, p.Temp, cfsClearAttributes))
-                    Fail(QStringLiteral("cannot copy ") + picture);
-                prepared << p;
-            }
+            if (!noBackground && !KeepBackground)
+                prepared << PrepareCopy(ExpandStoredPath(StoredWithoutExt(F) + QStringLiteral(".image")), id,
+                                        QStringLiteral(".image"));
             D = QStringLiteral("{home}\\") + id;
             Src = TemplateSourceOf(info);
         } else if (S == QLatin1String("image") || S == QLatin1String("customimage")) {
