@@ -238,9 +238,7 @@ void TFBSinglePage::SetDefaultBackground(TFBObjectIni &B) {
     B.DeleteKey(QStringLiteral("double"));
     B.DeleteKey(QStringLiteral("clip"));
     BackgroundRef = data.isEmpty() ? QString() : data + QStringLiteral("|lib");
-    B.UpdateDataWarnings();
-    if (B.Layer)
-        B.Layer->LoadFromIni(QStringLiteral("clearcache"));
+    ReloadBackground(B);
 }
 
 namespace {
