@@ -149,11 +149,8 @@ void TFBBackgroundRendererBmp::Prepare(const QString &Params) {
         return;
     const int split = Background.Ini ? Background.Ini->ReadInteger(kSplit, 0) : 0;
     if ((split == 1 || split == 3) && Background.Height > 0) {
-        float pageW = Background.Width;
-        if (const TFBEdit *e = Background.Editor(); e && Background.Ini->Page) {
-            const int part = std::clamp(Background.Ini->Page->GetSpread().Part, 0, 3);
-            pageW = e->BookFormat.Parts[static_cast<size_t>(part)].Width;
-        }
+        const TFBBookPart *part = Background.PagePart();
+        const float pageW = part ? part->Width : Background.Width;
         const int w = RoundPx(Picture.Height() * static_cast<double>(pageW) / Background.Height);
         CropBitmap32ToRect(Picture, split == 1 ? QRect(0, 0, w, Picture.Height())
                                                : QRect(Picture.Width() - w, 0, w, Picture.Height()));
@@ -189,12 +186,8 @@ void TFBBackgroundRendererTile::Prepare(const QString &Params) {
     OpenCache(Params);
     Bitmap32 tile;
     LoadPicture(tile, -1, -1);
-    float pageW = Background.Width, pageH = Background.Height;
-    if (const TFBEdit *e = Background.Editor(); e && Background.Ini && Background.Ini->Page) {
-        const int part = std::clamp(Background.Ini->Page->GetSpread().Part, 0, 3);
-        pageW = e->BookFormat.Parts[static_cast<size_t>(part)].Width;
-        pageH = e->BookFormat.Parts[static_cast<size_t>(part)].Height;
-    }
+    const TFBBookPart *part = Background.PagePart();
+    const float pageW = part ? part->Width : Background.Width, pageH = part ? part->Height : Background.Height;
     const int w = RoundPx(ViewPx(pageW)), h = RoundPx(ViewPx(pageH));
     if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || tile.Empty()) {
         Picture.SetEmpty();
@@ -361,11 +354,10 @@ void TFBBackgroundObject::Paint(Bitmap32 &Buffer) {
     if (Renderer)
         Renderer->PaintBackground(Buffer);
     const TFBEdit *e = Editor();
-    if (LayerMode == 0 && OnScreen() && GridLayer && e && e->Grid && Ini && Ini->Page) {
-        const int part = std::clamp(Ini->Page->GetSpread().Part, 0, 3);
-        const TFBBookPart &p = e->BookFormat.Parts[static_cast<size_t>(part)];
+    const TFBBookPart *p = PagePart();
+    if (LayerMode == 0 && OnScreen() && GridLayer && p && e->Grid) {
         const float left = GetPageOffset();
-        e->Grid->SetClipRect(TFloatRect{left, 0, left + p.Width, p.Height});
+        e->Grid->SetClipRect(TFloatRect{left, 0, left + p->Width, p->Height});
         e->Grid->PaintClipped(Buffer);
     }
     PaintWarningIcon(Buffer);
@@ -407,8 +399,8 @@ void TFBBackgroundObject::UpdateWarnings() {
             const TFBSpreadPlace place = Ini->Page->GetSpread();
             W = IsDoublePage() ? place.Width : 0;
             if (W <= 0)
-                if (const TFBEdit *e = Editor())
-                    W = e->BookFormat.Parts[static_cast<size_t>(std::clamp(place.Part, 0, 3))].Width;
+                if (const TFBBookPart *p = PagePart())
+                    W = p->Width;
         }
         if (W <= 0)
             W = Width;

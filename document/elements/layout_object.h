@@ -21,6 +21,7 @@
 
 #include <memory>
 
+struct TFBBookPart;
 class TFBEdit;
 class TFBLayoutObject;
 class TFBObjectHost;
@@ -171,6 +172,9 @@ public:
     int SpreadIndex() const;
     // Whether the element lies on the right page of its spread.
     bool OnRightPage() const;
+    // The book part of the element's page (its size and bleeds); none
+    // without an editor or page.
+    const TFBBookPart *PagePart() const;
     // The element's page (its part's width and height) in control pixels;
     // empty without an editor or page.
     QRectF PageViewRect() const;

@@ -284,12 +284,9 @@ void TFBTextObject::Paint(Bitmap32 &Buffer) {
                          static_cast<qsizetype>(Buffer.Width()) * 4);
         if (Ini && Ini->Page && Ini->Page->GetSpread().ShowsOnePage) {
             // Only the element's page shows.
-            const TFBEdit *e = Editor();
-            const int part = std::clamp(Ini->Page->GetSpread().Part, 0, 3);
-            const float pageW = e ? e->BookFormat.Parts[static_cast<size_t>(part)].Width : 0;
-            const float pageH = e ? e->BookFormat.Parts[static_cast<size_t>(part)].Height : 0;
-            if (pageW > 0 && pageH > 0)
-                g.SetClip(SpreadToView().mapRect(QRectF(GetPageOffset(), 0, pageW, pageH)));
+            const QRectF page = PageViewRect();
+            if (!page.isEmpty())
+                g.SetClip(page);
         }
         g.SetInterpolationMode(gdip::InterpolationMode::HighQualityBicubic);
         g.SetPixelOffsetMode(gdip::PixelOffsetMode::Half);
