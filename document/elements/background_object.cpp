@@ -83,10 +83,9 @@ TFBBackgroundRendererBmp::TFBBackgroundRendererBmp(TFBBackgroundObject &Backgrou
     : TFBBackgroundRendererBase(Background), Cache(3, 90, QString()) {}
 
 void TFBBackgroundRendererBmp::OpenCache(const QString &Params) {
-    const QString base = Background.Ini ? Background.Ini->FileBaseName() : QString();
-    if (base.isEmpty())
+    const QString file = Background.Ini ? Background.Ini->HomeFile(QStringLiteral(".cac")) : QString();
+    if (file.isEmpty())
         return;
-    const QString file = ExpandPath(QStringLiteral("{home}")) + u'/' + base + QStringLiteral(".cac");
     if (Params == QLatin1String("clearcache"))
         QFile::remove(file);
     Cache.OpenFile(file);
@@ -256,10 +255,9 @@ TFBBackgroundRendererVector::TFBBackgroundRendererVector(TFBBackgroundObject &Ba
 void TFBBackgroundRendererVector::Prepare(const QString &Params) {
     (void)Params;
     Drawing.Clear();
-    const QString base = Background.Ini ? Background.Ini->FileBaseName() : QString();
-    if (base.isEmpty() || Background.Data.isEmpty())
+    const QString cache = Background.Ini ? Background.Ini->HomeFile(QStringLiteral(".cac")) : QString();
+    if (cache.isEmpty() || Background.Data.isEmpty())
         return;
-    const QString cache = ExpandPath(QStringLiteral("{home}")) + u'/' + base + QStringLiteral(".cac");
     if (QFile::exists(cache)) {
         Drawing.LoadBinaryFromFile(cache);
         return;

@@ -75,12 +75,7 @@ TFBClipartObjectBase::TFBClipartObjectBase(TFBObjectHost *Edit, quint8 LayerMode
 
 TFBClipartObjectBase::~TFBClipartObjectBase() = default;
 
-QString TFBClipartObjectBase::HomeFile(const QString &Ext) const {
-    const QString base = Ini ? Ini->FileBaseName() : QString();
-    if (base.isEmpty())
-        return {};
-    return ExpandPath(QStringLiteral("{home}")) + u'/' + base + Ext;
-}
+QString TFBClipartObjectBase::HomeFile(const QString &Ext) const { return Ini ? Ini->HomeFile(Ext) : QString(); }
 
 void TFBClipartObjectBase::SetTransparency(int Value) {
     TFBLayoutObject::SetTransparency(Value);

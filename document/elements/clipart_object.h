@@ -32,7 +32,7 @@ public:
     // Deletes the element's drawing files, empties "data" and "source" and
     // the drawing.
     void ClearFiles();
-    // {home}/<file base name> + Ext; empty for a record without a safe name.
+    // The record's file in {home} (TFBObjectIni::HomeFile); empty without one.
     QString HomeFile(const QString &Ext) const;
 
     std::unique_ptr<TZuClipart> Clipart;

@@ -1,7 +1,6 @@
 #include "document/elements/spine_object.h"
 
 #include "core/diagnostics/debug_log.h"
-#include "core/environment/placeholders.h"
 #include "core/util/clipboard.h"
 #include "core/util/colors.h"
 #include "core/util/ini_engine.h"
@@ -56,10 +55,7 @@ TFBSpineObject::TFBSpineObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectI
 
 TFBSpineObject::~TFBSpineObject() { ReleaseRtfDataPicture(RenderData); }
 
-QString TFBSpineObject::TextFileName() const {
-    const QString base = Ini ? Ini->FileBaseName() : QString();
-    return base.isEmpty() ? QString() : ExpandPath(QStringLiteral("{home}")) + u'/' + base + QStringLiteral(".text");
-}
+QString TFBSpineObject::TextFileName() const { return Ini ? Ini->HomeFile(QStringLiteral(".text")) : QString(); }
 
 void TFBSpineObject::ReadSpineLimits() {
     TFBEdit *e = Editor();

@@ -1,7 +1,6 @@
 #include "document/elements/text_object.h"
 
 #include "core/diagnostics/debug_log.h"
-#include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
 #include "core/i18n/language_source.h"
 #include "core/util/clipboard.h"
@@ -10,7 +9,6 @@
 #include "core/util/geometry.h"
 #include "core/util/numbers.h"
 #include "core/util/text_values.h"
-#include "core/util/unique_id.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
 #include "document/elements/object_kinds.h"
@@ -91,10 +89,7 @@ TFBTextObject::TFBTextObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni
 TFBTextObject::~TFBTextObject() { ReleaseRtfDataPicture(RenderData); }
 
 // Empty for a record whose id is no safe file name.
-QString TFBTextObject::TextFileName() const {
-    const QString base = Ini ? Ini->FileBaseName() : QString();
-    return !IsValidObjectId(base) ? QString() : ExpandPath(QStringLiteral("{home}")) + u'/' + base + QStringLiteral(".text");
-}
+QString TFBTextObject::TextFileName() const { return Ini ? Ini->HomeFile(QStringLiteral(".text")) : QString(); }
 
 QString TFBTextObject::DataValue() const {
     return QStringLiteral("{home}\\") + (Ini ? Ini->FileBaseName() : QString());
