@@ -48,6 +48,19 @@ QRect PageRect(const TFBLayoutObject &Element, const Bitmap32 &Buffer) {
     return r.intersected(Buffer.BoundsRect());
 }
 
+// Data with its extension changed to ".image", only inside the program's
+// folders; empty otherwise.
+QString DataImageFile(const QString &Data) {
+    if (Data.isEmpty())
+        return {};
+    QString p = ExpandStoredPath(Data);
+    const QFileInfo info(p);
+    if (!info.suffix().isEmpty())
+        p.chop(info.suffix().size() + 1);
+    p += QStringLiteral(".image");
+    return IsInsideProgramFolders(p) ? p : QString();
+}
+
 bool IsPictureSource(const QString &Type) {
     return Type == QLatin1String("image") || Type == QLatin1String("customimage");
 }
@@ -99,14 +112,7 @@ QString TFBBackgroundRendererBmp::PictureFile() const {
         const QString p = ResolveImageDataPath(Background.Data);
         return p.isEmpty() ? QString() : p + QStringLiteral(".image");
     }
-    if (Background.Data.isEmpty())
-        return {};
-    QString p = ExpandStoredPath(Background.Data);
-    const QFileInfo info(p);
-    if (!info.suffix().isEmpty())
-        p.chop(info.suffix().size() + 1);
-    p += QStringLiteral(".image");
-    return IsInsideProgramFolders(p) ? p : QString();
+    return DataImageFile(Background.Data);
 }
 
 void TFBBackgroundRendererBmp::LoadPicture(Bitmap32 &Target, int MaxWidth, int MaxHeight) {
@@ -262,13 +268,9 @@ void TFBBackgroundRendererVector::Prepare(const QString &Params) {
         Drawing.LoadBinaryFromFile(cache);
         return;
     }
-    QString source = ExpandStoredPath(Background.Data);
-    const QFileInfo info(source);
-    if (!info.suffix().isEmpty())
-        source.chop(info.suffix().size() + 1);
-    source += QStringLiteral(".image");
     // Scripts of a drawing from anywhere else would run unchecked.
-    if (!IsInsideProgramFolders(source) || !QFile::exists(source))
+    const QString source = DataImageFile(Background.Data);
+    if (source.isEmpty() || !QFile::exists(source))
         return;
     BindDrawingToEditor(Drawing, Background, true);
     Drawing.LoadFromFile(source);
@@ -403,13 +405,9 @@ void TFBBackgroundObject::UpdateWarnings() {
         if (W <= 0)
             W = Width;
         const float H = Height;
-        QString file = ExpandStoredPath(Data);
-        const QFileInfo info(file);
-        if (!info.suffix().isEmpty())
-            file.chop(info.suffix().size() + 1);
         int pw = -1, ph = -1;
-        if (IsInsideProgramFolders(file + QStringLiteral(".image")))
-            GetImageFileSizeEx(file + QStringLiteral(".image"), pw, ph);
+        if (const QString file = DataImageFile(Data); !file.isEmpty())
+            GetImageFileSizeEx(file, pw, ph);
         if (pw > 0 && ph > 0 && W > 0 && H > 0) {
             const double dx = pw * 25.4 / W, dy = ph * 25.4 / H;
             const TFBEditSettings &s = EditSettings();

@@ -324,6 +324,25 @@ TEST_F(Backgrounds, ResolutionWarningsOfPhotoBackgrounds) {
     EXPECT_FALSE(r.Warnings & WarningBit(wlBadRes));
 }
 
+TEST_F(Backgrounds, VectorDrawingsOnlyFromTheProgramsFoldersAndCached) {
+    const QByteArray field = "<?xml version=\"1.0\"?><svg width=\"300\" height=\"300\"><style>.f{fill:#ff0000;}</style>"
+                             "<rect class=\"f\" x=\"0\" y=\"0\" width=\"300\" height=\"300\"/></svg>";
+    vtest::WriteFileBytes(Path(QStringLiteral("bg/field.image")), field);
+    vtest::WriteFileBytes(Path(QStringLiteral("field.image")), field);
+    TFBObjectIni &inside = Record(QStringLiteral("vector"));
+    inside.WriteValue(objectkeys::Data, QStringLiteral("{background}\\field.svg"));
+    auto &b = Make(inside);
+    const QPoint mid = b.PageViewRect().center().toPoint();
+    EXPECT_EQ(Paint(b).pixel(mid), qRgb(255, 0, 0));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("home/")) + inside.Id + QStringLiteral(".cac")));
+    // Its scripts would run: a drawing from elsewhere is not even read.
+    TFBObjectIni &outside = Record(QStringLiteral("vector"), true);
+    outside.WriteValue(objectkeys::Data, QStringLiteral("{background}\\..\\field"));
+    auto &o = Make(outside);
+    EXPECT_EQ(Paint(o).pixel(o.PageViewRect().center().toPoint()), qRgb(0, 0, 0));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("home/")) + outside.Id + QStringLiteral(".cac")));
+}
+
 TEST_F(Backgrounds, HitAnywhereInTheWholeRectangle) {
     TFBObjectIni &r = Record(QStringLiteral("solid"));
     auto &b = Make(r);
