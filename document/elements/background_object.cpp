@@ -424,12 +424,8 @@ bool TFBBackgroundObject::AssignSource(const QString &Source) {
     if (!Ini)
         return false;
     Ini->WriteValue(objectkeys::Data, Source);
-    try {
-        LoadFromIni(QString());
-    } catch (const std::exception &) {
-        return false;
-    }
-    return true;
+    // The load catches what its renderer raises; its result tells.
+    return LoadFromIni(QString());
 }
 
 bool TFBBackgroundObject::IsDoublePage() const { return Ini && Ini->ReadString(kDouble) == QLatin1String("1"); }

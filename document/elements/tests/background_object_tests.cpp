@@ -149,6 +149,19 @@ TEST_F(Backgrounds, LibraryPicturesFallBackToThePlainName) {
     EXPECT_TRUE(r.Warnings & WarningBit(wlIntegrity));
 }
 
+TEST_F(Backgrounds, AssignSourceTellsWhetherThePictureLoaded) {
+    ASSERT_TRUE(TestPicture(40, 60).save(Path(QStringLiteral("bg/sea.image")), "PNG"));
+    ASSERT_TRUE(TestPicture(40, 60).save(Path(QStringLiteral("outside.image")), "PNG"));
+    TFBObjectIni &r = Record(QStringLiteral("image"));
+    auto &b = Make(r);
+    EXPECT_TRUE(b.AssignSource(QStringLiteral("{background}\\sea")));
+    EXPECT_FALSE(Picture(b).Empty());
+    for (const char *missing : {"{background}\\cloud", "{background}\\..\\outside"}) {
+        EXPECT_FALSE(b.AssignSource(QLatin1String(missing))) << missing;
+        EXPECT_TRUE(Picture(b).Empty()) << missing;
+    }
+}
+
 TEST_F(Backgrounds, OpaquePictureCoversTheColourAFaintOneBlendsOverIt) {
     QImage img(20, 30, QImage::Format_RGB32);
     img.fill(qRgb(0, 0, 255));
