@@ -65,11 +65,6 @@ bool IsPictureSource(const QString &Type) {
     return Type == QLatin1String("image") || Type == QLatin1String("customimage");
 }
 
-std::unique_ptr<TFBLayoutObject> MakeBackground(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image,
-                                                TFBObjectIni *Ini) {
-    return std::make_unique<TFBBackgroundObject>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -506,5 +501,5 @@ void TFBBackgroundObject::ResetWithPartner() {
 }
 
 void RegisterBackgroundObjectClass() {
-    SetObjectClassFactory(QStringLiteral("TFBBackgroundObject"), MakeBackground);
+    SetObjectClassFactory(QStringLiteral("TFBBackgroundObject"), MakeElementLayer<TFBBackgroundObject>);
 }

@@ -49,11 +49,6 @@ QString DecodeVariable(const QString &Value) {
     return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : Value;
 }
 
-template <class T>
-std::unique_ptr<TFBLayoutObject> Make(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image, TFBObjectIni *Ini) {
-    return std::make_unique<T>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
-}
-
 // The record's path with placeholders as a file name, only inside the
 // program's folders; empty otherwise.
 QString TrustedPath(const QString &Stored) {
@@ -62,7 +57,6 @@ QString TrustedPath(const QString &Stored) {
     const QString p = ExpandStoredPath(Stored);
     return IsInsideProgramFolders(p) ? p : QString();
 }
-
 
 } // namespace
 
@@ -488,9 +482,9 @@ void TFBStaticImageObject::Mirror(quint8 Kind) {
 }
 
 void RegisterClipartObjectClasses() {
-    SetObjectClassFactory(QStringLiteral("TFBClipartObject"), Make<TFBClipartObject>);
-    SetObjectClassFactory(QStringLiteral("TFBCalendariumObject"), Make<TFBCalendariumObject>);
-    SetObjectClassFactory(QStringLiteral("TFBDynamicObject"), Make<TFBDynamicObject>);
-    SetObjectClassFactory(QStringLiteral("TFBStaticImageObject"), Make<TFBStaticImageObject>);
-    SetObjectClassFactory(QStringLiteral("TFBPageNumberObject"), Make<TFBPageNumberObject>);
+    SetObjectClassFactory(QStringLiteral("TFBClipartObject"), MakeElementLayer<TFBClipartObject>);
+    SetObjectClassFactory(QStringLiteral("TFBCalendariumObject"), MakeElementLayer<TFBCalendariumObject>);
+    SetObjectClassFactory(QStringLiteral("TFBDynamicObject"), MakeElementLayer<TFBDynamicObject>);
+    SetObjectClassFactory(QStringLiteral("TFBStaticImageObject"), MakeElementLayer<TFBStaticImageObject>);
+    SetObjectClassFactory(QStringLiteral("TFBPageNumberObject"), MakeElementLayer<TFBPageNumberObject>);
 }

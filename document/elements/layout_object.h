@@ -219,3 +219,11 @@ protected:
     // The style's text margin applies to texts.
     virtual bool WidensBleedMargins() const { return false; }
 };
+
+// The factory an element class registers for its kind: its layer, joined to
+// the view's collection for that mode.
+template <class T>
+std::unique_ptr<TFBLayoutObject> MakeElementLayer(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image,
+                                                  TFBObjectIni *Ini) {
+    return std::make_unique<T>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
+}

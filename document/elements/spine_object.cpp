@@ -36,11 +36,6 @@ int IntField(const QString &Value, int N, int Default) {
     return ParseIntText(Value.section(u';', N - 1, N - 1), v) ? v : Default;
 }
 
-std::unique_ptr<TFBLayoutObject> MakeSpine(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image,
-                                           TFBObjectIni *Ini) {
-    return std::make_unique<TFBSpineObject>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
-}
-
 } // namespace
 
 TFBSpineObject::TFBSpineObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni *Ini,
@@ -323,4 +318,6 @@ void TFBSpineObject::PasteFromClipboard() {
     ShowWarningTip();
 }
 
-void RegisterSpineObjectClass() { SetObjectClassFactory(QStringLiteral("TFBSpineObject"), MakeSpine); }
+void RegisterSpineObjectClass() {
+    SetObjectClassFactory(QStringLiteral("TFBSpineObject"), MakeElementLayer<TFBSpineObject>);
+}

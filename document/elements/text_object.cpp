@@ -45,11 +45,6 @@ int DefaultFontSize() {
     return ParseIntText(ReadProductSetting(QStringLiteral("fonts"), QStringLiteral("defaultsize")), v) ? v : 12;
 }
 
-std::unique_ptr<TFBLayoutObject> MakeTextObject(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image,
-                                                TFBObjectIni *Ini) {
-    return std::make_unique<TFBTextObject>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
-}
-
 } // namespace
 
 QString SimpleTextToKey(const TZuSimpleText &Format) {
@@ -76,7 +71,9 @@ void SimpleTextFromKey(const QString &Value, int DefaultSize, TZuSimpleText &For
     Format.Color = colour.isEmpty() ? kAutomaticColor : static_cast<qint32>(HexToWinColor(colour, 0));
 }
 
-void RegisterTextObjectClass() { SetObjectClassFactory(QStringLiteral("TFBTextObject"), MakeTextObject); }
+void RegisterTextObjectClass() {
+    SetObjectClassFactory(QStringLiteral("TFBTextObject"), MakeElementLayer<TFBTextObject>);
+}
 
 TFBTextObject::TFBTextObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni *Ini,
                              TLayerCollection *Collection)
