@@ -306,13 +306,15 @@ bool TFBClipartObject::HitTestContent(int X, int Y) const {
     const int px = static_cast<int>(std::floor(p.x())), py = static_cast<int>(std::floor(p.y()));
     if (px < 0 || py < 0 || px >= w || py >= h)
         return false;
-    Bitmap32 shape(w, h);
+    // Only the pixel asked about is drawn (the box shifted onto a 1 x 1
+    // bitmap): a bitmap of the whole box at every hover costs megabytes.
+    Bitmap32 shape(1, 1);
     shape.Clear(0);
     const int opacity = Clipart->Opacity;
     Clipart->SetOpacity(255);
-    const_cast<TFBClipartObject *>(this)->PaintShape(shape);
+    Clipart->PaintToBitmap32(shape, QRect(-px, -py, w, h), false);
     Clipart->SetOpacity(opacity);
-    return AlphaComponent(shape.Pixel(px, py)) > 0;
+    return AlphaComponent(shape.Pixel(0, 0)) > 0;
 }
 
 void TFBClipartObject::ToggleMirror(int Flags) {
