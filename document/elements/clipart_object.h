@@ -75,7 +75,6 @@ class TFBDynamicObject : public TFBLayoutObject {
 public:
     TFBDynamicObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni *Ini,
                      TLayerCollection *Collection = nullptr);
-    bool LoadFromIni(const QString &Params) override { return TFBLayoutObject::LoadFromIni(Params); }
 
     QString Caption;
 
