@@ -4,7 +4,6 @@
 #include "core/util/clipboard.h"
 #include "core/util/colors.h"
 #include "core/util/ini_engine.h"
-#include "core/util/numbers.h"
 #include "core/util/text_values.h"
 #include "document/editor/fb_edit.h"
 #include "document/model/object_ini.h"
@@ -30,11 +29,6 @@ const QString kNone = QStringLiteral("none");
 const QString kColorType = QStringLiteral("color");
 
 constexpr TFBLayoutObjectStates kSpineStates = 4172;
-
-int IntField(const QString &Value, int N, int Default) {
-    qint32 v = Default;
-    return ParseIntText(Value.section(u';', N - 1, N - 1), v) ? v : Default;
-}
 
 } // namespace
 
@@ -103,9 +97,7 @@ bool TFBSpineObject::LoadFromIni(const QString &Params) {
     TextDepth = CoreWidth;
     SpineType = Ini->ReadString(kType, kNone);
     Color = HexToRgb(Ini->ReadString(kColor), 0x1FFFFFFF);
-    const QString editor = Ini->ReadString(kEditor);
-    KeyboardLayout = IntField(editor, 1, -1);
-    Options = static_cast<TFBTextObjectOptions>(IntField(editor, 2, 0));
+    EditorSettingsFromKey(Ini->ReadString(kEditor), KeyboardLayout, Options);
     UpdateTransformation(true);
     TextRect = SpreadToView().mapRect(
         QRectF(GetPageOffset() + TextX - TextDepth / 2, TextY - TextLength / 2, TextDepth, TextLength));
@@ -128,8 +120,7 @@ void TFBSpineObject::SaveToIni() {
         return;
     Ini->WriteValue(kTextPosition, PositionToStr(TextX, TextY, TextLength, TextDepth, Angle));
     Ini->WriteValue(kOrientation, Orientation);
-    Ini->WriteValue(kEditor, (KeyboardLayout == -1 ? QString() : QString::number(KeyboardLayout)) + u';' +
-                                 QString::number(Options));
+    Ini->WriteValue(kEditor, EditorSettingsToKey(KeyboardLayout, Options));
 }
 
 void TFBSpineObject::SetGeometry(float, float, float W, float, float) {

@@ -47,6 +47,15 @@ int DefaultFontSize() {
 
 } // namespace
 
+QString EditorSettingsToKey(qint32 KeyboardLayout, TFBTextObjectOptions Options) {
+    return (KeyboardLayout == -1 ? QString() : QString::number(KeyboardLayout)) + u';' + QString::number(Options);
+}
+
+void EditorSettingsFromKey(const QString &Value, qint32 &KeyboardLayout, TFBTextObjectOptions &Options) {
+    KeyboardLayout = IntField(Value, 1, -1);
+    Options = static_cast<TFBTextObjectOptions>(IntField(Value, 2, 0));
+}
+
 QString SimpleTextToKey(const TZuSimpleText &Format) {
     const quint32 c = static_cast<quint32>(Format.Color);
     const QString colour = QStringLiteral("#%1%2%3")
@@ -103,9 +112,7 @@ bool TFBTextObject::LoadFromIni(const QString &Params) {
     try {
         TextType = Ini->ReadString(kType);
         VerticalAlignment = static_cast<quint8>(std::clamp(Ini->ReadInteger(kAlignment, 1), 0, 2));
-        const QString editor = Ini->ReadString(kEditor);
-        KeyboardLayout = IntField(editor, 1, -1);
-        Options = static_cast<TFBTextObjectOptions>(IntField(editor, 2, 0));
+        EditorSettingsFromKey(Ini->ReadString(kEditor), KeyboardLayout, Options);
         const QString simple = Ini->ReadString(kSimpleText);
         if (TextType == kSimple && !simple.isEmpty())
             SimpleTextFromKey(simple, DefaultFontSize(), SimpleFormat);
@@ -144,8 +151,7 @@ void TFBTextObject::SaveToIni() {
         Ini->WriteValue(kSimpleText, SimpleTextToKey(SimpleFormat));
     else
         Ini->DeleteKey(kSimpleText);
-    Ini->WriteValue(kEditor, (KeyboardLayout == -1 ? QString() : QString::number(KeyboardLayout)) + u';' +
-                                 QString::number(Options));
+    Ini->WriteValue(kEditor, EditorSettingsToKey(KeyboardLayout, Options));
 }
 
 void TFBTextObject::Render() {
