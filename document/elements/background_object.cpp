@@ -48,13 +48,21 @@ QRect PageRect(const TFBLayoutObject &Element, const Bitmap32 &Buffer) {
     return r.intersected(Buffer.BoundsRect());
 }
 
-bool IsPictureSource(const QString &Type) {
-    return Type == QLatin1String("image") || Type == QLatin1String("customimage");
+// Data with its extension changed to ".image", only inside the program's
+// folders; empty otherwise.
+QString DataImageFile(const QString &Data) {
+    if (Data.isEmpty())
+        return {};
+    QString p = ExpandStoredPath(Data);
+    const QFileInfo info(p);
+    if (!info.suffix().isEmpty())
+        p.chop(info.suffix().size() + 1);
+    p += QStringLiteral(".image");
+    return IsInsideProgramFolders(p) ? p : QString();
 }
 
-std::unique_ptr<TFBLayoutObject> MakeBackground(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image,
-                                                TFBObjectIni *Ini) {
-    return std::make_unique<TFBBackgroundObject>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
+bool IsPictureSource(const QString &Type) {
+    return Type == QLatin1String("image") || Type == QLatin1String("customimage");
 }
 
 } // namespace
@@ -83,10 +91,9 @@ TFBBackgroundRendererBmp::TFBBackgroundRendererBmp(TFBBackgroundObject &Backgrou
     : TFBBackgroundRendererBase(Background), Cache(3, 90, QString()) {}
 
 void TFBBackgroundRendererBmp::OpenCache(const QString &Params) {
-    const QString base = Background.Ini ? Background.Ini->FileBaseName() : QString();
-    if (base.isEmpty())
+    const QString file = Background.Ini ? Background.Ini->HomeFile(QStringLiteral(".cac")) : QString();
+    if (file.isEmpty())
         return;
-    const QString file = ExpandPath(QStringLiteral("{home}")) + u'/' + base + QStringLiteral(".cac");
     if (Params == QLatin1String("clearcache"))
         QFile::remove(file);
     Cache.OpenFile(file);
@@ -100,14 +107,7 @@ QString TFBBackgroundRendererBmp::PictureFile() const {
         const QString p = ResolveImageDataPath(Background.Data);
         return p.isEmpty() ? QString() : p + QStringLiteral(".image");
     }
-    if (Background.Data.isEmpty())
-        return {};
-    QString p = ExpandStoredPath(Background.Data);
-    const QFileInfo info(p);
-    if (!info.suffix().isEmpty())
-        p.chop(info.suffix().size() + 1);
-    p += QStringLiteral(".image");
-    return IsInsideProgramFolders(p) ? p : QString();
+    return DataImageFile(Background.Data);
 }
 
 void TFBBackgroundRendererBmp::LoadPicture(Bitmap32 &Target, int MaxWidth, int MaxHeight) {
@@ -149,11 +149,8 @@ void TFBBackgroundRendererBmp::Prepare(const QString &Params) {
         return;
     const int split = Background.Ini ? Background.Ini->ReadInteger(kSplit, 0) : 0;
     if ((split == 1 || split == 3) && Background.Height > 0) {
-        float pageW = Background.Width;
-        if (const TFBEdit *e = Background.Editor(); e && Background.Ini->Page) {
-            const int part = std::clamp(Background.Ini->Page->GetSpread().Part, 0, 3);
-            pageW = e->BookFormat.Parts[static_cast<size_t>(part)].Width;
-        }
+        const TFBBookPart *part = Background.PagePart();
+        const float pageW = part ? part->Width : Background.Width;
         const int w = RoundPx(Picture.Height() * static_cast<double>(pageW) / Background.Height);
         CropBitmap32ToRect(Picture, split == 1 ? QRect(0, 0, w, Picture.Height())
                                                : QRect(Picture.Width() - w, 0, w, Picture.Height()));
@@ -189,12 +186,8 @@ void TFBBackgroundRendererTile::Prepare(const QString &Params) {
     OpenCache(Params);
     Bitmap32 tile;
     LoadPicture(tile, -1, -1);
-    float pageW = Background.Width, pageH = Background.Height;
-    if (const TFBEdit *e = Background.Editor(); e && Background.Ini && Background.Ini->Page) {
-        const int part = std::clamp(Background.Ini->Page->GetSpread().Part, 0, 3);
-        pageW = e->BookFormat.Parts[static_cast<size_t>(part)].Width;
-        pageH = e->BookFormat.Parts[static_cast<size_t>(part)].Height;
-    }
+    const TFBBookPart *part = Background.PagePart();
+    const float pageW = part ? part->Width : Background.Width, pageH = part ? part->Height : Background.Height;
     const int w = RoundPx(ViewPx(pageW)), h = RoundPx(ViewPx(pageH));
     if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || tile.Empty()) {
         Picture.SetEmpty();
@@ -263,21 +256,16 @@ TFBBackgroundRendererVector::TFBBackgroundRendererVector(TFBBackgroundObject &Ba
 void TFBBackgroundRendererVector::Prepare(const QString &Params) {
     (void)Params;
     Drawing.Clear();
-    const QString base = Background.Ini ? Background.Ini->FileBaseName() : QString();
-    if (base.isEmpty() || Background.Data.isEmpty())
+    const QString cache = Background.Ini ? Background.Ini->HomeFile(QStringLiteral(".cac")) : QString();
+    if (cache.isEmpty() || Background.Data.isEmpty())
         return;
-    const QString cache = ExpandPath(QStringLiteral("{home}")) + u'/' + base + QStringLiteral(".cac");
     if (QFile::exists(cache)) {
         Drawing.LoadBinaryFromFile(cache);
         return;
     }
-    QString source = ExpandStoredPath(Background.Data);
-    const QFileInfo info(source);
-    if (!info.suffix().isEmpty())
-        source.chop(info.suffix().size() + 1);
-    source += QStringLiteral(".image");
     // Scripts of a drawing from anywhere else would run unchecked.
-    if (!IsInsideProgramFolders(source) || !QFile::exists(source))
+    const QString source = DataImageFile(Background.Data);
+    if (source.isEmpty() || !QFile::exists(source))
         return;
     BindDrawingToEditor(Drawing, Background, true);
     Drawing.LoadFromFile(source);
@@ -361,11 +349,10 @@ void TFBBackgroundObject::Paint(Bitmap32 &Buffer) {
     if (Renderer)
         Renderer->PaintBackground(Buffer);
     const TFBEdit *e = Editor();
-    if (LayerMode == 0 && OnScreen() && GridLayer && e && e->Grid && Ini && Ini->Page) {
-        const int part = std::clamp(Ini->Page->GetSpread().Part, 0, 3);
-        const TFBBookPart &p = e->BookFormat.Parts[static_cast<size_t>(part)];
+    const TFBBookPart *p = PagePart();
+    if (LayerMode == 0 && OnScreen() && GridLayer && p && e->Grid) {
         const float left = GetPageOffset();
-        e->Grid->SetClipRect(TFloatRect{left, 0, left + p.Width, p.Height});
+        e->Grid->SetClipRect(TFloatRect{left, 0, left + p->Width, p->Height});
         e->Grid->PaintClipped(Buffer);
     }
     PaintWarningIcon(Buffer);
@@ -407,19 +394,15 @@ void TFBBackgroundObject::UpdateWarnings() {
             const TFBSpreadPlace place = Ini->Page->GetSpread();
             W = IsDoublePage() ? place.Width : 0;
             if (W <= 0)
-                if (const TFBEdit *e = Editor())
-                    W = e->BookFormat.Parts[static_cast<size_t>(std::clamp(place.Part, 0, 3))].Width;
+                if (const TFBBookPart *p = PagePart())
+                    W = p->Width;
         }
         if (W <= 0)
             W = Width;
         const float H = Height;
-        QString file = ExpandStoredPath(Data);
-        const QFileInfo info(file);
-        if (!info.suffix().isEmpty())
-            file.chop(info.suffix().size() + 1);
         int pw = -1, ph = -1;
-        if (IsInsideProgramFolders(file + QStringLiteral(".image")))
-            GetImageFileSizeEx(file + QStringLiteral(".image"), pw, ph);
+        if (const QString file = DataImageFile(Data); !file.isEmpty())
+            GetImageFileSizeEx(file, pw, ph);
         if (pw > 0 && ph > 0 && W > 0 && H > 0) {
             const double dx = pw * 25.4 / W, dy = ph * 25.4 / H;
             const TFBEditSettings &s = EditSettings();
@@ -436,12 +419,8 @@ bool TFBBackgroundObject::AssignSource(const QString &Source) {
     if (!Ini)
         return false;
     Ini->WriteValue(objectkeys::Data, Source);
-    try {
-        LoadFromIni(QString());
-    } catch (const std::exception &) {
-        return false;
-    }
-    return true;
+    // The load catches what its renderer raises; its result tells.
+    return LoadFromIni(QString());
 }
 
 bool TFBBackgroundObject::IsDoublePage() const { return Ini && Ini->ReadString(kDouble) == QLatin1String("1"); }
@@ -522,5 +501,5 @@ void TFBBackgroundObject::ResetWithPartner() {
 }
 
 void RegisterBackgroundObjectClass() {
-    SetObjectClassFactory(QStringLiteral("TFBBackgroundObject"), MakeBackground);
+    SetObjectClassFactory(QStringLiteral("TFBBackgroundObject"), MakeElementLayer<TFBBackgroundObject>);
 }

@@ -49,11 +49,6 @@ QString DecodeVariable(const QString &Value) {
     return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : Value;
 }
 
-template <class T>
-std::unique_ptr<TFBLayoutObject> Make(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image, TFBObjectIni *Ini) {
-    return std::make_unique<T>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
-}
-
 // The record's path with placeholders as a file name, only inside the
 // program's folders; empty otherwise.
 QString TrustedPath(const QString &Stored) {
@@ -62,7 +57,6 @@ QString TrustedPath(const QString &Stored) {
     const QString p = ExpandStoredPath(Stored);
     return IsInsideProgramFolders(p) ? p : QString();
 }
-
 
 } // namespace
 
@@ -75,12 +69,7 @@ TFBClipartObjectBase::TFBClipartObjectBase(TFBObjectHost *Edit, quint8 LayerMode
 
 TFBClipartObjectBase::~TFBClipartObjectBase() = default;
 
-QString TFBClipartObjectBase::HomeFile(const QString &Ext) const {
-    const QString base = Ini ? Ini->FileBaseName() : QString();
-    if (base.isEmpty())
-        return {};
-    return ExpandPath(QStringLiteral("{home}")) + u'/' + base + Ext;
-}
+QString TFBClipartObjectBase::HomeFile(const QString &Ext) const { return Ini ? Ini->HomeFile(Ext) : QString(); }
 
 void TFBClipartObjectBase::SetTransparency(int Value) {
     TFBLayoutObject::SetTransparency(Value);
@@ -317,13 +306,15 @@ bool TFBClipartObject::HitTestContent(int X, int Y) const {
     const int px = static_cast<int>(std::floor(p.x())), py = static_cast<int>(std::floor(p.y()));
     if (px < 0 || py < 0 || px >= w || py >= h)
         return false;
-    Bitmap32 shape(w, h);
+    // Only the pixel asked about is drawn (the box shifted onto a 1 x 1
+    // bitmap): a bitmap of the whole box at every hover costs megabytes.
+    Bitmap32 shape(1, 1);
     shape.Clear(0);
     const int opacity = Clipart->Opacity;
     Clipart->SetOpacity(255);
-    const_cast<TFBClipartObject *>(this)->PaintShape(shape);
+    Clipart->PaintToBitmap32(shape, QRect(-px, -py, w, h), false);
     Clipart->SetOpacity(opacity);
-    return AlphaComponent(shape.Pixel(px, py)) > 0;
+    return AlphaComponent(shape.Pixel(0, 0)) > 0;
 }
 
 void TFBClipartObject::ToggleMirror(int Flags) {
@@ -493,9 +484,9 @@ void TFBStaticImageObject::Mirror(quint8 Kind) {
 }
 
 void RegisterClipartObjectClasses() {
-    SetObjectClassFactory(QStringLiteral("TFBClipartObject"), Make<TFBClipartObject>);
-    SetObjectClassFactory(QStringLiteral("TFBCalendariumObject"), Make<TFBCalendariumObject>);
-    SetObjectClassFactory(QStringLiteral("TFBDynamicObject"), Make<TFBDynamicObject>);
-    SetObjectClassFactory(QStringLiteral("TFBStaticImageObject"), Make<TFBStaticImageObject>);
-    SetObjectClassFactory(QStringLiteral("TFBPageNumberObject"), Make<TFBPageNumberObject>);
+    SetObjectClassFactory(QStringLiteral("TFBClipartObject"), MakeElementLayer<TFBClipartObject>);
+    SetObjectClassFactory(QStringLiteral("TFBCalendariumObject"), MakeElementLayer<TFBCalendariumObject>);
+    SetObjectClassFactory(QStringLiteral("TFBDynamicObject"), MakeElementLayer<TFBDynamicObject>);
+    SetObjectClassFactory(QStringLiteral("TFBStaticImageObject"), MakeElementLayer<TFBStaticImageObject>);
+    SetObjectClassFactory(QStringLiteral("TFBPageNumberObject"), MakeElementLayer<TFBPageNumberObject>);
 }

@@ -32,7 +32,7 @@ public:
     // Deletes the element's drawing files, empties "data" and "source" and
     // the drawing.
     void ClearFiles();
-    // {home}/<file base name> + Ext; empty for a record without a safe name.
+    // The record's file in {home} (TFBObjectIni::HomeFile); empty without one.
     QString HomeFile(const QString &Ext) const;
 
     std::unique_ptr<TZuClipart> Clipart;
@@ -75,7 +75,6 @@ class TFBDynamicObject : public TFBLayoutObject {
 public:
     TFBDynamicObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni *Ini,
                      TLayerCollection *Collection = nullptr);
-    bool LoadFromIni(const QString &Params) override { return TFBLayoutObject::LoadFromIni(Params); }
 
     QString Caption;
 

@@ -89,13 +89,17 @@ bool TFBLayoutObject::OnRightPage() const {
     return Ini && Ini->Page && Ini->Page->GetSpread().RightPage == Ini->Page;
 }
 
-QRectF TFBLayoutObject::PageViewRect() const {
+const TFBBookPart *TFBLayoutObject::PagePart() const {
     const TFBEdit *e = Editor();
     if (!e || !Ini || !Ini->Page)
-        return {};
+        return nullptr;
     const int part = std::clamp(Ini->Page->GetSpread().Part, 0, 3);
-    const TFBBookPart &p = e->BookFormat.Parts[static_cast<size_t>(part)];
-    return SpreadToView().mapRect(QRectF(GetPageOffset(), 0, p.Width, p.Height));
+    return &e->BookFormat.Parts[static_cast<size_t>(part)];
+}
+
+QRectF TFBLayoutObject::PageViewRect() const {
+    const TFBBookPart *p = PagePart();
+    return p ? SpreadToView().mapRect(QRectF(GetPageOffset(), 0, p->Width, p->Height)) : QRectF();
 }
 
 // ---------------------------------------------------------------------------
@@ -258,11 +262,10 @@ void TFBLayoutObject::NormalizeIni() {
 }
 
 void TFBLayoutObject::Mirror(quint8 Kind) {
-    const TFBEdit *e = Editor();
-    if (!e || !Ini || !Ini->Page)
+    const TFBBookPart *part = PagePart();
+    if (!part)
         return;
-    const int part = std::clamp(Ini->Page->GetSpread().Part, 0, 3);
-    const TFBBookPart &p = e->BookFormat.Parts[static_cast<size_t>(part)];
+    const TFBBookPart &p = *part;
     float x = X, y = Y, a = Angle;
     switch (Kind) {
     case 0:
@@ -462,11 +465,11 @@ void TFBLayoutObject::GetAnchorPosition(int Anchor, float &AX, float &AY, float 
 
 quint8 TFBLayoutObject::GetPlacementWarnings() const {
     const TFBEdit *e = Editor();
-    if (!e || !Ini || !Ini->Page)
+    const TFBBookPart *part = PagePart();
+    if (!part)
         return 0;
     const TFBSpreadPlace place = Ini->Page->GetSpread();
-    const int part = std::clamp(place.Part, 0, 3);
-    const TFBBookPart &p = e->BookFormat.Parts[static_cast<size_t>(part)];
+    const TFBBookPart &p = *part;
     float bx = p.BleedX, by = p.BleedY;
     if (WidensBleedMargins()) {
         bx += e->BookFormat.BleedDistance;

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+struct TFBBookPart;
 class TFBEdit;
 class TFBLayoutObject;
 class TFBObjectHost;
@@ -171,6 +172,9 @@ public:
     int SpreadIndex() const;
     // Whether the element lies on the right page of its spread.
     bool OnRightPage() const;
+    // The book part of the element's page (its size and bleeds); none
+    // without an editor or page.
+    const TFBBookPart *PagePart() const;
     // The element's page (its part's width and height) in control pixels;
     // empty without an editor or page.
     QRectF PageViewRect() const;
@@ -215,3 +219,11 @@ protected:
     // The style's text margin applies to texts.
     virtual bool WidensBleedMargins() const { return false; }
 };
+
+// The factory an element class registers for its kind: its layer, joined to
+// the view's collection for that mode.
+template <class T>
+std::unique_ptr<TFBLayoutObject> MakeElementLayer(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image,
+                                                  TFBObjectIni *Ini) {
+    return std::make_unique<T>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
+}

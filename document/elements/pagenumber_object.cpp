@@ -142,11 +142,10 @@ bool TFBPageNumberObject::LoadFromIni(const QString &Params) {
     const float h = static_cast<float>(PointsToMM(Clipart->Height));
     float pw = 0, ph = 0;
     bool outerIsLeft = !OnRightPage();
-    if (const TFBEdit *e = Editor(); e && Ini->Page) {
+    if (const TFBBookPart *p = PagePart()) {
         const TFBSpreadPlace place = Ini->Page->GetSpread();
-        const TFBBookPart &p = e->BookFormat.Parts[static_cast<size_t>(std::clamp(place.Part, 0, 3))];
-        pw = p.Width;
-        ph = p.Height;
+        pw = p->Width;
+        ph = p->Height;
         if (RightToLeftLayout() && place.Part == spFirst)
             outerIsLeft = true;
         else if (RightToLeftLayout() && place.Part == spLast)

@@ -1,11 +1,9 @@
 #include "document/elements/spine_object.h"
 
 #include "core/diagnostics/debug_log.h"
-#include "core/environment/placeholders.h"
 #include "core/util/clipboard.h"
 #include "core/util/colors.h"
 #include "core/util/ini_engine.h"
-#include "core/util/numbers.h"
 #include "core/util/text_values.h"
 #include "document/editor/fb_edit.h"
 #include "document/model/object_ini.h"
@@ -32,16 +30,6 @@ const QString kColorType = QStringLiteral("color");
 
 constexpr TFBLayoutObjectStates kSpineStates = 4172;
 
-int IntField(const QString &Value, int N, int Default) {
-    qint32 v = Default;
-    return ParseIntText(Value.section(u';', N - 1, N - 1), v) ? v : Default;
-}
-
-std::unique_ptr<TFBLayoutObject> MakeSpine(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image,
-                                           TFBObjectIni *Ini) {
-    return std::make_unique<TFBSpineObject>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
-}
-
 } // namespace
 
 TFBSpineObject::TFBSpineObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni *Ini,
@@ -56,10 +44,7 @@ TFBSpineObject::TFBSpineObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectI
 
 TFBSpineObject::~TFBSpineObject() { ReleaseRtfDataPicture(RenderData); }
 
-QString TFBSpineObject::TextFileName() const {
-    const QString base = Ini ? Ini->FileBaseName() : QString();
-    return base.isEmpty() ? QString() : ExpandPath(QStringLiteral("{home}")) + u'/' + base + QStringLiteral(".text");
-}
+QString TFBSpineObject::TextFileName() const { return Ini ? Ini->HomeFile(QStringLiteral(".text")) : QString(); }
 
 void TFBSpineObject::ReadSpineLimits() {
     TFBEdit *e = Editor();
@@ -112,9 +97,7 @@ bool TFBSpineObject::LoadFromIni(const QString &Params) {
     TextDepth = CoreWidth;
     SpineType = Ini->ReadString(kType, kNone);
     Color = HexToRgb(Ini->ReadString(kColor), 0x1FFFFFFF);
-    const QString editor = Ini->ReadString(kEditor);
-    KeyboardLayout = IntField(editor, 1, -1);
-    Options = static_cast<TFBTextObjectOptions>(IntField(editor, 2, 0));
+    EditorSettingsFromKey(Ini->ReadString(kEditor), KeyboardLayout, Options);
     UpdateTransformation(true);
     TextRect = SpreadToView().mapRect(
         QRectF(GetPageOffset() + TextX - TextDepth / 2, TextY - TextLength / 2, TextDepth, TextLength));
@@ -137,8 +120,7 @@ void TFBSpineObject::SaveToIni() {
         return;
     Ini->WriteValue(kTextPosition, PositionToStr(TextX, TextY, TextLength, TextDepth, Angle));
     Ini->WriteValue(kOrientation, Orientation);
-    Ini->WriteValue(kEditor, (KeyboardLayout == -1 ? QString() : QString::number(KeyboardLayout)) + u';' +
-                                 QString::number(Options));
+    Ini->WriteValue(kEditor, EditorSettingsToKey(KeyboardLayout, Options));
 }
 
 void TFBSpineObject::SetGeometry(float, float, float W, float, float) {
@@ -327,4 +309,6 @@ void TFBSpineObject::PasteFromClipboard() {
     ShowWarningTip();
 }
 
-void RegisterSpineObjectClass() { SetObjectClassFactory(QStringLiteral("TFBSpineObject"), MakeSpine); }
+void RegisterSpineObjectClass() {
+    SetObjectClassFactory(QStringLiteral("TFBSpineObject"), MakeElementLayer<TFBSpineObject>);
+}

@@ -1,7 +1,6 @@
 #include "document/elements/text_object.h"
 
 #include "core/diagnostics/debug_log.h"
-#include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
 #include "core/i18n/language_source.h"
 #include "core/util/clipboard.h"
@@ -10,7 +9,6 @@
 #include "core/util/geometry.h"
 #include "core/util/numbers.h"
 #include "core/util/text_values.h"
-#include "core/util/unique_id.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
 #include "document/elements/object_kinds.h"
@@ -47,12 +45,16 @@ int DefaultFontSize() {
     return ParseIntText(ReadProductSetting(QStringLiteral("fonts"), QStringLiteral("defaultsize")), v) ? v : 12;
 }
 
-std::unique_ptr<TFBLayoutObject> MakeTextObject(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image,
-                                                TFBObjectIni *Ini) {
-    return std::make_unique<TFBTextObject>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
+} // namespace
+
+QString EditorSettingsToKey(qint32 KeyboardLayout, TFBTextObjectOptions Options) {
+    return (KeyboardLayout == -1 ? QString() : QString::number(KeyboardLayout)) + u';' + QString::number(Options);
 }
 
-} // namespace
+void EditorSettingsFromKey(const QString &Value, qint32 &KeyboardLayout, TFBTextObjectOptions &Options) {
+    KeyboardLayout = IntField(Value, 1, -1);
+    Options = static_cast<TFBTextObjectOptions>(IntField(Value, 2, 0));
+}
 
 QString SimpleTextToKey(const TZuSimpleText &Format) {
     const quint32 c = static_cast<quint32>(Format.Color);
@@ -78,7 +80,9 @@ void SimpleTextFromKey(const QString &Value, int DefaultSize, TZuSimpleText &For
     Format.Color = colour.isEmpty() ? kAutomaticColor : static_cast<qint32>(HexToWinColor(colour, 0));
 }
 
-void RegisterTextObjectClass() { SetObjectClassFactory(QStringLiteral("TFBTextObject"), MakeTextObject); }
+void RegisterTextObjectClass() {
+    SetObjectClassFactory(QStringLiteral("TFBTextObject"), MakeElementLayer<TFBTextObject>);
+}
 
 TFBTextObject::TFBTextObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni *Ini,
                              TLayerCollection *Collection)
@@ -91,10 +95,7 @@ TFBTextObject::TFBTextObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni
 TFBTextObject::~TFBTextObject() { ReleaseRtfDataPicture(RenderData); }
 
 // Empty for a record whose id is no safe file name.
-QString TFBTextObject::TextFileName() const {
-    const QString base = Ini ? Ini->FileBaseName() : QString();
-    return !IsValidObjectId(base) ? QString() : ExpandPath(QStringLiteral("{home}")) + u'/' + base + QStringLiteral(".text");
-}
+QString TFBTextObject::TextFileName() const { return Ini ? Ini->HomeFile(QStringLiteral(".text")) : QString(); }
 
 QString TFBTextObject::DataValue() const {
     return QStringLiteral("{home}\\") + (Ini ? Ini->FileBaseName() : QString());
@@ -111,9 +112,7 @@ bool TFBTextObject::LoadFromIni(const QString &Params) {
     try {
         TextType = Ini->ReadString(kType);
         VerticalAlignment = static_cast<quint8>(std::clamp(Ini->ReadInteger(kAlignment, 1), 0, 2));
-        const QString editor = Ini->ReadString(kEditor);
-        KeyboardLayout = IntField(editor, 1, -1);
-        Options = static_cast<TFBTextObjectOptions>(IntField(editor, 2, 0));
+        EditorSettingsFromKey(Ini->ReadString(kEditor), KeyboardLayout, Options);
         const QString simple = Ini->ReadString(kSimpleText);
         if (TextType == kSimple && !simple.isEmpty())
             SimpleTextFromKey(simple, DefaultFontSize(), SimpleFormat);
@@ -152,8 +151,7 @@ void TFBTextObject::SaveToIni() {
         Ini->WriteValue(kSimpleText, SimpleTextToKey(SimpleFormat));
     else
         Ini->DeleteKey(kSimpleText);
-    Ini->WriteValue(kEditor, (KeyboardLayout == -1 ? QString() : QString::number(KeyboardLayout)) + u';' +
-                                 QString::number(Options));
+    Ini->WriteValue(kEditor, EditorSettingsToKey(KeyboardLayout, Options));
 }
 
 void TFBTextObject::Render() {
@@ -284,12 +282,9 @@ void TFBTextObject::Paint(Bitmap32 &Buffer) {
                          static_cast<qsizetype>(Buffer.Width()) * 4);
         if (Ini && Ini->Page && Ini->Page->GetSpread().ShowsOnePage) {
             // Only the element's page shows.
-            const TFBEdit *e = Editor();
-            const int part = std::clamp(Ini->Page->GetSpread().Part, 0, 3);
-            const float pageW = e ? e->BookFormat.Parts[static_cast<size_t>(part)].Width : 0;
-            const float pageH = e ? e->BookFormat.Parts[static_cast<size_t>(part)].Height : 0;
-            if (pageW > 0 && pageH > 0)
-                g.SetClip(SpreadToView().mapRect(QRectF(GetPageOffset(), 0, pageW, pageH)));
+            const QRectF page = PageViewRect();
+            if (!page.isEmpty())
+                g.SetClip(page);
         }
         g.SetInterpolationMode(gdip::InterpolationMode::HighQualityBicubic);
         g.SetPixelOffsetMode(gdip::PixelOffsetMode::Half);

@@ -71,6 +71,10 @@ private:
 QString SimpleTextToKey(const TZuSimpleText &Format);
 // Reads the five fields into Format; DefaultSize for an empty size field.
 void SimpleTextFromKey(const QString &Value, int DefaultSize, TZuSimpleText &Format);
+// The "editor" key of texts and the spine: the keyboard layout (an empty
+// field for none, -1) and the options, ";" between.
+QString EditorSettingsToKey(qint32 KeyboardLayout, TFBTextObjectOptions Options);
+void EditorSettingsFromKey(const QString &Value, qint32 &KeyboardLayout, TFBTextObjectOptions &Options);
 
 // Fills the text element's factory slot.
 void RegisterTextObjectClass();

@@ -138,6 +138,12 @@ QString TFBObjectIni::FileBaseName() const {
     return IsValidObjectId(name) ? name : QString();
 }
 
+QString TFBObjectIni::HomeFile(const QString &Ext) const {
+    const QString home = ElementHomeFolder();
+    const QString base = FileBaseName();
+    return home.isEmpty() || !IsValidObjectId(base) ? QString() : home + u'/' + base + Ext;
+}
+
 float TFBPosition::Shifted(float V, float D) { return V == NoPosition ? V : V + D; }
 
 TFBPosition TFBObjectIni::GetPosition() const {

@@ -128,6 +128,9 @@ public:
     // The base name of the element's files: the name part of `data` for
     // kinds with shared files, else the id. Empty when it is not a safe name.
     QString FileBaseName() const;
+    // {home}/<file base name> + Ext; empty without a project folder or a
+    // safe base name.
+    QString HomeFile(const QString &Ext) const;
     TFBPosition GetPosition() const;
     void SetPosition(const TFBPosition &P);
     // Axis-aligned bounds of the rotated box, mm.

@@ -149,6 +149,19 @@ TEST_F(Backgrounds, LibraryPicturesFallBackToThePlainName) {
     EXPECT_TRUE(r.Warnings & WarningBit(wlIntegrity));
 }
 
+TEST_F(Backgrounds, AssignSourceTellsWhetherThePictureLoaded) {
+    ASSERT_TRUE(TestPicture(40, 60).save(Path(QStringLiteral("bg/sea.image")), "PNG"));
+    ASSERT_TRUE(TestPicture(40, 60).save(Path(QStringLiteral("outside.image")), "PNG"));
+    TFBObjectIni &r = Record(QStringLiteral("image"));
+    auto &b = Make(r);
+    EXPECT_TRUE(b.AssignSource(QStringLiteral("{background}\\sea")));
+    EXPECT_FALSE(Picture(b).Empty());
+    for (const char *missing : {"{background}\\cloud", "{background}\\..\\outside"}) {
+        EXPECT_FALSE(b.AssignSource(QLatin1String(missing))) << missing;
+        EXPECT_TRUE(Picture(b).Empty()) << missing;
+    }
+}
+
 TEST_F(Backgrounds, OpaquePictureCoversTheColourAFaintOneBlendsOverIt) {
     QImage img(20, 30, QImage::Format_RGB32);
     img.fill(qRgb(0, 0, 255));
@@ -322,6 +335,25 @@ TEST_F(Backgrounds, ResolutionWarningsOfPhotoBackgrounds) {
     b.LoadFromIni(QString());
     EXPECT_TRUE(r.Warnings & WarningBit(wlLowRes));
     EXPECT_FALSE(r.Warnings & WarningBit(wlBadRes));
+}
+
+TEST_F(Backgrounds, VectorDrawingsOnlyFromTheProgramsFoldersAndCached) {
+    const QByteArray field = "<?xml version=\"1.0\"?><svg width=\"300\" height=\"300\"><style>.f{fill:#ff0000;}</style>"
+                             "<rect class=\"f\" x=\"0\" y=\"0\" width=\"300\" height=\"300\"/></svg>";
+    vtest::WriteFileBytes(Path(QStringLiteral("bg/field.image")), field);
+    vtest::WriteFileBytes(Path(QStringLiteral("field.image")), field);
+    TFBObjectIni &inside = Record(QStringLiteral("vector"));
+    inside.WriteValue(objectkeys::Data, QStringLiteral("{background}\\field.svg"));
+    auto &b = Make(inside);
+    const QPoint mid = b.PageViewRect().center().toPoint();
+    EXPECT_EQ(Paint(b).pixel(mid), qRgb(255, 0, 0));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("home/")) + inside.Id + QStringLiteral(".cac")));
+    // Its scripts would run: a drawing from elsewhere is not even read.
+    TFBObjectIni &outside = Record(QStringLiteral("vector"), true);
+    outside.WriteValue(objectkeys::Data, QStringLiteral("{background}\\..\\field"));
+    auto &o = Make(outside);
+    EXPECT_EQ(Paint(o).pixel(o.PageViewRect().center().toPoint()), qRgb(0, 0, 0));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("home/")) + outside.Id + QStringLiteral(".cac")));
 }
 
 TEST_F(Backgrounds, HitAnywhereInTheWholeRectangle) {

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using eltest::ElementDocument;
 
 namespace {
@@ -132,6 +134,32 @@ TEST_F(DrawnElements, ClipartIsHitOnlyWhereItHasPixels) {
         EXPECT_TRUE(at(20, 20));
         EXPECT_EQ(clip.Clipart->Opacity, 10);
     }
+}
+
+// The hit test draws only the pixel asked about; it answers as the whole
+// box drawn would, anti-aliased edges included.
+TEST_F(DrawnElements, ClipartHitsAgreeWithTheWholeDrawing) {
+    TFBObjectIni &r = d_.Record(otClipart, QStringLiteral("100;150;80;40;30"));
+    auto &clip = Make<TFBClipartObject>(r);
+    ASSERT_TRUE(clip.AssignSource(Art(QStringLiteral("e.svg"),
+                                      Drawing(200, 100, {}, "<ellipse class=\"a\" cx=\"150\" cy=\"50\" rx=\"30\" ry=\"30\"/>"))));
+    const int w = static_cast<int>(std::ceil(ViewPx(80))) + 1, h = static_cast<int>(std::ceil(ViewPx(40))) + 1;
+    Bitmap32 whole(w, h);
+    whole.Clear(0);
+    clip.PaintShape(whole);
+    const QTransform back = clip.Transformation.inverted();
+    const QRect area = clip.Transformation.mapRect(QRectF(0, 0, w, h)).toAlignedRect();
+    int hits = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 3)
+        for (int x = area.left(); x <= area.right(); x += 3) {
+            const QPointF p = back.map(QPointF(x, y));
+            const int px = static_cast<int>(std::floor(p.x())), py = static_cast<int>(std::floor(p.y()));
+            const bool inside = px >= 0 && py >= 0 && px < w && py < h;
+            const bool expected = inside && AlphaComponent(whole.Pixel(px, py)) > 0;
+            ASSERT_EQ(clip.HitTestContent(x, y), expected) << x << "," << y;
+            hits += expected;
+        }
+    EXPECT_GT(hits, 1000);
 }
 
 TEST_F(DrawnElements, ToggleMirrorTwiceRestoresTheDrawing) {

@@ -84,6 +84,34 @@ TEST_F(Spine, WidensBetweenTheStylesLimits) {
     EXPECT_FLOAT_EQ(none.MinimumWidth(), 0);
 }
 
+// Texts and the spine keep the editor's keyboard layout and options alike.
+TEST_F(Spine, EditorKeyAsTextsKeepIt) {
+    const struct {
+        const char *stored;
+        qint32 layout;
+        int options;
+        const char *written;
+    } cases[] = {
+        {"", -1, 0, ";0"}, {";2", -1, 2, ";2"}, {"1037;3", 1037, 3, "1037;3"}, {"x;y", -1, 0, ";0"},
+    };
+    Style(QStringLiteral("12;2;30"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        TFBObjectIni &r = d_.Record(otSpine, QStringLiteral("100;150;5;300;0"));
+        r.WriteValue(QStringLiteral("editor"), QLatin1String(c.stored));
+        auto &s = Make(r);
+        EXPECT_EQ(s.KeyboardLayout, c.layout);
+        EXPECT_EQ(s.Options, c.options);
+        s.SaveToIni();
+        EXPECT_EQ(r.ReadString(QStringLiteral("editor")), QLatin1String(c.written));
+        qint32 layout = 0;
+        TFBTextObjectOptions options = 0;
+        EditorSettingsFromKey(QLatin1String(c.written), layout, options);
+        EXPECT_EQ(layout, c.layout);
+        EXPECT_EQ(options, c.options);
+    }
+}
+
 // The colour a spine shows is the one its record keeps, however the type and
 // colour were chosen.
 TEST_F(Spine, TypeAndColourKeys) {

@@ -501,6 +501,21 @@ TEST_F(Records, PageNumbersShareTheirFiles) {
     EXPECT_TRUE(Names(home).isEmpty());
 }
 
+TEST_F(Records, HomeFilesLieInTheProjectFolder) {
+    FakePage page(edit);
+    TFBObjectIni &text = page.Add(otText, QStringLiteral("t1"));
+    EXPECT_EQ(text.HomeFile(QStringLiteral(".text")), home + QStringLiteral("/t1.text"));
+    TFBObjectIni &number = page.Add(otPageNumber, QStringLiteral("n1"));
+    number.WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\pagenumber"));
+    EXPECT_EQ(number.HomeFile(QStringLiteral(".clp")), home + QStringLiteral("/pagenumber.clp"));
+    number.WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\.."));
+    EXPECT_TRUE(number.HomeFile(QStringLiteral(".clp")).isEmpty());
+    // Without a project folder no element has a file (never one beside the
+    // working directory).
+    RegisterVirtualPath(QStringLiteral("home"), QStringLiteral("{home}"), 0);
+    EXPECT_TRUE(text.HomeFile(QStringLiteral(".text")).isEmpty());
+}
+
 TEST_F(Records, DestroyDeletesFilesAndLinkedRecords) {
     FakePage page(edit);
     TFBObjectIni &bg = page.Add(otBackground);
