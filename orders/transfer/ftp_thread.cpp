@@ -70,6 +70,9 @@ public:
         curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlFtp::OnProgress);
         curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+        // libcurl's default sink is stdout, and a SIZE request hands its
+        // "Content-Length:" lines to it as data; only a download keeps bytes.
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlFtp::Discard);
     }
     ~CurlFtp() { curl_easy_cleanup(curl_); }
     CurlFtp(const CurlFtp &) = delete;
@@ -157,6 +160,8 @@ private:
                      .arg(int(proxy.ProxyType)));
         throw EZuError(QStringLiteral("Unsupported FTP proxy method"));
     }
+
+    static size_t Discard(char *, size_t size, size_t count, void *) { return size * count; }
 
     static int OnProgress(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
         auto *c = static_cast<CurlFtp *>(self);

@@ -108,6 +108,21 @@ TEST_F(FtpTransfer, AnUploadedArchiveSentAgainSendsNothingMore) {
     EXPECT_EQ(LogOf(QStringLiteral("NOTIFY")).size(), 2);
 }
 
+// The size requests of both directions leave the program's output alone.
+TEST_F(FtpTransfer, TransfersWriteNothingToStdout) {
+    OTEST_START_LAB(lab);
+    const QString local = Path(QStringLiteral("order.zuo"));
+    vtest::WriteFileBytes(local, RandomBytes(5000));
+    testing::internal::CaptureStdout();
+    const int up = Upload(local, QStringLiteral("a.zuo"));
+    const int down = Download(QStringLiteral("a.zuo"), Path(QStringLiteral("back.zuo")));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(up, kFtpDone);
+    EXPECT_EQ(down, kFtpDone);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(vtest::ReadFileBytes(Path(QStringLiteral("back.zuo"))), vtest::ReadFileBytes(local));
+}
+
 TEST_F(FtpTransfer, AServerCopyLargerThanTheFileIsAnError) {
     OTEST_START_LAB(lab, {QStringLiteral("--size-offset"), QStringLiteral("100000")});
     const QString local = Path(QStringLiteral("order.zuo"));
