@@ -15,6 +15,7 @@
 #include "core/util/ini_engine.h"
 #include "core/util/signature.h"
 #include "orders/tests/demo_lab.h"
+#include "orders/tests/recording_host.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
 #include "tests/support/url_catcher.h"
@@ -34,22 +35,7 @@ namespace {
 
 using otest::DemoLab;
 
-// Answers every message with Answer and remembers kind and text.
-class RecordingHost final : public TMessageDialogHost {
-public:
-    RecordingHost() { SetMessageDialogHost(this); }
-    ~RecordingHost() override { SetMessageDialogHost(nullptr); }
-    TMessageDialogResult Run(const TMessageDialogRequest &request) override {
-        shown.push_back(request.DlgType);
-        texts << request.Msg;
-        TMessageDialogResult r;
-        r.ModalResult = answer;
-        return r;
-    }
-    int answer = mrOk;
-    std::vector<int> shown;
-    QStringList texts;
-};
+using otest::RecordingHost;
 
 // Every file below a folder, relative to it.
 QStringList Listing(const QString &folder) {
