@@ -2,7 +2,8 @@
 # Starts the local demo lab (edition/lab/lab.py) on the ports and with the
 # login that the demo edition's license.dat names, so that uploads and
 # downloads can be tried without the internet. Ctrl+C stops it.
-#   VOLUMBRA_LAB_ROOT   the lab's folder (default: ~/.local/state/volumbra-demo-lab)
+#   VOLUMBRA_LAB_ROOT     the lab's folder (default: ~/.local/state/volumbra-demo-lab)
+#   VOLUMBRA_LAB_UPDATE   a version the lab offers as an update (default: none)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 read -r ftp_port http_port user password < <(/usr/bin/python3 - "$top/edition/data/license.dat" <<'PY'
@@ -19,4 +20,5 @@ root=${VOLUMBRA_LAB_ROOT:-${XDG_STATE_HOME:-$HOME/.local/state}/volumbra-demo-la
 mkdir -p "$root/updates"
 echo "demo lab in $root"
 VOLUMBRA_LAB_PASSWORD=$password exec /usr/bin/python3 "$top/edition/lab/lab.py" --root "$root" \
-  --ftp-port "$ftp_port" --http-port "$http_port" --user "$user" --log "$root/lab.log"
+  --ftp-port "$ftp_port" --http-port "$http_port" --user "$user" --log "$root/lab.log" \
+  ${VOLUMBRA_LAB_UPDATE:+--update-version "$VOLUMBRA_LAB_UPDATE"}

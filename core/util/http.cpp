@@ -136,3 +136,16 @@ bool HttpGetFile(const QString &URL, const QString &FileName, bool Hourglass) {
     }
     return file.commit() && written > 0;
 }
+
+bool HttpGetBytes(const QString &URL, QByteArray &Body, qsizetype Limit, bool Hourglass) {
+    WaitCursor cursor(Hourglass);
+    QByteArray body;
+    const bool ok = Get(URL, [&](const char *data, size_t n) {
+        if (body.size() + static_cast<qsizetype>(n) > Limit)
+            return false;
+        body.append(data, static_cast<qsizetype>(n));
+        return true;
+    }, nullptr);
+    Body = ok ? body : QByteArray();
+    return !Body.isEmpty();
+}

@@ -3,6 +3,7 @@
 // certificates checked, at most 5 redirects, a 30 s connect timeout and an
 // abort when less than one byte arrived in 60 s. HTTP error statuses fail.
 
+#include <QByteArray>
 #include <QString>
 
 // Text is the body (decoded by the answer's charset, else UTF-8 when valid,
@@ -13,3 +14,6 @@ bool HttpGetText(const QString &URL, QString &Text, bool Hourglass);
 // replaced only by a complete answer: a failed request leaves it as it was.
 // A file that cannot be created raises EFCreateError.
 bool HttpGetFile(const QString &URL, const QString &FileName, bool Hourglass);
+// The body as it came, at most Limit bytes (a longer answer fails); true
+// when it is not empty.
+bool HttpGetBytes(const QString &URL, QByteArray &Body, qsizetype Limit, bool Hourglass);

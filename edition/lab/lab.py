@@ -5,6 +5,9 @@ downloads, and the web server that takes the transfer notification.
   lab.py --root DIR [--ftp-port N] [--http-port N] [--user U --password P]
          [--log FILE] [--drop-after N] [--drops K] [--size-offset N]
          [--stall SECONDS] [--notify-answer TEXT]
+         [--update-version V] [--installer NAME] [--update-key PEM]
+         [--update-answer TEXT] [--no-update-info] [--price-ids IDS]
+         [--price-version V] [--price-answer TEXT]
 
 Port 0 picks free ports; the ports in use are printed as one line
 "ftp=<port> http=<port>" once both servers listen. Fault switches, for
@@ -12,18 +15,34 @@ tests: --drop-after N cuts the control and data connections after N bytes
 of a transfer (the first K transfers, default 1), --size-offset adds N to
 every SIZE answer, --stall holds the first transfer that is not cut for
 that many seconds,
---notify-answer replaces the "ok" of a good notification.
+--notify-answer replaces the "ok" of a good notification, --update-answer
+and --price-answer replace the update and price-list answers as they stand.
+
+Updates: with --update-version the lab offers that version; its installer
+(default "update.exe") lies in <root>/updates, made at start when missing,
+and is signed there as <name>.sig with the lab's Ed25519 key (openssl).
+Without it the answer is "error;". /update?type=updateinfo sends
+<root>/updateinfo.zip when there is one, else a small page made here
+(none with --no-update-info).
+Price lists: /prices?id=<id>&hash=<md5> sends <root>/prices/prices<id>.dat
+(made at start for --price-ids) unless the hash is that file's own, then
+"noupdate".
 
 The log file gets one line per FTP command that touches a file (SIZE,
 REST, STOR, APPE, RETR) and per notification; passwords never appear.
 """
 
 import argparse
+import hashlib
+import io
 import os
+import re
+import subprocess
 import sys
 import threading
 import time
 import urllib.parse
+import zipfile
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -137,6 +156,10 @@ class LabHttpHandler(BaseHTTPRequestHandler):
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
         if url.path == "/transfer":
             self.transfer(query.get("zuo", ""), query.get("zuosize", ""))
+        elif url.path == "/update":
+            self.update(query.get("type", ""))
+        elif url.path == "/prices":
+            self.prices(query.get("id", ""), query.get("hash", ""))
         else:
             self.answer("not found", 404)
 
@@ -149,6 +172,73 @@ class LabHttpHandler(BaseHTTPRequestHandler):
             arrived = size.isdigit() and os.path.isfile(path) and os.path.getsize(path) == int(size)
         log("NOTIFY %s %s %s" % (name, size, "ok" if arrived else "error"))
         self.answer(args.notify_answer if arrived else "error")
+
+    def update(self, kind):
+        log("UPDATE %s" % kind)
+        if kind == "updateinfo":
+            zipped = os.path.join(args.root, "updateinfo.zip")
+            if os.path.isfile(zipped):
+                with open(zipped, "rb") as f:
+                    self.answer(f.read(), kind="application/zip")
+            elif args.update_version and not args.no_update_info:
+                self.answer(update_info(), kind="application/zip")
+            else:
+                self.answer("not found", 404)
+        elif args.update_answer is not None:
+            self.answer(args.update_answer)
+        elif args.update_version:
+            self.answer("%s;%s" % (args.update_version, args.installer))
+        else:
+            self.answer("error;")
+
+    def prices(self, ident, digest):
+        if args.price_answer is not None:
+            log("PRICES %s %s answer" % (ident, digest))
+            self.answer(args.price_answer)
+            return
+        path = os.path.join(args.root, "prices", "prices%s.dat" % ident)
+        if not re.fullmatch(r"[A-Za-z0-9_-]{1,32}", ident) or not os.path.isfile(path):
+            log("PRICES %s %s unknown" % (ident, digest))
+            self.answer("not found", 404)
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        same = hashlib.md5(data).hexdigest() == digest.lower()
+        log("PRICES %s %s %s" % (ident, digest, "noupdate" if same else "sent"))
+        self.answer("noupdate" if same else data, kind="application/octet-stream")
+
+
+def update_info():
+    page = ("<html><body><h2>Volumbra %s</h2>"
+            "<p>A new version is ready at the Lumen demo lab.</p></body></html>" % args.update_version)
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("index.html", page)
+    return out.getvalue()
+
+
+def prepare_update():
+    # The demo installer and its signature; an installer already there is
+    # signed as it is, so tests can put their own in place first.
+    folder = os.path.join(args.root, "updates")
+    os.makedirs(folder, exist_ok=True)
+    installer = os.path.join(folder, args.installer or "update.exe")
+    if not os.path.isfile(installer):
+        with open(installer, "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\necho 'Volumbra %s demo update: nothing to install.'\n" % args.update_version)
+    subprocess.run(["openssl", "pkeyutl", "-sign", "-rawin", "-inkey", args.update_key,
+                    "-in", installer, "-out", installer + ".sig"], check=True)
+
+
+def prepare_prices():
+    folder = os.path.join(args.root, "prices")
+    os.makedirs(folder, exist_ok=True)
+    for ident in args.price_ids.split(";"):
+        path = os.path.join(folder, "prices%s.dat" % ident)
+        if ident and not os.path.isfile(path):
+            with open(path, "w", encoding="utf-8", newline="\r\n") as f:
+                f.write("[common]\nversion=%s\nsource=Lumen demo lab\n"
+                        "[unitprice%s]\nnolayflat=0\nmaxlayflat=60\n" % (args.price_version, ident))
 
 
 def main():
@@ -165,6 +255,15 @@ def main():
     p.add_argument("--size-offset", type=int, default=0)
     p.add_argument("--stall", type=float, default=0)
     p.add_argument("--notify-answer", default="ok")
+    p.add_argument("--update-version")
+    p.add_argument("--installer", default="update.exe")
+    p.add_argument("--update-key", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                        "demo_update_key.pem"))
+    p.add_argument("--update-answer")
+    p.add_argument("--no-update-info", action="store_true")
+    p.add_argument("--price-ids", default="00")
+    p.add_argument("--price-version", default="2024-1")
+    p.add_argument("--price-answer")
     args = p.parse_args()
     args.root = os.path.abspath(args.root)
     if not args.password:
@@ -172,6 +271,9 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    if args.update_version:
+        prepare_update()
+    prepare_prices()
     LabFtpHandler.authorizer = authorizer
     LabFtpHandler.passive_ports = None
     ftp = ThreadedFTPServer(("127.0.0.1", args.ftp_port), LabFtpHandler)

@@ -11,6 +11,7 @@
 #include "core/util/ini_engine.h"
 #include "core/util/secrets.h"
 #include "orders/tests/demo_lab.h"
+#include "orders/tests/recording_host.h"
 #include "orders/transfer/ftp_thread.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
@@ -26,21 +27,7 @@
 
 namespace {
 
-// Answers every message with OK and remembers its kind.
-class RecordingHost final : public TMessageDialogHost {
-public:
-    RecordingHost() { SetMessageDialogHost(this); }
-    ~RecordingHost() override { SetMessageDialogHost(nullptr); }
-    TMessageDialogResult Run(const TMessageDialogRequest &request) override {
-        shown.push_back(request.DlgType);
-        texts << request.Msg;
-        TMessageDialogResult r;
-        r.ModalResult = mrOk;
-        return r;
-    }
-    std::vector<int> shown;
-    QStringList texts;
-};
+using otest::RecordingHost;
 
 class UploadDialog : public vtest::TempDirTest {
 protected:

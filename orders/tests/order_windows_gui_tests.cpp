@@ -1,0 +1,79 @@
+// The order upload dialog and the two transfer windows as real windows on
+// the test display, in English and Hebrew: shown, cancelled with Esc, and
+// kept as screenshots.
+
+#include "core/formats/pc1.h"
+#include "core/util/secrets.h"
+#include "orders/tests/demo_lab.h"
+#include "platform/zip/zip_archive.h"
+#include "tests/support/gui_session.h"
+
+#include <QThread>
+
+namespace {
+
+using otest::DemoLab;
+
+class OrderWindowsOnScreen : public vtest::DemoOnScreenTest {
+protected:
+    OrderWindowsOnScreen() : DemoOnScreenTest(QStringLiteral("orders")) {}
+
+    QString Archive() {
+        const QString file = Path(QStringLiteral("Order 2026.zuo"));
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData(QByteArray(300000, 'p'), QStringLiteral("0001.jpg"), {}, ZipMethod::Store);
+        zip.SetComment(Pc1EncryptWide(QStringLiteral("[order]\r\nversion=3\r\n"), SecretBytes(TSecret::Pc1ArchiveKey)));
+        zip.Commit();
+        return file;
+    }
+    static QStringList LabArgs(const DemoLab &lab) {
+        return {lab.Host(), lab.Password(), QString::number(lab.HttpPort())};
+    }
+    // Runs a scene, waits for its window, keeps a screenshot, presses Esc;
+    // the scene's result.
+    QString ShowAndEscape(const QStringList &scene, const QString &shot, bool progress = false) {
+        const auto app = Start(scene);
+        const QString w = app->WaitWindow(scene.first());
+        EXPECT_FALSE(w.isEmpty()) << app->Transcript().toStdString();
+        if (w.isEmpty())
+            return {};
+        if (progress) {
+            app->Send({QStringLiteral("progress"), QStringLiteral("42"), QStringLiteral("135")});
+            QThread::msleep(300);
+            vtest::SyncDisplay();
+        }
+        const QImage image = vtest::Screenshot(w, shot);
+        EXPECT_FALSE(image.isNull());
+        vtest::Key(w, QStringLiteral("Escape"));
+        const QString result = app->WaitLine(QStringLiteral("result")).value(1);
+        EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
+        return result;
+    }
+};
+
+TEST_F(OrderWindowsOnScreen, UploadDialogAndTransferWindowsInEnglishAndHebrew) {
+    DemoLab lab;
+    OTEST_START_LAB(lab);
+    const QString order = Archive();
+    vtest::WriteFileBytes(lab.RootFile(QStringLiteral("content.bin")), QByteArray(300000, 'c'));
+    const QStringList stall{QStringLiteral("--stall"), QStringLiteral("60")};
+    for (const QString language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
+        SetLanguage(language);
+        EXPECT_EQ(ShowAndEscape({QStringLiteral("upload"), QString()}, QStringLiteral("upload-choose-") + language),
+                  QStringLiteral("0"));
+        EXPECT_EQ(ShowAndEscape({QStringLiteral("upload"), order}, QStringLiteral("upload-given-") + language),
+                  QStringLiteral("0"));
+        // A stalled transfer keeps each window up; Esc cancels it.
+        ASSERT_TRUE(lab.Start(stall));
+        EXPECT_EQ(ShowAndEscape(QStringList{QStringLiteral("ftpupload")} + LabArgs(lab) + QStringList{order},
+                                QStringLiteral("ftpupload-") + language, true),
+                  QStringLiteral("1"));
+        ASSERT_TRUE(lab.Start(stall));
+        EXPECT_EQ(ShowAndEscape(QStringList{QStringLiteral("ftpdownload")} + LabArgs(lab) +
+                                    QStringList{QStringLiteral("content.bin"), Path(QStringLiteral("content.bin"))},
+                                QStringLiteral("ftptransfer-") + language, true),
+                  QStringLiteral("1"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// Scenes of the order upload dialog and the two transfer windows, in the
+// demo installation, against a lab the test started.
+
+#include "controls/tests/edition_gui_driver.h"
+#include "core/environment/settings.h"
+#include "core/util/ini_engine.h"
+#include "orders/transfer/frm_ftp_transfer.h"
+#include "orders/transfer/frm_ftp_upload.h"
+#include "orders/upload/frm_upload.h"
+#include "tests/support/gui_driver.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace {
+
+// args: ftp host, password, http port. The run's configuration (in memory
+// only) points the upload and update sections at the test's lab.
+void UseLab(const QStringList &args) {
+    TZuMemIniFile *ini = ProductConfig();
+    for (const QString &section : {QStringLiteral("upload"), QStringLiteral("update")}) {
+        ini->WriteString(section, QStringLiteral("server"), args.value(0));
+        ini->WriteString(section, QStringLiteral("user"), QStringLiteral("lab"));
+        ini->WriteString(section, QStringLiteral("password"), args.value(1));
+        ini->WriteString(section, QStringLiteral("remotedir"), {});
+    }
+    ini->WriteString(QStringLiteral("upload"), QStringLiteral("transferlink"),
+                     QStringLiteral("http://127.0.0.1:%1/transfer?zuo={zuo}&zuosize={zuosize}").arg(args.value(2)));
+}
+
+// "progress <percent> <seconds>" shows a report in the open transfer window.
+void AcceptProgressCommands() {
+    vgui::OnCommand([](const QStringList &fields) {
+        auto *form = qobject_cast<TFtpForm *>(QApplication::activeModalWidget());
+        if (fields.value(0) == QLatin1String("progress") && form && form->Thread())
+            emit form->Thread()->Sync()->Progress(fields.value(1).toInt(), fields.value(2).toInt());
+    });
+}
+
+} // namespace
+
+// UploadOrder(args[0]); an empty name offers the chooser.
+VGUI_SCENE(upload) {
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    vgui::ReportNextModal(QStringLiteral("upload"));
+    const bool ok = UploadOrder(args.value(0));
+    vgui::Report({QStringLiteral("result"), QString::number(ok)});
+    QCoreApplication::quit();
+}
+
+// UploadFileFtp of args[3] to the lab of args[0..2].
+VGUI_SCENE(ftpupload) {
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    UseLab(args);
+    AcceptProgressCommands();
+    vgui::ReportNextModal(QStringLiteral("ftpupload"));
+    QString remote;
+    const int status = UploadFileFtp(args.value(3), false, remote, {}, QStringLiteral("upload"));
+    vgui::Report({QStringLiteral("result"), QString::number(status)});
+    QCoreApplication::quit();
+}
+
+// DownloadFileFtp of args[3] from the lab of args[0..2] into args[4].
+VGUI_SCENE(ftpdownload) {
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    UseLab(args);
+    AcceptProgressCommands();
+    vgui::ReportNextModal(QStringLiteral("ftpdownload"));
+    const int status = DownloadFileFtp(QStringLiteral("update"), args.value(3), args.value(4));
+    vgui::Report({QStringLiteral("result"), QString::number(status)});
+    QCoreApplication::quit();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// A message dialog host for the orders' tests: answers every message with
+// Answer and remembers its kind and text.
+
+#include "core/i18n/message_dlg.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace otest {
+
+class RecordingHost final : public TMessageDialogHost {
+public:
+    RecordingHost() { SetMessageDialogHost(this); }
+    ~RecordingHost() override { SetMessageDialogHost(nullptr); }
+    TMessageDialogResult Run(const TMessageDialogRequest &request) override {
+        shown.push_back(request.DlgType);
+        texts << request.Msg;
+        TMessageDialogResult r;
+        r.ModalResult = answer;
+        return r;
+    }
+    int answer = mrOk;
+    std::vector<int> shown;
+    QStringList texts;
+};
+
+} // namespace otest
