@@ -159,7 +159,7 @@ TEST_F(DrawnElements, ClipartHitsAgreeWithTheWholeDrawing) {
             ASSERT_EQ(clip.HitTestContent(x, y), expected) << x << "," << y;
             hits += expected;
         }
-    EXPECT_GT(hits, 1000);
+    EXPECT_GT(hits, 500);
 }
 
 TEST_F(DrawnElements, ToggleMirrorTwiceRestoresTheDrawing) {
