@@ -13,10 +13,15 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -73,8 +78,20 @@ public:
         // libcurl's default sink is stdout, and a SIZE request hands its
         // "Content-Length:" lines to it as data; only a download keeps bytes.
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlFtp::Discard);
+        curl_easy_setopt(curl_, CURLOPT_OPENSOCKETFUNCTION, &CurlFtp::OpenSocket);
+        curl_easy_setopt(curl_, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, &CurlFtp::CloseSocket);
+        curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
     }
-    ~CurlFtp() { curl_easy_cleanup(curl_); }
+    ~CurlFtp() {
+        // After a cancel libcurl still says QUIT and waits up to the
+        // response time-out for a server that may be stalled; shutting the
+        // sockets first makes that wait end at once.
+        if (thread_->isInterruptionRequested())
+            for (const curl_socket_t fd : sockets_)
+                ::shutdown(fd, SHUT_RDWR);
+        curl_easy_cleanup(curl_);
+    }
     CurlFtp(const CurlFtp &) = delete;
     CurlFtp &operator=(const CurlFtp &) = delete;
 
@@ -163,6 +180,20 @@ private:
 
     static size_t Discard(char *, size_t size, size_t count, void *) { return size * count; }
 
+    // Sockets are tracked from open to close, so a shutdown never reaches a
+    // descriptor number that something else has reused.
+    static curl_socket_t OpenSocket(void *self, curlsocktype, curl_sockaddr *address) {
+        const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd != CURL_SOCKET_BAD)
+            static_cast<CurlFtp *>(self)->sockets_.push_back(fd);
+        return fd;
+    }
+    static int CloseSocket(void *self, curl_socket_t fd) {
+        auto &sockets = static_cast<CurlFtp *>(self)->sockets_;
+        sockets.erase(std::remove(sockets.begin(), sockets.end(), fd), sockets.end());
+        return ::close(fd);
+    }
+
     static int OnProgress(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
         auto *c = static_cast<CurlFtp *>(self);
         if (c->thread_->isInterruptionRequested())
@@ -180,6 +211,7 @@ private:
     QString host_;
     QByteArray user_, password_, proxy_, proxyUser_, proxyPassword_, url_;
     char error_[CURL_ERROR_SIZE] = {};
+    std::vector<curl_socket_t> sockets_;
 };
 
 // The size the server reports for the address set last; -1 when the file

@@ -178,6 +178,24 @@ TEST_F(FtpTransfer, CancelStopsAStalledTransferAndTheNextCallContinues) {
     EXPECT_TRUE(QFile::exists(TFtpDownloadThread::PartFile(target)));
 }
 
+// A stalled server holds its control connection too; the cancel must not
+// wait for its answer to QUIT.
+TEST_F(FtpTransfer, CancelEndsAStalledUploadAtOnce) {
+    OTEST_START_LAB(lab, {QStringLiteral("--stall"), QStringLiteral("60")});
+    const QString local = Path(QStringLiteral("order.zuo"));
+    vtest::WriteFileBytes(local, RandomBytes(300000));
+    TFtpUploadThread t(Server(), Options(), local, QStringLiteral("a.zuo"), false,
+                       lab.NotifyUrl(QStringLiteral("a.zuo"), 300000));
+    t.SetTimeout(30);
+    t.start();
+    QThread::msleep(2500);
+    QElapsedTimer clock;
+    clock.start();
+    t.Cancel();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(t.Status(), kFtpCancelled);
+}
+
 TEST_F(FtpTransfer, DownloadsResumeAndNeverReplaceAGoodFileWithAPart) {
     OTEST_START_LAB(lab, {QStringLiteral("--drop-after"), QStringLiteral("70000")});
     const QByteArray data = RandomBytes(200000);
