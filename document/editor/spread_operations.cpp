@@ -19,6 +19,7 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
