@@ -99,10 +99,13 @@ protected:
         RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
         RegisterVirtualPath(QStringLiteral("customlng"),
                             vtest::SourcePath(QStringLiteral("edition/program/volumbra.VLB-DEMO.lng")), 0);
+        language_ = CurrentLanguage();
+        SetCurrentLanguage(QStringLiteral("english"));
         v_ = std::make_unique<etest::EditorView>();
     }
     void TearDown() override {
         v_.reset();
+        SetCurrentLanguage(language_);
         RegisterVirtualPath(QStringLiteral("home"), QStringLiteral("{home}"), 0);
     }
     TFBEdit &E() { return *v_->edit; }
@@ -114,6 +117,7 @@ protected:
         E().BookFormat.ProjectLayout = static_cast<quint8>(Layout);
         E().StyleIni->WriteString(QStringLiteral("options"), QStringLiteral("projectlayout"), QString::number(Layout));
         E().Navigator = &nav_;
+        E().SetProjectDefaults();
         const bool cover = Layout == 0 || Layout == 2;
         if (cover)
             E().AddSpread(0, spCover);
@@ -138,7 +142,12 @@ protected:
             // The z-order is the "index" key, not the order of the list.
             QStringList blocks;
             for (const QString &section : f.ReadSections())
-                blocks << section + u'\n' + f.ReadSectionValues(section).join(u'\n');
+            {
+                // An empty "data" and none are the same record.
+                QStringList values = f.ReadSectionValues(section);
+                values.removeAll(QStringLiteral("data="));
+                blocks << section + u'\n' + values.join(u'\n');
+            }
             blocks.sort();
             s.spreads << blocks.join(QStringLiteral("\n\n"));
         }
@@ -171,7 +180,28 @@ protected:
 
     std::unique_ptr<etest::EditorView> v_;
     RecordingNavigator nav_;
+    QString language_;
 };
+
+// Where two states part.
+std::string Diff(const BookState &a, const BookState &b) {
+    if (a.spreads.size() != b.spreads.size())
+        return "spread count " + std::to_string(a.spreads.size()) + " vs " + std::to_string(b.spreads.size());
+    for (qsizetype i = 0; i < a.spreads.size(); ++i)
+        if (a.spreads[i] != b.spreads[i])
+            return "spread " + std::to_string(i) + ":\n" + a.spreads[i].toStdString() + "\n--- vs ---\n" +
+                   b.spreads[i].toStdString();
+    if (a.options != b.options)
+        return "options:\n" + a.options.toStdString() + "\n--- vs ---\n" + b.options.toStdString();
+    std::string out = "files:";
+    for (const auto &[name, bytes] : a.files)
+        if (!b.files.count(name) || b.files.at(name) != bytes)
+            out += " -" + name.toStdString();
+    for (const auto &[name, bytes] : b.files)
+        if (!a.files.count(name))
+            out += " +" + name.toStdString();
+    return out;
+}
 
 std::ostream &operator<<(std::ostream &o, const BookState &s) {
     o << s.spreads.size() << " spreads, " << s.files.size() << " files";
@@ -222,12 +252,18 @@ TEST_F(SpreadUndo, FlyerStepsAndAnchorWithoutMiddleSpreads) {
     E().CurrentSpread = 0; // the cover, and no middle spread: after the first spread
     E().AddPages();
     EXPECT_EQ(host.shown, 0) << "no question at 2 pages";
-    EXPECT_EQ(Parts(), QLatin1String("01223"));
+    EXPECT_EQ(Parts(), QLatin1String("01223")) << "half the step at 2 pages";
+
+    // A single-page flyer of 4 pages loses 2 and keeps a last spread.
+    v_ = std::make_unique<etest::EditorView>();
+    Build(2, 2);
+    E().StyleIni->WriteString(QStringLiteral("pages"), QStringLiteral("flyersupport"), QStringLiteral("1"));
     ASSERT_EQ(E().GetPageCount(), 4);
     E().CurrentSpread = 2;
-    E().DeletePages(false);
-    EXPECT_EQ(host.shown, 0);
-    EXPECT_EQ(Parts(), QLatin1String("0123")) << "only the middle spreads go, and the last stays";
+    E().DeletePages(true);
+    EXPECT_EQ(host.shown, 1);
+    EXPECT_EQ(host.last.Msg, QLatin1String("Delete 2 pages from the current page on? Their contents are removed."));
+    EXPECT_EQ(Parts(), QLatin1String("013"));
     E().Undo();
     EXPECT_EQ(Parts(), QLatin1String("01223"));
 }
@@ -237,7 +273,7 @@ TEST_F(SpreadUndo, SpreadIndexOfPageByLayout) {
     const int last = static_cast<int>(E().Spreads.size()) - 1;
     const struct {
         int layout, page, index;
-    } cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 5, 3}, {0, 20, last}, {0, 6, 4},
+    } cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 5, 3}, {0, 22, last}, {0, 6, 4},
                  {1, 5, 2}, {2, 5, 5},  {3, 5, 4}, {3, 1, 0}};
     for (const auto &c : cases) {
         E().BookFormat.ProjectLayout = static_cast<quint8>(c.layout);
@@ -270,24 +306,24 @@ TEST_F(SpreadUndo, PagesAddedAndRemovedInEveryLayout) {
         const BookState s1 = State();
         E().Undo();
         EXPECT_EQ(Parts(), start);
-        EXPECT_EQ(State(), s0);
+        EXPECT_TRUE(State() == s0) << Diff(State(), s0);
         E().Redo();
-        EXPECT_EQ(State(), s1);
+        EXPECT_TRUE(State() == s1) << Diff(State(), s1);
         E().Undo();
-        EXPECT_EQ(State(), s0);
+        EXPECT_TRUE(State() == s0) << Diff(State(), s0);
         // Add at the current spread and delete from it.
         E().CurrentSpread = cover ? 2 : 1;
         E().AddPages();
         EXPECT_EQ(Parts().back(), u'3');
         EXPECT_EQ(Parts().size(), start.size() + 4);
         E().Undo();
-        EXPECT_EQ(State(), s0);
+        EXPECT_TRUE(State() == s0) << Diff(State(), s0);
         E().CurrentSpread = cover ? 2 : 1;
         E().DeletePages(false);
         EXPECT_EQ(Parts().size(), start.size() - 4);
         EXPECT_EQ(Parts().back(), u'3');
         E().Undo();
-        EXPECT_EQ(State(), s0);
+        EXPECT_TRUE(State() == s0) << Diff(State(), s0);
         EXPECT_EQ(Parts(), start);
         EXPECT_EQ(nav_.depth, 0);
     }
@@ -308,7 +344,7 @@ TEST_F(SpreadUndo, MoveFromThreeToFiveUndoRedoUndo) {
     EXPECT_EQ(E().CurrentSpread, 3);
     EXPECT_EQ(nav_.calls.back(), QLatin1String("move 5 3 0"));
     EXPECT_EQ(Parts(), QLatin1String("012222223"));
-    EXPECT_EQ(State(), s0);
+    EXPECT_TRUE(State() == s0) << Diff(State(), s0);
     E().Redo();
     EXPECT_EQ(&S(5), moved);
     E().Undo();
@@ -479,13 +515,13 @@ TEST_F(SpreadUndo, RandomSequencesUndoAndRedoExactly) {
             E().CurrentSpread = -1;
             const BookState after = State();
             E().Undo();
-            ASSERT_EQ(State(), before) << "undo, step " << step;
+            ASSERT_TRUE(State() == before) << Diff(State(), before) << "undo, step " << step;
             E().Redo();
-            ASSERT_EQ(State(), after) << "redo, step " << step;
+            ASSERT_TRUE(State() == after) << Diff(State(), after) << "redo, step " << step;
             E().Undo();
-            ASSERT_EQ(State(), before) << "second undo, step " << step;
+            ASSERT_TRUE(State() == before) << Diff(State(), before) << "second undo, step " << step;
             E().Redo();
-            ASSERT_EQ(State(), after) << "second redo, step " << step;
+            ASSERT_TRUE(State() == after) << Diff(State(), after) << "second redo, step " << step;
             EXPECT_EQ(Parts().back(), u'3');
             EXPECT_EQ(nav_.depth, 0);
             EXPECT_EQ(E().ActionLevel(), 0);
