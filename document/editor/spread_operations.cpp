@@ -281,21 +281,9 @@ void TFBEdit::AddPages() {
 
     WaitCursor cursor;
     {
-        BeginUpdate();
-        struct EndEditor {
-            TFBEdit *edit;
-            ~EndEditor() { edit->EndUpdate(); }
-        } endEditor{this};
+        TFBEditorUpdate editorUpdate(*this);
         TFBAction action(*this, 38);
-        if (Navigator)
-            Navigator->BeginUpdate();
-        struct EndStrip {
-            IFBSpreadNavigator *strip;
-            ~EndStrip() {
-                if (strip)
-                    strip->EndUpdate(false, true);
-            }
-        } endStrip{Navigator};
+        TFBStripUpdate stripUpdate(*this);
         if (BookFormat.ProjectLayout <= 1) {
             const int index = radio != 0 ? count - 1 : anchor + 1;
             if (action.Opened())
@@ -341,21 +329,9 @@ void TFBEdit::DeletePages(bool Confirm) {
 
     {
         TFBAction action(*this, 39);
-        BeginUpdate();
-        struct EndEditor {
-            TFBEdit *edit;
-            ~EndEditor() { edit->EndUpdate(); }
-        } endEditor{this};
+        TFBEditorUpdate editorUpdate(*this);
         ClearSelection();
-        if (Navigator)
-            Navigator->BeginUpdate();
-        struct EndStrip {
-            IFBSpreadNavigator *strip;
-            ~EndStrip() {
-                if (strip)
-                    strip->EndUpdate(false, true);
-            }
-        } endStrip{Navigator};
+        TFBStripUpdate stripUpdate(*this);
         if (action.Opened())
             RecordUndo(1, 4, QStringLiteral("%1;%2").arg(c).arg(c + n - 1));
         for (int k = 0; k < n; ++k)

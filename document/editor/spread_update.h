@@ -1,25 +1,44 @@
 #pragma once
-// Begins the editor's and the navigator strip's updates for a scope and
-// ends them in reverse order.
+// Updates of the editor and of the navigator strip for a scope: begun on
+// construction, ended on destruction (also when an exception leaves).
 
 #include "document/editor/fb_edit.h"
 #include "document/editor/spread_navigator.h"
 
-class TFBSpreadUpdate {
+class TFBEditorUpdate {
 public:
-    explicit TFBSpreadUpdate(TFBEdit &Edit) : edit_(Edit) {
-        edit_.BeginUpdate();
-        if (edit_.Navigator)
-            edit_.Navigator->BeginUpdate();
-    }
-    ~TFBSpreadUpdate() {
-        if (edit_.Navigator)
-            edit_.Navigator->EndUpdate(false, true);
-        edit_.EndUpdate();
-    }
-    TFBSpreadUpdate(const TFBSpreadUpdate &) = delete;
-    TFBSpreadUpdate &operator=(const TFBSpreadUpdate &) = delete;
+    explicit TFBEditorUpdate(TFBEdit &Edit) : edit_(Edit) { edit_.BeginUpdate(); }
+    ~TFBEditorUpdate() { edit_.EndUpdate(); }
+    TFBEditorUpdate(const TFBEditorUpdate &) = delete;
+    TFBEditorUpdate &operator=(const TFBEditorUpdate &) = delete;
 
 private:
     TFBEdit &edit_;
+};
+
+class TFBStripUpdate {
+public:
+    explicit TFBStripUpdate(TFBEdit &Edit) : strip_(Edit.Navigator) {
+        if (strip_)
+            strip_->BeginUpdate();
+    }
+    ~TFBStripUpdate() {
+        if (strip_)
+            strip_->EndUpdate(false, true);
+    }
+    TFBStripUpdate(const TFBStripUpdate &) = delete;
+    TFBStripUpdate &operator=(const TFBStripUpdate &) = delete;
+
+private:
+    IFBSpreadNavigator *strip_;
+};
+
+// Both: the strip's update ends first.
+class TFBSpreadUpdate {
+public:
+    explicit TFBSpreadUpdate(TFBEdit &Edit) : editor_(Edit), strip_(Edit) {}
+
+private:
+    TFBEditorUpdate editor_;
+    TFBStripUpdate strip_;
 };

@@ -459,8 +459,20 @@ TEST_F(SpreadUndo, ActionsPairAndNest) {
     }
     EXPECT_EQ(E().ActionLevel(), 0);
     EXPECT_EQ(TZuMemIniFile(TFBEdit::SnapshotFile(1)).ReadString(QStringLiteral("common"), QStringLiteral("data")), QLatin1String("2"));
+    // Clearing keeps the kinds that stay on pages (here the backgrounds).
+    const auto kinds = [&](const TFBSinglePage &p) {
+        QStringList out;
+        for (const TFBObjectIni *r : p.RecordList())
+            out << r->Prefix();
+        return out.join(u',');
+    };
+    E().CurrentSpread = 2;
+    const QString full = kinds(*S(2).Left) + u'|' + kinds(*S(2).Right);
     E().ClearPages(0);
+    EXPECT_EQ(kinds(*S(2).Left) + u'|' + kinds(*S(2).Right), QLatin1String("bgd|bgd"));
+    E().CurrentSpread = -1;
     E().Undo();
+    EXPECT_EQ(kinds(*S(2).Left) + u'|' + kinds(*S(2).Right), full);
     ASSERT_TRUE(QFileInfo::exists(TFBEdit::SnapshotFile(2)));
     E().CurrentSpread = 3;
     E().MoveSpread(3, 4);
