@@ -363,6 +363,26 @@ TEST_F(SpreadUndo, PagesAddedAndRemovedInEveryLayout) {
     }
 }
 
+// The page count adds before the last spread and shows the spine tip; the
+// same count does nothing, not even the tip.
+TEST_F(SpreadUndo, PageCountAddsBeforeTheLastSpreadWithTheSpineTip) {
+    Build(2);
+    QStringList tips;
+    SetTipBarHost([&](const QString &name, int image) { tips << QStringLiteral("%1 %2").arg(name).arg(image); });
+    const BookState s0 = State();
+    E().SetPageCount(E().GetPageCount());
+    EXPECT_TRUE(tips.isEmpty());
+    E().SetPageCount(E().GetPageCount() + 8);
+    EXPECT_EQ(tips, QStringList{QStringLiteral("spine 22")});
+    EXPECT_EQ(Parts(), QLatin1String("01222222") + u'3');
+    EXPECT_EQ(nav_.calls.first(), QLatin1String("insert 4"));
+    EXPECT_EQ(TZuMemIniFile(TFBEdit::SnapshotFile(1)).ReadString(QStringLiteral("common"), QStringLiteral("data")),
+              QLatin1String("4;7"));
+    E().Undo();
+    EXPECT_TRUE(State() == s0) << Diff(State(), s0);
+    SetTipBarHost(nullptr);
+}
+
 TEST_F(SpreadUndo, MoveFromThreeToFiveUndoRedoUndo) {
     Build(6);
     std::mt19937 rng(7);
