@@ -2,6 +2,7 @@
 
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
+#include "core/util/wait_cursor.h"
 #include "platform/files/atomic_file.h"
 
 #include <QCoreApplication>
@@ -18,23 +19,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcHttp, "volumbra.http")
-
-class WaitCursor {
-public:
-    explicit WaitCursor(bool on) : on_(on && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        if (on_)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (on_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool on_;
-};
 
 using Sink = std::function<bool(const char *, size_t)>;
 

@@ -37,13 +37,6 @@ TFBEditSettings &Settings() {
     return settings;
 }
 
-// A message of the document model (language section "FBOBJECTS").
-QString ObjectsText(const QString &key) {
-    if (const TLanguageSource *source = ObjectsLanguageSource())
-        return source->GetTextW(key);
-    return GetLngTextW(MainLanguageFile(), CurrentOrDefaultLanguage(), QStringLiteral("FBOBJECTS"), key);
-}
-
 QString CustomText(const QString &key) {
     return GetLngTextW(ExpandPath(QStringLiteral("{customlng}")), CurrentOrDefaultLanguage(),
                        QStringLiteral("CustomStrings"), key);
@@ -84,6 +77,20 @@ void ShowTipBar(const QString &Name, int ImageIndex) {
 }
 
 const TFBEditSettings &EditSettings() { return Settings(); }
+
+QString ObjectsText(const QString &key) {
+    if (const TLanguageSource *source = ObjectsLanguageSource())
+        return source->GetTextW(key);
+    return GetLngTextW(MainLanguageFile(), CurrentOrDefaultLanguage(), QStringLiteral("FBOBJECTS"), key);
+}
+
+QString PictureFileOf(const TFBObjectIni &Record) {
+    const QString source = Record.ReadString(QStringLiteral("source"));
+    if (source.isEmpty())
+        return {};
+    const QStringList f = ExpandStoredPath(source).split(u'|');
+    return f.size() > 1 ? f[1] : f[0];
+}
 
 bool IsPlainStyleName(const QString &Name) {
     return !Name.trimmed().isEmpty() && !Name.contains(u'/') && !Name.contains(u'\\') &&
@@ -400,11 +407,7 @@ void TFBEdit::BuildImageList() {
         for (TFBObjectIni *ini : AllRecords()) {
             if (ini->ObjectType != otBackground && ini->ObjectType != otImage)
                 continue;
-            const QString source = ini->ReadString(QStringLiteral("source"));
-            if (source.isEmpty())
-                continue;
-            const QStringList f = ExpandStoredPath(source).split(u'|');
-            const QString file = f.size() > 1 ? f[1] : f[0];
+            const QString file = PictureFileOf(*ini);
             if (file.isEmpty())
                 continue;
             const bool known = std::any_of(PicturesInUse.begin(), PicturesInUse.end(),
@@ -501,14 +504,6 @@ void TFBEdit::RestoreSelection() {
     SetHoverObject(TFBHover{hover, TFBHover::None});
     SavedSelection.clear();
     SavedHover.clear();
-}
-
-void TFBEdit::Navigate(int Index) {
-    if (Index < 0 || Index >= static_cast<int>(Spreads.size()))
-        return;
-    CurrentSpread = Index;
-    if (busyState_ == bsIdle && OnNavigate)
-        OnNavigate(*this);
 }
 
 void TFBEdit::SetCreativeMode(bool On) {

@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+class IFBSpreadNavigator;
+class TFBDoublePage;
 class TFBEdit;
 class TFBGuiLayers;
 class TFBScript;
@@ -61,6 +63,8 @@ struct TFBEditSettings {
     QString Captions;         // page captions, ";"-separated
 };
 const TFBEditSettings &EditSettings();
+// A message of the document model (language section "FBOBJECTS").
+QString ObjectsText(const QString &Key);
 
 // The mouse target: an element, or one of the two pseudo-targets.
 struct TFBHover {
@@ -91,6 +95,9 @@ struct TImageUseInfo {
     QString Hash;
 };
 using TImageUseInfoArray = QList<TImageUseInfo>;
+// The picture file of a picture or background record (placeholders
+// expanded); empty when it has none.
+QString PictureFileOf(const TFBObjectIni &Record);
 
 // The layers of the workspace that the editor tracks.
 struct TFBLayerInfo {
@@ -204,9 +211,9 @@ public:
     // the workspace layers, linked elements beside their element. View:
     // none for the editor's own.
     void ArrangeLayers(int Mode, TImage32 *View = nullptr);
-    // Goes to a spread (the navigation proper comes with the spread
-    // operations); OnNavigate hears of it while the editor is idle.
-    virtual void Navigate(int Index);
+    // Shows spread Index (nothing outside the list); Select: the navigator
+    // strip selects its cell. OnNavigate hears of it while the editor is idle.
+    virtual void Navigate(int Index, bool Select = true);
 
     // --- Settings and files -------------------------------------------------
     void LoadSettings();
@@ -237,6 +244,51 @@ public:
     bool IsAutoSaveDue() const;
     // The monotonic clock of LastSaveTick, in milliseconds.
     static qint64 TickCount();
+
+    // --- Spread and page operations ----------------------------------------
+    void FirstSpread();
+    void LastSpread();
+    void PreviousSpread();
+    void NextSpread();
+    // Shows the next spread after the current one with a picture of the file.
+    bool GoToNextImageUse(const QString &FileName);
+    bool IsImageUsed(const QString &FileName) const;
+    // A new spread at Index (0..count; count appends); null outside.
+    TFBDoublePage *InsertSpread(int Index, int Part);
+    // The spread goes with its elements and their files.
+    void DeleteSpread(int Index);
+    // Moves a spread as one undo step; the parts stay with the positions.
+    void MoveSpread(int FromIndex, int ToIndex);
+    void RenumberSpreadParts();
+    void AddPages();
+    void DeletePages(bool Confirm);
+    // Scope: 0 both pages, 1 the left, 2 the right page of the current spread.
+    void ClearPages(int Scope);
+    int GetCurrentPageNumber(int Side) const;
+    int SpreadIndexOfPage(int PageNumber) const;
+    // -1 when the style does not allow the count.
+    int IndexOfPageCount(int Pages) const;
+    // X = -10000: the drop target's page or the spread's default page, with
+    // X and Y at its centre.
+    TFBObjectPage *ResolveTargetPage(float &X, float &Y);
+    void SetPageCount(int Pages);
+    // A record from a snapshot section "page;prefix;id" on its page.
+    TFBObjectIni *AddObjectFromIni(const TZuMemIniFile &IniFile, const QString &Section);
+
+    // --- Undo and redo ------------------------------------------------------
+    // Opens an action; false when one is open already. Always paired with
+    // EndAction: use TFBAction.
+    bool BeginAction(int Code);
+    // Target 1: the undo file, 2: the redo file.
+    void RecordUndo(int Target, int Kind, const QString &Data);
+    void EndAction(quint32 Flags = 0);
+    // Which 1: the undo file, otherwise the redo file.
+    void ApplySnapshot(int Which);
+    void Undo() override;
+    void Redo() override;
+    // The snapshot files ({wtmp}/undo/undo.data, {wtmp}/redo/redo.data).
+    static QString SnapshotFile(int Target);
+    int ActionLevel() const { return actionLevel_; }
 
     // --- State --------------------------------------------------------------
     float AspectRatio = 0;
@@ -286,6 +338,8 @@ public:
     // The cancel of the archive being loaded or saved (none outside).
     std::function<void(bool)> ZipCancel;
     TFBViewLayerImage LayerImage;
+    // The strip below the page view; not owned, none in previews.
+    IFBSpreadNavigator *Navigator = nullptr;
 
     TEditObjectEvent OnEditObject;
     TNotifyEvent OnNavigate;
@@ -302,7 +356,33 @@ private:
     void ApplyZoom(TZoomLayer &Zoom);
     QList<TFBObjectPage *> PagesOfSpread(const TFBSpread *Spread) const;
     QList<TFBObjectPage *> AllPages() const;
+    TFBDoublePage *SpreadAt(int Index) const;
+    void MoveSpreadInList(int FromIndex, int ToIndex);
+    void UpdateSpineBleed();
+    int StyleStep() const;
+    bool StyleFlyerSupport() const;
+    QString AddDelConfirm() const;
+    void WriteSnapshot(TZuMemIniFile &File, const QString &Folder, int Kind, const QString &Data);
+    void ApplySnapshotFile(const TZuMemIniFile &File, const QString &Folder, int Which);
+    void UndoRedoStep(int Which);
 
     quint8 busyState_ = bsIdle;
+    int actionLevel_ = 0;
     QMetaObject::Connection clipboardConnection_;
+};
+
+// An action of the editor for the scope of the object: BeginAction on
+// construction, EndAction on destruction (also when an exception leaves).
+class TFBAction {
+public:
+    TFBAction(TFBEdit &Edit, int Code) : edit_(Edit), opened_(Edit.BeginAction(Code)) {}
+    ~TFBAction() { edit_.EndAction(); }
+    TFBAction(const TFBAction &) = delete;
+    TFBAction &operator=(const TFBAction &) = delete;
+    // False inside another action: the outer one keeps its snapshot.
+    bool Opened() const { return opened_; }
+
+private:
+    TFBEdit &edit_;
+    bool opened_;
 };

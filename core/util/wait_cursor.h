@@ -1,0 +1,25 @@
+#pragma once
+// The hourglass for the lifetime of the object, when asked for and a GUI
+// application runs.
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+
+class WaitCursor {
+public:
+    explicit WaitCursor(bool on = true)
+        : on_(on && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        if (on_)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (on_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+
+private:
+    bool on_;
+};

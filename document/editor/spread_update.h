@@ -1,0 +1,44 @@
+#pragma once
+// Updates of the editor and of the navigator strip for a scope: begun on
+// construction, ended on destruction (also when an exception leaves).
+
+#include "document/editor/fb_edit.h"
+#include "document/editor/spread_navigator.h"
+
+class TFBEditorUpdate {
+public:
+    explicit TFBEditorUpdate(TFBEdit &Edit) : edit_(Edit) { edit_.BeginUpdate(); }
+    ~TFBEditorUpdate() { edit_.EndUpdate(); }
+    TFBEditorUpdate(const TFBEditorUpdate &) = delete;
+    TFBEditorUpdate &operator=(const TFBEditorUpdate &) = delete;
+
+private:
+    TFBEdit &edit_;
+};
+
+class TFBStripUpdate {
+public:
+    explicit TFBStripUpdate(TFBEdit &Edit) : strip_(Edit.Navigator) {
+        if (strip_)
+            strip_->BeginUpdate();
+    }
+    ~TFBStripUpdate() {
+        if (strip_)
+            strip_->EndUpdate(false, true);
+    }
+    TFBStripUpdate(const TFBStripUpdate &) = delete;
+    TFBStripUpdate &operator=(const TFBStripUpdate &) = delete;
+
+private:
+    IFBSpreadNavigator *strip_;
+};
+
+// Both: the strip's update ends first.
+class TFBSpreadUpdate {
+public:
+    explicit TFBSpreadUpdate(TFBEdit &Edit) : editor_(Edit), strip_(Edit) {}
+
+private:
+    TFBEditorUpdate editor_;
+    TFBStripUpdate strip_;
+};

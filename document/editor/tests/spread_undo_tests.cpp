@@ -1,0 +1,598 @@
+// Spread and page operations and undo and redo on the demo photo book:
+// anchors and answers of adding pages, the page-number table, the parts
+// after removing pages, the snapshot files as Python's configparser reads
+// them, and random sequences of page and element operations whose undo and
+// redo must give back the spreads and element files exactly.
+
+#include "document/editor/tests/editor_fixture.h"
+
+#include "core/environment/placeholders.h"
+#include "core/i18n/message_dlg.h"
+#include "core/util/ini_engine.h"
+#include "core/i18n/language_source.h"
+#include "document/editor/spread_navigator.h"
+#include "document/elements/fb_objects.h"
+#include "document/model/double_page.h"
+#include "document/model/element_files.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace {
+
+// The strip as the editor drives it, written down.
+class RecordingNavigator : public IFBSpreadNavigator {
+public:
+    void BeginUpdate() override { ++depth; }
+    void EndUpdate(bool, bool) override { --depth; }
+    void AddSpread(TFBDoublePage *) override { ++cells; }
+    void InsertCell(int Index, TFBDoublePage *, bool) override {
+        ++cells;
+        calls << QStringLiteral("insert %1").arg(Index);
+    }
+    void DeleteCell(int Index) override {
+        --cells;
+        calls << QStringLiteral("delete %1").arg(Index);
+    }
+    void Clear() override { cells = 0; }
+    void MoveThumb(int From, int To, bool Move) override {
+        calls << QStringLiteral("move %1 %2 %3").arg(From).arg(To).arg(Move);
+    }
+    void SelectIndex(int Index, bool) override { selected = Index; }
+    void Select(int Index) override { selected = Index; }
+    void SelectIndexIfChanged(int Index) override { selected = Index; }
+    void RefreshCell(int) override {}
+    void RefreshChanged() override {}
+    void UpdateHints() override {}
+    int SelectedIndex() const override { return selected; }
+    int CellCount() const override { return cells; }
+
+    int depth = 0;
+    int cells = 0;
+    int selected = -1;
+    QStringList calls;
+};
+
+// Answers every dialog with OK and the given radio choice, and counts them.
+class AnsweringHost : public TMessageDialogHost {
+public:
+    AnsweringHost() { SetMessageDialogHost(this); }
+    ~AnsweringHost() override { SetMessageDialogHost(nullptr); }
+    TMessageDialogResult Run(const TMessageDialogRequest &r) override {
+        ++shown;
+        last = r;
+        TMessageDialogResult out;
+        out.ModalResult = answer;
+        out.RadioIndex = radio;
+        return out;
+    }
+    int answer = mrOk;
+    int radio = 0;
+    int shown = 0;
+    TMessageDialogRequest last;
+};
+
+// The document model's texts from the demo edition's language file for the
+// lifetime of the object.
+class DemoTexts {
+public:
+    DemoTexts() {
+        made_ = !ObjectsLanguageSource();
+        if (made_)
+            InitFBObjectsUnit();
+        TLanguageSource *t = ObjectsLanguageSource();
+        file_ = t->LanguageFile();
+        default_ = t->DefaultLanguageFile();
+        t->SetDefaultLanguageFile(false);
+        t->SetLanguageFile(vtest::SourcePath(QStringLiteral("edition/program/volumbra.lng")));
+        t->ReloadLanguage();
+    }
+    ~DemoTexts() {
+        TLanguageSource *t = ObjectsLanguageSource();
+        t->SetLanguageFile(file_);
+        t->SetDefaultLanguageFile(default_);
+        t->ReloadLanguage();
+        if (made_)
+            DoneFBObjectsUnit();
+    }
+
+private:
+    bool made_ = false;
+    bool default_ = false;
+    QString file_;
+};
+
+// What must come back: every spread's sections, the options and the
+// element files of {home} (spread thumbnails left out).
+struct BookState {
+    QStringList spreads;
+    QString options;
+    std::map<QString, QByteArray> files;
+    friend bool operator==(const BookState &, const BookState &) = default;
+};
+
+class SpreadUndo : public vtest::TempDirTest {
+protected:
+    void SetUp() override {
+        const QString lib = QDir::cleanPath(vtest::DataPath(QStringLiteral("../lib")));
+        ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/00/210/cover/classic_linen.data")).isFile())
+            << "the demo edition is not built";
+        RegisterVirtualPath(QStringLiteral("libroot"), lib, 0);
+        RegisterVirtualPath(QStringLiteral("_libroot"), Path(QStringLiteral("user/lib")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("_tmp"), Path(QStringLiteral("user/tmp")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("customlng"),
+                            vtest::SourcePath(QStringLiteral("edition/program/volumbra.VLB-DEMO.lng")), 0);
+        language_ = CurrentLanguage();
+        SetCurrentLanguage(QStringLiteral("english"));
+        v_ = std::make_unique<etest::EditorView>();
+    }
+    void TearDown() override {
+        v_.reset();
+        SetCurrentLanguage(language_);
+        RegisterVirtualPath(QStringLiteral("home"), QStringLiteral("{home}"), 0);
+    }
+    TFBEdit &E() { return *v_->edit; }
+
+    // The demo photo book: cover, first, Middles middle spreads and last.
+    void Build(int Middles, int Layout = 0) {
+        int pages = 0;
+        etest::OpenFormat(E(), 0, 210, pages);
+        E().BookFormat.ProjectLayout = static_cast<quint8>(Layout);
+        E().StyleIni->WriteString(QStringLiteral("options"), QStringLiteral("projectlayout"), QString::number(Layout));
+        E().Navigator = &nav_;
+        E().SetProjectDefaults();
+        const bool cover = Layout == 0 || Layout == 2;
+        if (cover)
+            E().AddSpread(0, spCover);
+        E().AddSpread(static_cast<int>(E().Spreads.size()), spFirst);
+        for (int i = 0; i < Middles; ++i)
+            E().AddSpread(static_cast<int>(E().Spreads.size()), spMiddle);
+        E().AddSpread(static_cast<int>(E().Spreads.size()), spLast);
+        nav_.cells = static_cast<int>(E().Spreads.size());
+    }
+    TFBDoublePage &S(int i) { return static_cast<TFBDoublePage &>(*E().Spreads[static_cast<size_t>(i)]); }
+    QString Parts() {
+        QString out;
+        for (size_t i = 0; i < E().Spreads.size(); ++i)
+            out += QString::number(S(static_cast<int>(i)).Part);
+        return out;
+    }
+    BookState State() {
+        BookState s;
+        for (size_t i = 0; i < E().Spreads.size(); ++i) {
+            TZuMemIniFile f;
+            S(static_cast<int>(i)).SaveToFile(f, static_cast<int>(i));
+            // The z-order is the "index" key, not the order of the list.
+            QStringList blocks;
+            for (const QString &section : f.ReadSections())
+            {
+                // An empty "data" and none are the same record.
+                QStringList values = f.ReadSectionValues(section);
+                values.removeAll(QStringLiteral("data="));
+                blocks << section + u'\n' + values.join(u'\n');
+            }
+            blocks.sort();
+            s.spreads << blocks.join(QStringLiteral("\n\n"));
+        }
+        s.options = E().Options.GetText();
+        const QString home = ElementHomeFolder();
+        QDirIterator it(home, QDir::Files);
+        while (it.hasNext()) {
+            const QFileInfo fi(it.next());
+            bool number = false;
+            fi.completeBaseName().toInt(&number);
+            if (number && fi.suffix() == QLatin1String("bmp"))
+                continue;
+            s.files[fi.fileName()] = vtest::ReadFileBytes(fi.filePath());
+        }
+        return s;
+    }
+    // A drawn element with two files of its own on the page.
+    TFBObjectIni &AddClipart(TFBObjectPage &page, std::mt19937 &rng) {
+        auto r = std::make_unique<TFBObjectIni>(&E(), QString(), otClipart, -1, &page);
+        TFBObjectIni &ref = *r;
+        ref.WriteValue(QStringLiteral("index"), static_cast<int>(rng() % 20 + 3));
+        ref.WriteValue(QStringLiteral("position"), QStringLiteral("%1;80;40;30;0").arg(rng() % 150 + 20));
+        ref.WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\") + ref.Id);
+        const QString home = ElementHomeFolder();
+        vtest::WriteFileBytes(home + u'/' + ref.Id + QStringLiteral(".clp"), QByteArray::number(rng()));
+        vtest::WriteFileBytes(home + u'/' + ref.Id + QStringLiteral(".e1.clp"), QByteArray(100, char(rng())));
+        page.AddRecord(std::move(r));
+        return ref;
+    }
+
+    std::unique_ptr<etest::EditorView> v_;
+    RecordingNavigator nav_;
+    QString language_;
+};
+
+// Where two states part.
+std::string Diff(const BookState &a, const BookState &b) {
+    if (a.spreads.size() != b.spreads.size())
+        return "spread count " + std::to_string(a.spreads.size()) + " vs " + std::to_string(b.spreads.size());
+    for (qsizetype i = 0; i < a.spreads.size(); ++i)
+        if (a.spreads[i] != b.spreads[i])
+            return "spread " + std::to_string(i) + ":\n" + a.spreads[i].toStdString() + "\n--- vs ---\n" +
+                   b.spreads[i].toStdString();
+    if (a.options != b.options)
+        return "options:\n" + a.options.toStdString() + "\n--- vs ---\n" + b.options.toStdString();
+    std::string out = "files:";
+    for (const auto &[name, bytes] : a.files)
+        if (!b.files.count(name) || b.files.at(name) != bytes)
+            out += " -" + name.toStdString();
+    for (const auto &[name, bytes] : b.files)
+        if (!a.files.count(name))
+            out += " +" + name.toStdString();
+    return out;
+}
+
+std::ostream &operator<<(std::ostream &o, const BookState &s) {
+    o << s.spreads.size() << " spreads, " << s.files.size() << " files";
+    return o;
+}
+
+TEST_F(SpreadUndo, AddPagesAnchorsAnswersAndFlyerRule) {
+    Build(10);
+    DemoTexts texts;
+    AnsweringHost host;
+    const QString before = Parts();
+    E().CurrentSpread = 0; // the cover: the anchor is the spread before the first middle one
+    E().AddPages();
+    EXPECT_EQ(host.shown, 1);
+    EXPECT_EQ(host.last.ItemCaptions, QLatin1String("After page 1;Before the last page"));
+    EXPECT_EQ(E().Spreads.size(), 17u);
+    EXPECT_EQ(nav_.calls.mid(0, 4), QStringList({"insert 2", "insert 2", "insert 2", "insert 2"}));
+    EXPECT_EQ(E().CurrentSpread, 0);
+    EXPECT_EQ(nav_.depth, 0);
+    EXPECT_EQ(E().ActionLevel(), 0);
+    EXPECT_EQ(E().UndoState, 1);
+
+    // The second answer: before the last spread.
+    nav_.calls.clear();
+    host.radio = 1;
+    E().CurrentSpread = 5;
+    E().AddPages();
+    EXPECT_EQ(nav_.calls.first(), QLatin1String("insert 16"));
+    EXPECT_EQ(E().Spreads.size(), 21u);
+    EXPECT_EQ(Parts(), QLatin1String("01") + QString(18, u'2') + u'3');
+
+    // Cancel changes nothing; adddelconfirm 0 adds without asking.
+    host.answer = mrCancel;
+    E().AddPages();
+    EXPECT_EQ(E().Spreads.size(), 21u);
+    E().StyleIni->WriteString(QStringLiteral("options"), QStringLiteral("adddelconfirm"), QStringLiteral("0"));
+    const int shown = host.shown;
+    E().AddPages();
+    EXPECT_EQ(host.shown, shown);
+    EXPECT_EQ(E().Spreads.size(), 25u);
+    (void)before;
+}
+
+TEST_F(SpreadUndo, FlyerStepsAndAnchorWithoutMiddleSpreads) {
+    Build(0);
+    DemoTexts texts;
+    AnsweringHost host;
+    E().StyleIni->WriteString(QStringLiteral("pages"), QStringLiteral("flyersupport"), QStringLiteral("1"));
+    ASSERT_EQ(E().GetPageCount(), 2);
+    E().CurrentSpread = 0; // the cover, and no middle spread: after the first spread
+    E().AddPages();
+    EXPECT_EQ(host.shown, 0) << "no question at 2 pages";
+    EXPECT_EQ(Parts(), QLatin1String("01223")) << "half the step at 2 pages";
+
+    // A single-page flyer of 4 pages loses 2 and keeps a last spread.
+    v_ = std::make_unique<etest::EditorView>();
+    Build(2, 2);
+    E().StyleIni->WriteString(QStringLiteral("pages"), QStringLiteral("flyersupport"), QStringLiteral("1"));
+    ASSERT_EQ(E().GetPageCount(), 4);
+    E().CurrentSpread = 2;
+    E().DeletePages(true);
+    EXPECT_EQ(host.shown, 1);
+    EXPECT_EQ(host.last.Msg, QLatin1String("Delete 2 pages from the current page on? Their contents are removed."));
+    EXPECT_EQ(Parts(), QLatin1String("013"));
+    E().Undo();
+    EXPECT_EQ(Parts(), QLatin1String("01223"));
+}
+
+TEST_F(SpreadUndo, SpreadIndexOfPageByLayout) {
+    Build(10);
+    const int last = static_cast<int>(E().Spreads.size()) - 1;
+    const struct {
+        int layout, page, index;
+    } cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 5, 3}, {0, 22, last}, {0, 6, 4},
+                 {1, 5, 2}, {2, 5, 5},  {3, 5, 4}, {3, 1, 0}};
+    for (const auto &c : cases) {
+        E().BookFormat.ProjectLayout = static_cast<quint8>(c.layout);
+        EXPECT_EQ(E().SpreadIndexOfPage(c.page), c.index) << c.layout << " " << c.page;
+    }
+    E().BookFormat.ProjectLayout = 0;
+    EXPECT_EQ(E().IndexOfPageCount(40), 2);
+    EXPECT_EQ(E().IndexOfPageCount(30), -1);
+    EXPECT_FALSE(E().GoToNextImageUse(QStringLiteral("/nowhere/none.jpg")));
+}
+
+// Adding and removing pages in every layout, undone and redone: the parts
+// are renumbered so the book always ends with its last spread.
+TEST_F(SpreadUndo, PagesAddedAndRemovedInEveryLayout) {
+    for (int layout = 0; layout < 4; ++layout) {
+        SCOPED_TRACE(layout);
+        v_ = std::make_unique<etest::EditorView>();
+        Build(6, layout);
+        AnsweringHost host;
+        const bool cover = layout == 0 || layout == 2;
+        const QString start = Parts();
+        const BookState s0 = State();
+        // Remove through the page count (from the end), then undo and redo.
+        const int pages = E().GetPageCount();
+        E().SetPageCount(pages - (layout <= 1 ? 4 : 2));
+        const QString shorter = Parts();
+        EXPECT_EQ(shorter.back(), u'3');
+        EXPECT_EQ(shorter.size(), start.size() - 2);
+        EXPECT_EQ(shorter.front(), cover ? u'0' : u'1');
+        const BookState s1 = State();
+        E().Undo();
+        EXPECT_EQ(Parts(), start);
+        EXPECT_TRUE(State() == s0) << Diff(State(), s0);
+        E().Redo();
+        EXPECT_TRUE(State() == s1) << Diff(State(), s1);
+        E().Undo();
+        EXPECT_TRUE(State() == s0) << Diff(State(), s0);
+        // Add at the current spread and delete from it.
+        E().CurrentSpread = cover ? 2 : 1;
+        E().AddPages();
+        EXPECT_EQ(Parts().back(), u'3');
+        EXPECT_EQ(Parts().size(), start.size() + 4);
+        E().Undo();
+        EXPECT_TRUE(State() == s0) << Diff(State(), s0);
+        E().CurrentSpread = cover ? 2 : 1;
+        E().DeletePages(false);
+        EXPECT_EQ(Parts().size(), start.size() - 4);
+        EXPECT_EQ(Parts().back(), u'3');
+        E().Undo();
+        EXPECT_TRUE(State() == s0) << Diff(State(), s0);
+        EXPECT_EQ(Parts(), start);
+        EXPECT_EQ(nav_.depth, 0);
+    }
+}
+
+// The page count adds before the last spread and shows the spine tip; the
+// same count does nothing, not even the tip.
+TEST_F(SpreadUndo, PageCountAddsBeforeTheLastSpreadWithTheSpineTip) {
+    Build(2);
+    QStringList tips;
+    SetTipBarHost([&](const QString &name, int image) { tips << QStringLiteral("%1 %2").arg(name).arg(image); });
+    const BookState s0 = State();
+    E().SetPageCount(E().GetPageCount());
+    EXPECT_TRUE(tips.isEmpty());
+    E().SetPageCount(E().GetPageCount() + 8);
+    EXPECT_EQ(tips, QStringList{QStringLiteral("spine 22")});
+    EXPECT_EQ(Parts(), QLatin1String("01222222") + u'3');
+    EXPECT_EQ(nav_.calls.first(), QLatin1String("insert 4"));
+    EXPECT_EQ(TZuMemIniFile(TFBEdit::SnapshotFile(1)).ReadString(QStringLiteral("common"), QStringLiteral("data")),
+              QLatin1String("4;7"));
+    E().Undo();
+    EXPECT_TRUE(State() == s0) << Diff(State(), s0);
+    SetTipBarHost(nullptr);
+}
+
+TEST_F(SpreadUndo, MoveFromThreeToFiveUndoRedoUndo) {
+    Build(6);
+    std::mt19937 rng(7);
+    TFBObjectIni &r = AddClipart(*S(3).Left, rng);
+    const QString id = r.Id;
+    TFBDoublePage *moved = &S(3);
+    const BookState s0 = State();
+    E().MoveSpread(3, 5);
+    EXPECT_EQ(&S(5), moved);
+    EXPECT_EQ(E().CurrentSpread, 5);
+    E().Undo();
+    EXPECT_EQ(&S(3), moved);
+    EXPECT_EQ(E().CurrentSpread, 3);
+    EXPECT_EQ(nav_.calls.back(), QLatin1String("move 5 3 0"));
+    EXPECT_EQ(Parts(), QLatin1String("012222223"));
+    EXPECT_TRUE(State() == s0) << Diff(State(), s0);
+    E().Redo();
+    EXPECT_EQ(&S(5), moved);
+    E().Undo();
+    EXPECT_EQ(&S(3), moved);
+    TFBObjectIni *found = nullptr;
+    EXPECT_TRUE(E().FindObjectIni(id, found));
+}
+
+// The snapshot files as configparser reads them, and the files of a
+// deleted element brought back byte for byte.
+TEST_F(SpreadUndo, SnapshotFilesReadByConfigparserAndFilesComeBack) {
+    VTEST_REQUIRE_TOOL("python3");
+    Build(4);
+    std::mt19937 rng(3);
+    TFBObjectIni &a = AddClipart(*S(2).Left, rng);
+    TFBObjectIni &b = AddClipart(*S(3).Right, rng);
+    const QString ids = a.Id + u';' + b.Id;
+    const QString home = ElementHomeFolder();
+    const QString keep = Path(QStringLiteral("keep"));
+    QDir().mkpath(keep);
+    for (const QString &f : ElementFiles(home, a.Id) + ElementFiles(home, b.Id))
+        QFile::copy(f, keep + u'/' + QFileInfo(f).fileName());
+    {
+        TFBAction action(E(), 5);
+        ASSERT_TRUE(action.Opened());
+        E().RecordUndo(1, 9, ids);
+        a.Page->RemoveRecord(&a);
+        b.Page->RemoveRecord(&b);
+    }
+    EXPECT_TRUE(ElementFiles(home, ids.section(u';', 0, 0)).isEmpty()) << "deleting deletes the files";
+    const QString script = QStringLiteral(
+        "import configparser,sys\n"
+        "c=configparser.ConfigParser(interpolation=None,strict=True)\n"
+        "c.optionxform=str\n"
+        "c.read(sys.argv[1],encoding='utf-8')\n"
+        "s=c.sections()\n"
+        "print(s[0],s[1],c['common']['template'],c['common']['type'],c['common']['data'],c['common']['version'])\n"
+        "print(len([x for x in s if x.count(';')==2]))\n"
+        "print(c[s[2]]['offset'] if len(s)>2 else '')\n");
+    vtest::ToolResult r =
+        vtest::RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, TFBEdit::SnapshotFile(1)});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList lines = QString::fromUtf8(r.out).split(u'\n');
+    EXPECT_EQ(lines.value(0), QStringLiteral("common options undoredo 9 %1 3").arg(ids));
+    EXPECT_EQ(lines.value(1), QLatin1String("2"));
+    EXPECT_FALSE(lines.value(2).isEmpty()) << "element sections carry their page's offset";
+
+    E().Undo();
+    for (const QString &f : QDir(keep).entryList(QDir::Files)) {
+        const vtest::ToolResult cmp = vtest::RunTool(QStringLiteral("cmp"), {keep + u'/' + f, home + u'/' + f});
+        EXPECT_EQ(cmp.exitCode, 0) << f.toStdString() << cmp.out.toStdString();
+    }
+    // The redo file names the same elements, now as added ones.
+    r = vtest::RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, TFBEdit::SnapshotFile(2)});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out).split(u'\n').value(0), QStringLiteral("common options undoredo 8 %1 3").arg(ids));
+    E().Redo();
+    EXPECT_TRUE(ElementFiles(home, ids.section(u';', 0, 0)).isEmpty());
+}
+
+// An exception inside an action closes it; a nested action keeps the outer
+// snapshot; a second action replaces the first and empties the redo folder.
+TEST_F(SpreadUndo, ActionsPairAndNest) {
+    Build(4);
+    try {
+        TFBAction action(E(), 10);
+        throw std::runtime_error("inside");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(E().ActionLevel(), 0);
+    {
+        TFBAction outer(E(), 43);
+        EXPECT_TRUE(outer.Opened());
+        E().RecordUndo(1, 0, QStringLiteral("2"));
+        TFBAction inner(E(), 0);
+        EXPECT_FALSE(inner.Opened());
+        EXPECT_EQ(E().ActionLevel(), 2);
+    }
+    EXPECT_EQ(E().ActionLevel(), 0);
+    EXPECT_EQ(TZuMemIniFile(TFBEdit::SnapshotFile(1)).ReadString(QStringLiteral("common"), QStringLiteral("data")), QLatin1String("2"));
+    // Clearing keeps the kinds that stay on pages (here the backgrounds).
+    const auto kinds = [&](const TFBSinglePage &p) {
+        QStringList out;
+        for (const TFBObjectIni *r : p.RecordList())
+            out << r->Prefix();
+        return out.join(u',');
+    };
+    E().CurrentSpread = 2;
+    const QString full = kinds(*S(2).Left) + u'|' + kinds(*S(2).Right);
+    E().ClearPages(0);
+    EXPECT_EQ(kinds(*S(2).Left) + u'|' + kinds(*S(2).Right), QLatin1String("bgd|bgd"));
+    E().CurrentSpread = -1;
+    E().Undo();
+    EXPECT_EQ(kinds(*S(2).Left) + u'|' + kinds(*S(2).Right), full);
+    ASSERT_TRUE(QFileInfo::exists(TFBEdit::SnapshotFile(2)));
+    E().CurrentSpread = 3;
+    E().MoveSpread(3, 4);
+    EXPECT_FALSE(QFileInfo::exists(TFBEdit::SnapshotFile(2))) << "a new step discards the redo step";
+    EXPECT_EQ(TZuMemIniFile(TFBEdit::SnapshotFile(1)).ReadString(QStringLiteral("common"), QStringLiteral("type")), QLatin1String("6"));
+    EXPECT_EQ(E().UndoState, 1);
+    E().Redo(); // nothing to redo
+    EXPECT_EQ(E().UndoState, 1);
+}
+
+// Random sequences of page and element operations on the demo book: each
+// undo gives back the state before, each redo the state after, and a
+// second undo works again from the same undo file.
+TEST_F(SpreadUndo, RandomSequencesUndoAndRedoExactly) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        v_ = std::make_unique<etest::EditorView>();
+        Build(8);
+        AnsweringHost host;
+        std::mt19937 rng(seed);
+        QStringList ids;
+        const auto middle = [&] {
+            const int n = static_cast<int>(E().Spreads.size());
+            return 2 + static_cast<int>(rng() % static_cast<unsigned>(std::max(1, n - 3)));
+        };
+        for (int step = 0; step < 14; ++step) {
+            E().CurrentSpread = -1;
+            const BookState before = State();
+            const int op = static_cast<int>(rng() % 7);
+            SCOPED_TRACE(op);
+            switch (op) {
+            case 0:
+                E().CurrentSpread = middle();
+                host.radio = static_cast<int>(rng() % 2);
+                E().AddPages();
+                break;
+            case 1:
+                if (E().Spreads.size() < 9)
+                    continue;
+                E().CurrentSpread = 2;
+                E().DeletePages(false);
+                break;
+            case 2: {
+                const int a = middle(), b = middle();
+                if (a == b)
+                    continue;
+                E().MoveSpread(a, b);
+                break;
+            }
+            case 3:
+                E().CurrentSpread = middle();
+                E().ClearPages(static_cast<int>(rng() % 3));
+                break;
+            case 4: {
+                TFBAction action(E(), 4);
+                TFBDoublePage &s = S(middle());
+                TFBObjectIni &r = AddClipart(rng() % 2 ? *s.Left : *s.Right, rng);
+                ids << r.Id;
+                E().RecordUndo(1, 8, r.Id);
+                break;
+            }
+            case 5:
+            case 6: {
+                TFBObjectIni *r = nullptr;
+                QString id;
+                for (const QString &candidate : ids)
+                    if (E().FindObjectIni(candidate, r)) {
+                        id = candidate;
+                        break;
+                    }
+                if (id.isEmpty())
+                    continue;
+                TFBAction action(E(), op == 5 ? 5 : 10);
+                E().RecordUndo(1, op == 5 ? 9 : 2, id);
+                if (op == 5) {
+                    r->Page->RemoveRecord(r);
+                } else {
+                    TFBPosition p = r->GetPosition();
+                    p.X += 7;
+                    p.Angle = 30;
+                    r->SetPosition(p);
+                }
+                break;
+            }
+            }
+            E().CurrentSpread = -1;
+            const BookState after = State();
+            E().Undo();
+            ASSERT_TRUE(State() == before) << Diff(State(), before) << "undo, step " << step;
+            E().Redo();
+            ASSERT_TRUE(State() == after) << Diff(State(), after) << "redo, step " << step;
+            E().Undo();
+            ASSERT_TRUE(State() == before) << Diff(State(), before) << "second undo, step " << step;
+            E().Redo();
+            ASSERT_TRUE(State() == after) << Diff(State(), after) << "second redo, step " << step;
+            EXPECT_EQ(Parts().back(), u'3');
+            EXPECT_EQ(nav_.depth, 0);
+            EXPECT_EQ(E().ActionLevel(), 0);
+        }
+    }
+}
+
+} // namespace
