@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -400,6 +402,53 @@ TEST_F(StripDragTest, RightToLeftDropTargets) {
     Drag(2, 220 + 20, true);
     EXPECT_EQ(moves_, (std::vector<std::pair<int, int>>{{2, 4}})) << "the left half: after spread 4";
     EXPECT_EQ(strip_->Cell(4)->x(), 220);
+}
+
+TEST_F(StripDragTest, ClickSelectsAndDoubleClickReportsTheCell) {
+    TFBDoublePageThumb *reported = nullptr;
+    strip_->OnDblClick = [&](TFBDoublePageThumb &cell) { reported = &cell; };
+    TFBDoublePageThumb *cell = strip_->Cell(5);
+    ctest::Mouse(cell, QEvent::MouseButtonPress, QPoint(50, 50), Qt::RightButton);
+    EXPECT_TRUE(selects_.empty()) << "only the left button selects";
+    ctest::Click(cell, QPoint(50, 50));
+    EXPECT_EQ(selects_, std::vector<int>({5}));
+    ctest::Click(cell, QPoint(50, 50));
+    EXPECT_EQ(selects_.size(), 1u) << "the selected cell again: no notification";
+    EXPECT_EQ(reported, nullptr);
+    ctest::Mouse(cell, QEvent::MouseButtonDblClick, QPoint(50, 50));
+    ctest::Mouse(cell, QEvent::MouseButtonRelease, QPoint(50, 50));
+    EXPECT_EQ(reported, cell);
+    EXPECT_FALSE(cell->Pressed);
+}
+
+TEST_F(StripDragTest, DragNearTheRightEdgeScrollsTheStrip) {
+    strip_->resize(300, 120);
+    QCoreApplication::processEvents();
+    TFBDoublePageThumb *cell = strip_->Cell(2);
+    ctest::Mouse(cell, QEvent::MouseButtonPress, QPoint(55, 45));
+    const QPoint nearRight = strip_->mapToGlobal(QPoint(strip_->width() - 5, 45));
+    const QPoint middle = strip_->mapToGlobal(QPoint(150, 45));
+    ctest::Mouse(cell, QEvent::MouseMove, cell->mapFromGlobal(middle), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(strip_->Dragging());
+    EXPECT_FALSE(strip_->ScrollTimer()->isActive());
+    ctest::Mouse(cell, QEvent::MouseMove, cell->mapFromGlobal(strip_->mapToGlobal(QPoint(strip_->width() - 40, 45))),
+                 Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(strip_->ScrollTimer()->isActive()) << "armed 50 px from the right";
+    QCursor::setPos(strip_->mapToGlobal(QPoint(strip_->width() - 40, 45)));
+    if (QCursor::pos() != strip_->mapToGlobal(QPoint(strip_->width() - 40, 45)))
+        GTEST_SKIP() << "the platform does not move the cursor";
+    const int before = strip_->horizontalScrollBar()->value();
+    strip_->AutoScroll();
+    EXPECT_EQ(strip_->horizontalScrollBar()->value(), before) << "no scrolling until 10 px from the edge";
+    EXPECT_FALSE(strip_->ScrollTimer()->isActive());
+    QCursor::setPos(nearRight);
+    strip_->ScrollTimer()->start();
+    strip_->AutoScroll();
+    EXPECT_EQ(strip_->horizontalScrollBar()->value(), before + kThumbScrollStep);
+    EXPECT_TRUE(strip_->ScrollTimer()->isActive());
+    ctest::Mouse(cell, QEvent::MouseButtonRelease, cell->mapFromGlobal(middle));
+    EXPECT_FALSE(strip_->Dragging());
+    EXPECT_FALSE(strip_->ScrollTimer()->isActive());
 }
 
 } // namespace
