@@ -8,7 +8,11 @@
 
 #include <QtGlobal>
 
+class QRect;
 class TFBLayoutObject;
+namespace gdip {
+class Graphics;
+}
 
 enum TFBLayoutEffectType : quint8 {
     letShadow = 0,
@@ -29,6 +33,14 @@ public:
     virtual void PaintSlot(TFBLayoutEffectType, Bitmap32 &) {}
     // Removes every effect with its keys.
     void RemoveAll();
+    virtual bool HasEffect(TFBLayoutEffectType) const { return false; }
+    // Intersects the clip with the decoration's outline on a box of
+    // Width × Height mm (Mode 1: turned and placed with the element).
+    virtual void ClipToDeco(gdip::Graphics &, int Mode, float Width, float Height) {
+        (void)Mode, (void)Width, (void)Height;
+    }
+    // The mask effect's picture drawn over Target within Rect.
+    virtual void DrawMask(Bitmap32 &Target, const QRect &Rect) { (void)Target, (void)Rect; }
 
     TFBLayoutObject *Owner = nullptr; // the element
     quint8 AllowedSlots = 15;
