@@ -509,3 +509,27 @@ TEST_F(Pictures, RecordFreesCachedPictureBeforeFilesGo) {
     EXPECT_TRUE(layer->ImageCache->Full.Empty());
     EXPECT_EQ(ElementFiles(Path(QStringLiteral("home")), id), QStringList());
 }
+
+TEST_F(Pictures, PageOfFilledFittedTurnedAndMirroredPictures) {
+    const QString src = SavePicture(Quadrants(600, 400), QStringLiteral("src.jpg"));
+    TFBImageObject &fill = Assigned(QStringLiteral("50;60;80;80;0"), src);
+    TFBImageObject &fit = Assigned(QStringLiteral("150;60;80;80;0"), src, QStringLiteral("|1"));
+    TFBImageObject &turned = Assigned(QStringLiteral("50;160;80;60;30"), src);
+    TFBImageObject &mirrored = Assigned(QStringLiteral("150;160;80;60;0"), src);
+    mirrored.MirrorImage(1);
+    Bitmap32 page(800, 600);
+    page.Clear(0xFFFFFFFFu);
+    for (TFBImageObject *p : {&fill, &fit, &turned, &mirrored})
+        p->DoPaint(page);
+    const QString dir = QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/document_tests");
+    QDir().mkpath(dir);
+    page.Image().save(dir + QStringLiteral("/pictures.png"));
+    const auto at = [&](TFBImageObject &p, double fx, double fy) {
+        return page.Pixel(int(p.Transformation.map(QPointF(p.WidthPx * fx, p.HeightPx * fy)).x()),
+                          int(p.Transformation.map(QPointF(p.WidthPx * fx, p.HeightPx * fy)).y()));
+    };
+    EXPECT_TRUE(Near(at(fill, 0.2, 0.2), qRgb(200, 0, 0)));
+    EXPECT_EQ(at(fit, 0.5, 0.1), 0xFFFFFFFFu);
+    EXPECT_TRUE(Near(at(turned, 0.2, 0.2), qRgb(200, 0, 0)));
+    EXPECT_TRUE(Near(at(mirrored, 0.2, 0.2), qRgb(0, 200, 0)));
+}
