@@ -21,7 +21,6 @@
 #include "graphics/imaging/image_tools.h"
 
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
@@ -48,19 +47,6 @@ constexpr TColor32 kDefaultImageColour = 0x80ADCAFF;
 std::unique_ptr<TFBLayoutObject> MakeImageObject(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image,
                                                  TFBObjectIni *Ini) {
     return std::make_unique<TFBImageObject>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
-}
-
-QString Md5Hex(const QByteArray &Bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(Bytes, QCryptographicHash::Md5).toHex());
-}
-
-QString FileMd5Hex(const QString &FileName) {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    md5.addData(&f);
-    return QString::fromLatin1(md5.result().toHex());
 }
 
 QString RectText(const QRect &R) {
@@ -293,7 +279,7 @@ void TFBImageObject::Rebuild(int Flags) {
     }
     if ((Flags & rbSaveCache) && Ini) {
         const QString info = (Flags & rbKeepInfo) ? Ini->ReadString(kCache)
-                                                  : Md5Hex(QByteArray::number(TFBEdit::TickCount()));
+                                                  : UniqueIdOf(static_cast<qint32>(TFBEdit::TickCount()));
         ImageCache->Info = info;
         if (!ImageCache->FileName.isEmpty() && ImageCache->Save())
             Ini->WriteValue(kCache, info);
