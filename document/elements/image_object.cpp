@@ -474,6 +474,12 @@ QRectF TFBImageObject::FullSourceRect(float &W, float &H) const {
 
 void TFBImageObject::GetDrawnSize(float &W, float &H) const { FullSourceRect(W, H); }
 
+QSizeF TFBImageObject::EffectBoxSize() const {
+    float w = 0, h = 0;
+    GetDrawnSize(w, h);
+    return {w, h};
+}
+
 void TFBImageObject::FitRectToImage(QRectF &Rect) const {
     const Bitmap32 &full = ImageCache->Full;
     if (!Properties.FitToSize || full.Empty() || Rect.isEmpty())
@@ -491,7 +497,7 @@ void TFBImageObject::FitRectToImage(QRectF &Rect) const {
 void TFBImageObject::PrepareDrawImage(const QRect &SourceRect) {
     if (Rendered && !DrawImage.isNull())
         return;
-    if (EffectManager->HasEffect(letMask)) {
+    if (EffectManager->Effect(letMask)) {
         MaskedBitmap.Assign(ImageCache->Filtered);
         EffectManager->DrawMask(MaskedBitmap, SourceRect);
         // A soft transparent margin keeps the mask's edge from showing the
@@ -560,7 +566,7 @@ void TFBImageObject::Paint(Bitmap32 &Buffer) {
 }
 
 void TFBImageObject::PaintShape(Bitmap32 &Buffer) {
-    if (!EffectManager->HasEffect(letMask) && !EffectManager->HasEffect(letDecoration))
+    if (!EffectManager->Effect(letMask) && !EffectManager->Effect(letDecoration))
         Buffer.Clear(0xFF000000u);
 }
 

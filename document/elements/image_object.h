@@ -77,6 +77,8 @@ public:
     void ApplyImageEdit(const Bitmap32 &Bitmap, const TFBImageProperties &Props, bool RecordUndo);
     void FitRectToImage(QRectF &Rect) const;
     void GetDrawnSize(float &W, float &H) const;
+    // The effects follow the visible picture.
+    QSizeF EffectBoxSize() const;
     // Raises EZuError when the picture is needed and cannot be loaded.
     void Rebuild(int Flags);
     void BuildCachedBitmap();
