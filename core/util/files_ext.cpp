@@ -6,6 +6,7 @@
 #include "core/util/system_check.h"
 #include "platform/files/atomic_file.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -279,6 +280,16 @@ bool ForceFolder(const QString &Folder) {
         return false;
     QDir().mkpath(Folder);
     return IsExistingFolder(Folder);
+}
+
+QString FileMd5Hex(const QString &FileName) {
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    if (!md5.addData(&f))
+        return {};
+    return QString::fromLatin1(md5.result().toHex());
 }
 
 void MakeUniqueTempName(const QString &Prefix, QString &Path) {

@@ -63,6 +63,10 @@ void MakeUniqueTempName(const QString &Prefix, QString &Path);
 // The same as a new folder, owner only.
 bool CreateUniqueTempFolder(const QString &Prefix, QString &Path);
 
+// The MD5 of the file's bytes as 32 lower-case hexadecimal digits; empty
+// when it cannot be read.
+QString FileMd5Hex(const QString &FileName);
+
 // True when the file cannot be opened for reading or another holds a lock on
 // it (Linux has no share modes; locks are the nearest meaning).
 bool IsFileInUse(const QString &FileName);

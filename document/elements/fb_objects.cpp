@@ -4,6 +4,7 @@
 #include "core/util/drawing.h"
 #include "document/elements/background_object.h"
 #include "document/elements/clipart_object.h"
+#include "document/elements/image_object.h"
 #include "document/elements/object_kinds.h"
 #include "document/elements/spine_object.h"
 #include "document/elements/text_object.h"
@@ -61,6 +62,7 @@ void InitFBObjectsUnit() {
     RegisterBackgroundObjectClass();
     RegisterSpineObjectClass();
     RegisterClipartObjectClasses();
+    RegisterImageObjectClass();
     // Placeholder texts name the Windows font; Debian has DejaVu Sans.
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
 }

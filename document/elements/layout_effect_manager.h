@@ -8,7 +8,12 @@
 
 #include <QtGlobal>
 
+class QRect;
+class TFBLayoutEffect;
 class TFBLayoutObject;
+namespace gdip {
+class Graphics;
+}
 
 enum TFBLayoutEffectType : quint8 {
     letShadow = 0,
@@ -29,6 +34,15 @@ public:
     virtual void PaintSlot(TFBLayoutEffectType, Bitmap32 &) {}
     // Removes every effect with its keys.
     void RemoveAll();
+    // The effect of a slot; none while the slot is empty.
+    virtual TFBLayoutEffect *Effect(int Slot) const { (void)Slot; return nullptr; }
+    // Mode 0: Graphics maps the element's box (0, 0, Width, Height); mode 1:
+    // Graphics draws in control pixels and the element places the mask.
+    virtual void ClipToDeco(gdip::Graphics &Graphics, int Mode, float Width, float Height) {
+        (void)Graphics, (void)Mode, (void)Width, (void)Height;
+    }
+    // The mask effect's picture drawn over Target within Rect.
+    virtual void DrawMask(Bitmap32 &Target, const QRect &Rect) { (void)Target, (void)Rect; }
 
     TFBLayoutObject *Owner = nullptr; // the element
     quint8 AllowedSlots = 15;

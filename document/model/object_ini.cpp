@@ -10,7 +10,6 @@
 #include "document/model/object_ini_keys.h"
 #include "graphics/imaging/image_tools.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -399,12 +398,8 @@ bool CacheHashMatches(const TFBObjectIni &Record) {
     const QString flt = ExpandStoredPath(Record.ReadString(objectkeys::Data)) + QStringLiteral(".flt");
     if (hash.isEmpty() || !FileExists(flt))
         return true;
-    QFile f(flt);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    md5.addData(&f);
-    return hash == QString::fromLatin1(md5.result().toHex());
+    const QString actual = FileMd5Hex(flt);
+    return !actual.isEmpty() && hash == actual;
 }
 
 void MoveRecordToPage(TFBObjectIni &Record, TFBObjectPage &FromPage, TFBObjectPage &ToPage) {

@@ -1,0 +1,765 @@
+#include "document/elements/image_object.h"
+
+#include "core/diagnostics/crash_handler.h"
+#include "core/diagnostics/debug_log.h"
+#include "core/environment/settings.h"
+#include "core/formats/image_cache_io.h"
+#include "core/i18n/language_source.h"
+#include "core/util/colors.h"
+#include "core/util/errors.h"
+#include "core/util/files_ext.h"
+#include "core/util/geometry.h"
+#include "core/util/numbers.h"
+#include "core/util/units.h"
+#include "core/util/unique_id.h"
+#include "document/editor/fb_edit.h"
+#include "document/elements/fb_objects.h"
+#include "document/elements/object_kinds.h"
+#include "document/model/element_files.h"
+#include "document/model/object_ini.h"
+#include "document/model/object_ini_keys.h"
+#include "graphics/imaging/image_tools.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+const QString kSource = QStringLiteral("source");
+const QString kType = QStringLiteral("type");
+const QString kCache = QStringLiteral("cache");
+const QString kCacheHash = QStringLiteral("cachehash");
+const QString kImage = QStringLiteral(".image");
+const QString kImageX = QStringLiteral(".imagex");
+const QString kFlt = QStringLiteral(".flt");
+const QString kCac = QStringLiteral(".cac");
+
+constexpr int kJpegQuality = 90;
+constexpr TColor32 kDefaultImageColour = 0x80ADCAFF;
+
+std::unique_ptr<TFBLayoutObject> MakeImageObject(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image,
+                                                 TFBObjectIni *Ini) {
+    return std::make_unique<TFBImageObject>(Edit, Mode, Ini, Image ? Image->Layers(Mode) : nullptr);
+}
+
+QString RectText(const QRect &R) {
+    return QStringLiteral("(%1, %2, %3, %4)").arg(R.left()).arg(R.top()).arg(R.right() + 1).arg(R.bottom() + 1);
+}
+
+bool EmptyCrop(const TRect32 &R) { return R.Right - R.Left < 1 || R.Bottom - R.Top < 1; }
+
+// A quarter turn puts the stored picture's width across the box's height.
+bool QuarterTurned(const QString &CornerOrder) {
+    return CornerOrder.startsWith(u'1') || CornerOrder.startsWith(u'3');
+}
+
+QString SwapChars(QString S, int A, int B) {
+    if (S.size() > std::max(A, B))
+        std::swap(S[A], S[B]);
+    return S;
+}
+
+} // namespace
+
+void RegisterImageObjectClass() { SetObjectClassFactory(QStringLiteral("TFBImageObject"), MakeImageObject); }
+
+TFBImageObject::TFBImageObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni *Ini,
+                               TLayerCollection *Collection)
+    : TFBLayoutObject(Edit, LayerMode, Ini, Collection),
+      ImageCache(std::make_unique<TZuImageCache>(3, kJpegQuality, QString())) {
+    Properties = DefaultProperties();
+    LoadFromIni(QString());
+}
+
+TFBImageObject::~TFBImageObject() = default;
+
+const TFBImageProperties &TFBImageObject::DefaultProperties() const {
+    if (const TFBEdit *e = Editor())
+        return e->DefaultImageProperties;
+    return DefaultPictureSettings();
+}
+
+QString TFBImageObject::HomeFile(const QString &Ext) const {
+    const QString base = Ini ? Ini->FileBaseName() : QString();
+    const QString home = ElementHomeFolder();
+    if (!IsValidObjectId(base) || home.isEmpty())
+        return {};
+    return home + u'/' + base + Ext;
+}
+
+// ---------------------------------------------------------------------------
+// Record
+
+bool TFBImageObject::LoadFromIni(const QString &Params) {
+    if (!TFBLayoutObject::LoadFromIni(Params))
+        return false;
+    const QStringList fields = Params.split(u';');
+    const bool assign = fields.contains(QLatin1String("assign"));
+    if (Ini->ReadString(kType) == QLatin1String("maskedimage"))
+        States |= StateBit(losNoCopyPaste) | StateBit(losNoDelete) | StateBit(losNoArrange);
+    try {
+        ImageCache->OpenFile(HomeFile(kCac));
+        if (fields.contains(QLatin1String("clearcache"))) {
+            ImageCache->Clear();
+            Rendered = false;
+        }
+        if (Ini->ReadString(objectkeys::Data).isEmpty()) {
+            ImageCache->Clear();
+            Empty = true;
+        } else {
+            if (HomeFile(kFlt).isEmpty())
+                throw EZuError(QStringLiteral("no safe file name"));
+            LoadImageProperties(HomeFile(kFlt), Properties);
+            if (assign) {
+                Properties = DefaultProperties();
+                Properties.CropRect = {};
+                Properties.FitToSize = fields.value(1) == QLatin1String("1");
+                if (!Ini->HasEffects()) {
+                    Ini->ApplyDefaultEffects();
+                    EffectManager->LoadFromIni(15);
+                }
+                Rebuild(rbReload | rbFull | rbFilter | rbSaveCache);
+                bool ok = false;
+                const int turns = fields.value(2).toInt(&ok);
+                if (ok && turns != 0)
+                    RotateImage(turns);
+            } else {
+                const QString info = Ini->ReadString(kCache);
+                if (!ImageCache->LoadBitmap("FULL", info))
+                    Rebuild(rbReload | rbFull | rbKeepInfo);
+                if (!ImageCache->LoadBitmap("FILT", info))
+                    Rebuild(rbFilter | rbKeepInfo);
+            }
+            Rebuild(rbPlacementOnly);
+            Empty = ImageCache->Full.Empty() && ImageCache->Filtered.Empty();
+        }
+        if (!assign)
+            EffectManager->LoadFromIni(15);
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Picture: ") + QString::fromUtf8(e.what()));
+        ImageCache->Clear();
+        Ini->SetWarnings(WarningBit(wlEmpty));
+        Empty = true;
+    }
+    return !Empty;
+}
+
+void TFBImageObject::SaveToIni() {
+    TFBLayoutObject::SaveToIni();
+    if (Ini && Empty)
+        Ini->DeleteKey(kCache);
+}
+
+void TFBImageObject::NormalizeIni() {
+    TFBLayoutObject::NormalizeIni();
+    if (!Ini)
+        return;
+    const QString data = Ini->ReadString(objectkeys::Data);
+    if (data.isEmpty() || data.startsWith(QLatin1String("{home}"), Qt::CaseInsensitive))
+        return;
+    Ini->WriteValue(objectkeys::Data, QStringLiteral("{home}\\") + Ini->Id);
+    Ini->WriteValue(kSource, data);
+    Ini->WriteValue(kCache, Ini->Id);
+}
+
+void TFBImageObject::DeletePictureFiles() {
+    FRawBitmap.reset();
+    for (const QString &ext : {kCac, kImage, kImageX, kFlt}) {
+        const QString f = HomeFile(ext);
+        if (!f.isEmpty())
+            QFile::remove(f);
+    }
+    if (Ini) {
+        Ini->WriteValue(objectkeys::Data, QString());
+        Ini->WriteValue(kSource, QString());
+    }
+}
+
+bool TFBImageObject::AssignSource(const QString &Source) {
+    if (Source.isEmpty() || !Ini)
+        return false;
+    const QStringList f = Source.split(u'|');
+    const QString file = f.value(0);
+    DeletePictureFiles();
+    const QString target = HomeFile(kImage);
+    if (target.isEmpty() || !CopyFileSet(file, target, cfsClearAttributes)) {
+        DebugLog(QStringLiteral("Picture not copied: ") + file);
+        return false;
+    }
+    Ini->WriteValue(objectkeys::Data, QStringLiteral("{home}\\") + Ini->FileBaseName());
+    Ini->WriteValue(kSource, file);
+    return LoadFromIni(QStringLiteral("assign;") + f.value(1) + u';' + f.value(2));
+}
+
+void TFBImageObject::ClearImage(bool Reload) {
+    FreeCachedPicture();
+    if (Ini) {
+        const QString base = Ini->FileBaseName();
+        const QString home = ElementHomeFolder();
+        if (IsValidObjectId(base) && !home.isEmpty())
+            DeleteElementFiles(home, base);
+        Ini->WriteValue(objectkeys::Data, QString());
+        Ini->WriteValue(kSource, QString());
+        Ini->SetWarnings(WarningBit(wlEmpty));
+    }
+    EffectManager->RemoveAll();
+    Properties = DefaultPictureSettings();
+    Empty = true;
+    if (Reload)
+        this->Reload();
+}
+
+void TFBImageObject::FreeCachedPicture() {
+    FRawBitmap.reset();
+    DrawImage = QImage();
+    MaskedBitmap.SetEmpty();
+    ImageCache->Clear();
+    Rendered = false;
+}
+
+// ---------------------------------------------------------------------------
+// Building the renderings
+
+bool TFBImageObject::LoadRawBitmap(Bitmap32 *Bitmap) {
+    if (!FRawBitmap) {
+        const QString x = HomeFile(kImageX);
+        const QString file = !x.isEmpty() && QFile::exists(x) ? x : HomeFile(kImage);
+        auto raw = std::make_unique<Bitmap32>();
+        if (file.isEmpty() || !LoadImageToBitmap32(file, *raw) || raw->Empty()) {
+            DebugLog(QStringLiteral("LoadRawBitmap: FRawBitmap = nil; File: %1, Exists: %2, GBmp: %3")
+                         .arg(file, QFile::exists(file) ? QStringLiteral("True") : QStringLiteral("False"),
+                              QStringLiteral("nil")));
+            return false;
+        }
+        FRawBitmap = std::move(raw);
+    }
+    if (Bitmap)
+        Bitmap->Assign(*FRawBitmap);
+    return true;
+}
+
+void TFBImageObject::Rebuild(int Flags) {
+    if ((Flags & rbFull) && !FRawBitmap)
+        Flags |= rbReload;
+    if (!(Flags & rbPlacementOnly) && (!FRawBitmap || (Flags & rbReload))) {
+        FRawBitmap.reset();
+        if (!LoadRawBitmap())
+            throw EReadError(QStringLiteral("The picture could not be loaded."));
+        Properties.Width = FRawBitmap->Width();
+        Properties.Height = FRawBitmap->Height();
+        if (Properties.SourceWidth == 0 && Properties.SourceHeight == 0) {
+            Properties.SourceWidth = Properties.Width;
+            Properties.SourceHeight = Properties.Height;
+        }
+        Flags |= rbFull;
+    }
+    if (Flags & rbFull) {
+        BuildCachedBitmap();
+        Flags |= rbSaveCache;
+    }
+    if (Flags & rbFilter) {
+        ImageCache->Filtered.Assign(ImageCache->Full);
+        ApplyImageProperties(ImageCache->Filtered, Properties, ipNoMaskFrame | ipNoOrientation);
+        Rendered = false;
+        Flags |= rbSaveCache | rbRendered;
+    }
+    GetPlacement(Placement);
+    Properties.MaskRect = Placement.SourceRect;
+    const QString flt = HomeFile(kFlt);
+    if (!flt.isEmpty() && Ini) {
+        if (SaveImageProperties(flt, Properties))
+            Ini->WriteValue(kCacheHash, FileMd5Hex(flt));
+    }
+    if ((Flags & rbSaveCache) && Ini) {
+        const QString info = (Flags & rbKeepInfo) ? Ini->ReadString(kCache)
+                                                  : UniqueIdOf(static_cast<qint32>(TFBEdit::TickCount()));
+        ImageCache->Info = info;
+        if (!ImageCache->FileName.isEmpty() && ImageCache->Save())
+            Ini->WriteValue(kCache, info);
+    }
+}
+
+void TFBImageObject::BuildCachedBitmap() {
+    if (!FRawBitmap)
+        return;
+    TFBImageProperties &p = Properties;
+    if (EmptyCrop(p.CropRect))
+        p.CropRect = {0, 0, p.SourceWidth, p.SourceHeight};
+    const TRect32 oriented = GetOrientedCropRect(p);
+    const QRect clip = oriented.ToQRect().intersected(QRect(0, 0, FRawBitmap->Width(), FRawBitmap->Height()));
+    double vw = std::max(1.0, ViewPx(Width)), vh = std::max(1.0, ViewPx(Height));
+    if (QuarterTurned(p.CornerOrder))
+        std::swap(vw, vh);
+    Bitmap32 &full = ImageCache->Full;
+    QRect cache;
+    bool ok = !clip.isEmpty();
+    if (ok) {
+        const double c = double(clip.width()) / clip.height();
+        const double d = vw / vh;
+        const double a = 1.5 * vw, b = 1.5 * vh;
+        double w, h;
+        const bool byWidth = p.FitToSize ? d <= c : d > 1;
+        if (byWidth) {
+            w = std::max(400.0, std::min(1024.0, a));
+            h = w / c;
+        } else {
+            h = std::max(400.0, std::min(1024.0, b));
+            w = h * c;
+        }
+        cache = QRect(0, 0, std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h))));
+        // A sliver of a crop would ask for an endless bitmap.
+        ok = cache.width() <= 16384 && cache.height() <= 16384 && full.SetSize(cache.width(), cache.height());
+    }
+    if (ok) {
+        full.Clear(0);
+        FRawBitmap->StretchFilter = cache.width() < 512 || cache.height() < 512 ? TStretchFilter::sfNearest
+                                                                                : TStretchFilter::sfLinear;
+        FRawBitmap->DrawMode = TDrawMode::dmOpaque;
+        FRawBitmap->DrawTo(full, cache, clip);
+    } else {
+        DebugLog(QStringLiteral("CreateCachedBitmap-StretchError: Bitmap %1; Cache: %2; Clip: %3")
+                     .arg(RectText(QRect(0, 0, FRawBitmap->Width(), FRawBitmap->Height())), RectText(cache),
+                          RectText(oriented.ToQRect())));
+        CopyToDebugFolder(HomeFile(kImage), QStringLiteral("image.jpg"));
+        CopyToDebugFolder(HomeFile(kFlt), QStringLiteral("image.flt"));
+        ReportGeneralError(QStringLiteral("General Error"));
+        full.SetEmpty();
+    }
+    if (!full.Empty()) {
+        const int w = full.Width(), h = full.Height();
+        for (int y = 0; y < h; ++y) {
+            TColor32 *line = full.ScanLine(y);
+            if (y == 0 || y == h - 1) {
+                for (int x = 0; x < w; ++x)
+                    line[x] &= 0x00FFFFFF;
+            } else {
+                line[0] &= 0x00FFFFFF;
+                line[w - 1] &= 0x00FFFFFF;
+            }
+        }
+        full.DrawMode = TDrawMode::dmBlend;
+        ApplyCornerOrder(full, p.CornerOrder);
+    }
+    Rendered = false;
+    UpdateWarnings();
+}
+
+void TFBImageObject::GetPlacement(TImagePlacement &P) const {
+    const TFBImageProperties &p = Properties;
+    TRect32 crop = p.CropRect;
+    if (EmptyCrop(crop))
+        crop = {0, 0, p.SourceWidth, p.SourceHeight};
+    P.CropRect = crop;
+    const double cw = crop.Right - crop.Left, ch = crop.Bottom - crop.Top;
+    if (cw < 1 || ch < 1 || !(Width > 0) || !(Height > 0)) {
+        P.Width = Width;
+        P.Height = Height;
+        P.SourceRect = crop;
+    } else if (p.FitToSize) {
+        const QSizeF s = FitSizeInBoxF(float(cw), float(ch), Width, Height);
+        P.Width = float(s.width());
+        P.Height = float(s.height());
+        P.SourceRect = crop;
+    } else {
+        P.Width = Width;
+        P.Height = Height;
+        const double va = double(Width) / Height;
+        TRect32 s = crop;
+        if (va > cw / ch) {
+            const double band = cw / va;
+            s.Top = crop.Top + qint32(std::lround((ch - band) / 2));
+            s.Bottom = s.Top + qint32(std::lround(band));
+        } else {
+            const double band = ch * va;
+            s.Left = crop.Left + qint32(std::lround((cw - band) / 2));
+            s.Right = s.Left + qint32(std::lround(band));
+        }
+        const qint32 maxX = std::max(0, p.SourceWidth - 1), maxY = std::max(0, p.SourceHeight - 1);
+        s.Left = std::clamp(s.Left, 0, maxX);
+        s.Right = std::clamp(s.Right, 0, maxX);
+        s.Top = std::clamp(s.Top, 0, maxY);
+        s.Bottom = std::clamp(s.Bottom, 0, maxY);
+        P.SourceRect = s;
+    }
+    P.PixelWidth = int(MMToPixels(WorkingResolution, P.Width));
+    P.PixelHeight = int(MMToPixels(WorkingResolution, P.Height));
+}
+
+void TFBImageObject::UpdateWarnings() {
+    if (!Ini || LayerMode != 0 || !OnScreen())
+        return;
+    GetPlacement(Placement);
+    TFBWarningStates w =
+        Ini->Warnings & ~(WarningBit(wlLowRes) | WarningBit(wlBadRes) | WarningBit(wlOverlapsBleed));
+    const TRect32 &s = Placement.SourceRect;
+    if (!Empty || FRawBitmap || !ImageCache->Full.Empty()) {
+        if (Placement.Width > 0 && Placement.Height > 0 && Properties.SourceWidth > 0) {
+            const double dx = (s.Right - s.Left) * 25.4 / Placement.Width;
+            const double dy = (s.Bottom - s.Top) * 25.4 / Placement.Height;
+            const TFBEditSettings &lim = EditSettings();
+            if (dx < lim.BadResDpi || dy < lim.BadResDpi)
+                w |= WarningBit(wlBadRes);
+            else if (dx < lim.MinResDpi || dy < lim.MinResDpi)
+                w |= WarningBit(wlLowRes);
+        }
+    }
+    Ini->SetWarnings(w);
+    TFBLayoutObject::UpdateWarnings();
+    Ini->SetWarnings(Ini->Warnings & ~WarningBit(wlOverlapsBleed));
+}
+
+QString TFBImageObject::GetHintText() const {
+    const TLanguageSource *lng = ObjectsLanguageSource();
+    const QString pattern = lng ? lng->GetTextW(QStringLiteral("TxtImageHint")) : QString();
+    TImagePlacement p;
+    GetPlacement(p);
+    const auto px = [](float mm, int dpi) { return qint64(std::lround(mm / 25.4 * dpi)); };
+    try {
+        return FormatText(pattern, {Width, Height, qint64(p.CropRect.Right - p.CropRect.Left),
+                                    qint64(p.CropRect.Bottom - p.CropRect.Top), px(Width, 300), px(Height, 300),
+                                    px(Width, 150), px(Height, 150)});
+    } catch (const std::exception &) {
+        // A translation with a broken pattern shows as it stands.
+        return pattern;
+    }
+}
+
+void TFBImageObject::SetTransparency(int Value) {
+    TFBLayoutObject::SetTransparency(Value);
+    if (Value < 255) {
+        gdip::ColorMatrix m{};
+        for (int i = 0; i < 5; ++i)
+            m[i][i] = 1;
+        m[3][3] = std::clamp(Value, 0, 255) / 255.0f;
+        ImageAttributes = std::make_unique<gdip::ImageAttributes>();
+        ImageAttributes->SetColorMatrix(m);
+    } else {
+        ImageAttributes.reset();
+    }
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+QRectF TFBImageObject::FullSourceRect(float &W, float &H) const {
+    const Bitmap32 &full = ImageCache->Full;
+    W = Width;
+    H = Height;
+    if (full.Empty() || !(Width > 0) || !(Height > 0))
+        return {};
+    const double fw = full.Width(), fh = full.Height();
+    const double aspect = fw / fh, view = double(Width) / Height;
+    if (Properties.FitToSize) {
+        if (aspect > view)
+            H = float(Width / aspect);
+        else
+            W = float(aspect * Height);
+        return QRectF(0, 0, fw, fh);
+    }
+    if (aspect > view) {
+        const double sw = fh * view;
+        return QRectF((fw - sw) / 2, 0, sw, fh);
+    }
+    const double sh = fw / view;
+    return QRectF(0, (fh - sh) / 2, fw, sh);
+}
+
+void TFBImageObject::GetDrawnSize(float &W, float &H) const { FullSourceRect(W, H); }
+
+QSizeF TFBImageObject::EffectBoxSize() const {
+    float w = 0, h = 0;
+    GetDrawnSize(w, h);
+    return {w, h};
+}
+
+void TFBImageObject::FitRectToImage(QRectF &Rect) const {
+    const Bitmap32 &full = ImageCache->Full;
+    if (!Properties.FitToSize || full.Empty() || Rect.isEmpty())
+        return;
+    const double aspect = double(full.Width()) / full.Height();
+    if (aspect > Rect.width() / Rect.height()) {
+        const double h = Rect.width() / aspect;
+        Rect = QRectF(Rect.left(), Rect.center().y() - h / 2, Rect.width(), h);
+    } else {
+        const double w = Rect.height() * aspect;
+        Rect = QRectF(Rect.center().x() - w / 2, Rect.top(), w, Rect.height());
+    }
+}
+
+void TFBImageObject::PrepareDrawImage(const QRect &SourceRect) {
+    if (Rendered && !DrawImage.isNull())
+        return;
+    if (EffectManager->Effect(letMask)) {
+        MaskedBitmap.Assign(ImageCache->Filtered);
+        EffectManager->DrawMask(MaskedBitmap, SourceRect);
+        // A soft transparent margin keeps the mask's edge from showing the
+        // picture's last pixels when the box is drawn scaled.
+        QRect r = SourceRect.intersected(MaskedBitmap.BoundsRect());
+        for (int n = 0; n < 6 && r.width() > 0 && r.height() > 0; ++n) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                MaskedBitmap.ScanLine(r.top())[x] &= 0x00FFFFFF;
+                MaskedBitmap.ScanLine(r.bottom())[x] &= 0x00FFFFFF;
+            }
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                MaskedBitmap.ScanLine(y)[r.left()] &= 0x00FFFFFF;
+                MaskedBitmap.ScanLine(y)[r.right()] &= 0x00FFFFFF;
+            }
+            r.adjust(1, 1, -1, -1);
+        }
+        DrawImage = MaskedBitmap.Image();
+    } else {
+        MaskedBitmap.SetEmpty();
+        DrawImage = ImageCache->Filtered.Image();
+    }
+    Rendered = !DrawImage.isNull();
+}
+
+void TFBImageObject::Paint(Bitmap32 &Buffer) {
+    UpdateTransformation(false);
+    if (Buffer.Empty())
+        return;
+    if (LayerMode != 3) {
+        EffectManager->Prepare();
+        EffectManager->PaintSlot(letShadow, Buffer);
+        EffectManager->PaintSlot(letBackground, Buffer);
+    }
+    if (Empty || LayerMode == 3) {
+        if (LayerMode != 2)
+            PaintEmptyFrame(Buffer, EditSettings().TxtImageDragDrop,
+                            HexToRgb(ReadProductSetting(QStringLiteral("color_image"), QStringLiteral("gui")),
+                                     kDefaultImageColour));
+    } else if (Width > 0 && Height > 0) {
+        UpdateWarnings();
+        float w = 0, h = 0;
+        const QRectF src = FullSourceRect(w, h);
+        PrepareDrawImage(src.toAlignedRect());
+        if (!DrawImage.isNull() && !src.isEmpty()) {
+            gdip::Graphics g(reinterpret_cast<uchar *>(Buffer.Bits()), Buffer.Width(), Buffer.Height(),
+                             static_cast<qsizetype>(Buffer.Width()) * 4);
+            g.SetInterpolationMode(gdip::InterpolationMode::Bilinear);
+            if (Ini && Ini->Page && Ini->Page->GetSpread().ShowsOnePage) {
+                const QRectF page = PageViewRect();
+                if (!page.isEmpty())
+                    g.SetClip(page);
+            }
+            // The drawn box centred in the element's box.
+            g.SetTransform(gdip::Matrix(QTransform::fromTranslate((Width - w) / 2.0, (Height - h) / 2.0) *
+                                        BoxToView()));
+            g.SetClip(QRectF(0, 0, w, h), gdip::CombineMode::Intersect);
+            EffectManager->ClipToDeco(g, 0, w, h);
+            g.DrawImage(DrawImage, QRectF(0, 0, w, h),
+                        QRectF(src.x(), src.y(), src.width() - 1, src.height() - 1), ImageAttributes.get());
+        }
+    }
+    if (LayerMode != 3)
+        EffectManager->PaintSlot(letDecoration, Buffer);
+    if (!Frame)
+        PaintWarningIcon(Buffer);
+}
+
+void TFBImageObject::PaintShape(Bitmap32 &Buffer) {
+    if (!EffectManager->Effect(letMask) && !EffectManager->Effect(letDecoration))
+        Buffer.Clear(0xFF000000u);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TFBImageObject::SetColourMode(quint8 Mode) {
+    Properties.ColourMode = Mode;
+    Rebuild(rbFilter);
+    Invalidate();
+}
+
+void TFBImageObject::SetBrightness(int Value) {
+    Properties.Brightness = std::clamp(Value, -100, 100);
+    Rebuild(rbFilter);
+    Invalidate();
+}
+
+void TFBImageObject::SetSharpen(int Value) {
+    Properties.Sharpen = std::clamp(Value, 0, 10);
+    Rebuild(rbFilter);
+    Invalidate();
+}
+
+void TFBImageObject::SetFitToSize(bool Fit) {
+    Properties.FitToSize = Fit;
+    Rebuild(rbFull | rbFilter);
+    EffectManager->Prepare();
+    Invalidate();
+}
+
+void TFBImageObject::MirrorImage(int Flags) {
+    TFBImageProperties &p = Properties;
+    const TRect32 c = p.CropRect;
+    if (Flags & 1) {
+        p.CornerOrder = SwapChars(p.CornerOrder, 1, 3);
+        p.CropRect = {p.SourceWidth - c.Right, c.Top, p.SourceWidth - c.Left, c.Bottom};
+    } else if (Flags & 2) {
+        p.CornerOrder = SwapChars(p.CornerOrder, 0, 2);
+        p.CropRect = {c.Left, p.SourceHeight - c.Bottom, c.Right, p.SourceHeight - c.Top};
+    }
+    Rebuild(rbEffects | rbFull | rbFilter);
+    Invalidate();
+}
+
+void TFBImageObject::RotateImage(int Kind) {
+    TFBImageProperties &p = Properties;
+    const TRect32 c = p.CropRect;
+    const qint32 sw = p.SourceWidth, sh = p.SourceHeight;
+    const QString o = p.CornerOrder;
+    if (o.size() == 4) {
+        switch (Kind) {
+        case 1:
+            p.CornerOrder = o.mid(1) + o.left(1);
+            p.CropRect = {c.Top, sw - c.Right, c.Bottom, sw - c.Left};
+            std::swap(p.SourceWidth, p.SourceHeight);
+            break;
+        case 2:
+            p.CornerOrder = o.mid(2) + o.left(2);
+            p.CropRect = {sw - c.Right, sh - c.Bottom, sw - c.Left, sh - c.Top};
+            break;
+        case 3:
+            p.CornerOrder = o.right(1) + o.left(3);
+            p.CropRect = {sh - c.Bottom, c.Left, sh - c.Top, c.Right};
+            std::swap(p.SourceWidth, p.SourceHeight);
+            break;
+        default:
+            break;
+        }
+    }
+    Rebuild(rbEffects | rbFull | rbFilter);
+    Invalidate();
+}
+
+void TFBImageObject::SwapWith(TFBImageObject &Other) {
+    if (&Other == this || !Ini || !Other.Ini)
+        return;
+    const bool cursor = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (cursor)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    const QString id1 = Ini->Id, id2 = Other.Ini->Id;
+    const QString source1 = Ini->ReadString(kSource), source2 = Other.Ini->ReadString(kSource);
+    const QString data1 = Ini->ReadString(objectkeys::Data), data2 = Other.Ini->ReadString(objectkeys::Data);
+    FreeCachedPicture();
+    Other.FreeCachedPicture();
+    // The files stay with the ids, so each record takes the other's id and
+    // the other's "data" (the same as its own with the id replaced, and
+    // right too when one of them has no picture).
+    Ini->Id = id2;
+    Ini->WriteValue(objectkeys::Data, data2);
+    Ini->WriteValue(kSource, source2);
+    Other.Ini->Id = id1;
+    Other.Ini->WriteValue(objectkeys::Data, data1);
+    Other.Ini->WriteValue(kSource, source1);
+    LoadFromIni(QStringLiteral("assign;clearcache"));
+    Other.LoadFromIni(QStringLiteral("assign;clearcache"));
+    Invalidate();
+    Other.Invalidate();
+    if (cursor)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void TFBImageObject::ApplyImageEdit(const Bitmap32 &Bitmap, const TFBImageProperties &Props, bool RecordUndo) {
+    (void)RecordUndo;
+    int flags = rbFull | rbFilter;
+    TFBImageProperties props = Props;
+    if (props.EditedFlag) {
+        const bool wasEmpty = Empty || !Ini || Ini->ReadString(objectkeys::Data).isEmpty();
+        const QString file = HomeFile(wasEmpty ? kImage : kImageX);
+        if (file.isEmpty() || !SaveGPBitmap(Bitmap.Image(), file, kJpegQuality, QStringLiteral("jpg")))
+            throw std::bad_alloc();
+        if (wasEmpty)
+            Ini->WriteValue(objectkeys::Data, QStringLiteral("{home}\\") + Ini->FileBaseName());
+        props.EditedFlag = false;
+        Empty = false;
+        flags |= rbReload;
+    }
+    Properties = props;
+    Rebuild(flags);
+    Invalidate();
+}
+
+void TFBImageObject::AfterTransform() {
+    if (Empty)
+        return;
+    try {
+        Rebuild(rbFull | rbFilter | rbSaveCache);
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Picture: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+QImage TFBImageObject::ClipboardPicture() {
+    Bitmap32 bmp;
+    if (Empty || !LoadRawBitmap(&bmp))
+        return {};
+    GetPlacement(Placement);
+    TFBImageProperties p = Properties;
+    const TRect32 stored = TransformRectByCornerOrder(p, Placement.SourceRect);
+    const QRect part = stored.ToQRect().intersected(bmp.BoundsRect());
+    if (part.isEmpty())
+        return {};
+    Bitmap32 cropped(bmp.Image().copy(part));
+    const bool turned = QuarterTurned(p.CornerOrder);
+    p.MaskRect = {0, 0, turned ? part.height() : part.width(), turned ? part.width() : part.height()};
+    p.MaskFrame.Resolution = 300;
+    p.MaskFrame.Scale = 1;
+    if (!ApplyImageProperties(cropped, p, 0))
+        DebugLog(QStringLiteral("Picture copy: the adjustments failed"));
+    QImage out(cropped.Width(), cropped.Height(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, cropped.Image());
+    painter.end();
+    return out;
+}
+
+void TFBImageObject::CopyToClipboard() {
+    try {
+        const QImage picture = ClipboardPicture();
+        if (picture.isNull())
+            return;
+        if (QClipboard *c = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                                ? QGuiApplication::clipboard()
+                                : nullptr)
+            c->setImage(picture);
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Picture copy: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFBImageObject::PasteBitmap(const QImage &Picture) {
+    if (Picture.isNull())
+        return;
+    QString name;
+    MakeUniqueTempName(QStringLiteral("paste_from_clipboard"), name);
+    if (name.isEmpty())
+        return;
+    if (SaveGPBitmap(Picture, name, kJpegQuality, QStringLiteral("jpg")))
+        AssignSource(name);
+    QFile::remove(name);
+}
+
+void TFBImageObject::PasteFromClipboard() {
+    try {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        PasteBitmap(QGuiApplication::clipboard()->image());
+    } catch (const std::exception &e) {
+        // A paste that fails changes nothing and says nothing.
+        DebugLog(QStringLiteral("Picture paste: ") + QString::fromUtf8(e.what()));
+    }
+}

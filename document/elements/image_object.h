@@ -1,0 +1,116 @@
+#pragma once
+// The picture element: one photo in a box. Files in {home}, named after the
+// element's id:
+//   ".image"   the user's picture as copied (JPEG or PNG)
+//   ".imagex"  the picture after pixel edits (JPEG 90), preferred when there
+//   ".flt"     its adjustments (filter file)
+//   ".cac"     the image cache: FULL (oriented crop) and FILT (FULL with
+//              the corrections), both screen-sized
+// Painting only ever draws FILT; the full-size picture is loaded when a
+// rebuild needs it and kept from then on.
+
+#include "document/elements/layout_object.h"
+#include "graphics/imaging/image_properties.h"
+#include "platform/gdiplus/graphics.h"
+
+#include <QImage>
+
+#include <memory>
+
+class TZuImageCache;
+
+// Rebuild flags.
+enum : int {
+    rbReload = 1,      // load the picture file again
+    rbPlacementOnly = 2,
+    rbFull = 4,        // FULL from the picture
+    rbFilter = 8,      // FILT from FULL
+    rbSaveCache = 16,
+    rbRendered = 32,
+    rbKeepInfo = 64,
+    rbEffects = 256,
+};
+
+struct TImagePlacement {
+    // The drawn size in mm and in view pixels.
+    float Width = 0, Height = 0;
+    int PixelWidth = 0, PixelHeight = 0;
+    TRect32 CropRect;
+    // The part of the picture (as shown) actually drawn.
+    TRect32 SourceRect;
+};
+
+class TFBImageObject : public TFBLayoutObject {
+public:
+    TFBImageObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni *Ini,
+                   TLayerCollection *Collection = nullptr);
+    ~TFBImageObject() override;
+
+    void SetTransparency(int Value) override;
+    QString GetHintText() const override;
+    // Params: "assign;<fit 0/1>;<quarter turns>" for a new picture, and/or
+    // "clearcache".
+    bool LoadFromIni(const QString &Params) override;
+    void PaintShape(Bitmap32 &Buffer) override;
+    void SaveToIni() override;
+    void UpdateWarnings() override;
+    void NormalizeIni() override;
+    // "file|fit|turns"; the file is copied in and loaded as a new picture.
+    bool AssignSource(const QString &Source) override;
+    void CopyToClipboard() override;
+    void PasteFromClipboard() override;
+    void AfterTransform() override;
+    void FreeCachedPicture() override;
+
+    void ClearImage(bool Reload);
+    void SetColourMode(quint8 Mode);
+    void SetBrightness(int Value);
+    void SetSharpen(int Value);
+    void SetFitToSize(bool Fit);
+    // Flag 1 left to right, flag 2 top to bottom.
+    void MirrorImage(int Flags);
+    // Kind 1 a quarter turn counter-clockwise, 2 a half turn, 3 clockwise.
+    void RotateImage(int Kind);
+    void SwapWith(TFBImageObject &Other);
+    // False when the picture file cannot be loaded.
+    bool LoadRawBitmap(Bitmap32 *Bitmap = nullptr);
+    void ApplyImageEdit(const Bitmap32 &Bitmap, const TFBImageProperties &Props, bool RecordUndo);
+    void FitRectToImage(QRectF &Rect) const;
+    void GetDrawnSize(float &W, float &H) const;
+    // The effects follow the visible picture.
+    QSizeF EffectBoxSize() const;
+    // Raises EZuError when the picture is needed and cannot be loaded.
+    void Rebuild(int Flags);
+    void BuildCachedBitmap();
+    void GetPlacement(TImagePlacement &P) const;
+    // Saves the picture as a temporary JPEG and assigns it.
+    void PasteBitmap(const QImage &Picture);
+    // What CopyToClipboard puts there: the shown part with every adjustment,
+    // flattened on white; null without a picture.
+    QImage ClipboardPicture();
+
+    // {home}/<id> + Ext; empty for a record without a safe name.
+    QString HomeFile(const QString &Ext) const;
+
+    std::unique_ptr<gdip::ImageAttributes> ImageAttributes;
+    QImage DrawImage;
+    std::unique_ptr<TZuImageCache> ImageCache;
+    TImagePlacement Placement;
+    TFBImageProperties Properties;
+    std::unique_ptr<Bitmap32> FRawBitmap;
+    // FILT with the mask effect drawn over it.
+    Bitmap32 MaskedBitmap;
+
+protected:
+    void Paint(Bitmap32 &Buffer) override;
+
+private:
+    void PrepareDrawImage(const QRect &SourceRect);
+    // The part of FULL with the drawn size in mm.
+    QRectF FullSourceRect(float &W, float &H) const;
+    void DeletePictureFiles();
+    const TFBImageProperties &DefaultProperties() const;
+};
+
+// Fills the "TFBImageObject" factory slot.
+void RegisterImageObjectClass();
