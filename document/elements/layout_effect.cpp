@@ -91,6 +91,17 @@ int PixelsOf(double MM) {
     return v >= 1 && v <= kMaxEffectSide ? static_cast<int>(v) : 0;
 }
 
+// Draws with the picture's alpha scaled by Alpha (0..255).
+gdip::ImageAttributes AlphaAttributes(int Alpha) {
+    gdip::ColorMatrix m{};
+    for (int i = 0; i < 5; ++i)
+        m[i][i] = 1;
+    m[3][3] = static_cast<float>(Alpha) / 255.0f;
+    gdip::ImageAttributes attributes;
+    attributes.SetColorMatrix(m);
+    return attributes;
+}
+
 bool ValidCornerOrder(const QString &Order) {
     if (Order.size() != 4)
         return false;
@@ -636,12 +647,7 @@ void TFBLayoutEffect::Draw(Bitmap32 &Buffer, gdip::Graphics &Graphics) {
         const QPointF centre(w / 2.0 + offset.x(), h / 2.0 + offset.y());
         Graphics.SetTransform(gdip::Matrix(box));
         Graphics.SetInterpolationMode(gdip::InterpolationMode::HighQualityBilinear);
-        gdip::ImageAttributes attributes;
-        gdip::ColorMatrix m{};
-        for (int i = 0; i < 5; ++i)
-            m[i][i] = 1;
-        m[3][3] = ShadowBitmap->MasterAlpha / 255.0f;
-        attributes.SetColorMatrix(m);
+        const gdip::ImageAttributes attributes = AlphaAttributes(ShadowBitmap->MasterAlpha);
         const QRectF source(QPointF(0, 0), QSizeF(ShadowBitmap->Width(), ShadowBitmap->Height()));
         Graphics.DrawImage(ShadowBitmap->Image(), QRectF(centre.x() - bw / 2, centre.y() - bh / 2, bw, bh), source,
                            &attributes);
@@ -663,12 +669,7 @@ void TFBLayoutEffect::Draw(Bitmap32 &Buffer, gdip::Graphics &Graphics) {
                 return;
             Graphics.SetInterpolationMode(gdip::InterpolationMode::HighQualityBilinear);
             const QRectF source(QPointF(0, 0), QSizeF(ShadowBitmap->Width(), ShadowBitmap->Height()));
-            gdip::ImageAttributes attributes;
-            gdip::ColorMatrix m{};
-            for (int i = 0; i < 5; ++i)
-                m[i][i] = 1;
-            m[3][3] = Transparency / 255.0f;
-            attributes.SetColorMatrix(m);
+            const gdip::ImageAttributes attributes = AlphaAttributes(Transparency);
             Graphics.DrawImage(ShadowBitmap->Image(), QRectF(w / 2.0 - dw / 2, h / 2.0 - dh / 2, dw, dh), source,
                                &attributes);
             return;

@@ -228,33 +228,19 @@ void TFBLayoutEffectManager::SetEffectParams(const QString &Command) {
     Changed();
 }
 
-void TFBLayoutEffectManager::FlipEffect(const QString &Command) {
-    QString rest;
-    TFBLayoutEffect *e = Effect(CommandSlot(Command, &rest));
-    if (!e)
-        return;
-    e->CornerOrder = FlipCornerOrder(e->CornerOrder, rest.trimmed().toInt());
-    e->StoreEffect();
-    try {
-        if (e->Kind == ekImage || e->Kind == ekShadow)
-            e->Rebuild(true);
-        if (e->Slot != letShadow)
-            RebuildShadow();
-    } catch (const std::exception &ex) {
-        DebugLog(QStringLiteral("Effect: ") + QString::fromUtf8(ex.what()));
-    }
-    StoreEffects();
-    Changed();
-}
+void TFBLayoutEffectManager::FlipEffect(const QString &Command) { Reorient(Command, FlipCornerOrder); }
 
-void TFBLayoutEffectManager::RotateEffect(const QString &Command) {
+void TFBLayoutEffectManager::RotateEffect(const QString &Command) { Reorient(Command, RotateCornerOrder); }
+
+void TFBLayoutEffectManager::Reorient(const QString &Command, QString (*Change)(const QString &, int)) {
     QString rest;
     TFBLayoutEffect *e = Effect(CommandSlot(Command, &rest));
     if (!e)
         return;
-    e->CornerOrder = RotateCornerOrder(e->CornerOrder, rest.trimmed().toInt());
+    e->CornerOrder = Change(e->CornerOrder, rest.trimmed().toInt());
     e->StoreEffect();
     try {
+        // Pictures and shadows are turned in their pixels; drawings when painted.
         if (e->Kind == ekImage || e->Kind == ekShadow)
             e->Rebuild(true);
         if (e->Slot != letShadow)

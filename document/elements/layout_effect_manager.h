@@ -88,4 +88,6 @@ private:
     // After a change of another slot the shadow follows it.
     void RebuildShadow();
     void Changed();
+    // A new corner order for the slot of "slot|value".
+    void Reorient(const QString &Command, QString (*Change)(const QString &, int));
 };

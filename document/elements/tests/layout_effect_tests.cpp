@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -379,8 +380,9 @@ TEST_F(LayoutEffects, ShadowForOrdersWithItsAlphaChannel) {
     const vtest::ToolResult check = vtest::RunTool(QStringLiteral("pngcheck"), {QStringLiteral("-v"), ach});
     EXPECT_EQ(check.exitCode, 0) << check.out.constData();
     EXPECT_TRUE(check.out.contains("8-bit grayscale")) << check.out.constData();
-    if (vtest::HaveTool(QStringLiteral("jpeginfo")))
+    if (vtest::HaveTool(QStringLiteral("jpeginfo"))) {
         EXPECT_EQ(vtest::RunTool(QStringLiteral("jpeginfo"), {QStringLiteral("-c"), jpeg}).exitCode, 0);
+    }
 
     // The same rendering as a PNG with alpha; ImageMagick takes its alpha out
     // and turns it upside down.
@@ -405,4 +407,44 @@ TEST_F(LayoutEffects, ShadowForOrdersWithItsAlphaChannel) {
         for (int x = 0; x < written.width(); ++x)
             grey += char(qAlpha(written.pixel(x, y)) == 255 ? qGray(written.pixel(x, y)) : 0);
     EXPECT_EQ(grey, alpha.out);
+}
+
+// Every entry of the demo edition's effect library loads onto a clip art and
+// fills the slots its descriptor names.
+TEST_F(LayoutEffects, DemoLibraryEntriesLoad) {
+    const QString lib = QDir::cleanPath(vtest::DataPath(QStringLiteral("../lib/common/effects/effects.lib")));
+    if (!QFileInfo(lib).isFile())
+        GTEST_SKIP() << "the demo edition's content is not built";
+    const struct {
+        const char *entry;
+        QList<int> filled;
+    } cases[] = {{"ovalframe", {3}}, {"paper", {1}},  {"border", {3}},         {"ribbon", {3}},
+                 {"stamp", {}},      {"softshadow", {0}}, {"framedshadow", {0, 3}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        TFBClipartObject &clip = Clipart();
+        TFBLayoutEffectManager &m = *clip.EffectManager;
+        // The stamp is a picture mask: clip art takes no mask slot.
+        EXPECT_EQ(m.LoadEffect(lib + u'|' + QLatin1String(c.entry), QString()), !c.filled.isEmpty());
+        for (int n = 0; n < 4; ++n) {
+            TFBLayoutEffect *e = m.Effect(n);
+            EXPECT_EQ(e != nullptr, c.filled.contains(n)) << n;
+            if (e && e->Kind != ekShadow) {
+                EXPECT_FALSE(e->IsEmpty() && !e->ShadowBitmap) << n;
+            }
+            if (e && e->Kind == ekShadow) {
+                EXPECT_TRUE(e->ShadowBitmap && !e->ShadowBitmap->Empty()) << n;
+            }
+        }
+        if (TFBLayoutEffect *e = m.Effect(letDecoration); e && e->Kind != ekClipart) {
+            EXPECT_TRUE(e->Preview) << "the entry's thumbnail";
+        }
+        // A picture element takes the stamp.
+        if (c.filled.isEmpty()) {
+            m.LoadFromRecord(15);
+            ASSERT_TRUE(m.LoadEffect(lib + QStringLiteral("|stamp"), QString()));
+            ASSERT_TRUE(m.Effect(letMask) && m.Effect(letMask)->ShadowBitmap);
+            EXPECT_EQ(m.Effect(letMask)->DrawFlags, 16);
+        }
+    }
 }
