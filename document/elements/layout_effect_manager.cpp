@@ -34,6 +34,18 @@ int CommandSlot(const QString &Command, QString *Rest = nullptr) {
     return ok && slot >= 0 && slot < 4 ? slot : -1;
 }
 
+// A broken effect file leaves the effect empty.
+void RebuildEffect(TFBLayoutEffect *Effect, bool Force) {
+    if (!Effect)
+        return;
+    try {
+        Effect->Rebuild(Force);
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Effect: ") + QString::fromUtf8(e.what()));
+        Effect->TZuClipart::Clear();
+    }
+}
+
 } // namespace
 
 TFBLayoutEffectManager::TFBLayoutEffectManager(TFBLayoutObject *Owner) : Owner(Owner) {}
@@ -129,11 +141,7 @@ bool TFBLayoutEffectManager::LoadEffectFile(const QString &Descriptor, const QSt
             else
                 slot = TFBLayoutEffect::CreateFromFile(this, params, file, EntryName, LibraryFile,
                                                        static_cast<quint8>(kind), static_cast<quint8>(n), Owner);
-            try {
-                slot->Rebuild(true);
-            } catch (const std::exception &e) {
-                DebugLog(QStringLiteral("Effect: ") + QString::fromUtf8(e.what()));
-            }
+            RebuildEffect(slot.get(), true);
             const QString colour = Params.section(u';', 2, 2).trimmed();
             if (n == letBackground && kind == ekClipart && !colour.isEmpty())
                 slot->SetParams(FormatText(u".col1{fill:%s;}", {colour}));
@@ -239,15 +247,11 @@ void TFBLayoutEffectManager::Reorient(const QString &Command, QString (*Change)(
         return;
     e->CornerOrder = Change(e->CornerOrder, rest.trimmed().toInt());
     e->StoreEffect();
-    try {
-        // Pictures and shadows are turned in their pixels; drawings when painted.
-        if (e->Kind == ekImage || e->Kind == ekShadow)
-            e->Rebuild(true);
-        if (e->Slot != letShadow)
-            RebuildShadow();
-    } catch (const std::exception &ex) {
-        DebugLog(QStringLiteral("Effect: ") + QString::fromUtf8(ex.what()));
-    }
+    // Pictures and shadows are turned in their pixels; drawings when painted.
+    if (e->Kind == ekImage || e->Kind == ekShadow)
+        RebuildEffect(e, true);
+    if (e->Slot != letShadow)
+        RebuildShadow();
     StoreEffects();
     Changed();
 }
@@ -260,30 +264,11 @@ void TFBLayoutEffectManager::ListEffects(QStringList &List, int Slots, bool With
 }
 
 void TFBLayoutEffectManager::RebuildAll(bool Force) {
-    for (int n = 3; n >= 0; --n) {
-        TFBLayoutEffect *e = Effect(n);
-        if (!e)
-            continue;
-        try {
-            e->Rebuild(Force);
-        } catch (const std::exception &ex) {
-            // A broken effect file leaves the effect empty.
-            DebugLog(QStringLiteral("Effect: ") + QString::fromUtf8(ex.what()));
-            e->TZuClipart::Clear();
-        }
-    }
+    for (int n = 3; n >= 0; --n)
+        RebuildEffect(Effect(n), Force);
 }
 
-void TFBLayoutEffectManager::RebuildShadow() {
-    TFBLayoutEffect *shadow = Effect(letShadow);
-    if (!shadow)
-        return;
-    try {
-        shadow->Rebuild(true);
-    } catch (const std::exception &ex) {
-        DebugLog(QStringLiteral("Effect: ") + QString::fromUtf8(ex.what()));
-    }
-}
+void TFBLayoutEffectManager::RebuildShadow() { RebuildEffect(Effect(letShadow), true); }
 
 void TFBLayoutEffectManager::Changed() {
     if (!Owner)
