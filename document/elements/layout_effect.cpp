@@ -220,8 +220,6 @@ void TFBLayoutEffect::CopySource(const QString &FileName) {
         QFile::remove(base + QStringLiteral(".clpc"));
         break;
     case ekScript:
-        if (ScriptEngine())
-            ScriptEngine()->ClearScript();
         CopyOver(ChangeFileExt(FileName, QStringLiteral(".scrp")), base + QStringLiteral(".scrp"));
         QFile::remove(base + QStringLiteral(".clpc"));
         break;
@@ -344,25 +342,25 @@ void TFBLayoutEffect::RunScript() {
         ExtractFromLibrary();
     if (!Exists(script))
         return;
-    LoadScriptFile(script, false);
-    TZuScriptEngine *engine = ScriptEngine();
-    if (!engine)
-        return;
+    // An engine of its own: the editor's holds the style script, which
+    // elements and pages still call.
+    TZuScriptEngine engine;
+    if (!engine.LoadFromFile(script))
+        throw EZuSvgScriptError(QStringLiteral("Effect script: ") + engine.Messages.join(u' '));
     const QSizeF size = ElementSize();
     const auto points = [](double mm) { return FormatWithDot(u"%.3f", {MMToPoints(mm)}); };
-    TZuHashList &p = engine->Properties;
+    TZuHashList &p = engine.Properties;
     p.SetValue(QStringLiteral("x1"), QStringLiteral("0"));
     p.SetValue(QStringLiteral("y1"), QStringLiteral("0"));
     p.SetValue(QStringLiteral("x2"), points(size.width()));
     p.SetValue(QStringLiteral("y2"), points(size.height()));
     p.SetValue(QStringLiteral("d1"), points(Distance));
     p.SetValue(QStringLiteral("color"), ColourText(Color));
+    // The builder writes only into the target's folder (and the project's
+    // and working folders).
     p.SetValue(QStringLiteral("dst"), base);
-    const bool ran = engine->Execute();
-    // The target's folder is writable to scripts only while this one runs.
-    p.Delete(QStringLiteral("dst"));
-    if (!ran)
-        throw EZuSvgScriptError(QStringLiteral("Effect script: ") + engine->Messages.join(u' '));
+    if (!engine.Execute())
+        throw EZuSvgScriptError(QStringLiteral("Effect script: ") + engine.Messages.join(u' '));
 }
 
 void TFBLayoutEffect::ElementChanged() {

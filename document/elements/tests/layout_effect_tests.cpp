@@ -7,6 +7,7 @@
 
 #include "core/environment/placeholders.h"
 #include "core/formats/tests/format_fixtures.h"
+#include "document/editor/fb_script.h"
 #include "document/elements/clipart_object.h"
 #include "document/elements/layout_effect.h"
 #include "document/model/object_ini_keys.h"
@@ -348,7 +349,12 @@ TEST_F(LayoutEffects, DecorationClipsTheContentToItsOpening) {
 TEST_F(LayoutEffects, ScriptedFrameRunsForTheElementsSize) {
     TFBClipartObject &clip = Clipart();
     TFBLayoutEffectManager &m = *clip.EffectManager;
+    // The editor's engine keeps the style script that elements call.
+    ASSERT_TRUE(d_.view.edit->ScriptEngine);
+    const QStringList style = {QStringLiteral("program Style;"), QStringLiteral("begin end.")};
+    d_.view.edit->ScriptEngine->GetScriptLines() = style;
     ASSERT_TRUE(m.LoadEffect(Command("box"), QString()));
+    EXPECT_EQ(d_.view.edit->ScriptEngine->GetScriptLines(), style);
     TFBLayoutEffect *box = m.Effect(letDecoration);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->DrawFlags, 3);
