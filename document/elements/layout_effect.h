@@ -57,6 +57,9 @@ public:
     QString ParamsText() const;
     // The element's size as effects see it, mm.
     QSizeF ElementSize() const;
+    // Paints the drawing (or the picture) over the whole bitmap; FirstShown
+    // shows its first element while it paints.
+    void PaintInto(Bitmap32 &Bitmap, bool FirstShown);
 
     std::unique_ptr<Bitmap32> ShadowBitmap;
     std::unique_ptr<gdip::GraphicsPath> MaskPath;
@@ -84,8 +87,6 @@ private:
     void RunScript();
     // The outline of an element of the drawing, transformed by its matrix.
     void TakeMask(TSVGObject *Object);
-    // Paints the drawing (or the picture) over the whole bitmap.
-    void PaintInto(Bitmap32 &Bitmap, bool FirstShown);
     void ElementChanged();
 };
 

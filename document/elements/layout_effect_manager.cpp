@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRect>
 
 #include <algorithm>
 
@@ -328,6 +329,24 @@ void TFBLayoutEffectManager::ClipToDeco(gdip::Graphics &Graphics, int Mode, floa
     }
     path.Transform(m);
     Graphics.SetClip(path, gdip::CombineMode::Intersect);
+}
+
+void TFBLayoutEffectManager::DrawMask(Bitmap32 &Target, const QRect &Rect) {
+    TFBLayoutEffect *mask = Effect(letMask);
+    const QRect r = Rect.intersected(Target.BoundsRect());
+    if (!mask || r.isEmpty())
+        return;
+    Bitmap32 shape(Rect.width(), Rect.height());
+    shape.Clear(0);
+    mask->PaintInto(shape, false);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        TColor32 *line = Target.ScanLine(y);
+        const TColor32 *m = shape.ScanLine(y - Rect.top());
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const int a = AlphaComponent(line[x]) * AlphaComponent(m[x - Rect.left()]) / 255;
+            line[x] = (line[x] & 0x00FFFFFF) | (TColor32(a) << 24);
+        }
+    }
 }
 
 void TFBLayoutEffectManager::StoreEffects() {

@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 
+class QRect;
 class TFBLayoutEffect;
 class TFBLayoutObject;
 
@@ -74,6 +75,8 @@ public:
     // Graphics draws in control pixels and the element places the mask.
     void ClipToDeco(gdip::Graphics &Graphics, int Mode, float Width, float Height);
     void StoreEffects();
+    // Target's alpha within Rect multiplied by the mask effect stretched to Rect.
+    void DrawMask(Bitmap32 &Target, const QRect &Rect);
     bool IsEffectTypeAllowed(int Slot) const { return Slot >= 0 && Slot < 4 && (AllowedSlots & (1 << Slot)); }
 
     TFBLayoutEffect *Effect(int Slot) const;

@@ -12,6 +12,7 @@
 #include "document/elements/layout_effect.h"
 #include "document/model/object_ini_keys.h"
 #include "document/model/tests/fake_document.h"
+#include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/image_properties.h"
 #include "graphics/vector/svg_style_sheet.h"
 #include "platform/codecs/png_codec.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,18 @@ begin
   b.Free;
 end.
 )";
+
+// A white square in the middle of black, as picture masks are drawn.
+QByteArray MaskJpeg() {
+    QTemporaryDir dir;
+    QImage mask(40, 40, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x)
+            mask.setPixel(x, y, 0xFFFFFFFF);
+    SaveBitmapAsJpeg(mask, dir.filePath(QStringLiteral("m.jpg")), 100, true);
+    return vtest::ReadFileBytes(dir.filePath(QStringLiteral("m.jpg")));
+}
 
 struct Slot {
     int n;
@@ -97,6 +111,7 @@ protected:
                                {{0, 4, "", "0123;255;#FF000000;0;0;2"}, {3, 0, "framedshadow.clp", ""}},
                                {{"framedshadow.clp", FrameDrawing()}}) +
                    EffectEntry("box", {{3, 1, "box.scrp", "0123;255;#FFFF0000;4"}}, {{"box.scrp", kScript}}) +
+                   EffectEntry("stamp", {{2, 3, "stamp.jpg", ""}}, {{"stamp.jpg", MaskJpeg()}}) +
                    EffectEntry("escape", {{3, 0, "../escape.clp", ""}}, {{"escape.clp", FrameDrawing()}}) +
                    EffectEntry("notaneffect", {{3, 0, "notaneffect.clp", ""}},
                                {{"notaneffect.clp", FrameDrawing()}}, "content"));
@@ -453,4 +468,30 @@ TEST_F(LayoutEffects, DemoLibraryEntriesLoad) {
             EXPECT_EQ(m.Effect(letMask)->DrawFlags, 16);
         }
     }
+}
+
+// A picture mask keeps the picture where it is white: the element's own
+// alpha times the mask's, over the part of the picture that is drawn.
+TEST_F(LayoutEffects, PictureMaskCutsThePicturesAlpha) {
+    TFBClipartObject &clip = Clipart();
+    TFBLayoutEffectManager &m = *clip.EffectManager;
+    EXPECT_FALSE(m.LoadEffect(Command("stamp"), QString())); // clip art has no mask slot
+    m.LoadFromRecord(15);
+    ASSERT_TRUE(m.LoadEffect(Command("stamp"), QString()));
+    TFBLayoutEffect *stamp = m.Effect(letMask);
+    ASSERT_TRUE(stamp && stamp->ShadowBitmap);
+    EXPECT_EQ(stamp->DrawFlags, 16);
+    Bitmap32 picture(200, 100);
+    picture.Clear(0xFFFF0000);
+    m.DrawMask(picture, QRect(100, 0, 80, 80));
+    EXPECT_EQ(picture.Pixel(140, 40), 0xFFFF0000u); // the mask's middle
+    EXPECT_EQ(picture.Pixel(105, 5), 0x00FF0000u);  // its black edge
+    EXPECT_EQ(picture.Pixel(50, 50), 0xFFFF0000u);  // outside the rectangle
+    EXPECT_EQ(picture.Pixel(190, 90), 0xFFFF0000u);
+    // A mask turned a quarter keeps its square middle.
+    m.RotateEffect(QStringLiteral("2|1"));
+    picture.Clear(0xFFFF0000);
+    m.DrawMask(picture, QRect(100, 0, 80, 80));
+    EXPECT_EQ(picture.Pixel(140, 40), 0xFFFF0000u);
+    EXPECT_EQ(AlphaComponent(picture.Pixel(175, 75)), 0);
 }
