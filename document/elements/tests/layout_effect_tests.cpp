@@ -439,7 +439,7 @@ TEST_F(LayoutEffects, DemoLibraryEntriesLoad) {
     const struct {
         const char *entry;
         QList<int> filled;
-    } cases[] = {{"ovalframe", {3}}, {"paper", {1}},  {"border", {3}},         {"ribbon", {3}},
+    } cases[] = {{"ovalframe", {3}}, {"paper", {1}},  {"plainframe", {3}},         {"ribbon", {3}},
                  {"stamp", {}},      {"softshadow", {0}}, {"framedshadow", {0, 3}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entry);
