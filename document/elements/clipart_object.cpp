@@ -109,6 +109,7 @@ void TFBClipartObjectBase::PaintDrawing(Bitmap32 &Buffer) {
     const double sx = QLineF(origin, box.map(QPointF(1, 0))).length();
     const double sy = QLineF(origin, box.map(QPointF(0, 1))).length();
     g.ResetTransform();
+    EffectManager->ClipToDeco(g, 1, Width, Height);
     Clipart->PaintTo(g, false, centre.x(), centre.y(), Angle, Width * sx, Height * sy);
     g.ResetTransform();
     g.ResetClip();

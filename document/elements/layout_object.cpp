@@ -306,8 +306,12 @@ void TFBLayoutObject::Reload() {
 }
 
 void TFBLayoutObject::Invalidate() {
-    if (UpdateLock <= 0)
-        RepaintArea(LayerCollection(), GetOutlineBounds());
+    if (UpdateLock > 0)
+        return;
+    // The margin counts working pixels; the view may be zoomed.
+    const double zoom = std::sqrt(std::fabs(Transformation.determinant()));
+    const int m = std::max(0, static_cast<int>(std::ceil(RepaintMargin * (zoom > 0 ? zoom : 1.0)))) - 1;
+    RepaintArea(LayerCollection(), GetOutlineBounds().adjusted(-m, -m, m, m));
 }
 
 void TFBLayoutObject::TransformByHandle(int Handle, float AX, float AY, float W, float H, float A) {

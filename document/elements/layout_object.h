@@ -16,6 +16,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QTransform>
 
@@ -120,6 +121,8 @@ public:
     virtual void PasteFromClipboard() {}
     // Pictures let go of their cached renderings before their files go.
     virtual void FreeCachedPicture() {}
+    // The size the element's effects are made for, mm (pictures: the drawn size).
+    virtual QSizeF EffectBoxSize() const { return {Width, Height}; }
     // 0 top to bottom; 1 and 2 left to right on the element's page.
     virtual void Mirror(quint8 Kind);
     // Page millimetres; nothing is written into the record.
@@ -166,6 +169,9 @@ public:
     // the laid-out height of the text at a size.
     static float PlaceholderFontSize(float W, float H, const std::function<float(float)> &Measure);
 
+    // The world transform of the element's box in millimetres, as effects draw it.
+    QTransform EffectBoxToView() const { return BoxToView(); }
+
     // The editor behind the host, when the host is one.
     TFBEdit *Editor() const;
     // The index of the element's spread in the editor; -1 when unknown.
@@ -192,6 +198,9 @@ public:
     quint8 LayerMode = 0;
     gdip::StringFormat StringFormat;
     int Transparency = 255;
+    // Pixels added around the outline when the element is repainted: its
+    // shadow may reach beyond the box.
+    int RepaintMargin = 4;
     int WidthPx = 0;
     float X = 0;
     float Y = 0;

@@ -291,6 +291,7 @@ void TFBTextObject::Paint(Bitmap32 &Buffer) {
         g.SetTransform(gdip::Matrix(BoxToView()));
         // Text below the box is cut off.
         g.SetClip(QRectF(0, 0, Width, Height), gdip::CombineMode::Intersect);
+        EffectManager->ClipToDeco(g, 0, Width, Height);
         g.DrawImage(Bitmap().Image(), QRectF(0, TextTop(), Width, TextHeight()));
     }
     if (LayerMode != 3)

@@ -42,6 +42,14 @@
 //                   sharpen, brightness, contrast, maskkind, maskname,
 //                   maskcolor, masksize, maskborder]
 //                   a picture's adjustments in its filter file
+//   kind=effects    target=<file.lib>  count=N
+//                   0=<entry name>|<slot>:<kind>:<source>:<params>,...
+//                   one "EFF " entry per line: its descriptor <name>.data
+//                   ([common] template=effect, one [effect<slot>] each)
+//                   and its file by kind: 0 the drawing as <name>.clp, 1
+//                   and 2 the script as <name>.scrp, 3 the drawing in
+//                   white on black as the grey <name>.jpg, 4 none; with a
+//                   thumbnail of the first slot
 //   kind=textdb     source=<texts.txt>  target=<file.lib>
 //                   the text database's container: textdb.dbf/.dbt with one
 //                   RTF text per source line "category|section|line/line"
@@ -56,6 +64,9 @@
 #include "core/environment/placeholders.h"
 #include "editors/text/text_database.h"
 #include "core/formats/container_io.h"
+#include "core/formats/chunk_mgr.h"
+#include "core/formats/library_io.h"
+#include "core/formats/zu_file_stream.h"
 #include "core/util/errors.h"
 #include "core/util/file_utils.h"
 #include "core/util/ini_engine.h"
@@ -64,6 +75,7 @@
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/image_properties.h"
 #include "graphics/imaging/image_tools.h"
+#include "graphics/imaging/pixel_blend.h"
 #include "graphics/imaging/zu_frame.h"
 #include "graphics/script/script_engine.h"
 #include "graphics/script/zu_svg.h"
@@ -206,6 +218,131 @@ void MakeLibrary(const TSection &s) {
         if (check.IsEmpty() || check.Thumbnail() == nullptr)
             throw TContentError(
                 QStringLiteral("entry %1 of %2 does not read back").arg(name, target));
+    }
+}
+
+QByteArray Chunk(const QByteArray &tag, const QByteArray &data) {
+    return tag.leftJustified(4, ' ', true) + Int32(qint32(data.size())) + data;
+}
+
+QByteArray ThumbnailRecord(const Bitmap32 &thumb) {
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    TChunkMgr mgr(&b);
+    mgr.WriteBitmap32(&thumb, true, cifPng, 90);
+    return b.data();
+}
+
+// A FILE chunk as the program embeds files: the base name, then the run.
+QByteArray FileChunkOf(const QString &file) {
+    QTemporaryDir dir;
+    const QString run = dir.filePath(QStringLiteral("run"));
+    {
+        TZuFileStream out(run, TZuFileStream::TMode::Create);
+        out.AddFile(file, kEmbedFlags, ContainerPassword());
+    }
+    const QByteArray name = QFileInfo(file).fileName().toLatin1();
+    return Chunk("FILE", Int32(qint32(name.size())) + name + ReadAll(run));
+}
+
+Bitmap32 DrawingThumbnail(const QString &clip) {
+    TZuClipart doc;
+    doc.LoadFromFile(clip);
+    Bitmap32 thumb(kThumbnailSize, kThumbnailSize);
+    thumb.Clear(0);
+    doc.PaintToBitmap32(thumb, thumb.BoundsRect(), true);
+    return thumb;
+}
+
+void MakeEffects(const TSection &s) {
+    QByteArray entries;
+    QStringList names;
+    const int count = s.Ini.ReadInteger(s.Name, QStringLiteral("count"));
+    for (int i = 0; i < count; ++i) {
+        const QString line = s.Ini.ReadString(s.Name, QString::number(i));
+        const QString name = line.section(u'|', 0, 0).toLower();
+        const QStringList fills = line.section(u'|', 1).split(u',', Qt::SkipEmptyParts);
+        if (name.isEmpty() || name.toLatin1().size() > 16 || fills.isEmpty())
+            throw TContentError(QStringLiteral("[%1] entry %2 is not \"name|slot:kind:source:params,...\"")
+                                    .arg(s.Name)
+                                    .arg(i));
+        QTemporaryDir dir;
+        QString descriptor = QStringLiteral("[common]\r\ntemplate=effect\r\n");
+        QStringList files;
+        Bitmap32 thumb;
+        for (const QString &slot : fills) {
+            const QStringList f = slot.split(u':');
+            const int n = f.value(0).toInt(), kind = f.value(1).toInt();
+            if (f.size() != 4 || n < 0 || n > 3 || kind < 0 || kind > 4)
+                throw TContentError(QStringLiteral("[%1] entry %2: bad slot \"%3\"").arg(s.Name, name, slot));
+            static const char *const suffix[] = {".clp", ".scrp", ".scrp", ".jpg", ""};
+            const QString data = kind == 4 ? QString() : name + QLatin1String(suffix[kind]);
+            const QString file = dir.filePath(data);
+            if (kind == 0) {
+                TZuClipart doc;
+                doc.LoadFromFile(s.Source(f[2]));
+                doc.SaveToFile(file);
+                if (thumb.Empty())
+                    thumb = DrawingThumbnail(file);
+            } else if (kind == 1 || kind == 2) {
+                if (!QFile::copy(s.Source(f[2]), file))
+                    throw TContentError(QStringLiteral("cannot copy %1").arg(f[2]));
+                if (thumb.Empty()) {
+                    // The script draws its thumbnail: a square of 96 points.
+                    TZuScriptEngine engine;
+                    engine.Properties.SetText(QStringLiteral("x1=0|y1=0|x2=96|y2=96|d1=8|color=#FFB08D57"));
+                    engine.Properties.SetValue(QStringLiteral("dst"), dir.filePath(QStringLiteral("thumb")));
+                    if (!engine.LoadFromFile(file) || !engine.Execute())
+                        throw TContentError(QStringLiteral("%1: %2").arg(f[2], engine.Messages.join(u'\n')));
+                    thumb = DrawingThumbnail(dir.filePath(QStringLiteral("thumb.clp")));
+                }
+            } else if (kind == 3) {
+                TZuClipart doc;
+                doc.LoadFromFile(s.Source(f[2]));
+                Bitmap32 mask(400, 400);
+                mask.Clear(0xFF000000);
+                doc.PaintToBitmap32(mask, mask.BoundsRect(), false);
+                SaveBitmapAsJpeg(mask.Image(), file, 95, true);
+                if (thumb.Empty())
+                    thumb.Assign(mask.Image().scaled(kThumbnailSize, kThumbnailSize, Qt::IgnoreAspectRatio,
+                                                     Qt::SmoothTransformation));
+            } else if (thumb.Empty()) {
+                thumb = Bitmap32(kThumbnailSize, kThumbnailSize);
+                thumb.Clear(0);
+                thumb.FillRect(QRect(20, 20, 56, 56), 0xFF000000);
+                MakeBlurredShadow(thumb, 0xFF000000, 6);
+            }
+            if (!data.isEmpty())
+                files << file;
+            descriptor += QStringLiteral("[effect%1]\r\ndata=%2\r\ndatatype=%3\r\nparams=%4\r\n")
+                              .arg(n)
+                              .arg(data)
+                              .arg(kind)
+                              .arg(f[3]);
+        }
+        const QString data = dir.filePath(name + QStringLiteral(".data"));
+        if (!WriteFileAtomically(data, descriptor.toUtf8()))
+            throw TContentError(QStringLiteral("cannot write %1").arg(data));
+        QByteArray chunks = Chunk("THUM", ThumbnailRecord(thumb)) + FileChunkOf(data);
+        for (const QString &file : files)
+            chunks += FileChunkOf(file);
+        entries += QByteArray("EFF ") + Int32(qint32(chunks.size())) + QByteArray("\x01\x00", 2) +
+                   name.toLatin1().leftJustified(16, '\0', true) + chunks;
+        names << name;
+    }
+    const QByteArray file = QByteArray("LIB ") + Int32(qint32(entries.size())) + QByteArray("\x02\x00", 2) +
+                            QByteArray(12, '\0') + entries;
+    const QString target = s.Target();
+    if (!WriteFileAtomically(target, file))
+        throw TContentError(QStringLiteral("cannot write %1").arg(target));
+    QTemporaryDir check;
+    for (const QString &name : names) {
+        TZuLibReader reader(target);
+        QStringList list;
+        if (!reader.ExtractEntryFiles(name, QByteArrayLiteral("EFF "), &list, check.path()) ||
+            !QFileInfo(check.filePath(name + QStringLiteral(".data"))).isFile() ||
+            !reader.ReadThumbnail(name, QByteArrayLiteral("EFF ")))
+            throw TContentError(QStringLiteral("entry %1 of %2 does not read back").arg(name, target));
     }
 }
 
@@ -584,7 +721,7 @@ const std::map<QString, std::function<void(const TSection &)>> &Kinds() {
         {QStringLiteral("frame"), MakeFrame},     {QStringLiteral("template"), MakeTemplate},
         {QStringLiteral("mask"), MakeMask},       {QStringLiteral("photo"), MakePhoto},
         {QStringLiteral("filter"), MakeFilter},   {QStringLiteral("textdb"), MakeTextDatabase},
-        {QStringLiteral("owntexts"), MakeOwnTexts},
+        {QStringLiteral("owntexts"), MakeOwnTexts}, {QStringLiteral("effects"), MakeEffects},
     };
     return kinds;
 }
