@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(
   cmake ninja-build g++ ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-webengine-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-webengine-dev libqt6webenginecore6-bin
   zlib1g-dev libbz2-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev
   libopenjp2-7-dev libssl-dev libzip-dev libcurl4-openssl-dev libhunspell-dev
   libqrencode-dev libsane-dev libburn-dev libisofs-dev libexif-dev libfontconfig-dev
@@ -20,7 +20,7 @@ test_pkgs=(
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin units python3-shapely xclip python3-roman
   hunspell hunspell-en-us hunspell-en-gb hunspell-he
 )
-run_pkgs=(libqt6webenginecore6-bin fonts-dejavu-core fonts-liberation culmus hunspell-en-us hunspell-en-gb hunspell-he)
+run_pkgs=(fonts-dejavu-core fonts-liberation culmus hunspell-en-us hunspell-en-gb hunspell-he)
 # clang with its sanitizer and libFuzzer run-times, for scripts/fuzz.sh.
 fuzz_pkgs=(clang libclang-rt-14-dev)
 
