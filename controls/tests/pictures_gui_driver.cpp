@@ -1,0 +1,184 @@
+// Pictures on a real page view, in the demo installation's environment and
+// language: the edition's generated photographs filled, fitted, turned and
+// mirrored, wearing the demo effect library's shadow, background, mask and
+// decorations. Commands: "size" fits the spread into the view; "photos"
+// reports "photo NAME WIDTH HEIGHT" for each photograph used;
+// "copy FILE" assigns FILE to a picture of 80 x 60 mm, crops it to
+// (100, 50)-(500, 350), tones it grey and copies it to the clipboard, then
+// reports "copied WIDTH HEIGHT".
+
+#include "controls/tests/edition_gui_driver.h"
+#include "controls/views/img_view32.h"
+#include "core/environment/placeholders.h"
+#include "core/startup/environment.h"
+#include "document/editor/fb_edit.h"
+#include "document/elements/fb_objects.h"
+#include "document/elements/image_object.h"
+#include "document/elements/layout_effect_manager.h"
+#include "document/model/object_ini.h"
+#include "tests/support/gui_driver.h"
+
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+class ScenePage : public TFBObjectPage {
+public:
+    explicit ScenePage(float offset) : offset_(offset) {}
+    ~ScenePage() override {
+        while (!records_.empty())
+            records_.pop_back();
+    }
+    QList<TFBObjectIni *> RecordList() const override {
+        QList<TFBObjectIni *> out;
+        for (const auto &r : records_)
+            out << r.get();
+        return out;
+    }
+    void AddRecord(std::unique_ptr<TFBObjectIni> Record) override { records_.push_back(std::move(Record)); }
+    std::unique_ptr<TFBObjectIni> ReleaseRecord(TFBObjectIni *Record) override {
+        for (auto it = records_.begin(); it != records_.end(); ++it)
+            if (it->get() == Record) {
+                auto r = std::move(*it);
+                records_.erase(it);
+                return r;
+            }
+        return nullptr;
+    }
+    void RemoveRecord(TFBObjectIni *Record) override { ReleaseRecord(Record).reset(); }
+    float GetOffset() const override { return offset_; }
+    TFBSpreadPlace GetSpread() const override { return place; }
+    TFBSpreadPlace place;
+    std::vector<std::unique_ptr<TFBObjectIni>> records_;
+
+private:
+    float offset_;
+};
+
+class SceneSpread : public TFBSpread {
+public:
+    SceneSpread() : left(0), right(306) {
+        left.place = right.place = TFBSpreadPlace{&left, &right, 2, false, 612};
+    }
+    TFBSpreadPlace Place() const override { return left.place; }
+    ScenePage left, right;
+};
+
+const char *const kPhotos[] = {"landscape", "portrait", "square", "panorama", "small"};
+
+QString Photo(const char *name) {
+    return ExpandPath(QStringLiteral("{common}/photos/") + QLatin1String(name) + QStringLiteral(".jpg"));
+}
+
+} // namespace
+
+VGUI_SCENE(pictures) {
+    if (!StartEdition())
+        return;
+    const bool hebrew = RightToLeftLayout();
+    InitFBObjectsUnit();
+    static QTemporaryDir home;
+    RegisterVirtualPath(QStringLiteral("home"), home.path(), 0);
+
+    auto *window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Pictures"));
+    window->setLayoutDirection(hebrew ? Qt::RightToLeft : Qt::LeftToRight);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new TImgView32(window);
+    layout->addWidget(view);
+    window->resize(1100, 640);
+    TImage32 &image = view->Image();
+    image.Color = 0xFF8A9199;
+    image.PaintStages().Clear();
+    image.PaintStages().Add(PST_CLEAR_BUFFER);
+    image.PaintStages().Add(PST_DRAW_BITMAP);
+    image.PaintStages().Add(PST_DRAW_LAYERS, LOB_VISIBLE);
+    image.StagesChanged();
+
+    auto *edit = new TFBEdit(&image, &image.Layers());
+    QObject::connect(window, &QObject::destroyed, [edit] { delete edit; });
+    edit->Spreads.push_back(std::make_unique<SceneSpread>());
+    edit->CurrentSpread = 0;
+    auto *spread = static_cast<SceneSpread *>(edit->Spreads.back().get());
+    for (TFBBookPart &p : edit->BookFormat.Parts) {
+        p.Width = 306;
+        p.Height = 306;
+        p.BleedX = 3;
+        p.BleedY = 3;
+    }
+    edit->BookFormat.CenterZone = 10;
+    edit->SetViewExtras(4 | 16);
+    edit->LoadSettings();
+
+    const QString library = ExpandPath(QStringLiteral("{effect}/effects.lib|"));
+    const auto add = [edit](ScenePage &page, const QString &position) {
+        auto record = std::make_unique<TFBObjectIni>(edit, QString(), otImage, -1, &page);
+        record->WriteValue(QStringLiteral("position"), position);
+        TFBObjectIni *r = record.get();
+        page.AddRecord(std::move(record));
+        return static_cast<TFBImageObject *>(r->CreateLayer(&edit->LayerImage, 0));
+    };
+    const auto picture = [&](ScenePage &page, const QString &position, const char *photo, const QString &extra,
+                             const QStringList &effects) {
+        TFBImageObject *p = add(page, position);
+        if (!p->AssignSource(Photo(photo) + extra))
+            vgui::Report({QStringLiteral("error"), QStringLiteral("assign"), QLatin1String(photo)});
+        for (const QString &e : effects)
+            if (!p->EffectManager->LoadEffect(library + e, QString()))
+                vgui::Report({QStringLiteral("error"), QStringLiteral("effect"), e});
+        return p;
+    };
+    // Left page: filled with a soft shadow, fitted on paper, turned behind
+    // the stamp's mask, mirrored in an oval frame.
+    picture(spread->left, QStringLiteral("80;80;110;80;0"), "landscape", QString(), {QStringLiteral("softshadow")});
+    picture(spread->left, QStringLiteral("220;80;100;100;0"), "panorama", QStringLiteral("|1"),
+            {QStringLiteral("paper"), QStringLiteral("plainframe")});
+    picture(spread->left, QStringLiteral("85;210;90;90;25"), "square", QString(),
+            {QStringLiteral("stamp"), QStringLiteral("softshadow")});
+    picture(spread->left, QStringLiteral("220;220;100;80;0"), "landscape", QString(), {QStringLiteral("ovalframe")})
+        ->MirrorImage(1);
+    // Right page: a portrait fitted and a quarter turn, a ribbon, a frame
+    // with its own shadow, and the small photograph mirrored upside down.
+    picture(spread->right, QStringLiteral("80;100;90;130;0"), "portrait", QStringLiteral("|1|1"),
+            {QStringLiteral("ribbon"), QStringLiteral("softshadow")});
+    picture(spread->right, QStringLiteral("220;90;110;90;-15"), "small", QString(), {QStringLiteral("framedshadow")});
+    TFBImageObject *flipped = picture(spread->right, QStringLiteral("150;240;200;70;0"), "panorama", QString(),
+                                      {QStringLiteral("paper"), QStringLiteral("plainframe")});
+    flipped->MirrorImage(2);
+    edit->ArrangeLayers(1);
+
+    auto copies = std::make_shared<std::vector<TFBImageObject *>>();
+    vgui::OnCommand([edit, &image, spread, add, copies](const QStringList &fields) {
+        const QString command = fields.value(0);
+        if (command == u"size") {
+            edit->SetWorkspaceSize(40, 40, 306, 612);
+            image.Changed();
+            vgui::Report({QStringLiteral("sized")});
+        } else if (command == u"photos") {
+            for (const char *name : kPhotos) {
+                const QSize s = QImageReader(Photo(name)).size();
+                vgui::Report({QStringLiteral("photo"), QLatin1String(name), QString::number(s.width()),
+                              QString::number(s.height())});
+            }
+        } else if (command == u"copy") {
+            TFBImageObject *p = add(spread->right, QStringLiteral("150;150;80;60;0"));
+            copies->push_back(p);
+            if (!p->AssignSource(fields.value(1))) {
+                vgui::Report({QStringLiteral("copied"), QStringLiteral("0"), QStringLiteral("0")});
+                return;
+            }
+            p->Properties.CropRect = {100, 50, 500, 350};
+            p->Properties.Toning = tnGrey;
+            p->Rebuild(rbFull | rbFilter);
+            p->CopyToClipboard();
+            const QImage shown = p->ClipboardPicture();
+            image.Changed();
+            vgui::Report({QStringLiteral("copied"), QString::number(shown.width()), QString::number(shown.height())});
+        }
+    });
+    vgui::ShowAndReport(window, QStringLiteral("pictures"));
+}
