@@ -14,6 +14,7 @@
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
 #include "document/elements/image_object.h"
+#include "document/editor/tests/editor_fixture.h"
 #include "document/elements/layout_effect_manager.h"
 #include "document/model/object_ini.h"
 #include "tests/support/gui_driver.h"
@@ -24,48 +25,6 @@
 #include <QWidget>
 
 namespace {
-
-class ScenePage : public TFBObjectPage {
-public:
-    explicit ScenePage(float offset) : offset_(offset) {}
-    ~ScenePage() override {
-        while (!records_.empty())
-            records_.pop_back();
-    }
-    QList<TFBObjectIni *> RecordList() const override {
-        QList<TFBObjectIni *> out;
-        for (const auto &r : records_)
-            out << r.get();
-        return out;
-    }
-    void AddRecord(std::unique_ptr<TFBObjectIni> Record) override { records_.push_back(std::move(Record)); }
-    std::unique_ptr<TFBObjectIni> ReleaseRecord(TFBObjectIni *Record) override {
-        for (auto it = records_.begin(); it != records_.end(); ++it)
-            if (it->get() == Record) {
-                auto r = std::move(*it);
-                records_.erase(it);
-                return r;
-            }
-        return nullptr;
-    }
-    void RemoveRecord(TFBObjectIni *Record) override { ReleaseRecord(Record).reset(); }
-    float GetOffset() const override { return offset_; }
-    TFBSpreadPlace GetSpread() const override { return place; }
-    TFBSpreadPlace place;
-    std::vector<std::unique_ptr<TFBObjectIni>> records_;
-
-private:
-    float offset_;
-};
-
-class SceneSpread : public TFBSpread {
-public:
-    SceneSpread() : left(0), right(306) {
-        left.place = right.place = TFBSpreadPlace{&left, &right, 2, false, 612};
-    }
-    TFBSpreadPlace Place() const override { return left.place; }
-    ScenePage left, right;
-};
 
 const char *const kPhotos[] = {"landscape", "portrait", "square", "panorama", "small"};
 
@@ -101,9 +60,9 @@ VGUI_SCENE(pictures) {
 
     auto *edit = new TFBEdit(&image, &image.Layers());
     QObject::connect(window, &QObject::destroyed, [edit] { delete edit; });
-    edit->Spreads.push_back(std::make_unique<SceneSpread>());
+    edit->Spreads.push_back(std::make_unique<etest::Spread>(*edit, 2, 306));
     edit->CurrentSpread = 0;
-    auto *spread = static_cast<SceneSpread *>(edit->Spreads.back().get());
+    auto *spread = static_cast<etest::Spread *>(edit->Spreads.back().get());
     for (TFBBookPart &p : edit->BookFormat.Parts) {
         p.Width = 306;
         p.Height = 306;
@@ -115,14 +74,12 @@ VGUI_SCENE(pictures) {
     edit->LoadSettings();
 
     const QString library = ExpandPath(QStringLiteral("{effect}/effects.lib|"));
-    const auto add = [edit](ScenePage &page, const QString &position) {
-        auto record = std::make_unique<TFBObjectIni>(edit, QString(), otImage, -1, &page);
-        record->WriteValue(QStringLiteral("position"), position);
-        TFBObjectIni *r = record.get();
-        page.AddRecord(std::move(record));
-        return static_cast<TFBImageObject *>(r->CreateLayer(&edit->LayerImage, 0));
+    const auto add = [edit](etest::Page &page, const QString &position) {
+        TFBObjectIni &r = page.Add(otImage);
+        r.WriteValue(QStringLiteral("position"), position);
+        return static_cast<TFBImageObject *>(r.CreateLayer(&edit->LayerImage, 0));
     };
-    const auto picture = [&](ScenePage &page, const QString &position, const char *photo, const QString &extra,
+    const auto picture = [&](etest::Page &page, const QString &position, const char *photo, const QString &extra,
                              const QStringList &effects) {
         TFBImageObject *p = add(page, position);
         if (!p->AssignSource(Photo(photo) + extra))
