@@ -37,26 +37,13 @@ QString Photo(const char *name) {
 VGUI_SCENE(pictures) {
     if (!StartEdition())
         return;
-    const bool hebrew = RightToLeftLayout();
     InitFBObjectsUnit();
     static QTemporaryDir home;
     RegisterVirtualPath(QStringLiteral("home"), home.path(), 0);
 
-    auto *window = new QWidget;
-    window->setWindowTitle(QStringLiteral("Pictures"));
-    window->setLayoutDirection(hebrew ? Qt::RightToLeft : Qt::LeftToRight);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new TImgView32(window);
-    layout->addWidget(view);
-    window->resize(1100, 640);
+    QWidget *window = nullptr;
+    TImgView32 *view = PageViewWindow(QStringLiteral("Pictures"), window);
     TImage32 &image = view->Image();
-    image.Color = 0xFF8A9199;
-    image.PaintStages().Clear();
-    image.PaintStages().Add(PST_CLEAR_BUFFER);
-    image.PaintStages().Add(PST_DRAW_BITMAP);
-    image.PaintStages().Add(PST_DRAW_LAYERS, LOB_VISIBLE);
-    image.StagesChanged();
 
     auto *edit = new TFBEdit(&image, &image.Layers());
     QObject::connect(window, &QObject::destroyed, [edit] { delete edit; });
