@@ -6,3 +6,11 @@
 
 // False when the environment could not be set up (reported as "error").
 bool StartEdition();
+
+class QString;
+class QWidget;
+class TImgView32;
+
+// A window of Title (in the language's direction) filled by a page view that
+// draws its layers on grey; Window receives the window.
+TImgView32 *PageViewWindow(const QString &Title, QWidget *&Window);

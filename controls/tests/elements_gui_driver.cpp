@@ -72,26 +72,13 @@ public:
 VGUI_SCENE(elements) {
     if (!StartEdition())
         return;
-    const bool hebrew = RightToLeftLayout();
     InitFBObjectsUnit();
     static QTemporaryDir home;
     RegisterVirtualPath(QStringLiteral("home"), home.path(), 0);
 
-    auto *window = new QWidget;
-    window->setWindowTitle(QStringLiteral("Elements"));
-    window->setLayoutDirection(hebrew ? Qt::RightToLeft : Qt::LeftToRight);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new TImgView32(window);
-    layout->addWidget(view);
-    window->resize(1100, 640);
+    QWidget *window = nullptr;
+    TImgView32 *view = PageViewWindow(QStringLiteral("Elements"), window);
     TImage32 &image = view->Image();
-    image.Color = 0xFF8A9199;
-    image.PaintStages().Clear();
-    image.PaintStages().Add(PST_CLEAR_BUFFER);
-    image.PaintStages().Add(PST_DRAW_BITMAP);
-    image.PaintStages().Add(PST_DRAW_LAYERS, LOB_VISIBLE);
-    image.StagesChanged();
 
     auto *edit = new TFBEdit(&image, &image.Layers());
     // The overview's layer observes a record of the editor's: it goes first.
