@@ -224,6 +224,14 @@ protected:
         EXPECT_TRUE(img.save(f, "JPEG", 90));
         return f;
     }
+    // No spread shown: the element layers go with the view's.
+    void HideSpread() {
+        for (size_t i = 0; i < E().Spreads.size(); ++i)
+            for (TFBObjectIni *r : S(static_cast<int>(i)).Left->RecordList() + S(static_cast<int>(i)).Right->RecordList())
+                r->FreeLayer();
+        E().LayerImage.Clear();
+        E().CurrentSpread = -1;
+    }
     // The picture element of a record, made when the record has none.
     TFBImageObject *Picture(TFBObjectIni &r) {
         if (!r.Layer)
@@ -572,7 +580,7 @@ TEST_F(SpreadUndo, RandomSequencesUndoAndRedoExactly) {
             return found.isEmpty() ? nullptr : found[static_cast<qsizetype>(rng() % found.size())];
         };
         for (int step = 0; step < 18; ++step) {
-            E().CurrentSpread = -1;
+            HideSpread();
             // Picture steps run on the current spread, whose records have
             // their elements, and are undone there.
             int current = -1;
@@ -631,7 +639,7 @@ TEST_F(SpreadUndo, RandomSequencesUndoAndRedoExactly) {
             case 7: {
                 // A new picture records the spread it lands on.
                 current = middle();
-                E().CurrentSpread = current;
+                E().Navigate(current, false);
                 TFBAction action(E(), 18);
                 E().RecordUndo(1, 0, QString::number(current));
                 TFBDoublePage &s = S(current);
@@ -648,7 +656,7 @@ TEST_F(SpreadUndo, RandomSequencesUndoAndRedoExactly) {
                 for (int i = 0; i < static_cast<int>(E().Spreads.size()); ++i)
                     if (r->Page == S(i).Left.get() || r->Page == S(i).Right.get())
                         current = i;
-                E().CurrentSpread = current;
+                E().Navigate(current, false);
                 TFBImageObject *p = Picture(*r);
                 ASSERT_NE(p, nullptr);
                 if (op == 8) {
@@ -690,7 +698,7 @@ TEST_F(SpreadUndo, PicturesComeBackWithTheirFiles) {
     VTEST_REQUIRE_TOOL("cmp");
     Build(4);
     std::mt19937 rng(7);
-    E().CurrentSpread = 2;
+    E().Navigate(2, false);
     TFBImageObject &p = AddPicture(*S(2).Left, rng);
     const QString id = p.Ini->Id;
     EditPicture(p, rng, false);
