@@ -495,13 +495,7 @@ TFBObjectIni *TFBEdit::AddObjectFromIni(const TZuMemIniFile &IniFile, const QStr
     {
         // The record takes back its own place in the z-order: the others
         // keep theirs.
-        const quint8 busy = busyState_;
-        busyState_ = bsBatch;
-        struct Restore {
-            TFBEdit *edit;
-            quint8 busy;
-            ~Restore() { edit->SetBusyState(busy); }
-        } restore{this, busy};
+        TFBBatchState batch(*this);
         record = TFBObjectIni::CreateFromSection(this, Section, IniFile, index, page);
     }
     TFBObjectIni *ref = record.get();

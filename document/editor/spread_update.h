@@ -42,3 +42,19 @@ private:
     TFBEditorUpdate editor_;
     TFBStripUpdate strip_;
 };
+
+// A batch for the scope: records loaded meanwhile take back their own place
+// in the z-order and leave the others' places as they are.
+class TFBBatchState {
+public:
+    explicit TFBBatchState(TFBEdit &Edit) : edit_(Edit), busy_(static_cast<quint8>(Edit.BusyState())) {
+        edit_.SetBusyState(bsBatch);
+    }
+    ~TFBBatchState() { edit_.SetBusyState(busy_); }
+    TFBBatchState(const TFBBatchState &) = delete;
+    TFBBatchState &operator=(const TFBBatchState &) = delete;
+
+private:
+    TFBEdit &edit_;
+    quint8 busy_;
+};

@@ -212,7 +212,11 @@ void TFBEdit::ApplySnapshotFile(const TZuMemIniFile &File, const QString &Folder
             TFBDoublePage *s = SpreadAt(i);
             if (!s)
                 continue;
-            s->LoadWithFiles(File, Folder);
+            {
+                // Each record takes back its own place in the z-order.
+                TFBBatchState batch(*this);
+                s->LoadWithFiles(File, Folder);
+            }
             if (i == CurrentSpread)
                 s->CreateLayers(this, &LayerImage, 0);
             else if (Navigator)

@@ -23,12 +23,14 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -641,6 +643,29 @@ void TFBImageObject::RotateImage(int Kind) {
     Invalidate();
 }
 
+// The effect files of one slot are named after the element's id; when two
+// elements exchange ids, they exchange these files so that each box keeps
+// its own effects.
+static void SwapEffectFiles(const QString &Id1, const QString &Id2) {
+    const QString home = ElementHomeFolder();
+    if (home.isEmpty())
+        return;
+    const auto move = [&](const QString &From, const QString &To) {
+        for (const QString &f : ElementFiles(home, From)) {
+            const QString target = home + u'/' + To + QFileInfo(f).fileName().mid(From.size());
+            QFile::remove(target);
+            QFile::rename(f, target);
+        }
+    };
+    for (int n = 0; n < 4; ++n) {
+        const QString slot = QStringLiteral(".e") + QString::number(n);
+        const QString parked = Id1 + slot + QStringLiteral("swap");
+        move(Id1 + slot, parked);
+        move(Id2 + slot, Id1 + slot);
+        move(parked, Id2 + slot);
+    }
+}
+
 void TFBImageObject::SwapWith(TFBImageObject &Other) {
     if (&Other == this || !Ini || !Other.Ini)
         return;
@@ -655,6 +680,7 @@ void TFBImageObject::SwapWith(TFBImageObject &Other) {
     // The files stay with the ids, so each record takes the other's id and
     // the other's "data" (the same as its own with the id replaced, and
     // right too when one of them has no picture).
+    SwapEffectFiles(id1, id2);
     Ini->Id = id2;
     Ini->WriteValue(objectkeys::Data, data2);
     Ini->WriteValue(kSource, source2);
@@ -670,7 +696,14 @@ void TFBImageObject::SwapWith(TFBImageObject &Other) {
 }
 
 void TFBImageObject::ApplyImageEdit(const Bitmap32 &Bitmap, const TFBImageProperties &Props, bool RecordUndo) {
-    (void)RecordUndo;
+    // The edit is one undo step of its own; inside another action the outer
+    // one keeps its snapshot.
+    std::optional<TFBAction> action;
+    if (TFBEdit *e = RecordUndo && Ini ? Editor() : nullptr) {
+        action.emplace(*e, 17);
+        if (action->Opened())
+            e->RecordUndo(1, 2, Ini->Id);
+    }
     int flags = rbFull | rbFilter;
     TFBImageProperties props = Props;
     if (props.EditedFlag) {

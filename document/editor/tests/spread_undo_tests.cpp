@@ -12,6 +12,8 @@
 #include "core/i18n/language_source.h"
 #include "document/editor/spread_navigator.h"
 #include "document/elements/fb_objects.h"
+#include "document/elements/image_object.h"
+#include "document/elements/layout_effect_manager.h"
 #include "document/model/double_page.h"
 #include "document/model/element_files.h"
 #include "tests/support/test_support.h"
@@ -20,6 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -210,8 +213,55 @@ protected:
         return ref;
     }
 
+    // A small photo of four colours, different for every call.
+    QString PictureFile(std::mt19937 &rng) {
+        QImage img(96 + static_cast<int>(rng() % 64), 72, QImage::Format_RGB32);
+        const QRgb c[4] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb(int(rng() % 256), 230, 0)};
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, c[(x * 2 / img.width()) + 2 * (y * 2 / img.height())]);
+        const QString f = Path(QStringLiteral("photo%1.jpg").arg(++photos_));
+        EXPECT_TRUE(img.save(f, "JPEG", 90));
+        return f;
+    }
+    // No spread shown: the element layers go with the view's.
+    void HideSpread() {
+        for (size_t i = 0; i < E().Spreads.size(); ++i)
+            for (TFBObjectIni *r : S(static_cast<int>(i)).Left->RecordList() + S(static_cast<int>(i)).Right->RecordList())
+                r->FreeLayer();
+        E().LayerImage.Clear();
+        E().CurrentSpread = -1;
+    }
+    // The picture element of a record, made when the record has none.
+    TFBImageObject *Picture(TFBObjectIni &r) {
+        if (!r.Layer)
+            r.CreateLayer(&E().LayerImage, 0);
+        return dynamic_cast<TFBImageObject *>(r.Layer.get());
+    }
+    // A picture element with its photo on the page.
+    TFBImageObject &AddPicture(TFBObjectPage &page, std::mt19937 &rng) {
+        RegisterImageObjectClass();
+        auto r = std::make_unique<TFBObjectIni>(&E(), QString(), otImage, -1, &page);
+        TFBObjectIni &ref = *r;
+        ref.WriteValue(QStringLiteral("index"), static_cast<int>(rng() % 20 + 3));
+        ref.WriteValue(QStringLiteral("position"), QStringLiteral("%1;90;50;40;0").arg(rng() % 150 + 20));
+        page.AddRecord(std::move(r));
+        TFBImageObject *p = Picture(ref);
+        EXPECT_TRUE(p && p->AssignSource(PictureFile(rng)));
+        return *p;
+    }
+    // An edit of the image editor: a new picture and brighter.
+    void EditPicture(TFBImageObject &p, std::mt19937 &rng, bool RecordUndo) {
+        TFBImageProperties props = p.Properties;
+        props.EditedFlag = true;
+        props.Brightness = static_cast<qint32>(rng() % 60) - 30;
+        QImage img(QImage(PictureFile(rng)).convertToFormat(QImage::Format_ARGB32));
+        p.ApplyImageEdit(Bitmap32(img), props, RecordUndo);
+    }
+
     std::unique_ptr<etest::EditorView> v_;
     RecordingNavigator nav_;
+    int photos_ = 0;
     QString language_;
 };
 
@@ -518,10 +568,24 @@ TEST_F(SpreadUndo, RandomSequencesUndoAndRedoExactly) {
             const int n = static_cast<int>(E().Spreads.size());
             return 2 + static_cast<int>(rng() % static_cast<unsigned>(std::max(1, n - 3)));
         };
-        for (int step = 0; step < 14; ++step) {
-            E().CurrentSpread = -1;
+        QStringList pictures;
+        // A random record of the list that is still in the book.
+        const auto pick = [&](const QStringList &list) -> TFBObjectIni * {
+            QList<TFBObjectIni *> found;
+            for (const QString &id : list) {
+                TFBObjectIni *r = nullptr;
+                if (E().FindObjectIni(id, r))
+                    found << r;
+            }
+            return found.isEmpty() ? nullptr : found[static_cast<qsizetype>(rng() % found.size())];
+        };
+        for (int step = 0; step < 18; ++step) {
+            HideSpread();
+            // Picture steps run on the current spread, whose records have
+            // their elements, and are undone there.
+            int current = -1;
             const BookState before = State();
-            const int op = static_cast<int>(rng() % 7);
+            const int op = static_cast<int>(rng() % 10);
             SCOPED_TRACE(op);
             switch (op) {
             case 0:
@@ -556,15 +620,10 @@ TEST_F(SpreadUndo, RandomSequencesUndoAndRedoExactly) {
             }
             case 5:
             case 6: {
-                TFBObjectIni *r = nullptr;
-                QString id;
-                for (const QString &candidate : ids)
-                    if (E().FindObjectIni(candidate, r)) {
-                        id = candidate;
-                        break;
-                    }
-                if (id.isEmpty())
+                TFBObjectIni *r = pick(ids);
+                if (!r)
                     continue;
+                const QString id = r->Id;
                 TFBAction action(E(), op == 5 ? 5 : 10);
                 E().RecordUndo(1, op == 5 ? 9 : 2, id);
                 if (op == 5) {
@@ -577,8 +636,44 @@ TEST_F(SpreadUndo, RandomSequencesUndoAndRedoExactly) {
                 }
                 break;
             }
+            case 7: {
+                // A new picture records the spread it lands on.
+                current = middle();
+                E().Navigate(current, false);
+                TFBAction action(E(), 18);
+                E().RecordUndo(1, 0, QString::number(current));
+                TFBDoublePage &s = S(current);
+                TFBImageObject &p = AddPicture(rng() % 2 ? *s.Left : *s.Right, rng);
+                ids << p.Ini->Id;
+                pictures << p.Ini->Id;
+                break;
             }
-            E().CurrentSpread = -1;
+            case 8:
+            case 9: {
+                TFBObjectIni *r = pick(pictures);
+                if (!r)
+                    continue;
+                for (int i = 0; i < static_cast<int>(E().Spreads.size()); ++i)
+                    if (r->Page == S(i).Left.get() || r->Page == S(i).Right.get())
+                        current = i;
+                E().Navigate(current, false);
+                TFBImageObject *p = Picture(*r);
+                ASSERT_NE(p, nullptr);
+                if (op == 8) {
+                    EditPicture(*p, rng, true);
+                    break;
+                }
+                const int turn = static_cast<int>(rng() % 5);
+                TFBAction action(E(), turn < 2 ? 21 : 20);
+                E().RecordUndo(1, 2, r->Id);
+                if (turn < 2)
+                    p->MirrorImage(turn + 1);
+                else
+                    p->RotateImage(turn - 1);
+                break;
+            }
+            }
+            E().CurrentSpread = current;
             const BookState after = State();
             E().Undo();
             ASSERT_TRUE(State() == before) << Diff(State(), before) << "undo, step " << step;
@@ -593,6 +688,138 @@ TEST_F(SpreadUndo, RandomSequencesUndoAndRedoExactly) {
             EXPECT_EQ(E().ActionLevel(), 0);
         }
     }
+}
+
+// A picture with an edited copy, a turned crop, its cache and a decoration
+// slot: deleting it and undoing brings every file back byte for byte; an
+// edit of the image editor is one step of its own, except inside another
+// action; swapping two pictures comes back with the spread.
+TEST_F(SpreadUndo, PicturesComeBackWithTheirFiles) {
+    VTEST_REQUIRE_TOOL("cmp");
+    Build(4);
+    std::mt19937 rng(7);
+    E().Navigate(2, false);
+    TFBImageObject &p = AddPicture(*S(2).Left, rng);
+    const QString id = p.Ini->Id;
+    EditPicture(p, rng, false);
+    p.MirrorImage(1);
+    const QString lib = QDir::cleanPath(vtest::DataPath(QStringLiteral("../lib/common/effects/effects.lib")));
+    const bool effect = QFileInfo(lib).isFile();
+    if (effect) {
+        ASSERT_TRUE(p.EffectManager);
+        EXPECT_TRUE(p.EffectManager->LoadEffect(lib + QStringLiteral("|ovalframe"), QString()));
+    }
+    const QString home = ElementHomeFolder();
+    const auto keep = [&](const QString &folder) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QStringList names;
+        for (const QString &f : ElementFiles(home, id)) {
+            names << QFileInfo(f).fileName();
+            QFile::copy(f, folder + u'/' + QFileInfo(f).fileName());
+        }
+        names.sort();
+        return names;
+    };
+    const auto same = [&](const QString &folder) {
+        QStringList now;
+        for (const QString &f : ElementFiles(home, id))
+            now << QFileInfo(f).fileName();
+        now.sort();
+        EXPECT_EQ(now, QDir(folder).entryList(QDir::Files, QDir::Name));
+        for (const QString &f : QDir(folder).entryList(QDir::Files)) {
+            const vtest::ToolResult cmp = vtest::RunTool(QStringLiteral("cmp"), {folder + u'/' + f, home + u'/' + f});
+            EXPECT_EQ(cmp.exitCode, 0) << f.toStdString() << cmp.out.toStdString();
+        }
+    };
+    const QString kept = Path(QStringLiteral("kept"));
+    const QStringList files = keep(kept);
+    for (const char *ext : {".image", ".imagex", ".flt", ".cac"})
+        EXPECT_TRUE(files.contains(id + QLatin1String(ext))) << ext << files.join(u' ').toStdString();
+    if (effect) {
+        EXPECT_TRUE(files.filter(id + QStringLiteral(".e3")).size() > 0) << files.join(u' ').toStdString();
+    }
+
+    // Deleted and back, twice.
+    {
+        TFBAction action(E(), 5);
+        E().RecordUndo(1, 9, id);
+        p.Ini->Page->RemoveRecord(p.Ini);
+    }
+    EXPECT_TRUE(ElementFiles(home, id).isEmpty());
+    E().Undo();
+    same(kept);
+    E().Redo();
+    EXPECT_TRUE(ElementFiles(home, id).isEmpty());
+    E().Undo();
+    same(kept);
+    TFBObjectIni *r = nullptr;
+    ASSERT_TRUE(E().FindObjectIni(id, r));
+    TFBImageObject *back = Picture(*r);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->IsEmpty());
+
+    // The image editor's result: action 17 holds the picture and drops its
+    // cached rendering when it comes back.
+    const BookState before = State();
+    EditPicture(*back, rng, true);
+    TZuMemIniFile undo(TFBEdit::SnapshotFile(1));
+    EXPECT_EQ(undo.ReadString(QStringLiteral("common"), QStringLiteral("type")), QLatin1String("2"));
+    EXPECT_EQ(undo.ReadString(QStringLiteral("common"), QStringLiteral("data")), id);
+    EXPECT_EQ(undo.ReadString(QStringLiteral("common"), QStringLiteral("data2")), QLatin1String("initobject=clearcache"));
+    EXPECT_EQ(E().ActionLevel(), 0);
+    const QString edited = Path(QStringLiteral("edited"));
+    keep(edited);
+    const BookState after = State();
+    ASSERT_FALSE(before == after);
+    E().Undo();
+    same(kept);
+    EXPECT_TRUE(State() == before) << Diff(State(), before);
+    E().Redo();
+    same(edited);
+    EXPECT_TRUE(State() == after) << Diff(State(), after);
+
+    // Inside another action the outer snapshot stays.
+    {
+        TFBAction outer(E(), 43);
+        E().RecordUndo(1, 0, QStringLiteral("2"));
+        EditPicture(*Picture(*r), rng, true);
+        EXPECT_EQ(E().ActionLevel(), 1);
+    }
+    EXPECT_EQ(TZuMemIniFile(TFBEdit::SnapshotFile(1)).ReadString(QStringLiteral("common"), QStringLiteral("type")),
+              QLatin1String("0"));
+    E().Undo();
+    EXPECT_TRUE(State() == after) << Diff(State(), after);
+
+    // Swapping takes the ids across; the spread snapshot gives them back.
+    TFBImageObject *added = nullptr;
+    {
+        TFBAction action(E(), 18);
+        E().RecordUndo(1, 0, QStringLiteral("2"));
+        added = &AddPicture(*S(2).Right, rng);
+    }
+    TFBImageObject &other = *added;
+    ASSERT_TRUE(E().FindObjectIni(id, r));
+    const QString otherId = other.Ini->Id;
+    const BookState unswapped = State();
+    {
+        TFBAction action(E(), 23);
+        E().RecordUndo(1, 0, QStringLiteral("2"));
+        Picture(*r)->SwapWith(other);
+    }
+    const BookState swapped = State();
+    // The frame stays with its box, which now has the other id.
+    if (effect) {
+        EXPECT_TRUE(ElementFiles(home, id + QStringLiteral(".e3")).isEmpty());
+        EXPECT_FALSE(ElementFiles(home, otherId + QStringLiteral(".e3")).isEmpty());
+    }
+    ASSERT_FALSE(swapped == unswapped);
+    E().Undo();
+    EXPECT_TRUE(State() == unswapped) << Diff(State(), unswapped);
+    ASSERT_TRUE(E().FindObjectIni(otherId, r));
+    EXPECT_EQ(r->Page, S(2).Right.get());
+    E().Redo();
+    EXPECT_TRUE(State() == swapped) << Diff(State(), swapped);
 }
 
 } // namespace
