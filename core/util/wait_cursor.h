@@ -13,9 +13,12 @@ public:
         if (on_)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    ~WaitCursor() {
+    ~WaitCursor() { Restore(); }
+    // Ends the hourglass before the object goes (before a dialog, say).
+    void Restore() {
         if (on_)
             QGuiApplication::restoreOverrideCursor();
+        on_ = false;
     }
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;

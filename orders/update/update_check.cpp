@@ -15,13 +15,13 @@
 #include "core/util/shell.h"
 #include "core/util/signature.h"
 #include "core/util/system_check.h"
+#include "core/util/wait_cursor.h"
 #include "orders/transfer/frm_ftp_transfer.h"
 #include "orders/transfer/ftp_thread.h"
 #include "platform/files/safe_path.h"
 #include "platform/zip/zip_archive.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -44,23 +44,6 @@ QString UpdateLink(const QString &type) {
                                  {QStringLiteral("type;") + type});
 }
 
-class OverrideCursor {
-public:
-    explicit OverrideCursor(bool on) : on_(on && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        if (on_)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~OverrideCursor() { Restore(); }
-    void Restore() {
-        if (on_)
-            QGuiApplication::restoreOverrideCursor();
-        on_ = false;
-    }
-
-private:
-    bool on_;
-};
-
 void WriteLastCheck(const QDateTime &when) {
     UserIniWriteValue(kCommon, kLastCheck, DateTimeToDayNumber(when), true);
 }
@@ -76,16 +59,6 @@ bool IsPriceList(const QByteArray &bytes, const QString &scratch) {
     }
     QFile::remove(scratch);
     return ok;
-}
-
-QString FileMd5(const QString &fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    if (!md5.addData(&file))
-        return {};
-    return QString::fromLatin1(md5.result().toHex());
 }
 
 } // namespace
@@ -120,7 +93,7 @@ TfrmUpdate::TfrmUpdate(QWidget *parent) : QWidget(parent) {
 QString TfrmUpdate::Text(const QString &key) const { return lngSource_->GetTextW(key); }
 
 bool TfrmUpdate::CheckVersion(int Mode) {
-    OverrideCursor cursor(Mode == 1);
+    WaitCursor cursor(Mode == 1);
     if (Mode == 1)
         DelayProcessingMessages(2000);
     QString answer;
@@ -237,7 +210,7 @@ void RefreshPriceFiles() {
         try {
             const QString target = ExpandPath(QStringLiteral("{_data}/") + name);
             const QString source = QFileInfo(target).isFile() ? target : ExpandPath(QStringLiteral("{data}/") + name);
-            const QString hash = FileMd5(source);
+            const QString hash = FileMd5Hex(source);
             if (hash.isEmpty())
                 continue;
             QByteArray body;
