@@ -84,6 +84,10 @@ QString ObjectsText(const QString &key) {
     return GetLngTextW(MainLanguageFile(), CurrentOrDefaultLanguage(), QStringLiteral("FBOBJECTS"), key);
 }
 
+QString ImageUseHash(const QString &FileName) {
+    return QString::fromLatin1(QCryptographicHash::hash(FileName.toLower().toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
 QString PictureFileOf(const TFBObjectIni &Record) {
     const QString source = Record.ReadString(QStringLiteral("source"));
     if (source.isEmpty())
@@ -414,9 +418,7 @@ void TFBEdit::BuildImageList() {
                                            [&](const TImageUseInfo &i) { return i.FileName == file; });
             if (known)
                 continue;
-            const QByteArray hash =
-                QCryptographicHash::hash(file.toLower().toUtf8(), QCryptographicHash::Md5).toHex();
-            PicturesInUse << TImageUseInfo{file, QString::fromLatin1(hash)};
+            PicturesInUse << TImageUseInfo{file, ImageUseHash(file)};
         }
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("BuildImageList: ") + QString::fromUtf8(e.what()));

@@ -95,6 +95,8 @@ struct TImageUseInfo {
     QString Hash;
 };
 using TImageUseInfoArray = QList<TImageUseInfo>;
+// The hash a picture file is known by in the list of pictures in use.
+QString ImageUseHash(const QString &FileName);
 // The picture file of a picture or background record (placeholders
 // expanded); empty when it has none.
 QString PictureFileOf(const TFBObjectIni &Record);

@@ -16,7 +16,6 @@
 #include "document/elements/layout_object.h"
 #include "document/model/double_page.h"
 
-#include <QCryptographicHash>
 
 #include <algorithm>
 #include <cmath>
@@ -125,8 +124,7 @@ bool TFBEdit::GoToNextImageUse(const QString &FileName) {
 }
 
 bool TFBEdit::IsImageUsed(const QString &FileName) const {
-    const QString hash = QString::fromLatin1(
-        QCryptographicHash::hash(FileName.toLower().toUtf8(), QCryptographicHash::Md5).toHex());
+    const QString hash = ImageUseHash(FileName);
     return std::any_of(PicturesInUse.begin(), PicturesInUse.end(),
                        [&](const TImageUseInfo &i) { return i.Hash == hash; });
 }
