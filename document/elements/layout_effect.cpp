@@ -631,14 +631,11 @@ void TFBLayoutEffect::Clear(quint8 Flags) {
 void TFBLayoutEffect::Draw(Bitmap32 &Buffer, gdip::Graphics &Graphics) {
     if (!Element || Buffer.Empty())
         return;
-    // The effects follow the drawn box (a fitted picture's visible part),
-    // centred in the element's box.
     const QSizeF drawn = ElementSize();
     const float w = float(drawn.width()), h = float(drawn.height());
     if (!(w > 0) || !(h > 0))
         return;
-    const QTransform box =
-        QTransform::fromTranslate((Element->Width - w) / 2.0, (Element->Height - h) / 2.0) * Element->EffectBoxToView();
+    const QTransform box = Element->EffectBoxToView();
     switch (Slot) {
     case letShadow: {
         if (!ShadowBitmap || ShadowBitmap->Empty())

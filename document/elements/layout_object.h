@@ -169,8 +169,12 @@ public:
     // the laid-out height of the text at a size.
     static float PlaceholderFontSize(float W, float H, const std::function<float(float)> &Measure);
 
-    // The world transform of the element's box in millimetres, as effects draw it.
-    QTransform EffectBoxToView() const { return BoxToView(); }
+    // The world transform of the effects' box in millimetres: the drawn box
+    // (a fitted picture's visible part) centred in the element's box.
+    QTransform EffectBoxToView() const {
+        const QSizeF drawn = EffectBoxSize();
+        return QTransform::fromTranslate((Width - drawn.width()) / 2.0, (Height - drawn.height()) / 2.0) * BoxToView();
+    }
 
     // The editor behind the host, when the host is one.
     TFBEdit *Editor() const;
