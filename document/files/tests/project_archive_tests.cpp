@@ -265,7 +265,10 @@ TEST_F(ArchiveTest, OutsideToolsOpenOurArchivesOnlyWithThePassword) {
         const QStringList blocks = QString::fromUtf8(info.out).split(QStringLiteral("Central directory entry #")).mid(1);
         ASSERT_EQ(blocks.size(), entries);
         for (const QString &b : blocks) {
-            const QString entry = b.section(u'\n', 2, 2).trimmed();
+            QString entry; // the first line after the dashes
+            for (const QString &line : b.split(u'\n').mid(2))
+                if (entry.isEmpty())
+                    entry = line.trimmed();
             EXPECT_TRUE(b.contains(QRegularExpression(QStringLiteral("file security status:\\s+encrypted"))))
                 << entry.toStdString();
             const bool stored = b.contains(QRegularExpression(QStringLiteral("compression method:\\s+none \\(stored\\)")));
