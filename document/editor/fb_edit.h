@@ -35,6 +35,7 @@ class TFBGuiLayers;
 class TFBScript;
 class TZuMemIniFile;
 class TZoomLayer;
+struct TSaveData;
 
 // A spread as the editor holds it (cover, first, middle or last, with its
 // two pages); the spread unit's class derives from it.
@@ -276,6 +277,18 @@ public:
     void SetPageCount(int Pages);
     // A record from a snapshot section "page;prefix;id" on its page.
     TFBObjectIni *AddObjectFromIni(const TZuMemIniFile &IniFile, const QString &Section);
+
+    // --- Project archive (document/files/project_archive.h) ------------------
+    // Writes project.dat: Mode 0 packs the split-form archive (index and
+    // thumbnails) at Target, 1 copies the index to Target, 2 to
+    // {home}/project.dat. Spreads: the indices to write, in that order,
+    // numbered from 0; null for all. False when nothing was written.
+    bool WriteProjectDat(const QString &Target, int Mode, const QList<int> *Spreads = nullptr);
+    // The scrambled comment of Version written to ZipFile (empty: Data's
+    // file), read back and compared.
+    bool WriteArchiveComment(int Version, const QString &ZipFile, const TSaveData &Data);
+    bool SaveAsSplitArchive(const TSaveData &Data);
+    bool SaveAsSingleArchive(const TSaveData &Data);
 
     // --- Undo and redo ------------------------------------------------------
     // Opens an action; false when one is open already. Always paired with
