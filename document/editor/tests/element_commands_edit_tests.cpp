@@ -23,10 +23,16 @@
 
 namespace {
 
-class ElementCommands : public etest::DemoBookTest {
+class EditorCommands : public etest::DemoBookTest {
 protected:
     void SetUp() override {
         DemoBookTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterBackgroundObjectClass();
+        RegisterImageObjectClass();
+        RegisterTextObjectClass();
+        RegisterSpineObjectClass();
         Build(2);
         E().SetProjectOption(QStringLiteral("text_default"), QStringLiteral("DejaVu Sans;12;0;#FF000000;1"));
         E().PrepareTextEngine(false);
@@ -77,7 +83,7 @@ protected:
 
 QString Id(const TFBLayoutObject &e) { return e.Ini->Id; }
 
-TEST_F(ElementCommands, NewPictureArgumentsPlaceAndSelect) {
+TEST_F(EditorCommands, NewPictureArgumentsPlaceAndSelect) {
     const TFBBookPart &part = E().BookFormat.Parts[spFirst];
     const QString photo = PictureFile(rng_);
     struct Case {
@@ -117,20 +123,22 @@ TEST_F(ElementCommands, NewPictureArgumentsPlaceAndSelect) {
     }
 }
 
-TEST_F(ElementCommands, SimpleTextArgumentsAndDefaults) {
+TEST_F(EditorCommands, SimpleTextArgumentsAndDefaults) {
     TFBTextObject &t = NewText();
     struct Case {
         QString arg, font;
         int size, style, alignment;
-        qint32 colour;
-        QString text;
+        QString key, text;
     } cases[] = {
-        {QStringLiteral("Arial;;;;;Hello"), QStringLiteral("Arial"), 24, 0, 1, 0x1FFFFFFF, QStringLiteral("Hello")},
-        // A text with ";" keeps its end; the colour is a Windows colour.
-        {QStringLiteral("DejaVu Serif;12;3;2;#FF8000;a;b;c"), QStringLiteral("DejaVu Serif"), 12, 3, 2, 0x0080FF,
-         QStringLiteral("a;b;c")},
+        // The default colour has no digits of its own: the record keeps it as white.
+        {QStringLiteral("Arial;;;;;Hello"), QStringLiteral("Arial"), 24, 0, 1, QStringLiteral("Arial;24;0;1;#FFFFFF"),
+         QStringLiteral("Hello")},
+        // A text with ";" keeps its end.
+        {QStringLiteral("DejaVu Serif;12;3;2;#FF8000;a;b;c"), QStringLiteral("DejaVu Serif"), 12, 3, 2,
+         QStringLiteral("DejaVu Serif;12;3;2;#FF8000"), QStringLiteral("a;b;c")},
         // Malformed numbers fall back to the defaults.
-        {QStringLiteral("Arial;x;y;z;;;"), QStringLiteral("Arial"), 24, 0, 1, 0x1FFFFFFF, QStringLiteral(";")},
+        {QStringLiteral("Arial;x;y;z;;;"), QStringLiteral("Arial"), 24, 0, 1, QStringLiteral("Arial;24;0;1;#FFFFFF"),
+         QStringLiteral(";")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arg.toStdString());
@@ -139,7 +147,7 @@ TEST_F(ElementCommands, SimpleTextArgumentsAndDefaults) {
         EXPECT_EQ(t.SimpleFormat.Size, c.size);
         EXPECT_EQ(t.SimpleFormat.Style, c.style);
         EXPECT_EQ(t.SimpleFormat.Alignment, c.alignment);
-        EXPECT_EQ(t.SimpleFormat.Color, c.colour);
+        EXPECT_EQ(t.Ini->ReadString(QStringLiteral("simpletext")), c.key);
         EXPECT_EQ(t.Text, c.text);
         EXPECT_EQ(t.TextType, QLatin1String("simple"));
         EXPECT_EQ(E().CurrentAction, 30);
@@ -148,9 +156,9 @@ TEST_F(ElementCommands, SimpleTextArgumentsAndDefaults) {
 
 // Every command that makes an undo step writes what it is about to change:
 // the element (2) or, where the change reaches beyond it, the spread (0).
-TEST_F(ElementCommands, UndoStepsReadByConfigparser) {
+TEST_F(EditorCommands, UndoStepsReadByConfigparser) {
     VTEST_REQUIRE_TOOL("python3");
-    auto *bg = Shown<TFBBackgroundObject>(otBackground);
+    auto *bg = Shown<TFBBackgroundObject>(otBackground, true);
     ASSERT_TRUE(bg);
     const QString bgId = Id(*bg);
     // Layers go when their spread is left: the cases find them by id.
@@ -169,9 +177,9 @@ TEST_F(ElementCommands, UndoStepsReadByConfigparser) {
         int action;
         QString expect;
     } cases[] = {
-        {"background colour", [&] { E().BackgroundCommand(3, QStringLiteral("#80FF0000"), Shown<TFBBackgroundObject>(otBackground)); },
+        {"background colour", [&] { E().BackgroundCommand(3, QStringLiteral("#80FF0000"), Shown<TFBBackgroundObject>(otBackground, true)); },
          33, QStringLiteral("undoredo 2 %1\n%1").arg(bgId)},
-        {"background mirror", [&] { E().BackgroundCommand(2, QStringLiteral("1"), Shown<TFBBackgroundObject>(otBackground)); },
+        {"background mirror", [&] { E().BackgroundCommand(2, QStringLiteral("1"), Shown<TFBBackgroundObject>(otBackground, true)); },
          32, QStringLiteral("undoredo 2 %1\n%1").arg(bgId)},
         {"picture brightness", [&] { E().ImageCommand(9, QStringLiteral("30"), picture(aId)); },
          25, QStringLiteral("undoredo 2 %1\n%1").arg(aId)},
@@ -180,6 +188,9 @@ TEST_F(ElementCommands, UndoStepsReadByConfigparser) {
              E().ImageCommand(7, QString(), picture(aId));
          },
          23, QStringLiteral("undoredo 0 1")},
+        // A new picture: the spread as it was.
+        {"new picture", [&] { E().ImageCommand(1, PictureFile(rng_) + QStringLiteral("|-10000|0|20|20|0"), nullptr); },
+         18, QStringLiteral("undoredo 0 1")},
         {"text alignment", [&] { E().TextCommand(2, QStringLiteral("0"), dynamic_cast<TFBTextObject *>(E().FindObjectOnSpread(textId))); },
          29, QStringLiteral("undoredo 2 %1\n%1").arg(textId)},
         {"spine colour", [&] {
@@ -195,10 +206,18 @@ TEST_F(ElementCommands, UndoStepsReadByConfigparser) {
         EXPECT_EQ(E().CurrentAction, c.action);
         EXPECT_EQ(E().ActionLevel(), 0);
         EXPECT_EQ(E().UndoState, 1);
-        if (QFileInfo::exists(TFBEdit::SnapshotFile(1)))
-            EXPECT_EQ(UndoCommon(), c.expect);
-        else
+        if (!QFileInfo::exists(TFBEdit::SnapshotFile(1))) {
             ADD_FAILURE() << "no undo file";
+            continue;
+        }
+        const QStringList lines = UndoCommon().split(u'\n');
+        if (c.expect.contains(u'\n')) {
+            EXPECT_EQ(lines.join(u'\n'), c.expect);
+        } else {
+            // A spread holds all its elements, the pictures among them.
+            EXPECT_EQ(lines.value(0), c.expect);
+            EXPECT_TRUE(lines.contains(aId) && lines.contains(bId) && lines.contains(textId));
+        }
     }
     auto *s = dynamic_cast<TFBSpineObject *>(E().FindObjectOnSpread(spineId));
     ASSERT_TRUE(s);
@@ -219,7 +238,7 @@ TEST_F(ElementCommands, UndoStepsReadByConfigparser) {
     EXPECT_FALSE(E().FindObjectIni(addedId, gone));
 }
 
-TEST_F(ElementCommands, BackgroundTransparencyMakesNoUndoStep) {
+TEST_F(EditorCommands, BackgroundTransparencyMakesNoUndoStep) {
     auto *bg = Shown<TFBBackgroundObject>(otBackground, true);
     ASSERT_TRUE(bg);
     ForgetUndo();
@@ -240,7 +259,7 @@ TEST_F(ElementCommands, BackgroundTransparencyMakesNoUndoStep) {
 
 // The hovered element is the target only when it is a real element of the
 // command's kind.
-TEST_F(ElementCommands, HoveredElementOfTheKindIsTheTarget) {
+TEST_F(EditorCommands, HoveredElementOfTheKindIsTheTarget) {
     TFBImageObject &p = NewPicture();
     TFBTextObject &t = NewText();
     struct Case {
@@ -270,7 +289,7 @@ public:
     void SetTransparency(int) override { throw EZuError(QStringLiteral("cannot")); }
 };
 
-TEST_F(ElementCommands, RaisingOperationStillEndsTheAction) {
+TEST_F(EditorCommands, RaisingOperationStillEndsTheAction) {
     TFBImageObject &p = NewPicture();
     FailingPicture failing(&E(), 0, p.Ini, nullptr);
     ForgetUndo();
@@ -286,7 +305,7 @@ TEST_F(ElementCommands, RaisingOperationStillEndsTheAction) {
 }
 
 // A picture that cannot be read leaves no record and no file behind.
-TEST_F(ElementCommands, FailedAddLeavesHomeAsItWas) {
+TEST_F(EditorCommands, FailedAddLeavesHomeAsItWas) {
     VTEST_REQUIRE_TOOL("diff");
     NewPicture();
     const QString home = ElementHomeFolder();
