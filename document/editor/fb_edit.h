@@ -290,6 +290,20 @@ public:
     bool SaveAsSplitArchive(const TSaveData &Data);
     bool SaveAsSingleArchive(const TSaveData &Data);
 
+    // --- Element commands ---------------------------------------------------
+    // Each works on the given element or the hovered one of its kind, as one
+    // undo step; the action ends and the view refreshes also when the
+    // element's operation raises, whose error then reaches the caller.
+    void BackgroundCommand(quint8 Command, const QString &Arg, class TFBBackgroundObject *Background);
+    void ImageCommand(quint8 Command, const QString &Arg, class TFBImageObject *Image);
+    void TextCommand(quint8 Command, const QString &Arg, class TFBTextObject *Text);
+    void SpineCommand(quint8 Command, const QString &Arg, class TFBSpineObject *Spine);
+    // A new element on the current spread; X = -10000 centres it on the
+    // drop target's or the spread's default page. Null, and nothing left
+    // behind, when its layer cannot be made or its file not assigned.
+    TFBLayoutObject *ObjectAdd(quint8 ObjectType, const QString &FileName, float X, float Y, float W, float H,
+                               float Rotate, quint32 States);
+
     // --- Undo and redo ------------------------------------------------------
     // Opens an action; false when one is open already. Always paired with
     // EndAction: use TFBAction.
