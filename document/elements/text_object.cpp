@@ -58,11 +58,14 @@ void EditorSettingsFromKey(const QString &Value, qint32 &KeyboardLayout, TFBText
 
 QString SimpleTextToKey(const TZuSimpleText &Format) {
     const quint32 c = static_cast<quint32>(Format.Color);
-    const QString colour = QStringLiteral("#%1%2%3")
-                               .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
-                               .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-                               .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-                               .toUpper();
+    // The automatic colour has no six-digit form: "#FFFFFF" would read back
+    // as white, so it is written as the empty field that reads as automatic.
+    const QString colour = (c & 0xFF000000u) ? QString()
+                                             : QStringLiteral("#%1%2%3")
+                                                   .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
+                                                   .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+                                                   .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+                                                   .toUpper();
     return QStringLiteral("%1;%2;%3;%4;%5")
         .arg(Format.FontName)
         .arg(Format.Size)

@@ -130,14 +130,14 @@ TEST_F(EditorCommands, SimpleTextArgumentsAndDefaults) {
         int size, style, alignment;
         QString key, text;
     } cases[] = {
-        // The default colour has no digits of its own: the record keeps it as white.
-        {QStringLiteral("Arial;;;;;Hello"), QStringLiteral("Arial"), 24, 0, 1, QStringLiteral("Arial;24;0;1;#FFFFFF"),
+        // The default colour stays automatic in the record (an empty field).
+        {QStringLiteral("Arial;;;;;Hello"), QStringLiteral("Arial"), 24, 0, 1, QStringLiteral("Arial;24;0;1;"),
          QStringLiteral("Hello")},
         // A text with ";" keeps its end.
         {QStringLiteral("DejaVu Serif;12;3;2;#FF8000;a;b;c"), QStringLiteral("DejaVu Serif"), 12, 3, 2,
          QStringLiteral("DejaVu Serif;12;3;2;#FF8000"), QStringLiteral("a;b;c")},
         // Malformed numbers fall back to the defaults.
-        {QStringLiteral("Arial;x;y;z;;;"), QStringLiteral("Arial"), 24, 0, 1, QStringLiteral("Arial;24;0;1;#FFFFFF"),
+        {QStringLiteral("Arial;x;y;z;;;"), QStringLiteral("Arial"), 24, 0, 1, QStringLiteral("Arial;24;0;1;"),
          QStringLiteral(";")},
     };
     for (const Case &c : cases) {

@@ -65,7 +65,8 @@ TEST_F(TextElement, SimpleTextKeyExchangesRedAndBlue) {
     } cases[] = {
         {"DejaVu Sans;14;3;2;#FF8000", 0x0080FF, "DejaVu Sans;14;3;2;#FF8000"},
         {"Culmus;;;;$0000FF", 0xFF0000, "Culmus;12;0;0;#0000FF"},
-        {"A;9;0;1;", 0x1FFFFFFF, "A;9;0;1;#FFFFFF"},
+        {"A;9;0;1;", 0x1FFFFFFF, "A;9;0;1;"},
+        {"A;9;0;1;#FFFFFF", 0xFFFFFF, "A;9;0;1;#FFFFFF"},
         {"A;9;0;1;#zz", 0, "A;9;0;1;#000000"},
     };
     for (const auto &c : cases) {
