@@ -1,0 +1,104 @@
+// The image information window as a real window on the demo installation,
+// in English and Hebrew: a cleaned picture element's data and EXIF rows
+// (checked against exiftool), both tabs photographed, Escape closing it.
+
+#include "tests/support/gui_session.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ImageInfoOnScreen : public vtest::DemoOnScreenTest {
+protected:
+    ImageInfoOnScreen() : DemoOnScreenTest(QStringLiteral("editors")) {}
+
+    // A face with red eyes and specks, tagged by exiv2.
+    QString Photograph() {
+        QImage img(480, 320, QImage::Format_RGB32);
+        img.fill(qRgb(224, 172, 140));
+        QPainter p(&img);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 20, 30));
+        p.drawEllipse(QPoint(170, 130), 14, 14);
+        p.drawEllipse(QPoint(310, 130), 14, 14);
+        p.end();
+        for (int i = 0; i < 10; ++i)
+            img.setPixel(80 + i * 31, 250, qRgb(255, 255, 255));
+        const QString f = Path(QStringLiteral("portrait.jpg"));
+        EXPECT_TRUE(img.save(f, "JPEG", 95));
+        const vtest::ToolResult set = vtest::RunTool(
+            QStringLiteral("exiv2"),
+            {QStringLiteral("-M"), QStringLiteral("set Exif.Image.Make Lumen"), QStringLiteral("-M"),
+             QStringLiteral("set Exif.Image.Model Portrait Camera"), QStringLiteral("-M"),
+             QStringLiteral("set Exif.Photo.ExposureTime 1/250"), QStringLiteral("-M"),
+             QStringLiteral("set Exif.Photo.FNumber 28/10"), QStringLiteral("-M"),
+             QStringLiteral("set Exif.Photo.ShutterSpeedValue 7/1"), QStringLiteral("-M"),
+             QStringLiteral("set Exif.Photo.MeteringMode 2"), QStringLiteral("-M"),
+             QStringLiteral("set Exif.Photo.UserComment charset=Ascii Grandma's birthday"), f});
+        EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+        return f;
+    }
+};
+
+} // namespace
+
+TEST_F(ImageInfoOnScreen, CleanedPictureInEnglishAndHebrew) {
+    VTEST_REQUIRE_TOOL("exiv2");
+    VTEST_REQUIRE_TOOL("exiftool");
+    const QString photo = Photograph();
+    const vtest::ToolResult tool = vtest::RunTool(
+        QStringLiteral("exiftool"), {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-Make"),
+                                     QStringLiteral("-Model"), QStringLiteral("-FNumber"),
+                                     QStringLiteral("-UserComment"), photo});
+    const QStringList values = QString::fromUtf8(tool.out).trimmed().split(u'\n');
+    ASSERT_EQ(values.size(), 4) << tool.out.toStdString();
+
+    for (const char *language : {"english", "hebrew"}) {
+        SCOPED_TRACE(language);
+        const bool hebrew = QLatin1String(language) == QLatin1String("hebrew");
+        SetLanguage(QLatin1String(language));
+        auto app = Start({QStringLiteral("imageinfo"), photo, QStringLiteral("154,114,186,146"),
+                          QStringLiteral("294,114,326,146")});
+        const QString w = app->WaitWindow(QStringLiteral("imageinfo"));
+        ASSERT_FALSE(w.isEmpty()) << app->Transcript().toStdString();
+        vtest::SyncDisplay();
+        const QImage common = vtest::Screenshot(w, QStringLiteral("image-info-common-%1").arg(QLatin1String(language)));
+        ASSERT_FALSE(common.isNull());
+
+        app->Send({QStringLiteral("info")});
+        const QStringList info = app->WaitLine(QStringLiteral("info"));
+        ASSERT_EQ(info.size(), 8) << info.join(u'|').toStdString();
+        EXPECT_EQ(info[1], QStringLiteral("portrait.jpg"));
+        EXPECT_EQ(info[4], QStringLiteral("480 px"));
+        EXPECT_EQ(info[5], QStringLiteral("320 px"));
+
+        app->Send({QStringLiteral("tab"), QStringLiteral("1")});
+        app->WaitLine(QStringLiteral("tab"));
+        vtest::SyncDisplay();
+        ASSERT_FALSE(vtest::Screenshot(w, QStringLiteral("image-info-exif-%1").arg(QLatin1String(language))).isNull());
+
+        app->Send({QStringLiteral("rows")});
+        ASSERT_EQ(app->WaitLine(QStringLiteral("rows")).value(1), QStringLiteral("20")) << app->Transcript().toStdString();
+        QStringList shown;
+        for (const QString &line : app->Transcript().split(u'\n'))
+            if (line.startsWith(QLatin1String("row\t")))
+                shown << line.section(u'\t', 2);
+        ASSERT_EQ(shown.size(), 20);
+        // The table's order: make, model, ..., F-number (7th), metering (14th), comment (17th).
+        EXPECT_EQ(shown[0], values[0]);
+        EXPECT_EQ(shown[1], values[1]);
+        EXPECT_EQ(shown[6], QStringLiteral("F/") + values[2]);
+        EXPECT_EQ(shown[16], values[3]);
+        EXPECT_TRUE(shown[10].startsWith(QStringLiteral("1/128 "))) << shown[10].toStdString();
+        EXPECT_EQ(shown[13], hebrew ? QStringLiteral("\u05de\u05de\u05d5\u05e6\u05e2 \u05de\u05e8\u05db\u05d6\u05d9")
+                                    : QStringLiteral("Centre-weighted average"));
+        EXPECT_EQ(shown[18], QStringLiteral("480 px"));
+
+        vtest::Key(w, QStringLiteral("Escape"));
+        EXPECT_FALSE(app->WaitLine(QStringLiteral("closed")).isEmpty()) << app->Transcript().toStdString();
+        EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
+    }
+}
