@@ -17,6 +17,7 @@
 #include "document/model/tests/fake_document.h"
 #include "editors/imagefilters/noise_filters.h"
 #include "editors/imagefilters/red_eye.h"
+#include "editors/imageinfo/tests/red_eye_photograph.h"
 #include "graphics/imaging/image_tools.h"
 #include "tests/support/test_support.h"
 #include "tests/support/url_catcher.h"
@@ -74,32 +75,18 @@ protected:
     // A face-coloured picture with two red eyes and white specks, tagged by
     // exiv2 like a camera's photograph.
     QString Photograph(const QString &name) {
-        QImage img(400, 300, QImage::Format_RGB32);
-        img.fill(qRgb(224, 172, 140));
-        QPainter p(&img);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(200, 20, 30));
-        p.drawEllipse(QPoint(140, 120), 12, 12);
-        p.drawEllipse(QPoint(260, 120), 12, 12);
-        p.end();
+        QList<QPoint> specks;
         for (int i = 0; i < 12; ++i)
-            img.setPixel(60 + i * 23, 230 + (i % 3) * 15, qRgb(255, 255, 255));
+            specks << QPoint(60 + i * 23, 230 + (i % 3) * 15);
         const QString f = Path(name);
-        EXPECT_TRUE(img.save(f, "JPEG", 95));
-        const vtest::ToolResult set = vtest::RunTool(
-            QStringLiteral("exiv2"),
-            {QStringLiteral("-M"), QStringLiteral("set Exif.Image.Make Lumen"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Image.Model Test Camera"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Image.XResolution 720000/10000"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.ExposureTime 1/250"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.FNumber 28/10"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.ShutterSpeedValue 7/1"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.ExposureBiasValue -2/3"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.ExposureProgram 2"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.ISOSpeedRatings 400"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.DateTimeDigitized 2023:12:24 09:30:05"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.PixelXDimension 4000"), f});
-        EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+        EXPECT_EQ(imginfo::WriteRedEyePhotograph(
+                      f, QSize(400, 300), {QPoint(140, 120), QPoint(260, 120)}, 12, specks,
+                      {"Exif.Image.Make Lumen", "Exif.Image.Model Test Camera", "Exif.Image.XResolution 720000/10000",
+                       "Exif.Photo.ExposureTime 1/250", "Exif.Photo.FNumber 28/10", "Exif.Photo.ShutterSpeedValue 7/1",
+                       "Exif.Photo.ExposureBiasValue -2/3", "Exif.Photo.ExposureProgram 2",
+                       "Exif.Photo.ISOSpeedRatings 400", "Exif.Photo.DateTimeDigitized 2023:12:24 09:30:05",
+                       "Exif.Photo.PixelXDimension 4000"}),
+                  0);
         return f;
     }
     // exiftool's values of the photograph (-n), by tag name.

@@ -2,10 +2,8 @@
 // in English and Hebrew: a cleaned picture element's data and EXIF rows
 // (checked against exiftool), both tabs photographed, Escape closing it.
 
+#include "editors/imageinfo/tests/red_eye_photograph.h"
 #include "tests/support/gui_session.h"
-
-#include <QImage>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -17,28 +15,16 @@ protected:
 
     // A face with red eyes and specks, tagged by exiv2.
     QString Photograph() {
-        QImage img(480, 320, QImage::Format_RGB32);
-        img.fill(qRgb(224, 172, 140));
-        QPainter p(&img);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(200, 20, 30));
-        p.drawEllipse(QPoint(170, 130), 14, 14);
-        p.drawEllipse(QPoint(310, 130), 14, 14);
-        p.end();
+        QList<QPoint> specks;
         for (int i = 0; i < 10; ++i)
-            img.setPixel(80 + i * 31, 250, qRgb(255, 255, 255));
+            specks << QPoint(80 + i * 31, 250);
         const QString f = Path(QStringLiteral("portrait.jpg"));
-        EXPECT_TRUE(img.save(f, "JPEG", 95));
-        const vtest::ToolResult set = vtest::RunTool(
-            QStringLiteral("exiv2"),
-            {QStringLiteral("-M"), QStringLiteral("set Exif.Image.Make Lumen"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Image.Model Portrait Camera"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.ExposureTime 1/250"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.FNumber 28/10"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.ShutterSpeedValue 7/1"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.MeteringMode 2"), QStringLiteral("-M"),
-             QStringLiteral("set Exif.Photo.UserComment charset=Ascii Grandma's birthday"), f});
-        EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+        EXPECT_EQ(imginfo::WriteRedEyePhotograph(
+                      f, QSize(480, 320), {QPoint(170, 130), QPoint(310, 130)}, 14, specks,
+                      {"Exif.Image.Make Lumen", "Exif.Image.Model Portrait Camera", "Exif.Photo.ExposureTime 1/250",
+                       "Exif.Photo.FNumber 28/10", "Exif.Photo.ShutterSpeedValue 7/1", "Exif.Photo.MeteringMode 2",
+                       "Exif.Photo.UserComment charset=Ascii Grandma's birthday"}),
+                  0);
         return f;
     }
 };
