@@ -121,6 +121,8 @@ QString RationalText(const std::pair<qint64, qint64> &r) {
     return Short(static_cast<double>(r.first) / static_cast<double>(r.second));
 }
 
+// Field Index of a ";"-list, counted from 0 (the value itself: the first
+// field stands for the value 0).
 QString Field(const QString &List, qint64 Index) {
     const QStringList fields = List.split(u';');
     if (Index < 0 || Index >= fields.size())
@@ -306,7 +308,7 @@ QString FormatExifValue(int Tag, const TExifItems &Items, const TExifTexts &Text
             return QStringLiteral("F/") + QString::number(r->first);
         return QStringLiteral("F/") + Fixed(static_cast<double>(r->first) / static_cast<double>(r->second), 1);
     case 34850: // exposure program
-        return n ? Field(Texts.ExposurePrograms, *n + 1) : QString();
+        return n ? Field(Texts.ExposurePrograms, *n) : QString();
     case 34855: // ISO speed
         return n ? QStringLiteral("ISO-") + QString::number(*n) : QString();
     case 36868: // date digitised
@@ -330,7 +332,7 @@ QString FormatExifValue(int Tag, const TExifItems &Items, const TExifTexts &Text
     case 37380: // exposure bias
         return r && r->second != 0 ? RationalText(*r) + u' ' + Texts.ExposureBias : QString();
     case 37383: // metering mode
-        return n ? Field(Texts.MeteringModes, (*n == 255 ? 7 : *n) + 1) : QString();
+        return n ? Field(Texts.MeteringModes, *n == 255 ? 7 : *n) : QString();
     case 37386: // focal length
         return r && r->second != 0 ? RationalText(*r) + QStringLiteral(" mm") : QString();
     case 40961: // colour space

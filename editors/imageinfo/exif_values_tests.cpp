@@ -179,7 +179,7 @@ TEST_F(ExifValues, ValuesWrittenByExiv2AndReadByExiftool) {
         {"Exif.Image.XResolution", "720000/10000", "XResolution", 72.0, 282, "72 dpi"},
         // exiftool gives the exposure time of the APEX value
         {"Exif.Photo.ShutterSpeedValue", "7/1", "ShutterSpeedValue", 1.0 / 128, 37377, "1/128 s"},
-        {"Exif.Photo.ExposureBiasValue", "-2/3", "ExposureBiasValue", -2.0 / 3, 37380, "-0.67 EV"},
+        {"Exif.Photo.ExposureBiasValue", "-2/3", "ExposureCompensation", -2.0 / 3, 37380, "-0.67 EV"},
         // and the f-number of the APEX aperture
         {"Exif.Photo.ApertureValue", "3/1", "ApertureValue", std::sqrt(8.0), 37378, "F/2.8"},
         {"Exif.Photo.FocalLength", "47/10", "FocalLength", 4.7, 37386, "4.7 mm"},

@@ -93,7 +93,7 @@ protected:
     static QMap<QString, QString> ToolValues(const QString &file) {
         const vtest::ToolResult got = vtest::RunTool(
             QStringLiteral("exiftool"),
-            {QStringLiteral("-n"), QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-Make"),
+            {QStringLiteral("-n"), QStringLiteral("-s"), QStringLiteral("-Make"),
              QStringLiteral("-Model"), QStringLiteral("-XResolution"), QStringLiteral("-ExposureTime"),
              QStringLiteral("-FNumber"), QStringLiteral("-ShutterSpeedValue"), QStringLiteral("-ExposureCompensation"),
              QStringLiteral("-ExposureProgram"), QStringLiteral("-ISO"), QStringLiteral("-CreateDate"), file});
