@@ -56,8 +56,10 @@ public:
         const int captionAt = qRound(4 * scale), valueAt = qRound(150 * scale);
         const QRect r = option.rect.adjusted(0, 1, 0, 0);
         if (option.direction == Qt::RightToLeft) {
-            painter->drawText(r.adjusted(0, 0, -captionAt, 0), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, caption);
-            painter->drawText(r.adjusted(0, 0, -valueAt, 0), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, value);
+            // Absolute: the painter of a mirrored view would flip the alignment back.
+            const int flags = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextSingleLine;
+            painter->drawText(r.adjusted(0, 0, -captionAt, 0), flags, caption);
+            painter->drawText(r.adjusted(0, 0, -valueAt, 0), flags, value);
         } else {
             painter->drawText(r.adjusted(captionAt, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
             painter->drawText(r.adjusted(valueAt, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, value);
@@ -89,6 +91,9 @@ TfrmImageInfo::TfrmImageInfo(QWidget *parent) : QDialog(parent), ui_(std::make_u
     lng_->setObjectName(QStringLiteral("LNGSource"));
     lng_->SetReadLanguageFromIni(true);
     lng_->Loaded();
+    // File names and numbers would otherwise start at the label's far side.
+    if (layoutDirection() == Qt::RightToLeft)
+        ui_->labInfo2->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
     // The captions come as lines of the language file.
     ui_->labInfo1->setText(ui_->labInfo1->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     // Key preview: the form sees the keys of its controls first.

@@ -5,6 +5,8 @@
 #include "editors/imageinfo/tests/red_eye_photograph.h"
 #include "tests/support/gui_session.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,7 +66,15 @@ TEST_F(ImageInfoOnScreen, CleanedPictureInEnglishAndHebrew) {
         app->Send({QStringLiteral("tab"), QStringLiteral("1")});
         app->WaitLine(QStringLiteral("tab"));
         vtest::SyncDisplay();
-        ASSERT_FALSE(vtest::Screenshot(w, QStringLiteral("image-info-exif-%1").arg(QLatin1String(language))).isNull());
+        const QImage exif = vtest::Screenshot(w, QStringLiteral("image-info-exif-%1").arg(QLatin1String(language)));
+        ASSERT_FALSE(exif.isNull());
+        // The rows run from the right in Hebrew: nothing drawn in the list's
+        // left quarter, where the English captions are.
+        int ink = 0;
+        for (int y = exif.height() / 8; y < exif.height() * 3 / 4; ++y)
+            for (int x = exif.width() / 20; x < exif.width() / 4; ++x)
+                ink += qGray(exif.pixel(x, y)) < 100;
+        EXPECT_EQ(ink > 0, !hebrew) << ink;
 
         app->Send({QStringLiteral("rows")});
         ASSERT_EQ(app->WaitLine(QStringLiteral("rows")).value(1), QStringLiteral("20")) << app->Transcript().toStdString();
