@@ -601,7 +601,9 @@ struct TiffEntry {
 // information window shows.
 QByteArray ExifJpeg(bool motorola) {
     const auto u16 = [motorola](quint16 v) {
-        return motorola ? QByteArray{char(v >> 8), char(v & 0xFF)} : QByteArray{char(v & 0xFF), char(v >> 8)};
+        QByteArray b;
+        b.append(char(motorola ? v >> 8 : v & 0xFF)).append(char(motorola ? v & 0xFF : v >> 8));
+        return b;
     };
     const auto u32 = [&u16, motorola](quint32 v) {
         return motorola ? u16(quint16(v >> 16)) + u16(quint16(v)) : u16(quint16(v)) + u16(quint16(v >> 16));
