@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the demo edition's generated files: the language files (each
 # language block in its own code page), the splash picture, the icon strips,
-# the integrity checksum of license.dat and the program icon's PNG sizes.
+# the integrity checksum of license.dat, the program icon's PNG sizes and a
+# demo photograph with EXIF values.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 ed=$(cd "$here/.." && pwd)
@@ -41,6 +42,29 @@ convert -size 160x300 gradient:'#457b9d-#1d3557' \
   -draw 'roundrectangle 40,200 120,230 6,6' \
   -stroke none -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 20 -gravity north -annotate +0+40 'Order' \
   -quality 90 "$ed/data/upload.jpg"
+
+# A demo photograph with the EXIF values a camera writes, for the image
+# information window (rationals as cameras store them).
+mkdir -p "$ed/data/photos"
+photo="$ed/data/photos/harbour.jpg"
+convert -size 640x427 gradient:'#8ecae6-#f1faee' \
+  -fill '#ffb703' -draw 'circle 470,120 470,80' \
+  -fill '#219ebc' -draw 'rectangle 0,280 640,427' \
+  -fill '#023047' -draw 'polygon 90,300 130,180 170,300' -draw 'rectangle 60,300 200,320' \
+  -fill '#fb8500' -draw 'polygon 300,330 420,330 400,360 320,360' \
+  -strip -quality 88 "$photo"
+exiv2 -q \
+  -M'set Exif.Image.Make Lumen' -M'set Exif.Image.Model Demo Camera 2' \
+  -M'set Exif.Image.XResolution 720000/10000' -M'set Exif.Image.YResolution 720000/10000' \
+  -M'set Exif.Image.ResolutionUnit 2' -M'set Exif.Image.Copyright Lumen demo lab' \
+  -M'set Exif.Photo.ExposureTime 1/250' -M'set Exif.Photo.FNumber 28/10' \
+  -M'set Exif.Photo.ExposureProgram 3' -M'set Exif.Photo.ISOSpeedRatings 200' \
+  -M'set Exif.Photo.DateTimeDigitized 2024:06:21 18:45:10' \
+  -M'set Exif.Photo.ShutterSpeedValue 8/1' -M'set Exif.Photo.ApertureValue 3/1' \
+  -M'set Exif.Photo.ExposureBiasValue -2/3' -M'set Exif.Photo.MeteringMode 5' \
+  -M'set Exif.Photo.FocalLength 35/1' -M'set Exif.Photo.UserComment charset=Ascii Evening at the harbour' \
+  -M'set Exif.Photo.ColorSpace 1' -M'set Exif.Photo.PixelXDimension 640' -M'set Exif.Photo.PixelYDimension 427' \
+  "$photo"
 
 # The icon strips of the control set (from the Tango icon theme).
 python3 "$here/make_icon_strips.py" "$here/icon_strips.manifest" "$ed/../controls/resources/bitmaps"

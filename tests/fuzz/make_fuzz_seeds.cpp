@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -587,6 +588,89 @@ Seeds TemplateBoxSeeds() {
     return seeds;
 }
 
+// ---- EXIF blocks -------------------------------------------------------------
+
+struct TiffEntry {
+    quint16 tag, type;
+    quint32 count;
+    QByteArray data; // in the block's byte order
+};
+
+// A stored JPEG with an APP1 EXIF block of two directories (the picture's
+// and the EXIF one) in either byte order, with the values the image
+// information window shows.
+QByteArray ExifJpeg(bool motorola) {
+    const auto u16 = [motorola](quint16 v) {
+        QByteArray b;
+        b.append(char(motorola ? v >> 8 : v & 0xFF)).append(char(motorola ? v & 0xFF : v >> 8));
+        return b;
+    };
+    const auto u32 = [&u16, motorola](quint32 v) {
+        return motorola ? u16(quint16(v >> 16)) + u16(quint16(v)) : u16(quint16(v)) + u16(quint16(v >> 16));
+    };
+    const auto rational = [&u32](qint64 n, qint64 d) { return u32(quint32(n)) + u32(quint32(d)); };
+    // Directory at At: entries, then the values longer than four bytes.
+    const auto ifd = [&](quint32 at, const std::vector<TiffEntry> &entries) {
+        QByteArray head = u16(quint16(entries.size())), data;
+        const quint32 dataAt = at + 2 + 12 * quint32(entries.size()) + 4;
+        for (const TiffEntry &e : entries) {
+            head += u16(e.tag) + u16(e.type) + u32(e.count);
+            if (e.data.size() <= 4) {
+                head += e.data + QByteArray(4 - e.data.size(), '\0');
+            } else {
+                head += u32(dataAt + quint32(data.size()));
+                data += e.data;
+                if (data.size() % 2)
+                    data += '\0';
+            }
+        }
+        return head + u32(0) + data;
+    };
+    const std::vector<TiffEntry> exif = {
+        {33434, 5, 1, rational(1, 250)},
+        {33437, 5, 1, rational(28, 10)},
+        {34850, 3, 1, u16(3)},
+        {34855, 3, 1, u16(200)},
+        {36868, 2, 20, QByteArray("2024:06:21 18:45:10", 20)},
+        {37377, 10, 1, rational(7, 1)},
+        {37378, 5, 1, rational(3, 1)},
+        {37380, 10, 1, rational(-2, 3)},
+        {37383, 3, 1, u16(5)},
+        {37386, 5, 1, rational(47, 10)},
+        {37500, 7, 8, QByteArray("note\0\0\0\0", 8)},
+        {37510, 7, 13, QByteArray("ASCII\0\0\0hello", 13)},
+        {40961, 3, 1, u16(1)},
+        {40962, 4, 1, u32(16)},
+        {40963, 4, 1, u32(12)},
+    };
+    std::vector<TiffEntry> first = {
+        {271, 2, 6, QByteArray("Lumen", 6)},
+        {272, 2, 5, QByteArray("Demo", 5)},
+        {282, 5, 1, rational(720000, 10000)},
+        {283, 5, 1, rational(720000, 10000)},
+        {33432, 2, 5, QByteArray("Lab\x01", 5)},
+        {34665, 4, 1, u32(0)},
+    };
+    const quint32 exifAt = 8 + quint32(ifd(8, first).size());
+    first.back().data = u32(exifAt);
+    const QByteArray tiff = (motorola ? QByteArray("MM") : QByteArray("II")) + u16(42) + u32(8) + ifd(8, first) +
+                            ifd(exifAt, exif);
+    QByteArray jpeg;
+    EncodeJpeg(TestPicture(16, 12, false), 85, false, jpeg);
+    const int length = 2 + 6 + int(tiff.size());
+    return QByteArray("\xFF\xD8\xFF\xE1", 4) + char(length >> 8) + char(length & 0xFF) + QByteArray("Exif\0\0", 6) +
+           tiff + jpeg.mid(2);
+}
+
+Seeds ExifSeeds() {
+    QByteArray plain;
+    EncodeJpeg(TestPicture(16, 12, false), 85, false, plain);
+    return {{QStringLiteral("motorola.jpg"), ExifJpeg(true)},
+            {QStringLiteral("intel.jpg"), ExifJpeg(false)},
+            {QStringLiteral("harbour.jpg"), ReadSource(QStringLiteral("edition/data/photos/harbour.jpg"))},
+            {QStringLiteral("plain.jpg"), plain}};
+}
+
 // The fuzz targets of the source tree: every *_fuzzer.cpp.
 QStringList FuzzTargets() {
     QStringList names;
@@ -617,6 +701,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("chunk_mgr_fuzzer"), ChunkSeeds},
         {QStringLiteral("crypt_fuzzer"), CryptSeeds},
         {QStringLiteral("dbf_table_fuzzer"), DbfSeeds},
+        {QStringLiteral("exif_values_fuzzer"), ExifSeeds},
         {QStringLiteral("format_templates_fuzzer"), FormatTemplateSeeds},
         {QStringLiteral("image_properties_fuzzer"), FilterSeeds},
         {QStringLiteral("image_readers_fuzzer"), PictureSeeds},
