@@ -102,8 +102,8 @@ TEST_F(MagnifierOnScreen, MenuInEnglishAndHebrew) {
     } languages[] = {
         {"english", {"texts", "Magnifier", "Zoom 2\u00d7=0", "Zoom 3\u00d7=0", "Zoom 4\u00d7=1"}},
         {"hebrew", {"texts", "\u05d6\u05db\u05d5\u05db\u05d9\u05ea \u05de\u05d2\u05d3\u05dc\u05ea",
-                    "\u05d4\u05d2\u05d3\u05dc\u05d4 \u00d72=0", "\u05d4\u05d2\u05d3\u05dc\u05d4 \u00d73=0",
-                    "\u05d4\u05d2\u05d3\u05dc\u05d4 \u00d74=1"}},
+                    "\u05d4\u05d2\u05d3\u05dc\u05d4 \u05e4\u05d9 2=0", "\u05d4\u05d2\u05d3\u05dc\u05d4 \u05e4\u05d9 3=0",
+                    "\u05d4\u05d2\u05d3\u05dc\u05d4 \u05e4\u05d9 4=1"}},
     };
     for (const auto &l : languages) {
         SCOPED_TRACE(l.language);
@@ -120,6 +120,7 @@ TEST_F(MagnifierOnScreen, MenuInEnglishAndHebrew) {
         vtest::SyncDisplay();
         ASSERT_FALSE(vtest::Screenshot(w, QStringLiteral("magnifier-%1").arg(QLatin1String(l.language))).isNull());
         vtest::Click(w, 150, 150, 3);
+        vtest::MouseMove(pattern, 120, 80); // the menu stays, the magnifier follows
         vtest::SyncDisplay();
         ASSERT_FALSE(
             vtest::Screenshot(QStringLiteral("root"), QStringLiteral("magnifier-menu-%1").arg(QLatin1String(l.language)))
