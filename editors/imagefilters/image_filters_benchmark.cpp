@@ -19,6 +19,7 @@ void RunOnCopy(benchmark::State &state, Filter filter) {
     for (auto _ : state) {
         state.PauseTiming();
         bitmap.Assign(Photo24Mp());
+        bitmap.Bits(); // the copy is shared until written: detach it here, untimed
         state.ResumeTiming();
         filter(bitmap);
         benchmark::DoNotOptimize(bitmap.Bits());
