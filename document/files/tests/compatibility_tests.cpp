@@ -12,6 +12,7 @@
 #include "core/util/errors.h"
 #include "core/util/ini_engine.h"
 #include "core/util/units.h"
+#include "document/editor/tests/demo_texts.h"
 #include "document/editor/tests/editor_fixture.h"
 #include "document/elements/fb_objects.h"
 #include "document/model/tests/fake_document.h"
@@ -346,34 +347,6 @@ TEST_F(Compatibility, TemplateDescriptorsBelowVersion3AreUpgraded) {
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("none.data"))));
 }
 
-// The document model's texts from the demo edition's language file.
-class EditionTexts {
-public:
-    EditionTexts() {
-        made_ = !ObjectsLanguageSource();
-        if (made_)
-            InitFBObjectsUnit();
-        TLanguageSource *t = ObjectsLanguageSource();
-        file_ = t->LanguageFile();
-        default_ = t->DefaultLanguageFile();
-        t->SetDefaultLanguageFile(false);
-        t->SetLanguageFile(vtest::SourcePath(QStringLiteral("edition/program/volumbra.lng")));
-        t->ReloadLanguage();
-    }
-    ~EditionTexts() {
-        ObjectsLanguageSource()->SetLanguageFile(file_);
-        ObjectsLanguageSource()->SetDefaultLanguageFile(default_);
-        ObjectsLanguageSource()->ReloadLanguage();
-        if (made_)
-            DoneFBObjectsUnit();
-    }
-
-private:
-    bool made_ = false;
-    bool default_ = false;
-    QString file_;
-};
-
 // The translation of Key in the demo edition's language source.
 QString EditionText(const char *Language, const QString &Key) {
     QFile f(vtest::SourcePath(QStringLiteral("edition/tools/volumbra.lng.") + QLatin1String(Language)));
@@ -388,7 +361,7 @@ QString EditionText(const char *Language, const QString &Key) {
 // A file that cannot be read stops the work with a translated message that
 // names it, and stays as it was.
 TEST_F(Compatibility, UnreadableFilesGiveATranslatedError) {
-    EditionTexts texts;
+    etest::DemoTexts texts;
     TLanguageSource *source = ObjectsLanguageSource();
     const QString previous = source->Language();
     Licence("formatmapping=1,2\r\n");
