@@ -4,6 +4,7 @@
 // navigator strip as the editor drives it, the document model's texts and
 // small photos to place.
 
+#include "document/editor/tests/demo_texts.h"
 #include "document/editor/tests/editor_fixture.h"
 
 #include "core/environment/placeholders.h"
@@ -56,36 +57,6 @@ public:
     int cells = 0;
     int selected = -1;
     QStringList calls;
-};
-
-// The document model's texts from the demo edition's language file for the
-// lifetime of the object.
-class DemoTexts {
-public:
-    DemoTexts() {
-        made_ = !ObjectsLanguageSource();
-        if (made_)
-            InitFBObjectsUnit();
-        TLanguageSource *t = ObjectsLanguageSource();
-        file_ = t->LanguageFile();
-        default_ = t->DefaultLanguageFile();
-        t->SetDefaultLanguageFile(false);
-        t->SetLanguageFile(vtest::SourcePath(QStringLiteral("edition/program/volumbra.lng")));
-        t->ReloadLanguage();
-    }
-    ~DemoTexts() {
-        TLanguageSource *t = ObjectsLanguageSource();
-        t->SetLanguageFile(file_);
-        t->SetDefaultLanguageFile(default_);
-        t->ReloadLanguage();
-        if (made_)
-            DoneFBObjectsUnit();
-    }
-
-private:
-    bool made_ = false;
-    bool default_ = false;
-    QString file_;
 };
 
 // The editor with the demo edition's libraries and working folders of the
