@@ -35,6 +35,7 @@ class TFBGuiLayers;
 class TFBScript;
 class TZuMemIniFile;
 class TZoomLayer;
+struct TZuNewData;
 
 // A spread as the editor holds it (cover, first, middle or last, with its
 // two pages); the spread unit's class derives from it.
@@ -276,6 +277,20 @@ public:
     void SetPageCount(int Pages);
     // A record from a snapshot section "page;prefix;id" on its page.
     TFBObjectIni *AddObjectFromIni(const TZuMemIniFile &IniFile, const QString &Section);
+
+    // --- Whole project: new, open, save (document/files) ------------------
+    // False on failure; LastError then holds a message when one applies.
+    bool NewProject(const TZuNewData &Data);
+    bool LoadProject(const TZuNewData &Data);
+    // The split form's files: project.dat into {wtmp}, the side folder's
+    // tree into {_tmp}. IndexFile: the index to read.
+    bool LoadFromVersion2(const QString &File, QString &IndexFile);
+    // The single archive's tree into {_tmp}.
+    bool LoadFromArchive(const QString &File, QString &IndexFile);
+    // True when a "\{name\}" reference to a text parameter was replaced.
+    bool ReplaceTextParams(QString &Text) const;
+    void ReadProjectCommon(const TZuMemIniFile &Index, const TZuNewData &Data);
+    QString PrinterName;
 
     // --- Undo and redo ------------------------------------------------------
     // Opens an action; false when one is open already. Always paired with
