@@ -36,6 +36,7 @@ class TFBScript;
 class TZuMemIniFile;
 class TZoomLayer;
 struct TZuNewData;
+struct TSaveData;
 
 // A spread as the editor holds it (cover, first, middle or last, with its
 // two pages); the spread unit's class derives from it.
@@ -291,6 +292,18 @@ public:
     bool ReplaceTextParams(QString &Text) const;
     void ReadProjectCommon(const TZuMemIniFile &Index, const TZuNewData &Data);
     QString PrinterName;
+
+    // --- Project archive (document/files/project_archive.h) ------------------
+    // Writes project.dat: Mode 0 packs the split-form archive (index and
+    // thumbnails) at Target, 1 copies the index to Target, 2 to
+    // {home}/project.dat. Spreads: the indices to write, in that order,
+    // numbered from 0; null for all. False when nothing was written.
+    bool WriteProjectDat(const QString &Target, int Mode, const QList<int> *Spreads = nullptr);
+    // The scrambled comment of Version written to ZipFile (empty: Data's
+    // file), read back and compared.
+    bool WriteArchiveComment(int Version, const QString &ZipFile, const TSaveData &Data);
+    bool SaveAsSplitArchive(const TSaveData &Data);
+    bool SaveAsSingleArchive(const TSaveData &Data);
 
     // --- Undo and redo ------------------------------------------------------
     // Opens an action; false when one is open already. Always paired with

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <algorithm>
@@ -503,7 +504,8 @@ void ZipArchive::AddSource(zip_source *source, const QString &entryName,
 }
 
 int ZipArchive::AddFolder(const QString &folder, const QByteArray &password,
-                          const QStringList &storedSuffixes, bool recursive, bool keepFolders) {
+                          const QStringList &storedSuffixes, bool recursive, bool keepFolders,
+                          const std::function<bool(const QString &)> &storeIf) {
     const QDir root(folder);
     if (!root.exists())
         throw EZipError(Tr("The folder %1 does not exist.").arg(folder));
@@ -518,17 +520,92 @@ int ZipArchive::AddFolder(const QString &folder, const QByteArray &password,
         bool store = false;
         for (const QString &suffix : storedSuffixes)
             store = store || file.endsWith(suffix, Qt::CaseInsensitive);
+        store = store || (storeIf && storeIf(file));
         AddFile(file, name, password, store ? ZipMethod::Store : ZipMethod::Deflate);
     }
     return int(files.size());
 }
 
+void ZipArchive::Report(ZipProgressKind kind, qint64 value) const {
+    if (progress_)
+        progress_(kind, value);
+}
+
+void ZipArchive::ThrowIfCancelled() const {
+    if (cancel_)
+        throw EZipCancelled(Tr("The work on the archive %1 was cancelled.").arg(fileName_));
+}
+
+namespace {
+
+// What libzip's callbacks of one Commit see. libzip reports the written
+// fraction; the handler hears bytes. Nothing may leave a callback by an
+// exception (libzip is C): a failing handler cancels the write instead.
+struct CommitState {
+    const ZipProgressHandler *handler = nullptr;
+    const std::atomic<bool> *cancel = nullptr;
+    qint64 total = 0;
+    qint64 done = 0;
+    bool failed = false;
+
+    void Step(qint64 now) {
+        if (now <= done || failed)
+            return;
+        const qint64 delta = now - done;
+        done = now;
+        try {
+            (*handler)(ZipProgressKind::BytesDone, delta);
+        } catch (...) {
+            failed = true;
+        }
+    }
+};
+
+void CommitProgressCallback(zip_t *, double fraction, void *state) {
+    auto &s = *static_cast<CommitState *>(state);
+    s.Step(qint64(std::llround(std::clamp(fraction, 0.0, 1.0) * double(s.total))));
+}
+
+int CommitCancelCallback(zip_t *, void *state) {
+    const auto &s = *static_cast<const CommitState *>(state);
+    return s.failed || s.cancel->load() ? 1 : 0;
+}
+
+} // namespace
+
 void ZipArchive::Commit() {
     if (!writable_)
         throw EZipError(Tr("The archive %1 is open for reading only.").arg(fileName_));
-    if (zip_close(Handle()) != 0)
+    zip *za = Handle();
+    ThrowIfCancelled();
+    CommitState state;
+    state.handler = &progress_;
+    state.cancel = &cancel_;
+    if (progress_) {
+        const zip_int64_t n = zip_get_num_entries(za, 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+                state.total += qint64(st.size);
+        }
+        Report(ZipProgressKind::TotalSize, state.total);
+        zip_register_progress_callback_with_state(za, 0.001, CommitProgressCallback, nullptr, &state);
+    }
+    zip_register_cancel_callback_with_state(za, CommitCancelCallback, nullptr, &state);
+    if (zip_close(za) != 0) {
+        // The archive stays open: its callbacks must not outlive State.
+        zip_register_progress_callback_with_state(za, 0, nullptr, nullptr, nullptr);
+        zip_register_cancel_callback_with_state(za, nullptr, nullptr, nullptr);
+        if (cancel_ || state.failed || zip_error_code_zip(zip_get_error(za)) == ZIP_ER_CANCELLED)
+            throw EZipCancelled(Tr("Writing the archive %1 was cancelled.").arg(fileName_));
         Fail(Tr("Cannot write the archive"));
+    }
     za_ = nullptr;
+    if (progress_) {
+        state.Step(state.total);
+        Report(ZipProgressKind::End, 0);
+    }
 }
 
 qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
@@ -667,13 +744,21 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
         }
         plan.push_back({i, relative, e.isFolder});
     }
+    ThrowIfCancelled();
     if (!QDir().mkpath(folder))
         throw EZipError(Tr("Cannot create the folder %1.").arg(folder));
+    if (progress_) {
+        qint64 total = 0;
+        for (const Planned &p : plan)
+            total += p.isFolder ? 0 : entries[p.index].size;
+        Report(ZipProgressKind::TotalSize, total);
+    }
 
     // A failure part way takes back the files this call wrote.
     QStringList written;
     try {
         for (const Planned &p : plan) {
+            ThrowIfCancelled();
             const QString target = SafeTargetPath(folder, p.relative);
             if (target.isEmpty())
                 throw EZipError(Tr("The entry %1 of %2 would land outside %3.")
@@ -683,8 +768,10 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
                     throw EZipError(Tr("Cannot create the folder %1.").arg(target));
                 continue;
             }
-            if (!options.overwrite && QFileInfo::exists(target))
+            if (!options.overwrite && QFileInfo::exists(target)) {
+                Report(ZipProgressKind::BytesDone, entries[p.index].size);
                 continue;
+            }
             const QString parent = QFileInfo(target).path();
             if (!QDir().mkpath(parent) || SafeTargetPath(folder, p.relative) != target)
                 throw EZipError(Tr("Cannot create the folder %1.").arg(parent));
@@ -692,17 +779,20 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
             if (!out.open(QIODevice::WriteOnly))
                 throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
             ReadEntryTo(p.index, options.password, [&](const char *bytes, qint64 n) {
+                ThrowIfCancelled();
                 if (out.write(bytes, n) != n)
                     throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
             });
             if (!out.commit())
                 throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
             written << target;
+            Report(ZipProgressKind::BytesDone, entries[p.index].size);
         }
     } catch (...) {
         for (const QString &file : written)
             QFile::remove(file);
         throw;
     }
+    Report(ZipProgressKind::End, 0);
     return written;
 }

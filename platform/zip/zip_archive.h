@@ -19,12 +19,17 @@
 //   written atomically, and a failure part way removes what it wrote.
 // - Writing goes through the program's atomic write: the archive appears
 //   under its name only when it is complete and on disk.
+// - Commit and Extract report their progress in bytes to a handler and
+//   stop when asked to (SetCancel, also from inside the handler); a
+//   cancelled Commit leaves the file as it was, a cancelled Extract takes
+//   back what it wrote.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -42,6 +47,17 @@ public:
 private:
     QString message_;
 };
+
+// Stopped through SetCancel; nothing of the interrupted work is left.
+class EZipCancelled : public EZipError {
+public:
+    using EZipError::EZipError;
+};
+
+// What a progress report carries: the bytes of the whole work once at the
+// start, the bytes of each step as it is done, and the end once.
+enum class ZipProgressKind { BytesDone = 1, End = 2, TotalSize = 4 };
+using ZipProgressHandler = std::function<void(ZipProgressKind Kind, qint64 Value)>;
 
 struct ZipEntry {
     QString name;             // as stored, with its own separators
@@ -105,11 +121,21 @@ public:
                  ZipMethod method = ZipMethod::Deflate);
     // Adds every file under Folder (sub-folders too when Recursive), named
     // relative to it with '/' (or by base name when not KeepFolders); files
-    // whose name ends in one of StoredSuffixes (".jpg", case-insensitive)
-    // are stored. Returns the number of files added.
+    // whose name ends in one of StoredSuffixes (".jpg", case-insensitive),
+    // or for which StoreIf says so, are stored. Returns the number of files
+    // added.
     int AddFolder(const QString &folder, const QByteArray &password,
                   const QStringList &storedSuffixes = {}, bool recursive = true,
-                  bool keepFolders = true);
+                  bool keepFolders = true, const std::function<bool(const QString &file)> &storeIf = {});
+
+    // Progress of Commit (the bytes of every entry, kept ones included)
+    // and of Extract (the declared bytes of the files it writes, reported
+    // per entry).
+    void SetProgressHandler(ZipProgressHandler handler) { progress_ = std::move(handler); }
+    // While set, a running or later Commit or Extract stops with
+    // EZipCancelled.
+    void SetCancel(bool value) { cancel_ = value; }
+    bool Cancelled() const { return cancel_; }
 
     // Writes the archive: libzip writes a temporary file beside it and
     // renames it into place. An archive without entries is not written
@@ -139,10 +165,14 @@ private:
     // Refuses an archive whose entries' data ranges overlap (a bomb that
     // points many entries at one stream). Checked once.
     void CheckEntryRanges();
+    void Report(ZipProgressKind kind, qint64 value) const;
+    void ThrowIfCancelled() const;
 
     QString fileName_;
     zip *za_ = nullptr;
     ZipLimits limits_;
     bool writable_ = false;
     bool rangesChecked_ = false;
+    ZipProgressHandler progress_;
+    std::atomic<bool> cancel_{false};
 };

@@ -506,3 +506,145 @@ TEST_F(ZipArchiveTest, ReadEntryHoldsTheEntryOnce) {
 }
 
 } // namespace
+
+// Progress in bytes and cancelling, for both directions: a writer that
+// reports the whole, its steps and the end, and a cancel (also one asked
+// for from inside the handler, as a progress window's button does) that
+// leaves the previous archive or the target folder as they were.
+class ZipProgressTest : public ZipArchiveTest {
+protected:
+    struct Heard {
+        qint64 total = -1;
+        qint64 done = 0;
+        int steps = 0;
+        int ends = 0;
+        bool orderBroken = false; // a step before the total or after the end
+    };
+    static ZipProgressHandler Listen(Heard &h, const std::function<void()> &onStep = {}) {
+        return [&h, onStep](ZipProgressKind kind, qint64 value) {
+            switch (kind) {
+            case ZipProgressKind::TotalSize:
+                h.orderBroken = h.orderBroken || h.total >= 0 || h.steps > 0;
+                h.total = value;
+                break;
+            case ZipProgressKind::BytesDone:
+                h.orderBroken = h.orderBroken || h.total < 0 || h.ends > 0 || value <= 0;
+                h.done += value;
+                ++h.steps;
+                if (onStep)
+                    onStep();
+                break;
+            case ZipProgressKind::End:
+                ++h.ends;
+                break;
+            }
+        };
+    }
+    // Several entries, one of them large enough for libzip to report within it.
+    void Fill(ZipArchive &zip) {
+        zip.AddData(Noise(3 << 20), "big.bin", kPassword);
+        for (int i = 0; i < 5; ++i)
+            zip.AddData(QByteArray(10000 + i, char('a' + i)), QStringLiteral("small%1.txt").arg(i), kPassword);
+    }
+    static constexpr qint64 kFilled = (3 << 20) + 5 * 10000 + 10;
+};
+
+TEST_F(ZipProgressTest, CommitAndExtractReportTheirBytesFromTotalToEnd) {
+    Heard written;
+    {
+        ZipArchive zip(Path("a.zip"), ZipArchive::OpenMode::Create);
+        Fill(zip);
+        zip.SetProgressHandler(Listen(written));
+        zip.Commit();
+    }
+    EXPECT_EQ(written.total, kFilled);
+    EXPECT_EQ(written.done, kFilled);
+    EXPECT_GT(written.steps, 1);
+    EXPECT_EQ(written.ends, 1);
+    EXPECT_FALSE(written.orderBroken);
+
+    Heard extracted;
+    ZipArchive zip(Path("a.zip"), ZipArchive::OpenMode::Read);
+    zip.SetProgressHandler(Listen(extracted));
+    EXPECT_EQ(zip.Extract(Path("out"), {kPassword, true, true, {}}).size(), 6);
+    EXPECT_EQ(extracted.total, kFilled);
+    EXPECT_EQ(extracted.done, kFilled);
+    EXPECT_EQ(extracted.steps, 6); // one per entry
+    EXPECT_EQ(extracted.ends, 1);
+    EXPECT_FALSE(extracted.orderBroken);
+}
+
+TEST_F(ZipProgressTest, ACancelledCommitLeavesThePreviousArchive) {
+    const QString file = MakeArchive(kPassword);
+    const QByteArray before = vtest::ReadFileBytes(file);
+    const auto folderNames = [&] { return QDir(tmp_.path()).entryList(QDir::Files | QDir::Hidden); };
+    const QStringList namesBefore = folderNames();
+    const struct {
+        const char *how;
+        bool before; // cancelled before Commit, else from the handler's first step
+        bool throwing;
+    } cases[] = {{"set beforehand", true, false}, {"from the handler", false, false}, {"a failing handler", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        Heard heard;
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        Fill(zip);
+        zip.SetProgressHandler(Listen(heard, [&] {
+            if (c.throwing)
+                throw std::runtime_error("handler failed");
+            zip.SetCancel(true);
+        }));
+        if (c.before)
+            zip.SetCancel(true);
+        EXPECT_THROW(zip.Commit(), EZipCancelled);
+        EXPECT_EQ(heard.ends, 0);
+        EXPECT_EQ(vtest::ReadFileBytes(file), before);
+        EXPECT_EQ(folderNames(), namesBefore); // no temporary file left beside it
+    }
+    // Cancelling is a request of the moment: taken back, the archive commits.
+    ZipArchive zip(file, ZipArchive::OpenMode::Modify);
+    zip.SetComment("after");
+    zip.SetCancel(true);
+    EXPECT_TRUE(zip.Cancelled());
+    zip.SetCancel(false);
+    EXPECT_NO_THROW(zip.Commit());
+    EXPECT_EQ(ZipArchive(file, ZipArchive::OpenMode::Read).Comment(), QByteArray("after"));
+}
+
+TEST_F(ZipProgressTest, ACancelledExtractTakesBackWhatItWrote) {
+    {
+        ZipArchive zip(Path("a.zip"), ZipArchive::OpenMode::Create);
+        Fill(zip);
+        zip.Commit();
+    }
+    vtest::WriteFileBytes(Path("out/small0.txt"), "the user's own");
+    ZipArchive zip(Path("a.zip"), ZipArchive::OpenMode::Read);
+    Heard heard;
+    zip.SetProgressHandler(Listen(heard, [&] {
+        if (heard.steps == 2)
+            zip.SetCancel(true);
+    }));
+    EXPECT_THROW(zip.Extract(Path("out"), {kPassword, true, false, {}}), EZipCancelled);
+    EXPECT_EQ(heard.steps, 2);
+    EXPECT_EQ(heard.ends, 0);
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), QStringList({"small0.txt"}));
+    EXPECT_EQ(vtest::ReadFileBytes(Path("out/small0.txt")), QByteArray("the user's own"));
+}
+
+TEST_F(ZipArchiveTest, AddFolderAlsoStoresWhatThePredicateNames) {
+    vtest::WriteFileBytes(Path("home/a.image"), "\xff\xd8\xff\xe0 a picture under another name");
+    vtest::WriteFileBytes(Path("home/b.text"), QByteArray(400, 't'));
+    QStringList asked;
+    {
+        ZipArchive zip(Path("tree.zip"), ZipArchive::OpenMode::Create);
+        zip.AddFolder(Path("home"), kPassword, {}, true, true, [&](const QString &file) {
+            asked << QFileInfo(file).fileName();
+            return file.endsWith(".image");
+        });
+        zip.Commit();
+    }
+    EXPECT_EQ(asked, QStringList({"a.image", "b.text"}));
+    ZipArchive zip(Path("tree.zip"), ZipArchive::OpenMode::Read);
+    EXPECT_TRUE(zip.Entry(zip.FindEntry("a.image")).stored);
+    EXPECT_FALSE(zip.Entry(zip.FindEntry("b.text")).stored);
+}

@@ -1,0 +1,371 @@
+#include "document/files/project_archive.h"
+
+#include "core/diagnostics/debug_log.h"
+#include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
+#include "core/formats/archive_inspection.h"
+#include "core/formats/pc1.h"
+#include "core/util/day_number.h"
+#include "core/util/file_utils.h"
+#include "core/util/files_ext.h"
+#include "core/util/ini_engine.h"
+#include "core/util/numbers.h"
+#include "core/util/printer_dc.h"
+#include "core/util/secrets.h"
+#include "document/editor/fb_edit.h"
+#include "document/model/double_page.h"
+#include "document/model/element_files.h"
+#include "document/model/product_names.h"
+#include "platform/files/atomic_file.h"
+#include "platform/zip/zip_archive.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+// project.dat, as written (an INI file in UTF-8, sections in this order):
+//
+//   [common]     version=4, createdwith, product (two hex digits, empty
+//                without a product), productstr, format, formatsub,
+//                formatstr, formatdetails, style, pages, projectlayout,
+//                cover, printer ("<dpi>;<printer name>")
+//   [options]    the project's options (names beginning with "$" left out)
+//   [controls]   the project's controls
+//   [template]   the template list, then id=<template id>
+//   <2n>;...     the records of spread n's left page, <2n+1>;... its right
+//                page (n: the spread's index, or its place in a subset)
+
+namespace {
+
+QString Why(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+QString Line(const char *key, const QString &value) {
+    // A value runs to the end of its line: a line break in it would make
+    // lines of its own.
+    QString v = value;
+    v.replace(u'\r', u' ');
+    v.replace(u'\n', u' ');
+    return QLatin1String(key) + u'=' + v;
+}
+
+// A new, empty file beside Target (same folder, so the final rename is
+// atomic); a later writer's clean-up removes it should this process die.
+QString IntermediateBeside(const QString &Target) {
+    QString temp, error;
+    const int fd = CreateAtomicTemp(Target, temp, &error);
+    if (fd < 0) {
+        DebugLog(QStringLiteral("Save: ") + error);
+        return {};
+    }
+    ::close(fd);
+    return temp;
+}
+
+// Renames the finished archive over Target and makes the rename durable.
+bool Promote(const QString &Temp, const QString &Target) {
+    if (std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Target).constData()) != 0) {
+        DebugLog(QStringLiteral("Save: cannot rename over %1: %2").arg(Target, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    SyncFolder(QFileInfo(Target).absolutePath());
+    return true;
+}
+
+// Removes the intermediate archive unless it was promoted.
+struct TIntermediate {
+    QString Name;
+    ~TIntermediate() {
+        if (!Name.isEmpty())
+            QFile::remove(Name);
+    }
+};
+
+void WriteList(TZuMemIniFile &Ini, const QString &Section, const TZuHashList &List) {
+    List.SaveToIni(Ini, Section);
+    if (!Ini.SectionExists(Section)) {
+        // The section stands in the file also when it is empty.
+        Ini.WriteString(Section, QStringLiteral("x"), QString());
+        Ini.DeleteKey(Section, QStringLiteral("x"));
+    }
+}
+
+QString PrinterField(const TFBEdit &Edit) {
+    const std::shared_ptr<const TPrinterDC> dc = CachedPrinterDC().lock();
+    if (dc)
+        return QString::number(dc->Dpi()) + u';' + dc->PrinterName();
+    return QString::number(Edit.PrinterDpi > 0 ? Edit.PrinterDpi : 300) + u';';
+}
+
+void WriteCommon(const TFBEdit &Edit, TZuMemIniFile &Ini, const QList<int> *Spreads) {
+    const QString c = QStringLiteral("common");
+    const int layout = Edit.BookFormat.ProjectLayout;
+    int pages = Edit.GetPageCount();
+    if (Spreads)
+        pages = int(Spreads->size()) - (layout == 0 || layout == 2 ? 1 : 0);
+    Ini.WriteString(c, QStringLiteral("version"), QStringLiteral("4"));
+    Ini.WriteString(c, QStringLiteral("createdwith"), GetApplicationName() + u' ' + GetVersion());
+    Ini.WriteString(c, QStringLiteral("product"), Edit.GetProductCode());
+    Ini.WriteString(c, QStringLiteral("productstr"), Edit.ProductStr);
+    Ini.WriteInteger(c, QStringLiteral("format"), Edit.FormatNumber);
+    Ini.WriteInteger(c, QStringLiteral("formatsub"), Edit.FormatSubNumber);
+    Ini.WriteString(c, QStringLiteral("formatstr"), Edit.FormatTitle);
+    Ini.WriteString(c, QStringLiteral("formatdetails"), Edit.FormatDetails);
+    Ini.WriteString(c, QStringLiteral("style"), Edit.StyleName);
+    Ini.WriteInteger(c, QStringLiteral("pages"), pages);
+    Ini.WriteInteger(c, QStringLiteral("projectlayout"), layout);
+    Ini.WriteString(c, QStringLiteral("cover"), Edit.CoverTemplate);
+    Ini.WriteString(c, QStringLiteral("printer"), PrinterField(Edit));
+}
+
+TFBDoublePage &SpreadOf(const TFBEdit &Edit, qsizetype Index) {
+    if (Index < 0 || size_t(Index) >= Edit.Spreads.size())
+        throw std::out_of_range("spread " + std::to_string(Index) + " does not exist");
+    auto *spread = dynamic_cast<TFBDoublePage *>(Edit.Spreads[size_t(Index)].get());
+    if (!spread)
+        throw std::runtime_error("spread " + std::to_string(Index) + " cannot be written");
+    return *spread;
+}
+
+// The plain comment text (see the header).
+QString ArchiveCommentText(const TFBEdit &Edit, int Version, const TSaveData &Data) {
+    QStringList lines{QStringLiteral("[common]"),
+                      Line("version", QString::number(Version)),
+                      Line("licenseid", GetLicenseId()),
+                      Line("productstr", ProductNameOf(Edit.ProductNumber)),
+                      Line("formatstr", Edit.FormatTitle),
+                      Line("pages", QString::number(Edit.GetPageCount())),
+                      Line("changed", FloatToStrDot(DateTimeToDayNumber(QDateTime::currentDateTime()))),
+                      Line("comment", Data.Comment)};
+    if (Version == 4)
+        lines << Line("projectfiles", QDir::toNativeSeparators(SideFolderOf(Data.FileName)));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// Pictures whose data is compressed already (a picture element keeps its
+// JPEG as "<id>.image"): deflating them costs time and gains nothing.
+bool IsCompressedPicture(const QString &File) {
+    const quint8 kind = DetectFileKind(File);
+    return kind == 1 || kind == 2;
+}
+
+QByteArray ScrambledComment(const QString &Text) { return Pc1EncryptWide(Text, SecretBytes(TSecret::Pc1ArchiveKey)); }
+
+bool CommentReadsBack(const QString &ZipFile, const QString &Text) {
+    const bool same = ReadArchiveComment(ZipFile) == Text;
+    if (!same)
+        DebugLog(QStringLiteral("Save: the comment of %1 does not read back").arg(ZipFile));
+    return same;
+}
+
+// The side folder may be written into (or made): it is missing, or it is
+// the project's own.
+bool MayUseSideFolder(const QString &ArchiveFile, const QString &SideFolder) {
+    const QFileInfo info(SideFolder);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return IsOwnSideFolder(ArchiveFile, SideFolder);
+}
+
+void MarkSideFolder(const QString &SideFolder) {
+    QFile marker(SideFolder + u'/' + QLatin1String(kSideFolderMarker));
+    if (!marker.exists() && marker.open(QIODevice::WriteOnly))
+        marker.write("Volumbra project files\n");
+}
+
+} // namespace
+
+TFBZipHook::TFBZipHook(TFBEdit &Edit, ZipArchive &Zip, bool Progress) : edit_(Edit) {
+    if (Progress)
+        Zip.SetProgressHandler([&Edit](ZipProgressKind Kind, qint64 Value) { Edit.ZipProgress(int(Kind), Value); });
+    Edit.ZipCancel = [&Zip](bool Value) { Zip.SetCancel(Value); };
+}
+
+TFBZipHook::~TFBZipHook() { edit_.ZipCancel = nullptr; }
+
+QString SideFolderOf(const QString &ArchiveFile) {
+    const QFileInfo info(ArchiveFile);
+    return QDir::cleanPath(info.path() + u'/' + info.completeBaseName() + QStringLiteral(" Files"));
+}
+
+bool IsOwnSideFolder(const QString &ArchiveFile, const QString &SideFolder) {
+    const QFileInfo info(SideFolder);
+    if (info.isSymLink() || !info.isDir())
+        return false;
+    if (QFileInfo(SideFolder + u'/' + QLatin1String(kSideFolderMarker)).isFile())
+        return true;
+    const QString text = ReadArchiveComment(ArchiveFile);
+    if (text.isEmpty())
+        return false;
+    const std::unique_ptr<TZuMemIniFile> comment = TZuMemIniFile::FromText(text);
+    if (comment->ReadString(QStringLiteral("common"), QStringLiteral("version")).trimmed() != QLatin1String("4"))
+        return false;
+    QString named = comment->ReadString(QStringLiteral("common"), QStringLiteral("projectfiles")).trimmed();
+    named.replace(u'\\', u'/');
+    while (named.endsWith(u'/'))
+        named.chop(1);
+    const QString last = named.mid(named.lastIndexOf(u'/') + 1);
+    return !last.isEmpty() && last == info.fileName();
+}
+
+bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> *Spreads) {
+    QString folder;
+    bool result = false;
+    try {
+        if (!CreateUniqueTempFolder(QStringLiteral("Tessarine"), folder))
+            throw std::runtime_error("no temporary folder");
+        const QString index = folder + QStringLiteral("/project.dat");
+        TZuMemIniFile ini(index);
+        WriteCommon(*this, ini, Spreads);
+        WriteList(ini, QStringLiteral("options"), Options);
+        WriteList(ini, QStringLiteral("controls"), Controls);
+        WriteList(ini, QStringLiteral("template"), Template);
+        ini.WriteString(QStringLiteral("template"), QStringLiteral("id"), TemplateId);
+
+        const QString home = ElementHomeFolder();
+        if (!home.isEmpty())
+            DeleteFilesByExt(home + QStringLiteral("/*"), {QStringLiteral(".bmp")});
+        const qsizetype count = Spreads ? Spreads->size() : qsizetype(this->Spreads.size());
+        for (qsizetype i = 0; i < count; ++i)
+            SpreadOf(*this, Spreads ? Spreads->at(i) : i).SaveToFile(ini, int(i));
+        ini.UpdateFile();
+
+        switch (Mode) {
+        case 2:
+            result = !home.isEmpty() && CopyFileSet(index, home + QStringLiteral("/project.dat"), 0);
+            break;
+        case 1:
+            result = CopyFileSet(index, Target, 0);
+            break;
+        case 0: {
+            // The commit replaces Target only with the whole archive.
+            const QByteArray password = ProjectArchivePassword();
+            ZipArchive zip(Target, ZipArchive::OpenMode::Create);
+            zip.AddFile(index, QStringLiteral("project.dat"), password);
+            if (!home.isEmpty()) {
+                const QStringList thumbnails =
+                    QDir(home).entryList({QStringLiteral("*.bmp")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+                for (const QString &name : thumbnails)
+                    zip.AddFile(home + u'/' + name, name, password);
+            }
+            TFBZipHook hook(*this, zip, false);
+            zip.Commit();
+            result = true;
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("WriteProjectDat: ") + Why(e));
+        result = false;
+    }
+    if (!folder.isEmpty())
+        DeleteFolderTreeW(folder);
+    return result;
+}
+
+bool TFBEdit::WriteArchiveComment(int Version, const QString &ZipFile, const TSaveData &Data) {
+    const QString file = ZipFile.isEmpty() ? Data.FileName : ZipFile;
+    try {
+        if (!QFileInfo(file).isFile())
+            return false;
+        const QString text = ArchiveCommentText(*this, Version, Data);
+        {
+            ZipArchive zip(file, ZipArchive::OpenMode::Modify);
+            zip.SetComment(ScrambledComment(text));
+            TFBZipHook hook(*this, zip, false);
+            zip.Commit();
+        }
+        return CommentReadsBack(file, text);
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("WriteArchiveComment: ") + Why(e));
+        return false;
+    }
+}
+
+bool TFBEdit::SaveAsSplitArchive(const TSaveData &Data) {
+    try {
+        const QString target = AtomicTargetName(Data.FileName);
+        const QString side = SideFolderOf(Data.FileName);
+        if (!MayUseSideFolder(target, side)) {
+            DebugLog(QStringLiteral("Save: %1 exists and is not this project's folder").arg(side));
+            LastError = ObjectsText(QStringLiteral("MsgForeignProjectFiles"));
+            return false;
+        }
+        TIntermediate temp{IntermediateBeside(target)};
+        if (temp.Name.isEmpty())
+            return false;
+        if (!WriteProjectDat(temp.Name, 0) || !WriteArchiveComment(4, temp.Name, Data))
+            return false;
+        // The files first: until the rename the previous index stays in
+        // force, and the files it names are only replaced, never removed
+        // before the new ones are in.
+        const TProgressCallback progress = [this](int Percent) {
+            if (OnProgress && !Cancel)
+                OnProgress(*this, Percent);
+        };
+        const QString work = ExpandPath(QStringLiteral("{_tmp}"));
+        if (!QFileInfo(work).isDir()) // else the mirror would empty the side folder
+            return false;
+        if (!MirrorFolder(work, side, progress)) {
+            DebugLog(QStringLiteral("Save: cannot copy the project's files to ") + side);
+            return false;
+        }
+        MarkSideFolder(side);
+        if (!Promote(temp.Name, target))
+            return false;
+        temp.Name.clear();
+        return true;
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("SaveAsSplitArchive: ") + Why(e));
+        return false;
+    }
+}
+
+bool TFBEdit::SaveAsSingleArchive(const TSaveData &Data) {
+    try {
+        const QString target = AtomicTargetName(Data.FileName);
+        if (!WriteProjectDat(Data.FileName, 2))
+            return false;
+        const QString home = ElementHomeFolder();
+        TIntermediate temp{IntermediateBeside(target)};
+        if (home.isEmpty() || temp.Name.isEmpty())
+            return false;
+        // The comment goes in with the entries: setting it afterwards
+        // would copy the whole archive once more.
+        const QString text = ArchiveCommentText(*this, 5, Data);
+        {
+            ZipArchive zip(temp.Name, ZipArchive::OpenMode::Create);
+            zip.AddFolder(home, ProjectArchivePassword(), {QStringLiteral(".jpg"), QStringLiteral(".jpeg")}, true,
+                          true, IsCompressedPicture);
+            zip.SetComment(ScrambledComment(text));
+            TFBZipHook hook(*this, zip, true);
+            zip.Commit();
+        }
+        if (!CommentReadsBack(temp.Name, text) || !VerifyProjectArchive(home, temp.Name)) {
+            DebugLog(QStringLiteral("Save: the new archive does not verify"));
+            return false;
+        }
+        // The folder of an earlier split-form save goes when the archive
+        // it belonged to is replaced; anyone else's stays.
+        const QString side = SideFolderOf(Data.FileName);
+        const bool dropSide = QFileInfo(side).isDir() && IsOwnSideFolder(target, side);
+        if (!Promote(temp.Name, target))
+            return false;
+        temp.Name.clear();
+        if (dropSide)
+            DeleteFolderTreeW(side);
+        return true;
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("SaveAsSingleArchive: ") + Why(e));
+        return false;
+    }
+}
