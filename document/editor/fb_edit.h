@@ -283,6 +283,9 @@ public:
     // False on failure; LastError then holds a message when one applies.
     bool NewProject(const TZuNewData &Data);
     bool LoadProject(const TZuNewData &Data);
+    // Options: ";"-separated; "ver2a" (or "ver3a") the single archive,
+    // otherwise the split form; "export" writes without adopting the file.
+    bool Save(const QString &FileName, const QString &Options, const QString &Comment) override;
     // The split form's files: project.dat into {wtmp}, the side folder's
     // tree into {_tmp}. IndexFile: the index to read.
     bool LoadFromVersion2(const QString &File, QString &IndexFile);

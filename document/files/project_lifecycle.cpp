@@ -17,6 +17,7 @@
 #include "document/editor/fb_edit.h"
 #include "document/editor/gui_layers.h"
 #include "document/editor/spread_navigator.h"
+#include "document/files/project_archive.h"
 #include "document/elements/rtf_render.h"
 #include "document/model/double_page.h"
 #include "document/model/product_names.h"
@@ -33,13 +34,6 @@
 namespace {
 
 const QString kCommon = QStringLiteral("common");
-
-// The archive path without its extension.
-QString WithoutExtension(const QString &FileName) {
-    const QFileInfo info(FileName);
-    const QString suffix = info.suffix();
-    return suffix.isEmpty() ? FileName : FileName.left(FileName.size() - suffix.size() - 1);
-}
 
 bool IsRealFolder(const QString &Path) {
     const QFileInfo info(Path);
@@ -116,14 +110,12 @@ bool SavesSingleArchive(const QString &Options) {
     return HasSaveOption(Options, QStringLiteral("ver2a")) || HasSaveOption(Options, QStringLiteral("ver3a"));
 }
 
-QString ProjectFilesFolder(const QString &ArchiveFile) { return WithoutExtension(ArchiveFile) + QStringLiteral(" Files"); }
-
 bool IsProjectFilesFolderOf(const QString &Folder, const QString &ArchiveFile) {
     QString folder = QString(Folder).replace(u'\\', u'/');
     while (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
     const QString last = folder.section(u'/', -1);
-    const QString wanted = QFileInfo(WithoutExtension(ArchiveFile)).fileName() + QStringLiteral(" Files");
+    const QString wanted = QFileInfo(SideFolderOf(ArchiveFile)).fileName();
     return last == wanted && IsRealFolder(folder);
 }
 
@@ -229,6 +221,7 @@ bool TFBEdit::LoadFromVersion2(const QString &File, QString &IndexFile) {
         QFile::remove(QDir(wtmp).filePath(QStringLiteral("project.dat")));
         {
             ZipArchive zip(File, ZipArchive::OpenMode::Read);
+            TFBZipHook hook(*this, zip, false);
             ZipExtractOptions options;
             options.password = ProjectArchivePassword();
             options.keepFolders = false;
@@ -238,9 +231,9 @@ bool TFBEdit::LoadFromVersion2(const QString &File, QString &IndexFile) {
         IndexFile = QDir(wtmp).filePath(QStringLiteral("project.dat"));
         if (!QFileInfo(IndexFile).isFile())
             return false;
-        QString side = ProjectFilesFolder(File);
+        QString side = SideFolderOf(File);
         if (!IsRealFolder(side))
-            side = WithoutExtension(File);
+            side.chop(QStringLiteral(" Files").size());
         if (!IsRealFolder(side)) {
             // A split-form project moved without its side folder: the
             // comment names where the files were, and they stay there.
@@ -270,6 +263,7 @@ bool TFBEdit::LoadFromArchive(const QString &File, QString &IndexFile) {
         const QString home = ExpandPath(QStringLiteral("{_tmp}"));
         {
             ZipArchive zip(File, ZipArchive::OpenMode::Read);
+            TFBZipHook hook(*this, zip, true);
             ZipExtractOptions options;
             options.password = ProjectArchivePassword();
             options.keepFolders = true;
@@ -463,5 +457,38 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
     }
     SetBusyState(bsIdle);
     LastSaveTick = TickCount();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool TFBEdit::Save(const QString &File, const QString &SaveOpts, const QString &Comment) {
+    DebugLog(QStringLiteral("Save: \t") + File + QStringLiteral(" | ") + SaveOpts);
+    SetBusyState(bsSaving);
+    LastSaveTick = TickCount();
+    BeginUpdate();
+    const bool wasModified = Modified;
+    const bool single = SavesSingleArchive(SaveOpts);
+    const bool exporting = HasSaveOption(SaveOpts, QStringLiteral("export"));
+    bool result = false;
+    try {
+        const TSaveData data{File, SaveOpts, Comment};
+        result = single ? SaveAsSingleArchive(data) : SaveAsSplitArchive(data);
+        if (result && !exporting) {
+            FileTitle = Comment;
+            FileName = File;
+            SaveOptions = SaveOpts;
+            FileKind = single ? 5 : 4;
+        }
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Save: ") + QString::fromUtf8(e.what()));
+        result = false;
+    }
+    QFile::remove(ExpandPath(QStringLiteral("{_tmp}/project.dat")));
+    EndUpdate();
+    // A backup leaves the project as unsaved as it was.
+    TZuProject::SetModified(exporting && result ? wasModified : !result, 0xFFFFFFFFu, -1);
+    SetBusyState(bsIdle);
     return result;
 }

@@ -48,12 +48,9 @@ bool HasSaveOption(const QString &Options, const QString &Token);
 // single archive.
 bool SavesSingleArchive(const QString &Options);
 
-// The side folder of a split-form archive: its path without the extension
-// followed by " Files".
-QString ProjectFilesFolder(const QString &ArchiveFile);
 // A folder named by an archive comment's "projectfiles" is taken only when
-// its last part is the archive's base name followed by " Files" and it is a
-// real folder, not a link.
+// its last part is that of the archive's side folder (SideFolderOf) and it
+// is a real folder, not a link.
 bool IsProjectFilesFolderOf(const QString &Folder, const QString &ArchiveFile);
 
 // A text parameter's value as it enters RTF: "\", "{" and "}" escaped, and

@@ -4,11 +4,6 @@
 // "peak_MiB" the process's peak so far, "archive_MiB" the archive's size.
 
 #include "core/environment/placeholders.h"
-#include "core/formats/archive_inspection.h"
-#include "core/formats/pc1.h"
-#include "core/util/files_ext.h"
-#include "core/util/ini_engine.h"
-#include "core/util/secrets.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
 #include "document/elements/image_object.h"
@@ -16,7 +11,6 @@
 #include "document/model/double_page.h"
 #include "graphics/imaging/image_probe.h"
 #include "platform/graphics32/bitmap32.h"
-#include "platform/zip/zip_archive.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,7 +118,8 @@ struct Book {
         }
         archive = dir.filePath(QStringLiteral("Book.vbk"));
         WriteArchive();
-        edit->Clear();
+        if (error.isEmpty())
+            edit->Clear();
     }
 
     // A 2000 x 1500 photograph-like picture.
@@ -140,27 +135,9 @@ struct Book {
         return file;
     }
 
-    // The single archive: the index in {home}, then the whole tree packed.
     void WriteArchive() {
-        const QString home = ExpandPath(QStringLiteral("{_tmp}"));
-        {
-            TZuMemIniFile ini(home + QStringLiteral("/project.dat"));
-            const QString c = QStringLiteral("common");
-            ini.WriteString(c, QStringLiteral("product"), edit->GetProductCode());
-            ini.WriteString(c, QStringLiteral("format"), QString::number(edit->FormatNumber));
-            ini.WriteString(c, QStringLiteral("style"), edit->StyleName);
-            ini.WriteString(c, QStringLiteral("pages"), QString::number(edit->GetPageCount()));
-            ini.WriteString(c, QStringLiteral("printer"), QStringLiteral("300;bench"));
-            edit->Options.SaveToIni(ini, QStringLiteral("options"));
-            for (size_t i = 0; i < edit->Spreads.size(); ++i)
-                static_cast<TFBDoublePage &>(*edit->Spreads[i]).SaveToFile(ini, static_cast<int>(i));
-            ini.UpdateFile();
-        }
-        ZipArchive zip(archive, ZipArchive::OpenMode::Create);
-        zip.AddFolder(home, ProjectArchivePassword(), {QStringLiteral(".jpg"), QStringLiteral(".jpeg")});
-        zip.SetComment(Pc1EncryptWide(QStringLiteral("[common]\r\nversion=5\r\ncomment=bench"),
-                                      SecretBytes(TSecret::Pc1ArchiveKey)));
-        zip.Commit();
+        if (!edit->Save(archive, QStringLiteral("ver2a"), QStringLiteral("bench")))
+            error = QStringLiteral("save failed");
     }
 };
 

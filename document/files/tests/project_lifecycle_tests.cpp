@@ -5,6 +5,8 @@
 
 #include "document/files/project_lifecycle.h"
 
+#include "document/files/project_archive.h"
+
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
 #include "core/formats/archive_inspection.h"
@@ -24,6 +26,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +99,7 @@ TEST_F(SideFolderRules, OnlyARealFolderNamedAfterTheArchive) {
     QDir().mkpath(Path(QStringLiteral("link")));
     QFile::link(Path(QStringLiteral("old/Summer Files")), Path(QStringLiteral("link/Summer Files")));
     const QString archive = Path(QStringLiteral("new/Summer.vbk"));
-    EXPECT_EQ(ProjectFilesFolder(archive), Path(QStringLiteral("new/Summer Files")));
+    EXPECT_EQ(SideFolderOf(archive), Path(QStringLiteral("new/Summer Files")));
     EXPECT_TRUE(IsProjectFilesFolderOf(Path(QStringLiteral("old/Summer Files")), archive));
     EXPECT_TRUE(IsProjectFilesFolderOf(Path(QStringLiteral("old/Summer Files/")), archive));
     EXPECT_FALSE(IsProjectFilesFolderOf(Path(QStringLiteral("old/Winter Files")), archive));
@@ -193,23 +196,40 @@ protected:
         return E().NewProject(d);
     }
 
-    // The open project's index written into {home} the way a save lays it
-    // out, and {home} copied to Stage.
+    // The open project's index written into {home} as the single archive
+    // has it, and {home} copied to Stage.
     void StageProject(const QString &stage) {
-        TZuMemIniFile ini(QDir(Tmp()).filePath(QStringLiteral("project.dat")));
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("version"), QStringLiteral("4"));
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("product"), E().GetProductCode());
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("format"), QString::number(E().FormatNumber));
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("formatstr"), E().FormatTitle);
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("style"), E().StyleName);
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("pages"), QString::number(E().GetPageCount()));
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("cover"), E().CoverTemplate);
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("printer"), QStringLiteral("%1;Test").arg(E().PrinterDpi > 0 ? E().PrinterDpi : 300));
-        E().Options.SaveToIni(ini, QStringLiteral("options"));
-        for (size_t i = 0; i < E().Spreads.size(); ++i)
-            static_cast<TFBDoublePage &>(*E().Spreads[i]).SaveToFile(ini, static_cast<int>(i));
-        ini.UpdateFile();
+        ASSERT_TRUE(E().WriteProjectDat(QString(), 2));
         ASSERT_TRUE(CopyFolderTree(Tmp(), stage));
+    }
+
+    // One record of every kind with a data file, on the last spread's left
+    // page (the shown spread is the first).
+    void AddEveryKind() {
+        TFBSinglePage &page = *static_cast<TFBDoublePage &>(*E().Spreads.back()).Left;
+        for (quint8 kind : {otBackground, otImage, otText, otSpine, otClipart, otCalendarium, otDynamic, otShape,
+                            otPageNumber, otStaticImage}) {
+            page.AddRecord(std::make_unique<TFBObjectIni>(&E(), QString(), kind, -1, &page));
+            TFBObjectIni &r = *page.Records.back();
+            r.WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\") + r.Id);
+            r.WriteValue(QStringLiteral("position"), QStringLiteral("%1;40;30;20;0").arg(20 + 10 * kind));
+            r.WriteValue(QStringLiteral("index"), 10 + kind);
+            vtest::WriteFileBytes(Tmp() + u'/' + r.Id + (kind == otText || kind == otSpine ? QStringLiteral(".text")
+                                                                                           : QStringLiteral(".image")),
+                                  QByteArray("kind ") + QByteArray::number(kind));
+        }
+        // A picture in a sub-folder of {home}, stored as it is.
+        QDir().mkpath(Tmp() + QStringLiteral("/photos"));
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(Qt::darkRed);
+        ASSERT_TRUE(photo.save(Tmp() + QStringLiteral("/photos/beach.jpg"), "JPG"));
+    }
+
+    // The index as the open project writes it.
+    QByteArray Index() {
+        const QString file = Path(QStringLiteral("index-now.dat"));
+        EXPECT_TRUE(E().WriteProjectDat(file, 1));
+        return vtest::ReadFileBytes(file);
     }
 
     bool Load(const QString &file, quint8 action = 0) {
@@ -310,7 +330,7 @@ TEST_F(Lifecycle, SingleArchiveOpensWithItsCommentAndKeepsItsForm) {
         EXPECT_EQ(E().FileTitle, QStringLiteral("For Anna"));
         EXPECT_EQ(E().StyleName, QStringLiteral("default"));
         EXPECT_EQ(E().FormatNumber, 210);
-        EXPECT_EQ(E().PrinterName, QStringLiteral("Test"));
+        EXPECT_GT(E().PrinterDpi, 0);
         EXPECT_EQ(Sections(), sections);
         EXPECT_FALSE(QFileInfo::exists(QDir(Tmp()).filePath(QStringLiteral("project.dat"))));
         auto now = FilesOf(Tmp());
@@ -368,8 +388,9 @@ TEST_F(Lifecycle, SplitFormFindsItsSideFolder) {
         SCOPED_TRACE(c.name);
         DeleteFolderTreeW(Path(QStringLiteral("new/Book Files")));
         DeleteFolderTreeW(Path(QStringLiteral("new/Book")));
-        if (c.beside)
+        if (c.beside) {
             ASSERT_TRUE(CopyFolderTree(Path(QStringLiteral("old/Book Files")), Path(QLatin1String(c.beside))));
+        }
         const QString named = *c.projectFiles ? Path(QLatin1String(c.projectFiles)) : QString();
         Pack(Path(QStringLiteral("index")), archive, CommentText(4, QString(), named), false);
         ASSERT_EQ(GetArchiveVersion(archive), kArchiveProjectV4);
@@ -421,7 +442,8 @@ TEST_F(Lifecycle, TemplateParametersFillTheTexts) {
         if (r->ObjectType == otText && !text)
             text = r;
     ASSERT_NE(text, nullptr) << "the demo style puts a text on its pages";
-    const QString side = QDir(Tmp()).filePath(text->Id + QStringLiteral(".text"));
+    const QString id = text->Id; // the record goes when the project is opened
+    const QString side = QDir(Tmp()).filePath(id + QStringLiteral(".text"));
     text->WriteValue(QStringLiteral("data"), QStringLiteral("{home}/") + text->Id);
     const QString rtf = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Dear \\{Name\\}, from \\{CITY\\}.\\par}");
     ASSERT_TRUE(WriteTextSideFile(side, rtf));
@@ -444,13 +466,15 @@ TEST_F(Lifecycle, TemplateParametersFillTheTexts) {
     EXPECT_EQ(E().FormatSubNumber, 7);
 
     QString now;
-    ResolveTextValue(QStringLiteral("{home}/") + text->Id, now);
+    ResolveTextValue(QStringLiteral("{home}/") + id, now);
     EXPECT_EQ(now, QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Dear Jo \\{x\\} \\\\ \\u1491., from Haifa.\\par}"));
     vtest::WriteFileBytes(Path(QStringLiteral("t.rtf")), now.toLatin1());
-    const vtest::ToolResult r = vtest::RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), Path(QStringLiteral("t.rtf"))});
+    // unrtf reads the escaped characters back as text and the Hebrew letter
+    // as its code.
+    const vtest::ToolResult r = vtest::RunTool(QStringLiteral("unrtf"), {QStringLiteral("--html"), Path(QStringLiteral("t.rtf"))});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("Dear Jo {x} \\ \u05d3, from Haifa.")))
-        << r.out.constData();
+    EXPECT_TRUE(r.out.contains("Dear Jo {x} \\ &#1491;")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("from Haifa.")) << r.out.constData();
 }
 
 // Entries that try to leave {_tmp} (by name or by link) or are far too
@@ -526,6 +550,64 @@ subprocess.run([b'zip', b'-q', b'-z', os.fsencode(sys.argv[3])], input=open(sys.
     EXPECT_EQ(E().FileTitle, QStringLiteral("zip"));
     EXPECT_EQ(Sections(), sections);
     EXPECT_EQ(FilesOf(Tmp()), files);
+}
+
+// A demo book with a record of every kind survives saving and opening in
+// both forms unchanged, and a re-save keeps the form it was opened in.
+TEST_F(Lifecycle, EveryKindSurvivesBothFormsAndReSavesKeepTheirForm) {
+    ASSERT_TRUE(NewBook(8));
+    AddEveryKind();
+    E().Options.SetValue(QStringLiteral("textp_name"), QStringLiteral("Anna"));
+    const QStringList sections = Sections();
+    const QByteArray index = Index();
+    const auto files = FilesOf(Tmp());
+    const struct {
+        const char *options;
+        int kind;
+    } forms[] = {{"", kArchiveProjectV4}, {"ver2a", kArchiveProjectV5}};
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.options);
+        const QString archive = Path(QStringLiteral("Book%1.vbk").arg(f.kind));
+        ASSERT_TRUE(E().Save(archive, QLatin1String(f.options), QStringLiteral("Für Anna")));
+        EXPECT_FALSE(E().Modified);
+        EXPECT_EQ(E().FileName, archive);
+        EXPECT_EQ(E().FileKind, f.kind);
+        ASSERT_EQ(GetArchiveVersion(archive), f.kind);
+
+        ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+        EXPECT_EQ(E().FileKind, f.kind);
+        EXPECT_EQ(E().FileTitle, QStringLiteral("Für Anna"));
+        EXPECT_EQ(Sections().join(u'\n').toStdString(), sections.join(u'\n').toStdString());
+        EXPECT_EQ(Index().toStdString(), index.toStdString());
+        EXPECT_EQ(FilesOf(Tmp()), files);
+
+        // The stored options save the form the archive has.
+        ASSERT_TRUE(E().Save(E().FileName, E().SaveOptions, E().FileTitle));
+        EXPECT_EQ(GetArchiveVersion(archive), f.kind);
+        EXPECT_EQ(E().FileKind, f.kind);
+        EXPECT_EQ(QFileInfo::exists(SideFolderOf(archive)), f.kind == kArchiveProjectV4);
+    }
+}
+
+TEST_F(Lifecycle, BackupExportsWithoutAdoptingTheFile) {
+    ASSERT_TRUE(NewBook(4));
+    const QString backup = Path(QStringLiteral("backup.vbk"));
+    ASSERT_TRUE(E().Save(backup, QStringLiteral("ver2a;export"), QStringLiteral("backup")));
+    EXPECT_EQ(GetArchiveVersion(backup), kArchiveProjectV5);
+    EXPECT_TRUE(E().FileName.isEmpty());
+    EXPECT_TRUE(E().FileTitle.isEmpty());
+    EXPECT_EQ(E().FileKind, 0);
+    EXPECT_TRUE(E().Modified); // the project itself is not saved yet
+
+    // A save that cannot write keeps the name it had and stays modified.
+    const QString named = Path(QStringLiteral("named.vbk"));
+    ASSERT_TRUE(E().Save(named, QStringLiteral("ver2a"), QStringLiteral("c")));
+    EXPECT_FALSE(E().Modified);
+    EXPECT_FALSE(E().Save(Path(QStringLiteral("no/such/folder/x.vbk")), QStringLiteral("ver2a"), QStringLiteral("d")));
+    EXPECT_TRUE(E().Modified);
+    EXPECT_EQ(E().FileName, named);
+    EXPECT_EQ(E().FileTitle, QStringLiteral("c"));
+    EXPECT_EQ(E().BusyState(), bsIdle);
 }
 
 } // namespace
