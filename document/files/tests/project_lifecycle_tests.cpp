@@ -436,6 +436,12 @@ TEST_F(Lifecycle, ObsoleteFormatIsRefusedWithItsMessage) {
 // filled in (escaped for RTF), and it is unnamed and modified.
 TEST_F(Lifecycle, TemplateParametersFillTheTexts) {
     VTEST_REQUIRE_TOOL("unrtf");
+    // The Hebrew letter lies outside the Western code page.
+    struct CodePage {
+        int saved = AnsiCodePage();
+        CodePage() { SetAnsiCodePage(1252); }
+        ~CodePage() { SetAnsiCodePage(saved); }
+    } western;
     ASSERT_TRUE(NewBook(4));
     TFBObjectIni *text = nullptr;
     for (TFBObjectIni *r : E().AllRecords())
