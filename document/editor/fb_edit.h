@@ -229,6 +229,10 @@ public:
     void RebuildTextParams();
     void SetProjectDefaults();
     void RunStyleScript();
+    // --- Project files (document/files) -------------------------------------
+    // A new project's calendar dates table in {home}: with UseDates a copy of
+    // the user's table (made when missing), otherwise an empty one.
+    void PrepareDatesTable(bool UseDates);
     // A style script adds an element (States: element state bits).
     virtual void ObjectAddFromScript(quint8 Type, const QString &FileName, float X, float Y,
                                      float W, float H, float Rotate, quint32 States);

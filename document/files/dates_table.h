@@ -1,6 +1,8 @@
 #pragma once
 // The calendar dates table: a dBase IV table with its memo file holding
 // one text per day of the year (id = month * 100 + day, text in UTF-8).
+// The user's own table lies in {_data}; every calendar project has its
+// copy in {home} (TFBEdit::PrepareDatesTable).
 
 #include <QString>
 
