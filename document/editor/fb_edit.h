@@ -298,6 +298,8 @@ public:
     // True when a "\{name\}" reference to a text parameter was replaced.
     bool ReplaceTextParams(QString &Text) const;
     void ReadProjectCommon(const TZuMemIniFile &Index, const TZuNewData &Data);
+    // Versions 2 and 3: effects converted; false (with LastError) when not.
+    bool ConvertOldProject(const QString &IndexFile);
     QString PrinterName;
 
     // --- Project archive (document/files/project_archive.h) ------------------

@@ -17,6 +17,7 @@
 #include "document/editor/fb_edit.h"
 #include "document/editor/gui_layers.h"
 #include "document/editor/spread_navigator.h"
+#include "document/files/compatibility.h"
 #include "document/files/project_archive.h"
 #include "document/elements/rtf_render.h"
 #include "document/model/double_page.h"
@@ -60,10 +61,6 @@ public:
 private:
     TFBEdit &edit_;
 };
-
-// Older projects get their formats and effects brought up to date.
-void MapProjectFormats(const QString &IndexFile) { (void)IndexFile; }
-bool ConvertProjectEffects(const QString &IndexFile) { (void)IndexFile; return true; }
 
 } // namespace
 
@@ -179,6 +176,7 @@ bool TFBEdit::NewProject(const TZuNewData &Data) {
         Clear();
         LoadSettings();
         RunStyleScript();
+        PrepareDatesTable(Data.UseDates);
 
         const int last = LastSpreadIndex(BookFormat.ProjectLayout, std::clamp(pages, 0, kMaxProjectPages));
         const int first = LayoutHasCover(BookFormat.ProjectLayout) ? 0 : 1;
@@ -342,6 +340,16 @@ void TFBEdit::ReadProjectCommon(const TZuMemIniFile &Index, const TZuNewData &Da
     TemplateId = Index.ReadString(QStringLiteral("template"), QStringLiteral("id"));
 }
 
+bool TFBEdit::ConvertOldProject(const QString &IndexFile) {
+    try {
+        return ConvertLegacyEffects(IndexFile);
+    } catch (const EZuError &e) {
+        LastError = QString::fromUtf8(e.what());
+        DebugLog(QStringLiteral("LoadProject: ") + LastError);
+        return false;
+    }
+}
+
 bool TFBEdit::LoadProject(const TZuNewData &Data) {
     ClearDebugLog();
     DebugLog(QStringLiteral("Load: \t") + Data.FileName);
@@ -361,13 +369,11 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
             bool loaded = false;
             switch (kind) {
             case kArchiveProjectV2:
-                loaded = LoadFromVersion2(Data.FileName, indexFile);
-                loaded = loaded && ConvertProjectEffects(indexFile);
+                loaded = LoadFromVersion2(Data.FileName, indexFile) && ConvertOldProject(indexFile);
                 break;
             case kArchiveProjectV3:
             case kArchiveOrderV2:
-                loaded = LoadFromArchive(Data.FileName, indexFile);
-                loaded = loaded && ConvertProjectEffects(indexFile);
+                loaded = LoadFromArchive(Data.FileName, indexFile) && ConvertOldProject(indexFile);
                 break;
             case kArchiveProjectV4: loaded = LoadFromVersion2(Data.FileName, indexFile); break;
             case kArchiveProjectV5:
@@ -386,7 +392,7 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
                     SaveOptions = QStringLiteral("ver3a");
                 FileName = Data.FileName;
 
-                MapProjectFormats(indexFile);
+                ApplyFormatMapping(indexFile);
                 TZuMemIniFile index(indexFile);
                 ReadProjectCommon(index, Data);
 

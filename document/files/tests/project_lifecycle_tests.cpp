@@ -6,6 +6,7 @@
 #include "document/files/project_lifecycle.h"
 
 #include "document/files/project_archive.h"
+#include "document/files/tests/legacy_projects.h"
 
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
@@ -614,6 +615,47 @@ TEST_F(Lifecycle, BackupExportsWithoutAdoptingTheFile) {
     EXPECT_EQ(E().FileName, named);
     EXPECT_EQ(E().FileTitle, QStringLiteral("c"));
     EXPECT_EQ(E().BusyState(), bsIdle);
+}
+
+// Archives of versions 2 (split) and 3 (single) as the older program left
+// them: the format is mapped, the old masks and frames become effects of
+// the libraries and the price list is enciphered anew.
+TEST_F(Lifecycle, OlderVersionsAreConvertedWhileTheyOpen) {
+    etest::ProductConfigFolder config(QDir::cleanPath(vtest::DataPath(QString())));
+    QDir().mkpath(Path(QStringLiteral("effect")));
+    vtest::WriteFileBytes(Path(QStringLiteral("effect/mask.lib")), legacy::MaskLibrary(Path(QStringLiteral("effect"))));
+    vtest::WriteFileBytes(Path(QStringLiteral("effect/frame.lib")), legacy::FrameLibrary());
+    QFile::remove(Path(QStringLiteral("effect/mask.jpg")));
+    RegisterVirtualPath(QStringLiteral("effect"), Path(QStringLiteral("effect")), 0);
+    for (int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        const QString home = Path(QStringLiteral("old%1/home").arg(version));
+        legacy::WriteProject(home, version);
+        const QString archive = Path(QStringLiteral("old%1/Trip.vbk").arg(version));
+        if (version == 2) {
+            QDir().mkpath(Path(QStringLiteral("old2/index")));
+            ASSERT_TRUE(QFile::rename(home + QStringLiteral("/project.dat"), Path(QStringLiteral("old2/index/project.dat"))));
+            Pack(Path(QStringLiteral("old2/index")), archive, QStringLiteral("[common]\r\nversion=2\r\ncomment=old"), false);
+            ASSERT_TRUE(QDir().rename(home, SideFolderOf(archive)));
+        } else {
+            Pack(home, archive, QStringLiteral("[common]\r\nversion=3\r\ncomment=old"));
+        }
+        ASSERT_EQ(GetArchiveVersion(archive), version);
+        ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+        EXPECT_EQ(E().FileKind, version);
+        EXPECT_EQ(E().FormatNumber, 210); // 200 mapped by the demo edition
+        // The cover's page holds the round and the square mask.
+        TFBObjectIni *round = nullptr, *square = nullptr, *text = nullptr;
+        ASSERT_TRUE(E().FindObjectIni(QStringLiteral("p1"), round));
+        ASSERT_TRUE(E().FindObjectIni(QStringLiteral("p2"), square));
+        ASSERT_TRUE(E().FindObjectIni(QStringLiteral("t1"), text));
+        EXPECT_TRUE(round->ReadString(QStringLiteral("effect2")).contains(QLatin1String("mask.lib;roundmask")));
+        EXPECT_TRUE(square->ReadString(QStringLiteral("effect2")).contains(QLatin1String("mask.lib;softa")));
+        EXPECT_EQ(text->ReadString(QStringLiteral("transparency")), QStringLiteral("255"));
+        EXPECT_TRUE(QFileInfo::exists(Tmp() + QStringLiteral("/p1.e2.image")));
+        EXPECT_TRUE(vtest::ReadFileBytes(Tmp() + QStringLiteral("/data/prices.dat")).startsWith("CRYP"));
+    }
+    RegisterVirtualPath(QStringLiteral("effect"), QString(), 0);
 }
 
 } // namespace
