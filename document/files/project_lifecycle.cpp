@@ -19,6 +19,7 @@
 #include "document/editor/spread_navigator.h"
 #include "document/files/compatibility.h"
 #include "document/files/project_archive.h"
+#include "document/elements/object_kinds.h"
 #include "document/elements/rtf_render.h"
 #include "document/model/double_page.h"
 #include "document/model/product_names.h"
@@ -436,7 +437,7 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
                         QString text;
                         ResolveTextValue(data, text);
                         if (ReplaceTextParams(text))
-                            WriteTextSideFile(ChangeFileExt(ExpandPath(data), QStringLiteral(".text")), text);
+                            WriteTextSideFile(ChangeFileExt(ExpandStoredPath(data), QStringLiteral(".text")), text);
                     }
                     FileName.clear();
                     if (!Data.FormatDetails.isEmpty())

@@ -445,8 +445,9 @@ TEST_F(Lifecycle, TemplateParametersFillTheTexts) {
     } western;
     ASSERT_TRUE(NewBook(4));
     TFBObjectIni *text = nullptr;
+    // A text of a spread not on show: no element holds its text in memory.
     for (TFBObjectIni *r : E().AllRecords())
-        if (r->ObjectType == otText && !text)
+        if (r->ObjectType == otText && !r->Layer)
             text = r;
     ASSERT_NE(text, nullptr) << "the demo style puts a text on its pages";
     const QString id = text->Id; // the record goes when the project is opened
@@ -474,7 +475,7 @@ TEST_F(Lifecycle, TemplateParametersFillTheTexts) {
 
     QString now;
     ResolveTextValue(QStringLiteral("{home}/") + id, now);
-    EXPECT_EQ(now, QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Dear Jo \\{x\\} \\\\ \\u1491., from Haifa.\\par}"));
+    EXPECT_EQ(now.toStdString(), QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Dear Jo \\{x\\} \\\\ \\u1491., from Haifa.\\par}").toStdString());
     vtest::WriteFileBytes(Path(QStringLiteral("t.rtf")), now.toLatin1());
     // unrtf reads the escaped characters back as text and the Hebrew letter
     // as its code.
