@@ -162,6 +162,8 @@ TFBEdit::TFBEdit(TImage32 *View, TLayerCollection *LayerCollection)
 }
 
 TFBEdit::~TFBEdit() {
+    // The strip may be gone already; it has nothing to hear of now.
+    Navigator = nullptr;
     ReleaseRtfEngineUser();
     ReleaseCachedPrinterDCUser();
     QObject::disconnect(clipboardConnection_);

@@ -35,6 +35,7 @@ class TFBGuiLayers;
 class TFBScript;
 class TZuMemIniFile;
 class TZoomLayer;
+struct TZuNewData;
 struct TSaveData;
 
 // A spread as the editor holds it (cover, first, middle or last, with its
@@ -281,6 +282,25 @@ public:
     void SetPageCount(int Pages);
     // A record from a snapshot section "page;prefix;id" on its page.
     TFBObjectIni *AddObjectFromIni(const TZuMemIniFile &IniFile, const QString &Section);
+
+    // --- Whole project: new, open, save (document/files) ------------------
+    // False on failure; LastError then holds a message when one applies.
+    bool NewProject(const TZuNewData &Data);
+    bool LoadProject(const TZuNewData &Data);
+    // Options: ";"-separated; "ver2a" (or "ver3a") the single archive,
+    // otherwise the split form; "export" writes without adopting the file.
+    bool Save(const QString &FileName, const QString &Options, const QString &Comment) override;
+    // The split form's files: project.dat into {wtmp}, the side folder's
+    // tree into {_tmp}. IndexFile: the index to read.
+    bool LoadFromVersion2(const QString &File, QString &IndexFile);
+    // The single archive's tree into {_tmp}.
+    bool LoadFromArchive(const QString &File, QString &IndexFile);
+    // True when a "\{name\}" reference to a text parameter was replaced.
+    bool ReplaceTextParams(QString &Text) const;
+    void ReadProjectCommon(const TZuMemIniFile &Index, const TZuNewData &Data);
+    // Versions 2 and 3: effects converted; false (with LastError) when not.
+    bool ConvertOldProject(const QString &IndexFile);
+    QString PrinterName;
 
     // --- Project archive (document/files/project_archive.h) ------------------
     // Writes project.dat: Mode 0 packs the split-form archive (index and

@@ -5,8 +5,12 @@
 #include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
 #include "core/util/file_utils.h"
+#include "core/util/files_ext.h"
+#include "document/editor/spread_navigator.h"
 #include "document/editor/fb_script.h"
 #include "document/model/double_page.h"
+
+#include <QFileInfo>
 
 void TFBEdit::AddSpread(int Index, int Part) {
     if (ScriptEngine)
@@ -41,6 +45,8 @@ void TFBEdit::Clear() {
         LastSaveTick = TickCount();
 
         LayerImage.Clear();
+        if (Navigator)
+            Navigator->Clear();
         // A spread leaves the list before it goes: its records may ask for
         // the project's records while they are freed.
         while (!Spreads.empty()) {
@@ -48,7 +54,13 @@ void TFBEdit::Clear() {
             Spreads.pop_back();
         }
         CurrentSpread = -1;
+        // The steps of the project that goes cannot be undone in the next.
         UndoState = 0;
+        for (int target : {1, 2}) {
+            const QString folder = QFileInfo(SnapshotFile(target)).path();
+            if (!SharesWorkFolder && !folder.contains(u'{'))
+                DeleteFolderTreeW(folder);
+        }
 
         // Sub-folders too: the project archive packs the whole tree.
         const QString work = ExpandPath(QStringLiteral("{_tmp}"));

@@ -504,6 +504,19 @@ Seeds ArchiveSeeds(const QString &scratch) {
     return seeds;
 }
 
+// Whole archives, and comment-and-index pairs (a zero byte between them).
+Seeds ProjectSeeds(const QString &scratch) {
+    Seeds seeds = ArchiveSeeds(scratch);
+    const QByteArray index = "[common]\r\nproduct=00\r\nformat=210\r\nstyle=default\r\npages=4\r\n"
+                             "printer=300;x\r\n[options]\r\ntextp_name=A{b}\r\n[0;txt;t1]\r\n"
+                             "data={home}\\t1\r\nposition=10;20;30;40;0\r\n";
+    seeds[QStringLiteral("single")] = QByteArray("[common]\r\nversion=5\r\ncomment=x") + '\0' + index;
+    seeds[QStringLiteral("split")] =
+        QByteArray("[common]\r\nversion=4\r\nprojectfiles=/tmp/x Files") + '\0' + index;
+    seeds[QStringLiteral("old")] = QByteArray("[common]\r\nversion=3") + '\0' + index;
+    return seeds;
+}
+
 Seeds FrameSeeds() {
     Seeds seeds;
     QDirIterator it(kSource + QStringLiteral("/edition/lib/effects"), {QStringLiteral("*.data")});
@@ -709,6 +722,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("library_io_fuzzer"), [&] { return LibrarySeeds(scratch.path()); }},
         {QStringLiteral("object_ini_fuzzer"), IniSeeds},
         {QStringLiteral("pascal_script_fuzzer"), ScriptSeeds},
+        {QStringLiteral("project_lifecycle_fuzzer"), [&] { return ProjectSeeds(scratch.path()); }},
         {QStringLiteral("rtf_io_fuzzer"), RtfSeeds},
         {QStringLiteral("spell_words_fuzzer"), SpellSeeds},
         {QStringLiteral("stitch_sax_fuzzer"), XmlSeeds},

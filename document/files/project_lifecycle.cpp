@@ -1,0 +1,501 @@
+// The editor's whole-project operations: a new project from a product,
+// format and style; a project opened from its archive by archive kind,
+// also as the template of a new one; saving; and the rules they share.
+
+#include "document/files/project_lifecycle.h"
+
+#include "core/diagnostics/debug_log.h"
+#include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
+#include "core/formats/archive_inspection.h"
+#include "core/util/codepage.h"
+#include "core/util/errors.h"
+#include "core/util/file_utils.h"
+#include "core/util/files_ext.h"
+#include "core/util/ini_engine.h"
+#include "core/util/numbers.h"
+#include "document/editor/fb_edit.h"
+#include "document/editor/gui_layers.h"
+#include "document/editor/spread_navigator.h"
+#include "document/files/compatibility.h"
+#include "document/files/project_archive.h"
+#include "document/elements/object_kinds.h"
+#include "document/elements/rtf_render.h"
+#include "document/model/double_page.h"
+#include "document/model/product_names.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kCommon = QStringLiteral("common");
+
+bool IsRealFolder(const QString &Path) {
+    const QFileInfo info(Path);
+    return !Path.isEmpty() && info.isDir() && !info.isSymLink();
+}
+
+// The editor's and the navigator's update for the scope of a whole-project
+// operation.
+class TProjectUpdate {
+public:
+    explicit TProjectUpdate(TFBEdit &Edit) : edit_(Edit) {
+        edit_.BeginUpdate();
+        if (edit_.Navigator)
+            edit_.Navigator->BeginUpdate();
+    }
+    ~TProjectUpdate() {
+        if (edit_.Navigator)
+            edit_.Navigator->EndUpdate(true, true);
+        edit_.EndUpdate();
+    }
+    TProjectUpdate(const TProjectUpdate &) = delete;
+    TProjectUpdate &operator=(const TProjectUpdate &) = delete;
+
+private:
+    TFBEdit &edit_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Rules
+
+int LastSpreadIndex(int Layout, int Pages) {
+    switch (Layout) {
+    case 0: return (Pages - 2) / 2 + 2;
+    case 1: return Pages / 2 + 1;
+    case 2:
+    case 3: return Pages;
+    default: return -1;
+    }
+}
+
+bool LayoutHasCover(int Layout) { return Layout == 0 || Layout == 2; }
+
+int SpreadPartAt(int Index, int Last) {
+    if (Index == 0)
+        return spCover;
+    if (Index == 1)
+        return spFirst;
+    return Index == Last ? spLast : spMiddle;
+}
+
+bool IsObsoleteFormat(const QString &Obsolete, const QString &ProductCode, qint32 Format) {
+    if (Obsolete.trimmed().isEmpty() || ProductCode.isEmpty())
+        return false;
+    const QString wanted = ProductCode + QString::number(Format);
+    static const QRegularExpression separators(QStringLiteral("[^0-9A-Za-z]+"));
+    const QStringList tokens = Obsolete.split(separators, Qt::SkipEmptyParts);
+    return std::any_of(tokens.begin(), tokens.end(),
+                       [&](const QString &t) { return t.compare(wanted, Qt::CaseInsensitive) == 0; });
+}
+
+bool HasSaveOption(const QString &Options, const QString &Token) {
+    const QStringList tokens = Options.split(u';');
+    return std::any_of(tokens.begin(), tokens.end(),
+                       [&](const QString &t) { return t.trimmed().compare(Token, Qt::CaseInsensitive) == 0; });
+}
+
+bool SavesSingleArchive(const QString &Options) {
+    return HasSaveOption(Options, QStringLiteral("ver2a")) || HasSaveOption(Options, QStringLiteral("ver3a"));
+}
+
+bool IsProjectFilesFolderOf(const QString &Folder, const QString &ArchiveFile) {
+    QString folder = QString(Folder).replace(u'\\', u'/');
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    const QString last = folder.section(u'/', -1);
+    const QString wanted = QFileInfo(SideFolderOf(ArchiveFile)).fileName();
+    return last == wanted && IsRealFolder(folder);
+}
+
+QString TextParamToRtf(const QString &Value) {
+    QString escaped;
+    escaped.reserve(Value.size());
+    for (const QChar c : Value) {
+        if (c == u'\\' || c == u'{' || c == u'}')
+            escaped += u'\\';
+        escaped += c;
+    }
+    if (CodePageToWide(WideToAnsi(Value), AnsiCodePage()) == Value)
+        return escaped;
+    QString out;
+    for (const QChar c : escaped) {
+        if (c.unicode() < 256)
+            out += c;
+        else
+            out += QStringLiteral("\\u%1.").arg(static_cast<qint16>(c.unicode()));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// New project
+
+bool TFBEdit::NewProject(const TZuNewData &Data) {
+    ClearDebugLog();
+    DebugLog(QStringLiteral("New"));
+    bool result = false;
+    LastError.clear();
+    SetBusyState(bsNewProject);
+    TProjectUpdate update(*this);
+    try {
+        StyleName = Data.Style;
+        FormatNumber = Data.Format;
+        FormatDetails = Data.FormatDetails;
+        FormatSubNumber = Data.FormatSub;
+        FormatTitle = Data.FormatStr;
+        Options.Clear();
+        Options.SetText(Data.Options);
+        Controls.Clear();
+        Template.Clear();
+        FileTitle.clear();
+        TemplateId.clear();
+        SetProductCode(Data.ProductCode);
+        ProductName = ProductNameOf(ProductNumber);
+
+        RegisterLibraryFolders();
+        if (!PrepareTextEngine(false))
+            throw EZuError(LastError);
+        RebuildTextParams();
+        ReadBookFormat();
+        int pages = Data.Pages;
+        if (pages < 0 || pages > kMaxProjectPages)
+            throw EZuError(QStringLiteral("NewProject: page count %1").arg(pages));
+        LoadStyle(StyleName, pages);
+        SetProjectDefaults();
+        GuiLayers->Load(ExpandPath(QStringLiteral("{style}")));
+
+        Clear();
+        LoadSettings();
+        RunStyleScript();
+        PrepareDatesTable(Data.UseDates);
+
+        const int last = LastSpreadIndex(BookFormat.ProjectLayout, std::clamp(pages, 0, kMaxProjectPages));
+        const int first = LayoutHasCover(BookFormat.ProjectLayout) ? 0 : 1;
+        for (int i = first; i <= last; ++i) {
+            AddSpread(i, SpreadPartAt(i, last));
+            if (Navigator)
+                Navigator->AddSpread(static_cast<TFBDoublePage *>(Spreads.back().get()));
+            if (OnProgress) {
+                OnProgress(*this, RoundHalfEvenInt(static_cast<double>(i + 1) / (last + 1) * 100));
+                if (i % 4 == 0)
+                    QCoreApplication::processEvents();
+            }
+        }
+        BuildImageList();
+        UpdateSpineBleed();
+        result = true;
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("NewProject: ") + QString::fromUtf8(e.what()));
+        Clear();
+    }
+    NoProject = !result;
+    FileName.clear();
+    FileKind = 0;
+    if (result) {
+        SetWorkspaceTool(1);
+        Navigate(0, true);
+        SetModified();
+    }
+    SetBusyState(bsIdle);
+    LastSaveTick = TickCount();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+bool TFBEdit::LoadFromVersion2(const QString &File, QString &IndexFile) {
+    try {
+        const QString wtmp = ExpandPath(QStringLiteral("{wtmp}"));
+        QFile::remove(QDir(wtmp).filePath(QStringLiteral("project.dat")));
+        {
+            ZipArchive zip(File, ZipArchive::OpenMode::Read);
+            TFBZipHook hook(*this, zip, false);
+            ZipExtractOptions options;
+            options.password = ProjectArchivePassword();
+            options.keepFolders = false;
+            options.mask = QStringLiteral("project.dat");
+            zip.Extract(wtmp, options);
+        }
+        IndexFile = QDir(wtmp).filePath(QStringLiteral("project.dat"));
+        if (!QFileInfo(IndexFile).isFile())
+            return false;
+        QString side = SideFolderOf(File);
+        if (!IsRealFolder(side))
+            side.chop(QStringLiteral(" Files").size());
+        if (!IsRealFolder(side)) {
+            // A split-form project moved without its side folder: the
+            // comment names where the files were, and they stay there.
+            const std::unique_ptr<TZuMemIniFile> comment = TZuMemIniFile::FromText(ReadArchiveComment(File));
+            const QString named = comment->ReadString(kCommon, QStringLiteral("projectfiles"));
+            side = IsProjectFilesFolderOf(named, File) ? named : QString();
+        }
+        if (side.isEmpty())
+            return false;
+        const QString home = ExpandPath(QStringLiteral("{_tmp}"));
+        if (!CopyFolderTree(side, home, [this](int percent) {
+                if (OnProgress)
+                    OnProgress(*this, RoundHalfEvenInt(percent * 0.8));
+            }))
+            return false;
+        ClearFileAttributes(home, true, faReadOnly);
+        RegisterVirtualPath(QStringLiteral("home"), home, 0);
+        return true;
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("LoadFromVersion2: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool TFBEdit::LoadFromArchive(const QString &File, QString &IndexFile) {
+    try {
+        const QString home = ExpandPath(QStringLiteral("{_tmp}"));
+        {
+            ZipArchive zip(File, ZipArchive::OpenMode::Read);
+            TFBZipHook hook(*this, zip, true);
+            ZipExtractOptions options;
+            options.password = ProjectArchivePassword();
+            options.keepFolders = true;
+            zip.Extract(home, options);
+        }
+        IndexFile = QDir(home).filePath(QStringLiteral("project.dat"));
+        if (!QFileInfo(IndexFile).isFile())
+            return false;
+        ClearFileAttributes(home, true, faReadOnly);
+        RegisterVirtualPath(QStringLiteral("home"), home, 0);
+        return true;
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("LoadFromArchive: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool TFBEdit::ReplaceTextParams(QString &Text) const {
+    const QString before = Text;
+    const QStringList fallbacks = EditSettings().TxtTextParams.split(u';');
+    for (int i = 0; i < TextParams.Count(); ++i) {
+        QString name, value;
+        TextParams.GetPair(i, name, value);
+        value = value.trimmed();
+        if (value.isEmpty())
+            value = i < fallbacks.size() ? fallbacks[i] : QString();
+        const QString reference = QStringLiteral("\\{") + name + QStringLiteral("\\}");
+        Text.replace(reference, TextParamToRtf(value), Qt::CaseInsensitive);
+    }
+    return Text != before;
+}
+
+void TFBEdit::ReadProjectCommon(const TZuMemIniFile &Index, const TZuNewData &Data) {
+    QString cover = Index.ReadString(kCommon, QStringLiteral("cover"));
+    if (!Index.ValueExists(kCommon, QStringLiteral("cover"))) {
+        const QStringList sections = Index.ReadSections();
+        cover = sections.size() > 1 ? Index.ReadString(sections[1], QStringLiteral("data")) : QString();
+    }
+    CoverTemplate = cover;
+    SetProductCode(Index.ReadString(kCommon, QStringLiteral("product"), QStringLiteral("00")));
+    ProductName = ProductNameOf(ProductNumber);
+    ProductStr = Index.ReadString(kCommon, QStringLiteral("productstr"));
+
+    const QStringList printer =
+        Index.ReadString(kCommon, QStringLiteral("printer"), QStringLiteral("300")).split(u';');
+    qint32 dpi = 0;
+    if (!ParseIntText(printer.value(0).trimmed(), dpi) || dpi <= 0)
+        throw EFormatError(QStringLiteral("printer: ") + printer.value(0));
+    PrinterDpi = dpi;
+    PrinterName = printer.value(1);
+
+    StyleName = Index.ReadString(kCommon, QStringLiteral("style"), QStringLiteral("default"));
+    FormatNumber = Index.ReadInteger(kCommon, QStringLiteral("format"), 0);
+    FormatSubNumber = Index.ReadInteger(kCommon, QStringLiteral("formatsub"), 0);
+    FormatTitle = Index.ValueExists(kCommon, QStringLiteral("formatstr"))
+                      ? Index.ReadString(kCommon, QStringLiteral("formatstr"))
+                      : Index.ReadString(kCommon, QStringLiteral("format_details"));
+
+    if (IsObsoleteFormat(ReadProductSetting(QStringLiteral("obsolete"), QStringLiteral("compatibility")),
+                         GetProductCode(), FormatNumber)) {
+        LastError = ObjectsText(QStringLiteral("MsgObsoleteFormat"));
+        throw EZuError(LastError);
+    }
+
+    if (Index.ValueExists(kCommon, QStringLiteral("formatdetails")))
+        FormatDetails = Index.ReadString(kCommon, QStringLiteral("formatdetails"));
+    else if (Index.ValueExists(kCommon, QStringLiteral("product_details")))
+        FormatDetails = Index.ReadString(kCommon, QStringLiteral("product_details"));
+    Options.Clear();
+    Options.LoadFromIni(Index, QStringLiteral("options"));
+    Options.AddText(Data.Options);
+    Template.Clear();
+    Template.LoadFromIni(Index, QStringLiteral("template"));
+    Controls.Clear();
+    Controls.LoadFromIni(Index, QStringLiteral("controls"));
+    TemplateId = Index.ReadString(QStringLiteral("template"), QStringLiteral("id"));
+}
+
+bool TFBEdit::ConvertOldProject(const QString &IndexFile) {
+    try {
+        return ConvertLegacyEffects(IndexFile);
+    } catch (const EZuError &e) {
+        LastError = QString::fromUtf8(e.what());
+        DebugLog(QStringLiteral("LoadProject: ") + LastError);
+        return false;
+    }
+}
+
+bool TFBEdit::LoadProject(const TZuNewData &Data) {
+    ClearDebugLog();
+    DebugLog(QStringLiteral("Load: \t") + Data.FileName);
+    bool result = false;
+    SetCancel(false);
+    LastError.clear();
+    SetBusyState(bsLoading);
+    const QString home = ExpandPath(QStringLiteral("{_tmp}"));
+    {
+        TProjectUpdate update(*this);
+        // The open project's records go (and with them their files) before
+        // the new project's files arrive under ids that may repeat.
+        Clear();
+        try {
+            QString indexFile;
+            const int kind = GetArchiveVersion(Data.FileName);
+            bool loaded = false;
+            switch (kind) {
+            case kArchiveProjectV2:
+                loaded = LoadFromVersion2(Data.FileName, indexFile) && ConvertOldProject(indexFile);
+                break;
+            case kArchiveProjectV3:
+            case kArchiveOrderV2:
+                loaded = LoadFromArchive(Data.FileName, indexFile) && ConvertOldProject(indexFile);
+                break;
+            case kArchiveProjectV4: loaded = LoadFromVersion2(Data.FileName, indexFile); break;
+            case kArchiveProjectV5:
+            case kArchiveOrderV3: loaded = LoadFromArchive(Data.FileName, indexFile); break;
+            case kArchiveNone: break;
+            default: break; // 1 and 100 are refused
+            }
+            if (kind != kArchiveNone && !loaded)
+                SetCancel(true);
+            if (kind != kArchiveNone && !Cancel) {
+                const std::unique_ptr<TZuMemIniFile> comment =
+                    TZuMemIniFile::FromText(ReadArchiveComment(Data.FileName));
+                FileTitle = comment->ReadString(kCommon, QStringLiteral("comment"));
+                FileKind = comment->ReadInteger(kCommon, QStringLiteral("version"), 4);
+                if (FileKind == 5)
+                    SaveOptions = QStringLiteral("ver3a");
+                FileName = Data.FileName;
+
+                ApplyFormatMapping(indexFile);
+                TZuMemIniFile index(indexFile);
+                ReadProjectCommon(index, Data);
+
+                RegisterLibraryFolders();
+                if (!PrepareTextEngine(true))
+                    throw EZuError(LastError);
+                RebuildTextParams();
+                ReadBookFormat();
+                int pages = 0;
+                LoadStyle(StyleName, pages);
+                GuiLayers->Load(ExpandPath(QStringLiteral("{style}")));
+                pages = index.ReadInteger(kCommon, QStringLiteral("pages"), 0);
+                if (pages < 0 || pages > kMaxProjectPages)
+                    throw EFormatError(QStringLiteral("pages: %1").arg(pages));
+                LoadSettings();
+                RunStyleScript();
+
+                const int last = LastSpreadIndex(BookFormat.ProjectLayout, pages);
+                const int first = LayoutHasCover(BookFormat.ProjectLayout) ? 0 : 1;
+                for (int i = first; i <= last && !Cancel; ++i) {
+                    auto spread = std::make_unique<TFBDoublePage>(this);
+                    TFBDoublePage &ref = *spread;
+                    ref.Part = static_cast<quint8>(SpreadPartAt(i, last));
+                    Spreads.push_back(std::move(spread));
+                    ref.LoadFromFile(index, Data.Action == naAsTemplate);
+                    if (Navigator)
+                        Navigator->AddSpread(&ref);
+                    if (OnProgress && !Cancel)
+                        OnProgress(*this, RoundHalfEvenInt(static_cast<double>(i + 1) / (last + 1) * 50) + 50);
+                }
+                BuildImageList();
+                UpdateSpineBleed();
+
+                if (Data.Action == naAsTemplate) {
+                    for (TFBObjectIni *record : AllRecords()) {
+                        if (record->ObjectType != otText)
+                            continue;
+                        const QString data = record->ReadString(QStringLiteral("data"));
+                        if (data.isEmpty())
+                            continue;
+                        QString text;
+                        ResolveTextValue(data, text);
+                        if (ReplaceTextParams(text))
+                            WriteTextSideFile(ChangeFileExt(ExpandStoredPath(data), QStringLiteral(".text")), text);
+                    }
+                    FileName.clear();
+                    if (!Data.FormatDetails.isEmpty())
+                        FormatDetails = Data.FormatDetails;
+                    FormatSubNumber = Data.FormatSub;
+                    if (!Data.FormatStr.isEmpty())
+                        FormatTitle = Data.FormatStr;
+                }
+                result = !Cancel;
+            }
+        } catch (const std::exception &e) {
+            DebugLog(QStringLiteral("LoadProject: ") + QString::fromUtf8(e.what()));
+            result = false;
+        }
+        QFile::remove(QDir(home).filePath(QStringLiteral("project.dat")));
+        NoProject = !result;
+        if (result) {
+            SetWorkspaceTool(1);
+            TZuProject::SetModified(Data.Action == naAsTemplate, 0xFFFFFFFFu, -1);
+            Navigate(0, true);
+        } else {
+            Clear();
+        }
+    }
+    SetBusyState(bsIdle);
+    LastSaveTick = TickCount();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool TFBEdit::Save(const QString &File, const QString &SaveOpts, const QString &Comment) {
+    DebugLog(QStringLiteral("Save: \t") + File + QStringLiteral(" | ") + SaveOpts);
+    SetBusyState(bsSaving);
+    LastSaveTick = TickCount();
+    BeginUpdate();
+    const bool wasModified = Modified;
+    const bool single = SavesSingleArchive(SaveOpts);
+    const bool exporting = HasSaveOption(SaveOpts, QStringLiteral("export"));
+    bool result = false;
+    try {
+        const TSaveData data{File, SaveOpts, Comment};
+        result = single ? SaveAsSingleArchive(data) : SaveAsSplitArchive(data);
+        if (result && !exporting) {
+            FileTitle = Comment;
+            FileName = File;
+            SaveOptions = SaveOpts;
+            FileKind = single ? 5 : 4;
+        }
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Save: ") + QString::fromUtf8(e.what()));
+        result = false;
+    }
+    QFile::remove(ExpandPath(QStringLiteral("{_tmp}/project.dat")));
+    EndUpdate();
+    // A backup leaves the project as unsaved as it was.
+    TZuProject::SetModified(exporting && result ? wasModified : !result, 0xFFFFFFFFu, -1);
+    SetBusyState(bsIdle);
+    return result;
+}

@@ -1,0 +1,662 @@
+// New projects from the demo edition's styles, projects opened from archives
+// of every kind (made here with our ZIP layer, with Python's zipfile and with
+// zip -P), the side folder of the split form, obsolete formats and projects
+// opened as templates.
+
+#include "document/files/project_lifecycle.h"
+
+#include "document/files/project_archive.h"
+#include "document/files/tests/legacy_projects.h"
+
+#include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
+#include "core/formats/archive_inspection.h"
+#include "core/formats/pc1.h"
+#include "core/i18n/language_source.h"
+#include "core/util/codepage.h"
+#include "core/util/files_ext.h"
+#include "core/util/ini_engine.h"
+#include "core/util/secrets.h"
+#include "document/editor/tests/editor_fixture.h"
+#include "document/elements/rtf_render.h"
+#include "document/model/double_page.h"
+#include "platform/zip/zip_archive.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Rules
+
+TEST(ProjectRules, SpreadTableByLayout) {
+    const struct {
+        int layout, pages;
+        int spreads;           // spreads a new project gets
+        const char *parts;     // their parts in order
+    } cases[] = {
+        {0, 24, 14, "01222222222223"},
+        {1, 24, 13, "1222222222223"},
+        {2, 3, 4, "0123"},
+        {3, 3, 3, "123"},
+        {0, 2, 3, "013"},
+        {4, 24, 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << " pages " << c.pages);
+        const int last = LastSpreadIndex(c.layout, c.pages);
+        QString parts;
+        for (int i = LayoutHasCover(c.layout) ? 0 : 1; i <= last; ++i)
+            parts += QString::number(SpreadPartAt(i, last));
+        EXPECT_EQ(parts.size(), c.spreads);
+        EXPECT_EQ(parts, QLatin1String(c.parts));
+    }
+}
+
+TEST(ProjectRules, ObsoleteFormatsAreWholeTokens) {
+    const struct {
+        const char *obsolete, *product;
+        int format;
+        bool refused;
+    } cases[] = {
+        {"0012", "00", 12, true},
+        {"0012", "00", 1, false},        // "001" is a prefix only
+        {"00120", "00", 12, false},
+        {"0312;0012", "00", 12, true},
+        {"03240, 0a5", "0A", 5, true},   // hexadecimal digits in either case
+        {"", "00", 12, false},
+        {"x0012y", "00", 12, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.obsolete);
+        EXPECT_EQ(IsObsoleteFormat(QLatin1String(c.obsolete), QLatin1String(c.product), c.format), c.refused);
+    }
+}
+
+TEST(ProjectRules, SaveOptionTokens) {
+    EXPECT_TRUE(SavesSingleArchive(QStringLiteral("ver2a")));
+    EXPECT_TRUE(SavesSingleArchive(QStringLiteral("ver3a")));
+    EXPECT_TRUE(SavesSingleArchive(QStringLiteral("ver2a;export")));
+    EXPECT_FALSE(SavesSingleArchive(QString()));
+    EXPECT_FALSE(SavesSingleArchive(QStringLiteral("ver2ab")));
+    EXPECT_TRUE(HasSaveOption(QStringLiteral("ver2a;export"), QStringLiteral("export")));
+    EXPECT_FALSE(HasSaveOption(QStringLiteral("ver2a;exported"), QStringLiteral("export")));
+}
+
+class SideFolderRules : public vtest::TempDirTest {};
+
+TEST_F(SideFolderRules, OnlyARealFolderNamedAfterTheArchive) {
+    QDir().mkpath(Path(QStringLiteral("old/Summer Files")));
+    QDir().mkpath(Path(QStringLiteral("old/Winter Files")));
+    QDir().mkpath(Path(QStringLiteral("link")));
+    QFile::link(Path(QStringLiteral("old/Summer Files")), Path(QStringLiteral("link/Summer Files")));
+    const QString archive = Path(QStringLiteral("new/Summer.vbk"));
+    EXPECT_EQ(SideFolderOf(archive), Path(QStringLiteral("new/Summer Files")));
+    EXPECT_TRUE(IsProjectFilesFolderOf(Path(QStringLiteral("old/Summer Files")), archive));
+    EXPECT_TRUE(IsProjectFilesFolderOf(Path(QStringLiteral("old/Summer Files/")), archive));
+    EXPECT_FALSE(IsProjectFilesFolderOf(Path(QStringLiteral("old/Winter Files")), archive));
+    EXPECT_FALSE(IsProjectFilesFolderOf(Path(QStringLiteral("old")), archive));
+    EXPECT_FALSE(IsProjectFilesFolderOf(Path(QStringLiteral("link/Summer Files")), archive));
+    EXPECT_FALSE(IsProjectFilesFolderOf(Path(QStringLiteral("gone/Summer Files")), archive));
+    EXPECT_FALSE(IsProjectFilesFolderOf(QString(), archive));
+}
+
+TEST(ProjectRules, TextParameterValuesAreEscapedForRtf) {
+    const int saved = AnsiCodePage();
+    SetAnsiCodePage(1252);
+    EXPECT_EQ(TextParamToRtf(QStringLiteral("Anna")), QStringLiteral("Anna"));
+    EXPECT_EQ(TextParamToRtf(QStringLiteral("a\\b{c}")), QStringLiteral("a\\\\b\\{c\\}"));
+    EXPECT_EQ(TextParamToRtf(QStringLiteral("M\u00fcller")), QStringLiteral("M\u00fcller"));
+    EXPECT_EQ(TextParamToRtf(QStringLiteral("\u05d3\u00fc{")), QStringLiteral("\\u1491.\u00fc\\{"));
+    EXPECT_EQ(TextParamToRtf(QString(QChar(0xFF21))), QStringLiteral("\\u-223."));
+    SetAnsiCodePage(saved);
+}
+
+// ---------------------------------------------------------------------------
+// Archives
+
+QString CommentText(int version, const QString &comment, const QString &projectFiles = QString()) {
+    QString text = QStringLiteral("[common]\r\nversion=%1\r\nlicenseid=VLB-DEMO\r\nproductstr=photobook\r\n"
+                                  "formatstr=\r\npages=24\r\nchanged=46000.5\r\ncomment=%2")
+                       .arg(version)
+                       .arg(comment);
+    if (version == 4)
+        text += QStringLiteral("\r\nprojectfiles=") + projectFiles;
+    return text;
+}
+
+QByteArray Scrambled(const QString &text) { return Pc1EncryptWide(text, SecretBytes(TSecret::Pc1ArchiveKey)); }
+
+// An archive of Folder's files with the project password; Comment empty:
+// no comment.
+void Pack(const QString &folder, const QString &archive, const QString &comment, bool keepFolders = true) {
+    ZipArchive zip(archive, ZipArchive::OpenMode::Create);
+    zip.AddFolder(folder, ProjectArchivePassword(), {QStringLiteral(".jpg"), QStringLiteral(".jpeg")}, true,
+                  keepFolders);
+    if (!comment.isEmpty())
+        zip.SetComment(Scrambled(comment));
+    zip.Commit();
+}
+
+// Every file under Folder with its bytes, by relative name (thumbnails
+// left out: they are rendered again).
+std::map<QString, QByteArray> FilesOf(const QString &folder) {
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (!f.endsWith(QLatin1String(".bmp")))
+            out[QDir(folder).relativeFilePath(f)] = vtest::ReadFileBytes(f);
+    }
+    return out;
+}
+
+class Lifecycle : public vtest::TempDirTest {
+protected:
+    void SetUp() override {
+        const QString lib = QDir::cleanPath(vtest::DataPath(QStringLiteral("../lib")));
+        ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/00/210/cover/classic_linen.data")).isFile())
+            << "the demo edition is not built";
+        RegisterVirtualPath(QStringLiteral("libroot"), lib, 0);
+        RegisterVirtualPath(QStringLiteral("_libroot"), Path(QStringLiteral("user/lib")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("_tmp"), Path(QStringLiteral("user/tmp")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("_data"), Path(QStringLiteral("user/data")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("home"), Path(QStringLiteral("user/tmp")), 0);
+        RegisterVirtualPath(QStringLiteral("customlng"),
+                            vtest::SourcePath(QStringLiteral("edition/program/volumbra.VLB-DEMO.lng")), 0);
+        language_ = CurrentLanguage();
+        SetCurrentLanguage(QStringLiteral("english"));
+        v_ = std::make_unique<etest::EditorView>();
+    }
+    void TearDown() override {
+        v_.reset();
+        SetCurrentLanguage(language_);
+        RegisterVirtualPath(QStringLiteral("home"), QStringLiteral("{home}"), 0);
+    }
+    TFBEdit &E() { return *v_->edit; }
+    QString Tmp() const { return Path(QStringLiteral("user/tmp")); }
+
+    // A new demo photo book.
+    bool NewBook(int pages = 24) {
+        TZuNewData d;
+        d.ProductCode = QStringLiteral("00");
+        d.Format = 210;
+        d.FormatStr = QStringLiteral("Demo 21 x 21");
+        d.Style = QStringLiteral("default");
+        d.Pages = pages;
+        return E().NewProject(d);
+    }
+
+    // The open project's index written into {home} as the single archive
+    // has it, and {home} copied to Stage.
+    void StageProject(const QString &stage) {
+        ASSERT_TRUE(E().WriteProjectDat(QString(), 2));
+        ASSERT_TRUE(CopyFolderTree(Tmp(), stage));
+    }
+
+    // One record of every kind with a data file, on the last spread's left
+    // page (the shown spread is the first).
+    void AddEveryKind() {
+        TFBSinglePage &page = *static_cast<TFBDoublePage &>(*E().Spreads.back()).Left;
+        for (quint8 kind : {otBackground, otImage, otText, otSpine, otClipart, otCalendarium, otDynamic, otShape,
+                            otPageNumber, otStaticImage}) {
+            page.AddRecord(std::make_unique<TFBObjectIni>(&E(), QString(), kind, -1, &page));
+            TFBObjectIni &r = *page.Records.back();
+            r.WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\") + r.Id);
+            r.WriteValue(QStringLiteral("position"), QStringLiteral("%1;40;30;20;0").arg(20 + 10 * kind));
+            r.WriteValue(QStringLiteral("index"), 10 + kind);
+            vtest::WriteFileBytes(Tmp() + u'/' + r.Id + (kind == otText || kind == otSpine ? QStringLiteral(".text")
+                                                                                           : QStringLiteral(".image")),
+                                  QByteArray("kind ") + QByteArray::number(kind));
+        }
+        // A picture in a sub-folder of {home}, stored as it is.
+        QDir().mkpath(Tmp() + QStringLiteral("/photos"));
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(Qt::darkRed);
+        ASSERT_TRUE(photo.save(Tmp() + QStringLiteral("/photos/beach.jpg"), "JPG"));
+    }
+
+    // The index as the open project writes it.
+    QByteArray Index() {
+        const QString file = Path(QStringLiteral("index-now.dat"));
+        EXPECT_TRUE(E().WriteProjectDat(file, 1));
+        return vtest::ReadFileBytes(file);
+    }
+
+    bool Load(const QString &file, quint8 action = 0) {
+        TZuNewData d;
+        d.FileName = file;
+        d.Action = action;
+        return E().LoadProject(d);
+    }
+
+    // Every spread's sections as the index writes them.
+    QStringList Sections() {
+        QStringList out;
+        for (size_t i = 0; i < E().Spreads.size(); ++i) {
+            TZuMemIniFile f;
+            static_cast<TFBDoublePage &>(*E().Spreads[i]).SaveToFile(f, static_cast<int>(i));
+            out << f.GetText();
+        }
+        return out;
+    }
+
+    QString language_;
+    std::unique_ptr<etest::EditorView> v_;
+};
+
+TEST_F(Lifecycle, NewDemoBookHasTheSpreadsOfItsPageCount) {
+    ASSERT_TRUE(NewBook(24)) << E().LastError.toStdString();
+    EXPECT_FALSE(E().NoProject);
+    EXPECT_TRUE(E().Modified);
+    EXPECT_TRUE(E().FileName.isEmpty());
+    EXPECT_EQ(E().FileKind, 0);
+    EXPECT_EQ(E().BusyState(), bsIdle);
+    EXPECT_EQ(E().CurrentSpread, 0);
+    const int layout = E().BookFormat.ProjectLayout;
+    const int last = LastSpreadIndex(layout, 24);
+    ASSERT_EQ(static_cast<int>(E().Spreads.size()), last + (LayoutHasCover(layout) ? 1 : 0));
+    EXPECT_EQ(static_cast<TFBDoublePage &>(*E().Spreads.front()).Part, LayoutHasCover(layout) ? spCover : spFirst);
+    EXPECT_EQ(static_cast<TFBDoublePage &>(*E().Spreads.back()).Part, spLast);
+    EXPECT_FALSE(E().GetProjectOption(QStringLiteral("projectstarted")).isEmpty());
+}
+
+TEST_F(Lifecycle, RefusedKindsLeaveNoProject) {
+    ASSERT_TRUE(NewBook(4));
+    QDir().mkpath(Path(QStringLiteral("plain")));
+    vtest::WriteFileBytes(Path(QStringLiteral("plain/project.dat")), "[common]\r\nproduct=00\r\n");
+    vtest::WriteFileBytes(Path(QStringLiteral("text.vbk")), "not an archive");
+    Pack(Path(QStringLiteral("plain")), Path(QStringLiteral("v1.vbk")), QString());
+    {
+        ZipArchive zip(Path(QStringLiteral("order.vbk")), ZipArchive::OpenMode::Create);
+        zip.AddData("x", QStringLiteral("order.txt"), ProjectArchivePassword());
+        zip.SetComment(Scrambled(QStringLiteral("[order]\r\nversion=9")));
+        zip.Commit();
+    }
+    const struct {
+        const char *file;
+        int kind;
+        bool cancel;
+    } cases[] = {
+        {"text.vbk", kArchiveNone, false},
+        {"missing.vbk", kArchiveNone, false},
+        {"v1.vbk", kArchiveV1, true},
+        {"order.vbk", kArchiveOrderOld, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = Path(QLatin1String(c.file));
+        EXPECT_EQ(GetArchiveVersion(file), c.kind);
+        EXPECT_FALSE(Load(file));
+        EXPECT_EQ(E().Cancel, c.cancel);
+        EXPECT_TRUE(E().LastError.isEmpty());
+        EXPECT_TRUE(E().NoProject);
+        EXPECT_TRUE(E().Spreads.empty());
+        EXPECT_TRUE(QDir(Tmp()).isEmpty(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot));
+    }
+}
+
+TEST_F(Lifecycle, SingleArchiveOpensWithItsCommentAndKeepsItsForm) {
+    ASSERT_TRUE(NewBook(8));
+    const QStringList sections = Sections();
+    StageProject(Path(QStringLiteral("stage")));
+    const auto files = FilesOf(Path(QStringLiteral("stage")));
+    const QString archive = Path(QStringLiteral("Summer.vbk"));
+    Pack(Path(QStringLiteral("stage")), archive, CommentText(5, QStringLiteral("For Anna")));
+    // A side folder left by an earlier split-form save is not read.
+    QDir().mkpath(Path(QStringLiteral("Summer Files")));
+    vtest::WriteFileBytes(Path(QStringLiteral("Summer Files/stale.image")), "stale");
+
+    // Twice: the second load frees the first one's records (and files)
+    // before the same ids come back.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+        EXPECT_FALSE(E().NoProject);
+        EXPECT_FALSE(E().Modified);
+        EXPECT_EQ(E().FileName, archive);
+        EXPECT_EQ(E().FileKind, 5);
+        EXPECT_EQ(E().SaveOptions, QStringLiteral("ver3a"));
+        EXPECT_TRUE(SavesSingleArchive(E().SaveOptions));
+        EXPECT_EQ(E().FileTitle, QStringLiteral("For Anna"));
+        EXPECT_EQ(E().StyleName, QStringLiteral("default"));
+        EXPECT_EQ(E().FormatNumber, 210);
+        EXPECT_GT(E().PrinterDpi, 0);
+        EXPECT_EQ(Sections(), sections);
+        EXPECT_FALSE(QFileInfo::exists(QDir(Tmp()).filePath(QStringLiteral("project.dat"))));
+        auto now = FilesOf(Tmp());
+        auto want = files;
+        want.erase(QStringLiteral("project.dat"));
+        EXPECT_EQ(now, want);
+        EXPECT_EQ(ExpandPath(QStringLiteral("{home}")), ExpandPath(QStringLiteral("{_tmp}")));
+    }
+}
+
+TEST_F(Lifecycle, EmptyCommentValueAndMissingVersionKey) {
+    ASSERT_TRUE(NewBook(4));
+    StageProject(Path(QStringLiteral("stage")));
+    const QString archive = Path(QStringLiteral("a.vbk"));
+    Pack(Path(QStringLiteral("stage")), archive, QStringLiteral("[common]\r\nversion=5\r\ncomment="));
+    E().FileTitle = QStringLiteral("old");
+    ASSERT_TRUE(Load(archive));
+    EXPECT_TRUE(E().FileTitle.isEmpty());
+    EXPECT_EQ(E().FileKind, 5);
+}
+
+// The split form: the archive holds project.dat and the thumbnails, the
+// files lie in the side folder beside it, or where the comment says.
+TEST_F(Lifecycle, SplitFormFindsItsSideFolder) {
+    ASSERT_TRUE(NewBook(8));
+    const QStringList sections = Sections();
+    StageProject(Path(QStringLiteral("stage")));
+    auto files = FilesOf(Path(QStringLiteral("stage")));
+    files.erase(QStringLiteral("project.dat"));
+    QDir().mkpath(Path(QStringLiteral("index")));
+    QFile::copy(Path(QStringLiteral("stage/project.dat")), Path(QStringLiteral("index/project.dat")));
+    QDir().mkpath(Path(QStringLiteral("new")));
+    QDir().mkpath(Path(QStringLiteral("old")));
+    QDir().mkpath(Path(QStringLiteral("elsewhere")));
+    QFile::remove(Path(QStringLiteral("stage/project.dat")));
+    ASSERT_TRUE(CopyFolderTree(Path(QStringLiteral("stage")), Path(QStringLiteral("old/Book Files"))));
+    ASSERT_TRUE(CopyFolderTree(Path(QStringLiteral("stage")), Path(QStringLiteral("elsewhere/Other Files"))));
+    QFile::link(Path(QStringLiteral("old/Book Files")), Path(QStringLiteral("elsewhere/Book Files")));
+
+    const QString archive = Path(QStringLiteral("new/Book.vbk"));
+    const struct {
+        const char *name;
+        const char *projectFiles; // the comment's side folder
+        const char *beside;       // a side folder copied next to the archive
+        bool loads;
+    } cases[] = {
+        {"beside", "", "new/Book Files", true},
+        {"base name only", "", "new/Book", true},
+        {"moved away", "old/Book Files", nullptr, true},
+        {"another project's folder", "elsewhere/Other Files", nullptr, false},
+        {"a link", "elsewhere/Book Files", nullptr, false},
+        {"nothing", "", nullptr, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFolderTreeW(Path(QStringLiteral("new/Book Files")));
+        DeleteFolderTreeW(Path(QStringLiteral("new/Book")));
+        if (c.beside) {
+            ASSERT_TRUE(CopyFolderTree(Path(QStringLiteral("old/Book Files")), Path(QLatin1String(c.beside))));
+        }
+        const QString named = *c.projectFiles ? Path(QLatin1String(c.projectFiles)) : QString();
+        Pack(Path(QStringLiteral("index")), archive, CommentText(4, QString(), named), false);
+        ASSERT_EQ(GetArchiveVersion(archive), kArchiveProjectV4);
+        EXPECT_EQ(Load(archive), c.loads);
+        if (!c.loads) {
+            EXPECT_TRUE(E().Cancel);
+            EXPECT_TRUE(E().NoProject);
+            continue;
+        }
+        EXPECT_EQ(E().FileKind, 4);
+        EXPECT_EQ(Sections(), sections);
+        EXPECT_EQ(FilesOf(Tmp()), files);
+    }
+    // The folder a comment named is read, never moved or changed.
+    EXPECT_EQ(FilesOf(Path(QStringLiteral("old/Book Files"))), files);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("new/Book"))));
+}
+
+TEST_F(Lifecycle, ObsoleteFormatIsRefusedWithItsMessage) {
+    ASSERT_TRUE(NewBook(4));
+    StageProject(Path(QStringLiteral("stage")));
+    const QString archive = Path(QStringLiteral("a.vbk"));
+    Pack(Path(QStringLiteral("stage")), archive, CommentText(5, QString()));
+    QByteArray licence = vtest::ReadFileBytes(vtest::SourcePath(QStringLiteral("edition/data/license.dat")));
+    ASSERT_TRUE(licence.contains("[compatibility]"));
+    for (const char *obsolete : {"0021;00210", "0021;002100"}) {
+        SCOPED_TRACE(obsolete);
+        QByteArray l = licence;
+        l.replace("[compatibility]", QByteArray("[compatibility]\r\nobsolete=") + obsolete);
+        etest::ProductConfigFolder config(l);
+        const bool refused = QByteArray(obsolete).split(';').contains("00210");
+        EXPECT_EQ(Load(archive), !refused);
+        if (refused) {
+            EXPECT_EQ(E().LastError, ObjectsText(QStringLiteral("MsgObsoleteFormat")));
+            EXPECT_FALSE(E().LastError.isEmpty());
+            EXPECT_TRUE(E().NoProject);
+            EXPECT_TRUE(E().Spreads.empty());
+        }
+    }
+}
+
+// A project opened as the template of a new one: its text parameters are
+// filled in (escaped for RTF), and it is unnamed and modified.
+TEST_F(Lifecycle, TemplateParametersFillTheTexts) {
+    VTEST_REQUIRE_TOOL("unrtf");
+    // The Hebrew letter lies outside the Western code page.
+    struct CodePage {
+        int saved = AnsiCodePage();
+        CodePage() { SetAnsiCodePage(1252); }
+        ~CodePage() { SetAnsiCodePage(saved); }
+    } western;
+    ASSERT_TRUE(NewBook(4));
+    TFBObjectIni *text = nullptr;
+    // A text of a spread not on show: no element holds its text in memory.
+    for (TFBObjectIni *r : E().AllRecords())
+        if (r->ObjectType == otText && !r->Layer)
+            text = r;
+    ASSERT_NE(text, nullptr) << "the demo style puts a text on its pages";
+    const QString id = text->Id; // the record goes when the project is opened
+    const QString side = QDir(Tmp()).filePath(id + QStringLiteral(".text"));
+    text->WriteValue(QStringLiteral("data"), QStringLiteral("{home}/") + text->Id);
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Dear \\{Name\\}, from \\{CITY\\}.\\par}");
+    ASSERT_TRUE(WriteTextSideFile(side, rtf));
+    E().Options.SetValue(QStringLiteral("textp_name"), QStringLiteral(" Jo {x} \\ \u05d3 "));
+    E().Options.SetValue(QStringLiteral("textp_city"), QStringLiteral("Haifa"));
+    E().FormatTitle = QStringLiteral("Old title");
+    StageProject(Path(QStringLiteral("stage")));
+    const QString archive = Path(QStringLiteral("t.vbk"));
+    Pack(Path(QStringLiteral("stage")), archive, CommentText(5, QStringLiteral("tpl")));
+
+    TZuNewData d;
+    d.FileName = archive;
+    d.Action = naAsTemplate;
+    d.FormatStr = QStringLiteral("New title");
+    d.FormatSub = 7;
+    ASSERT_TRUE(E().LoadProject(d));
+    EXPECT_TRUE(E().FileName.isEmpty());
+    EXPECT_TRUE(E().Modified);
+    EXPECT_EQ(E().FormatTitle, QStringLiteral("New title"));
+    EXPECT_EQ(E().FormatSubNumber, 7);
+
+    QString now;
+    ResolveTextValue(QStringLiteral("{home}/") + id, now);
+    EXPECT_EQ(now.toStdString(), QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Dear Jo \\{x\\} \\\\ \\u1491., from Haifa.\\par}").toStdString());
+    vtest::WriteFileBytes(Path(QStringLiteral("t.rtf")), now.toLatin1());
+    // unrtf reads the escaped characters back as text and the Hebrew letter
+    // as its code.
+    const vtest::ToolResult r = vtest::RunTool(QStringLiteral("unrtf"), {QStringLiteral("--html"), Path(QStringLiteral("t.rtf"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Dear Jo {x} \\ &#1491;")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("from Haifa.")) << r.out.constData();
+}
+
+// Entries that try to leave {_tmp} (by name or by link) or are far too
+// large are refused before anything is written.
+TEST_F(Lifecycle, HostileArchivesWriteNothingOutsideTheWorkFolder) {
+    VTEST_REQUIRE_TOOL("python3");
+    ASSERT_TRUE(NewBook(4));
+    vtest::WriteFileBytes(Path(QStringLiteral("comment.bin")), Scrambled(CommentText(5, QString())));
+    const QString script = QStringLiteral(R"(
+import sys, zipfile, stat
+kind, out, comment = sys.argv[1], sys.argv[2], open(sys.argv[3], 'rb').read()
+with zipfile.ZipFile(out, 'w') as z:
+    z.writestr('project.dat', '[common]\r\nproduct=00\r\nformat=210\r\npages=4\r\n')
+    if kind == 'slip':
+        z.writestr('../../escaped.txt', 'x')
+    elif kind == 'absolute':
+        z.writestr('/tmp/escaped-abs.txt', 'x')
+    elif kind == 'link':
+        info = zipfile.ZipInfo('evil')
+        info.create_system = 3
+        info.external_attr = (stat.S_IFLNK | 0o777) << 16
+        z.writestr(info, '../../')
+        z.writestr('evil/escaped.txt', 'x')
+    elif kind == 'huge':
+        # a bomb: deflated zeros unpack past any honest ratio
+        z.writestr('big.image', b'\0' * (32 << 20), compress_type=zipfile.ZIP_DEFLATED, compresslevel=9)
+    z.comment = comment
+)");
+    for (const char *kind : {"slip", "absolute", "link", "huge"}) {
+        SCOPED_TRACE(kind);
+        const QString archive = Path(QLatin1String(kind) + QStringLiteral(".vbk"));
+        const vtest::ToolResult made = vtest::RunTool(
+            QStringLiteral("python3"), {QStringLiteral("-c"), script, QLatin1String(kind), archive, Path(QStringLiteral("comment.bin"))});
+        ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+        ASSERT_EQ(GetArchiveVersion(archive), kArchiveProjectV5);
+        EXPECT_FALSE(Load(archive));
+        EXPECT_TRUE(E().NoProject);
+        EXPECT_TRUE(QDir(Tmp()).isEmpty(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot));
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("escaped.txt"))));
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("user/escaped.txt"))));
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/escaped-abs.txt")));
+    }
+}
+
+// A folder packed by Info-ZIP with the password and given our comment opens
+// as a single archive.
+TEST_F(Lifecycle, FolderPackedByZipOpensAsSingleArchive) {
+    VTEST_REQUIRE_TOOL("zip");
+    VTEST_REQUIRE_TOOL("python3");
+    ASSERT_TRUE(NewBook(8));
+    const QStringList sections = Sections();
+    StageProject(Path(QStringLiteral("stage")));
+    auto files = FilesOf(Path(QStringLiteral("stage")));
+    files.erase(QStringLiteral("project.dat"));
+    vtest::WriteFileBytes(Path(QStringLiteral("password.bin")), ProjectArchivePassword());
+    vtest::WriteFileBytes(Path(QStringLiteral("comment.bin")), Scrambled(CommentText(5, QStringLiteral("zip"))));
+    const QString archive = Path(QStringLiteral("packed.vbk"));
+    // Python hands the Windows-1252 password bytes to zip unchanged.
+    const QString script = QStringLiteral(R"(
+import subprocess, sys, os
+pw = open(sys.argv[1], 'rb').read()
+os.chdir(sys.argv[2])
+subprocess.run([b'zip', b'-q', b'-P', pw, b'-r', os.fsencode(sys.argv[3]), b'.'], check=True)
+subprocess.run([b'zip', b'-q', b'-z', os.fsencode(sys.argv[3])], input=open(sys.argv[4], 'rb').read(), check=True)
+)");
+    const vtest::ToolResult made = vtest::RunTool(
+        QStringLiteral("python3"), {QStringLiteral("-c"), script, Path(QStringLiteral("password.bin")),
+                                    Path(QStringLiteral("stage")), archive, Path(QStringLiteral("comment.bin"))});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    ASSERT_EQ(GetArchiveVersion(archive), kArchiveProjectV5);
+    ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+    EXPECT_EQ(E().FileKind, 5);
+    EXPECT_EQ(E().FileTitle, QStringLiteral("zip"));
+    EXPECT_EQ(Sections(), sections);
+    EXPECT_EQ(FilesOf(Tmp()), files);
+}
+
+// A demo book with a record of every kind survives saving and opening in
+// both forms unchanged, and a re-save keeps the form it was opened in.
+TEST_F(Lifecycle, EveryKindSurvivesBothFormsAndReSavesKeepTheirForm) {
+    ASSERT_TRUE(NewBook(8));
+    AddEveryKind();
+    E().Options.SetValue(QStringLiteral("textp_name"), QStringLiteral("Anna"));
+    const QStringList sections = Sections();
+    const QByteArray index = Index();
+    const auto files = FilesOf(Tmp());
+    const struct {
+        const char *options;
+        int kind;
+    } forms[] = {{"", kArchiveProjectV4}, {"ver2a", kArchiveProjectV5}};
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.options);
+        const QString archive = Path(QStringLiteral("Book%1.vbk").arg(f.kind));
+        ASSERT_TRUE(E().Save(archive, QLatin1String(f.options), QStringLiteral("Für Anna")));
+        EXPECT_FALSE(E().Modified);
+        EXPECT_EQ(E().FileName, archive);
+        EXPECT_EQ(E().FileKind, f.kind);
+        ASSERT_EQ(GetArchiveVersion(archive), f.kind);
+
+        ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+        EXPECT_EQ(E().FileKind, f.kind);
+        EXPECT_EQ(E().FileTitle, QStringLiteral("Für Anna"));
+        EXPECT_EQ(Sections().join(u'\n').toStdString(), sections.join(u'\n').toStdString());
+        EXPECT_EQ(Index().toStdString(), index.toStdString());
+        EXPECT_EQ(FilesOf(Tmp()), files);
+
+        // The stored options save the form the archive has.
+        ASSERT_TRUE(E().Save(E().FileName, E().SaveOptions, E().FileTitle));
+        EXPECT_EQ(GetArchiveVersion(archive), f.kind);
+        EXPECT_EQ(E().FileKind, f.kind);
+        EXPECT_EQ(QFileInfo::exists(SideFolderOf(archive)), f.kind == kArchiveProjectV4);
+    }
+}
+
+TEST_F(Lifecycle, BackupExportsWithoutAdoptingTheFile) {
+    ASSERT_TRUE(NewBook(4));
+    const QString backup = Path(QStringLiteral("backup.vbk"));
+    ASSERT_TRUE(E().Save(backup, QStringLiteral("ver2a;export"), QStringLiteral("backup")));
+    EXPECT_EQ(GetArchiveVersion(backup), kArchiveProjectV5);
+    EXPECT_TRUE(E().FileName.isEmpty());
+    EXPECT_TRUE(E().FileTitle.isEmpty());
+    EXPECT_EQ(E().FileKind, 0);
+    EXPECT_TRUE(E().Modified); // the project itself is not saved yet
+
+    // A save that cannot write keeps the name it had and stays modified.
+    const QString named = Path(QStringLiteral("named.vbk"));
+    ASSERT_TRUE(E().Save(named, QStringLiteral("ver2a"), QStringLiteral("c")));
+    EXPECT_FALSE(E().Modified);
+    EXPECT_FALSE(E().Save(Path(QStringLiteral("no/such/folder/x.vbk")), QStringLiteral("ver2a"), QStringLiteral("d")));
+    EXPECT_TRUE(E().Modified);
+    EXPECT_EQ(E().FileName, named);
+    EXPECT_EQ(E().FileTitle, QStringLiteral("c"));
+    EXPECT_EQ(E().BusyState(), bsIdle);
+}
+
+// Archives of versions 2 (split) and 3 (single) as the older program left
+// them: the format is mapped, the old masks and frames become effects of
+// the libraries and the price list is enciphered anew.
+TEST_F(Lifecycle, OlderVersionsAreConvertedWhileTheyOpen) {
+    etest::ProductConfigFolder config(QDir::cleanPath(vtest::DataPath(QString())));
+    QDir().mkpath(Path(QStringLiteral("effect")));
+    vtest::WriteFileBytes(Path(QStringLiteral("effect/mask.lib")), legacy::MaskLibrary(Path(QStringLiteral("effect"))));
+    vtest::WriteFileBytes(Path(QStringLiteral("effect/frame.lib")), legacy::FrameLibrary());
+    QFile::remove(Path(QStringLiteral("effect/mask.jpg")));
+    RegisterVirtualPath(QStringLiteral("effect"), Path(QStringLiteral("effect")), 0);
+    for (int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        const QString home = Path(QStringLiteral("old%1/home").arg(version));
+        legacy::WriteProject(home, version);
+        const QString archive = Path(QStringLiteral("old%1/Trip.vbk").arg(version));
+        if (version == 2) {
+            QDir().mkpath(Path(QStringLiteral("old2/index")));
+            ASSERT_TRUE(QFile::rename(home + QStringLiteral("/project.dat"), Path(QStringLiteral("old2/index/project.dat"))));
+            Pack(Path(QStringLiteral("old2/index")), archive, QStringLiteral("[common]\r\nversion=2\r\ncomment=old"), false);
+            ASSERT_TRUE(QDir().rename(home, SideFolderOf(archive)));
+        } else {
+            Pack(home, archive, QStringLiteral("[common]\r\nversion=3\r\ncomment=old"));
+        }
+        ASSERT_EQ(GetArchiveVersion(archive), version);
+        ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+        EXPECT_EQ(E().FileKind, version);
+        EXPECT_EQ(E().FormatNumber, 210); // 200 mapped by the demo edition
+        // The cover's page holds the round and the square mask.
+        TFBObjectIni *round = nullptr, *square = nullptr, *text = nullptr;
+        ASSERT_TRUE(E().FindObjectIni(QStringLiteral("p1"), round));
+        ASSERT_TRUE(E().FindObjectIni(QStringLiteral("p2"), square));
+        ASSERT_TRUE(E().FindObjectIni(QStringLiteral("t1"), text));
+        EXPECT_TRUE(round->ReadString(QStringLiteral("effect2")).contains(QLatin1String("mask.lib;roundmask")));
+        EXPECT_TRUE(square->ReadString(QStringLiteral("effect2")).contains(QLatin1String("mask.lib;softa")));
+        EXPECT_EQ(text->ReadString(QStringLiteral("transparency")), QStringLiteral("255"));
+        EXPECT_TRUE(QFileInfo::exists(Tmp() + QStringLiteral("/p1.e2.image")));
+        EXPECT_TRUE(vtest::ReadFileBytes(Tmp() + QStringLiteral("/data/prices.dat")).startsWith("CRYP"));
+    }
+    RegisterVirtualPath(QStringLiteral("effect"), QString(), 0);
+}
+
+} // namespace
