@@ -265,9 +265,9 @@ TEST_F(ArchiveTest, OutsideToolsOpenOurArchivesOnlyWithThePassword) {
         const QStringList blocks = QString::fromUtf8(info.out).split(QStringLiteral("Central directory entry #")).mid(1);
         ASSERT_EQ(blocks.size(), entries);
         for (const QString &b : blocks) {
-            QString entry; // the first line after the dashes
+            QString entry; // the first line after the dashes but zipinfo's note on data descriptors
             for (const QString &line : b.split(u'\n').mid(2))
-                if (entry.isEmpty())
+                if (entry.isEmpty() && !line.trimmed().startsWith(QLatin1String("There are an extra")))
                     entry = line.trimmed();
             EXPECT_TRUE(b.contains(QRegularExpression(QStringLiteral("file security status:\\s+encrypted"))))
                 << entry.toStdString();
@@ -296,23 +296,29 @@ TEST_F(ArchiveTest, TheChangedDayNumberAgreesWithPython) {
 
 TEST_F(ArchiveTest, AFailedSaveLeavesThePreviousArchive) {
     Build();
+    const QString picture = Tree(home_).filter(QStringLiteral(".image")).value(0);
+    ASSERT_FALSE(picture.isEmpty());
     for (const bool single : {true, false}) {
         SCOPED_TRACE(single ? "single archive" : "split form");
         const TSaveData data = Data(single ? QStringLiteral("one.vbk") : QStringLiteral("two.vbk"));
         ASSERT_TRUE(single ? Edit().SaveAsSingleArchive(data) : Edit().SaveAsSplitArchive(data));
         const QByteArray before = vtest::ReadFileBytes(data.FileName);
         const QStringList beside = FilesBeside();
-        // A file of the project that cannot be read fails the save part way.
-        const QString locked = home_ + QStringLiteral("/locked.image");
-        vtest::WriteFileBytes(locked, "unreadable");
-        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
-        if (QFile(locked).open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "running with rights that read any file";
+        const QByteArray content = vtest::ReadFileBytes(home_ + u'/' + picture);
+        // Single archive: a picture the index names is gone, so the new
+        // archive does not verify. Split form: a folder stands where the
+        // changed picture must be copied to.
+        if (single) {
+            QFile::remove(home_ + u'/' + picture);
+        } else {
+            vtest::WriteFileBytes(home_ + u'/' + picture, "changed");
+            QFile::remove(SideFolderOf(data.FileName) + u'/' + picture);
+            ASSERT_TRUE(QDir().mkpath(SideFolderOf(data.FileName) + u'/' + picture + QStringLiteral("/in the way")));
+        }
         EXPECT_FALSE(single ? Edit().SaveAsSingleArchive(data) : Edit().SaveAsSplitArchive(data));
         EXPECT_EQ(vtest::ReadFileBytes(data.FileName), before);
         EXPECT_EQ(FilesBeside(), beside);
-        ::chmod(QFile::encodeName(locked).constData(), 0600);
-        QFile::remove(locked);
+        vtest::WriteFileBytes(home_ + u'/' + picture, content);
     }
 }
 
