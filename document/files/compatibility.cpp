@@ -56,7 +56,8 @@ constexpr double kFrameWidths[] = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5, 6,
 [[noreturn]] void Fail(const QString &FileName, const QString &Cause) {
     DebugLog(QStringLiteral("Compatibility: ") + FileName + QStringLiteral(": ") + Cause);
     QString text = ObjectsText(QStringLiteral("MsgConvertOld"));
-    if (text.isEmpty())
+    // A language file without the text marks it "$...$".
+    if (!text.contains(QStringLiteral("%s")))
         text = QStringLiteral("\"%s\" was written by an earlier version of the program and could not be brought "
                               "up to date.");
     throw EZuError(text.replace(QStringLiteral("%s"), QDir::toNativeSeparators(FileName)));

@@ -5,6 +5,7 @@
 // redo must give back the spreads and element files exactly.
 
 #include "document/editor/tests/editor_fixture.h"
+#include "document/editor/tests/demo_texts.h"
 
 #include "core/environment/placeholders.h"
 #include "core/i18n/message_dlg.h"
@@ -81,36 +82,6 @@ public:
     int radio = 0;
     int shown = 0;
     TMessageDialogRequest last;
-};
-
-// The document model's texts from the demo edition's language file for the
-// lifetime of the object.
-class DemoTexts {
-public:
-    DemoTexts() {
-        made_ = !ObjectsLanguageSource();
-        if (made_)
-            InitFBObjectsUnit();
-        TLanguageSource *t = ObjectsLanguageSource();
-        file_ = t->LanguageFile();
-        default_ = t->DefaultLanguageFile();
-        t->SetDefaultLanguageFile(false);
-        t->SetLanguageFile(vtest::SourcePath(QStringLiteral("edition/program/volumbra.lng")));
-        t->ReloadLanguage();
-    }
-    ~DemoTexts() {
-        TLanguageSource *t = ObjectsLanguageSource();
-        t->SetLanguageFile(file_);
-        t->SetDefaultLanguageFile(default_);
-        t->ReloadLanguage();
-        if (made_)
-            DoneFBObjectsUnit();
-    }
-
-private:
-    bool made_ = false;
-    bool default_ = false;
-    QString file_;
 };
 
 // What must come back: every spread's sections, the options and the
@@ -292,7 +263,7 @@ std::ostream &operator<<(std::ostream &o, const BookState &s) {
 
 TEST_F(SpreadUndo, AddPagesAnchorsAnswersAndFlyerRule) {
     Build(10);
-    DemoTexts texts;
+    etest::DemoTexts texts;
     AnsweringHost host;
     const QString before = Parts();
     E().CurrentSpread = 0; // the cover: the anchor is the spread before the first middle one
@@ -329,7 +300,7 @@ TEST_F(SpreadUndo, AddPagesAnchorsAnswersAndFlyerRule) {
 
 TEST_F(SpreadUndo, FlyerStepsAndAnchorWithoutMiddleSpreads) {
     Build(0);
-    DemoTexts texts;
+    etest::DemoTexts texts;
     AnsweringHost host;
     E().StyleIni->WriteString(QStringLiteral("pages"), QStringLiteral("flyersupport"), QStringLiteral("1"));
     ASSERT_EQ(E().GetPageCount(), 2);

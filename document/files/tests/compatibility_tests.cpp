@@ -12,16 +12,18 @@
 #include "core/util/errors.h"
 #include "core/util/ini_engine.h"
 #include "core/util/units.h"
+#include "document/editor/tests/demo_texts.h"
 #include "document/editor/tests/editor_fixture.h"
 #include "document/elements/fb_objects.h"
 #include "document/model/tests/fake_document.h"
 #include "graphics/imaging/image_properties.h"
+#include "graphics/script/zu_svg.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QSizeF>
 
 #include <gtest/gtest.h>
 
@@ -39,11 +41,11 @@ TMaskFrameData FilterMask(const QString &Base) {
     return p.MaskFrame;
 }
 
-// The first number of an attribute of a drawing file.
-double Attribute(const QString &File, const char *Name) {
-    const QString text = QString::fromUtf8(vtest::ReadFileBytes(File));
-    const auto m = QRegularExpression(QLatin1String(Name) + QStringLiteral("=\"([0-9.]+)")).match(text);
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+// The size of a drawing file, in points.
+QSizeF DrawingSize(const QString &File) {
+    TZuClipart drawing;
+    drawing.LoadFromFile(File);
+    return QSizeF(drawing.Width, drawing.Height);
 }
 
 class Compatibility : public vtest::TempDirTest {
@@ -172,9 +174,9 @@ TEST_P(LegacyProjects, ConvertToLibraryEffects) {
     EXPECT_TRUE(QFileInfo(Home(QStringLiteral("p3.e3.scrp"))).isFile());
     const QString drawing = Home(QStringLiteral("p3.e3.clp"));
     ASSERT_TRUE(QFileInfo(drawing).isFile());
-    EXPECT_NEAR(Attribute(drawing, "width"), MMToPoints(80), 0.01);
-    EXPECT_NEAR(Attribute(drawing, "height"), MMToPoints(20), 0.01);
-    EXPECT_NEAR(Attribute(Home(QStringLiteral("p4.e3.clp")), "height"), MMToPoints(60), 0.01);
+    EXPECT_NEAR(DrawingSize(drawing).width(), MMToPoints(80), 0.01);
+    EXPECT_NEAR(DrawingSize(drawing).height(), MMToPoints(20), 0.01);
+    EXPECT_NEAR(DrawingSize(Home(QStringLiteral("p4.e3.clp"))).height(), MMToPoints(60), 0.01);
     EXPECT_EQ(FilterMask(Home(QStringLiteral("p3"))), TMaskFrameData{});
 
     // A mask no library has stays where the picture still draws it.
@@ -345,56 +347,55 @@ TEST_F(Compatibility, TemplateDescriptorsBelowVersion3AreUpgraded) {
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("none.data"))));
 }
 
-// The document model's texts from the demo edition's language file.
-class EditionTexts {
-public:
-    EditionTexts() {
-        made_ = !ObjectsLanguageSource();
-        if (made_)
-            InitFBObjectsUnit();
-        TLanguageSource *t = ObjectsLanguageSource();
-        file_ = t->LanguageFile();
-        t->SetLanguageFile(vtest::SourcePath(QStringLiteral("edition/program/volumbra.lng")));
-        t->ReloadLanguage();
-    }
-    ~EditionTexts() {
-        ObjectsLanguageSource()->SetLanguageFile(file_);
-        ObjectsLanguageSource()->ReloadLanguage();
-        if (made_)
-            DoneFBObjectsUnit();
-    }
-
-private:
-    bool made_ = false;
-    QString file_;
-};
+// The translation of Key in the demo edition's language source.
+QString EditionText(const char *Language, const QString &Key) {
+    QFile f(vtest::SourcePath(QStringLiteral("edition/tools/volumbra.lng.") + QLatin1String(Language)));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
+        if (line.startsWith(Key + u'='))
+            return line.mid(Key.size() + 2).trimmed().chopped(1);
+    return {};
+}
 
 // A file that cannot be read stops the work with a translated message that
 // names it, and stays as it was.
 TEST_F(Compatibility, UnreadableFilesGiveATranslatedError) {
-    EditionTexts texts;
+    etest::DemoTexts texts;
+    TLanguageSource *source = ObjectsLanguageSource();
+    const QString previous = source->Language();
     Licence("formatmapping=1,2\r\n");
     const QString damaged = Home(QStringLiteral("damaged.dat"));
     vtest::WriteFileBytes(damaged, "CRYP\x01\x02\x03");
     QDir().mkpath(Home(QStringLiteral("folder.dat")));
-    const QString expected = QStringLiteral(" was written by an earlier version of the program and could not be brought up to date.");
-    for (const QString &file : {damaged, Home(QStringLiteral("folder.dat")), Home(QStringLiteral("none.dat"))}) {
-        SCOPED_TRACE(file.toStdString());
-        for (int step = 0; step < 3; ++step) {
-            try {
-                if (step == 0)
-                    ApplyFormatMapping(file);
-                else if (step == 1)
-                    ConvertLegacyEffects(file);
-                else
-                    UpgradeTemplateDescriptor(file == damaged ? file : damaged);
-                ADD_FAILURE() << "no error in step " << step;
-            } catch (const EZuError &e) {
-                EXPECT_EQ(e.Message(), QStringLiteral("The file ") +
-                                           QDir::toNativeSeparators(step == 2 ? damaged : file) + expected);
+    for (const char *language : {"english", "hebrew"}) {
+        source->SelectLanguage(QLatin1String(language));
+        TLanguageSource::ClearSectionCache();
+        source->LoadSection();
+        const QString pattern = EditionText(language, QStringLiteral("MsgConvertOld"));
+        ASSERT_TRUE(pattern.contains(QStringLiteral("%s"))) << language;
+        for (const QString &file : {damaged, Home(QStringLiteral("folder.dat")), Home(QStringLiteral("none.dat"))}) {
+            SCOPED_TRACE(file.toStdString() + ' ' + language);
+            for (int step = 0; step < 3; ++step) {
+                try {
+                    if (step == 0)
+                        ApplyFormatMapping(file);
+                    else if (step == 1)
+                        ConvertLegacyEffects(file);
+                    else
+                        UpgradeTemplateDescriptor(file == damaged ? file : damaged);
+                    ADD_FAILURE() << "no error in step " << step;
+                } catch (const EZuError &e) {
+                    QString expected = pattern;
+                    expected.replace(QStringLiteral("%s"), QDir::toNativeSeparators(step == 2 ? damaged : file));
+                    EXPECT_EQ(e.Message().toStdString(), expected.toStdString()) << step;
+                }
             }
         }
     }
+    source->SelectLanguage(previous);
+    TLanguageSource::ClearSectionCache();
+    source->LoadSection();
     EXPECT_EQ(vtest::ReadFileBytes(damaged), QByteArray("CRYP\x01\x02\x03"));
     EXPECT_FALSE(QFileInfo::exists(Home(QStringLiteral("none.dat"))));
 }
