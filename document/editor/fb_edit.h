@@ -277,6 +277,29 @@ public:
     // A record from a snapshot section "page;prefix;id" on its page.
     TFBObjectIni *AddObjectFromIni(const TZuMemIniFile &IniFile, const QString &Section);
 
+    // --- Element commands: clip art, effects, page numbers, calendars ---------
+    // Each opens its undo action and records what it changes; the element
+    // may be nil for the hovered one. Errors of the element's operation
+    // propagate after the action has ended.
+    void ClipartCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element);
+    // Codes 0 to 8 except 4, which takes its list through the overload.
+    void ObjectCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element);
+    // Object command 4: the effect lines of the list are applied.
+    void ObjectCommand(const QStringList &EffectList, TFBLayoutObject *Element);
+    // "file|library|entry" or "object|slots|element id".
+    void ApplyEffect(const QString &Command, TFBLayoutObject *Element);
+    // With an element (and Command not 3) only that page number, without
+    // an undo step; otherwise all of them as one batch and one undo step.
+    void PageNumberCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element);
+    // Command 0: new calendar options (the list's text form); 1: a new
+    // source (UTF-8) for every calendar.
+    void CalendarCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element);
+    // Proc on every element of the ";" list, each looked up afresh on its
+    // spread, under the progress window (Caption, Status). Proc: a
+    // TFBElementProc of document/elements/element_commands.
+    void RunBatch(const QString &Names, bool (*Proc)(TFBLayoutObject *, quint8, const QByteArray &),
+                  const QString &Status, const QString &Caption, const QByteArray &Arg, quint8 Command);
+
     // --- Undo and redo ------------------------------------------------------
     // Opens an action; false when one is open already. Always paired with
     // EndAction: use TFBAction.

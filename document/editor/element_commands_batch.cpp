@@ -1,0 +1,319 @@
+// The editor's commands on clip art, layout effects, page numbers and
+// calendars, and the batch that runs one per-element callback over a list of
+// elements under the progress window.
+//
+// The batch keeps only the ids: a callback may free its element (deleting
+// removes the record from its page), so every id is looked up afresh on its
+// spread and nothing of an element is touched after its callback.
+
+#include "document/editor/fb_edit.h"
+
+#include "core/diagnostics/debug_log.h"
+#include "core/environment/placeholders.h"
+#include "core/util/codepage.h"
+#include "core/util/numbers.h"
+#include "core/util/progress_window.h"
+#include "core/util/text_values.h"
+#include "document/editor/fb_script.h"
+#include "document/editor/spread_navigator.h"
+#include "document/editor/spread_update.h"
+#include "document/elements/clipart_object.h"
+#include "document/elements/element_commands.h"
+#include "document/elements/layout_effect_manager.h"
+#include "document/elements/object_kinds.h"
+#include "document/model/object_ini.h"
+
+#include <QCoreApplication>
+#include <QVariant>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// Runs Fn at the end of the scope, also when an exception leaves it; an
+// error of Fn itself is logged so that the first one propagates.
+template <class F>
+class TFinally {
+public:
+    explicit TFinally(F Fn) : fn_(std::move(Fn)) {}
+    ~TFinally() {
+        try {
+            fn_();
+        } catch (const std::exception &e) {
+            DebugLog(QStringLiteral("Finally: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            DebugLog(QStringLiteral("Finally: unknown error"));
+        }
+    }
+    TFinally(const TFinally &) = delete;
+    TFinally &operator=(const TFinally &) = delete;
+
+private:
+    F fn_;
+};
+
+// The element's update locked for the scope.
+class TElementLock {
+public:
+    explicit TElementLock(TFBLayoutObject *Element) : element_(Element) {
+        if (element_)
+            element_->BeginUpdate();
+    }
+    ~TElementLock() {
+        if (element_)
+            element_->EndUpdate();
+    }
+    TElementLock(const TElementLock &) = delete;
+    TElementLock &operator=(const TElementLock &) = delete;
+
+private:
+    TFBLayoutObject *element_;
+};
+
+int IntField(const QString &Text, int Default) {
+    qint32 v = Default;
+    return ParseIntText(Text.trimmed(), v) ? v : Default;
+}
+
+// The action codes of the object commands by command.
+constexpr int kObjectActions[9] = {10, 9, 11, 15, 15, 16, 15, 15, 15};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The batch
+
+void TFBEdit::RunBatch(const QString &Names, bool (*Proc)(TFBLayoutObject *, quint8, const QByteArray &),
+                       const QString &Status, const QString &Caption, const QByteArray &Arg, quint8 Command) {
+    const QStringList names = Names.split(u';', Qt::SkipEmptyParts);
+    BeginUpdate();
+    IFBSpreadNavigator *strip = Navigator;
+    if (strip)
+        strip->BeginUpdate();
+    TFBBatchState busy(*this);
+    TFinally ending([&] {
+        FreeProgressWindow();
+        SetPaintMode(1);
+        RestoreSelection();
+        if (strip)
+            strip->EndUpdate(false, true);
+        EndUpdateAndRefresh(0);
+    });
+    RememberSelection(3);
+    // The selection and hover are found again by id at the end: a callback
+    // may free the element they point to.
+    ClearSelection();
+    SetPaintMode(3);
+    ShowProgressWindow(Caption, Status, nullptr, false);
+
+    const int count = static_cast<int>(names.size());
+    for (int i = 0; i < count; ++i) {
+        TFBObjectIni *ini = nullptr;
+        if (Proc && FindObjectIni(names[i], ini) && ini->Page) {
+            int spread = -1;
+            for (size_t s = 0; s < Spreads.size() && spread < 0; ++s) {
+                const TFBSpreadPlace place = Spreads[s]->Place();
+                if (place.LeftPage == ini->Page || place.RightPage == ini->Page)
+                    spread = static_cast<int>(s);
+            }
+            if (spread >= 0) {
+                if (spread != CurrentSpread || !ini->Layer) {
+                    Navigate(spread);
+                    // Showing the spread may have made its records anew.
+                    ini = nullptr;
+                    FindObjectIni(names[i], ini);
+                }
+                if (TFBLayoutObject *element = ini ? ini->Layer.get() : nullptr) {
+                    element->BatchIndex = i;
+                    const bool goOn = Proc(element, Command, Arg);
+                    // The element may be gone: only the spread is renewed.
+                    UpdateThumbnail();
+                    if (!goOn) {
+                        ProgressWindowSetPosition(100, -1);
+                        break;
+                    }
+                }
+            }
+        }
+        ProgressWindowSetPosition(static_cast<int>(std::lround((i + 1) * 100.0 / count)), -1);
+        QCoreApplication::processEvents();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Page numbers and calendars
+
+void TFBEdit::PageNumberCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element) {
+    if (Element && Command != 3) {
+        TFinally ending([&] {
+            RepaintView();
+            UpdateThumbnail();
+            SetModified(true, 0xFFFFFFFFu, -1);
+        });
+        PageNumberCommandProc(Element, Command, Arg);
+        return;
+    }
+    QString names;
+    CollectObjectNames(otPageNumber, names);
+    TFinally ending([&] {
+        RepaintView();
+        UpdateThumbnail();
+        SetModified(true, 0xFFFFFFFFu, -1);
+    });
+    TFBAction action(*this, 45);
+    if (action.Opened())
+        RecordUndo(1, 7, names);
+    quint8 code = Command;
+    if (Command == 3) {
+        if (auto *number = dynamic_cast<TFBClipartObjectBase *>(Element))
+            number->SaveClipartData(AnsiToWide(Arg));
+        code = 4;
+    }
+    RunBatch(names, PageNumberCommandProc, ObjectsText(QStringLiteral("TxtApplyPageNumber")),
+             ObjectsText(QStringLiteral("TxtPageNumber")), Arg, code);
+}
+
+void TFBEdit::CalendarCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element) {
+    Q_UNUSED(Element);
+    if (ScriptEngine && ScriptEngine->LoadScriptFile(ExpandPath(QStringLiteral("{styledir}/calendar.scrp"))))
+        ScriptEngine->Execute();
+    QString names;
+    CollectObjectNames(otCalendarium, names);
+    TFinally ending([&] {
+        RepaintView();
+        UpdateThumbnail();
+        SetModified(true, 0xFFFFFFFFu, -1);
+    });
+    TFBAction action(*this, 44);
+    // Also inside an open action: the calendars are what the step restores.
+    RecordUndo(1, 7, names);
+    if (Command == 0) {
+        Options.SetText(AnsiToWide(Arg));
+        if (ScriptEngine) {
+            ScriptEngine->Properties.Assign(Options);
+            QVariant result;
+            ScriptEngine->CallFunction(QStringLiteral("CalendarInit"), result);
+        }
+    }
+    RunBatch(names, CalendarCommandProc, ObjectsText(QStringLiteral("TxtApplyCalendarium")),
+             ObjectsText(QStringLiteral("TxtCalendarium")), Arg, Command);
+}
+
+// ---------------------------------------------------------------------------
+// Clip art and layout effects
+
+void TFBEdit::ClipartCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element) {
+    static constexpr int kActions[3] = {46, 47, 47};
+    if (!Element && Hover.IsElement())
+        Element = Hover.Object;
+    const quint8 code = Command & 127;
+    if (code > 2)
+        return;
+    TFinally ending([&] {
+        RepaintView();
+        UpdateThumbnail();
+        SetModified(true, 0xFFFFFFFFu, -1);
+    });
+    TFBAction action(*this, kActions[code]);
+    if (!Element)
+        return;
+    if (action.Opened() && Element->Ini)
+        RecordUndo(1, 2, Element->Ini->Id);
+    ClipartCommandProc(Element, code, Arg);
+}
+
+void TFBEdit::ObjectCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element) {
+    if (Command > 8)
+        return;
+    if (!Element && Hover.IsElement())
+        Element = Hover.Object;
+    const bool opened = BeginAction(kObjectActions[Command]);
+    TFinally ending([&] {
+        UpdateThumbnail();
+        RepaintView();
+        EndAction(6);
+    });
+    if (!Element)
+        return;
+    TElementLock lock(Element);
+    if (opened && Element->Ini)
+        RecordUndo(1, 2, Element->Ini->Id);
+    TFBLayoutEffectManager *effects = Element->EffectManager.get();
+    switch (Command) {
+    case 0:
+    case 1:
+    case 2: {
+        float x = 0, y = 0, w = 0, h = 0, angle = 0;
+        StrToPosition(Arg, x, y, w, h, angle);
+        Element->TransformByHandle(IntField(Arg.section(u';', 5, 5), 0), x, y, w, h, angle);
+        break;
+    }
+    case 3:
+        if (effects)
+            effects->LoadEffect(Arg, QString());
+        break;
+    case 5:
+        if (!effects)
+            break;
+        if (Arg.trimmed().isEmpty())
+            effects->RemoveEffects({letShadow, letBackground, letMask, letDecoration}, kEffectDeleteFiles);
+        else
+            effects->RemoveEffects({IntField(Arg, -1)}, kEffectDeleteFiles);
+        break;
+    case 6:
+        if (effects)
+            effects->SetEffectParams(Arg);
+        break;
+    case 7:
+        if (effects)
+            effects->RotateEffect(Arg);
+        break;
+    case 8:
+        if (effects)
+            effects->FlipEffect(Arg);
+        break;
+    default:
+        // 4 takes its list through the overload, never from text.
+        break;
+    }
+}
+
+void TFBEdit::ObjectCommand(const QStringList &EffectList, TFBLayoutObject *Element) {
+    if (!Element && Hover.IsElement())
+        Element = Hover.Object;
+    const bool opened = BeginAction(kObjectActions[4]);
+    TFinally ending([&] {
+        UpdateThumbnail();
+        RepaintView();
+        EndAction(6);
+    });
+    if (!Element || !Element->EffectManager)
+        return;
+    TElementLock lock(Element);
+    if (opened && Element->Ini)
+        RecordUndo(1, 2, Element->Ini->Id);
+    Element->EffectManager->ApplyEffectList(EffectList);
+}
+
+void TFBEdit::ApplyEffect(const QString &Command, TFBLayoutObject *Element) {
+    if (!Element && Hover.IsElement())
+        Element = Hover.Object;
+    const bool opened = BeginAction(15);
+    TFinally ending([&] {
+        UpdateThumbnail();
+        RepaintView();
+        EndAction(4);
+    });
+    if (!Element || !Element->EffectManager)
+        return;
+    TElementLock lock(Element);
+    if (opened && Element->Ini)
+        RecordUndo(1, 2, Element->Ini->Id);
+    const QString kind = Command.section(u'|', 0, 0);
+    const QString rest = Command.section(u'|', 1);
+    if (kind == QLatin1String("file"))
+        Element->EffectManager->LoadEffect(rest, QString());
+    else if (kind == QLatin1String("object"))
+        Element->EffectManager->CopyEffectsFrom(rest);
+}
