@@ -14,6 +14,7 @@
 #include "core/util/numbers.h"
 #include "core/util/progress_window.h"
 #include "core/util/text_values.h"
+#include "document/editor/command_scope.h"
 #include "document/editor/fb_script.h"
 #include "document/editor/spread_navigator.h"
 #include "document/editor/spread_update.h"
@@ -53,24 +54,6 @@ private:
     F fn_;
 };
 
-// The element's update locked for the scope.
-class TElementLock {
-public:
-    explicit TElementLock(TFBLayoutObject *Element) : element_(Element) {
-        if (element_)
-            element_->BeginUpdate();
-    }
-    ~TElementLock() {
-        if (element_)
-            element_->EndUpdate();
-    }
-    TElementLock(const TElementLock &) = delete;
-    TElementLock &operator=(const TElementLock &) = delete;
-
-private:
-    TFBLayoutObject *element_;
-};
-
 int IntField(const QString &Text, int Default) {
     qint32 v = Default;
     return ParseIntText(Text.trimmed(), v) ? v : Default;
@@ -78,6 +61,12 @@ int IntField(const QString &Text, int Default) {
 
 // The action codes of the object commands by command.
 constexpr int kObjectActions[9] = {10, 9, 11, 15, 15, 16, 15, 15, 15};
+
+// The end of the commands that change many elements or clip art: the action
+// ends first, then repaint, thumbnail and the project modified.
+constexpr quint8 kEndThenRefresh = ceEndFirst | ceRepaint | ceThumbnail | ceModified;
+
+QString IdOf(const TFBLayoutObject &Element) { return Element.Ini ? Element.Ini->Id : QString(); }
 
 } // namespace
 
@@ -144,52 +133,37 @@ void TFBEdit::RunBatch(const QString &Names, bool (*Proc)(TFBLayoutObject *, qui
 // ---------------------------------------------------------------------------
 // Page numbers and calendars
 
-void TFBEdit::PageNumberCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element) {
+void TFBEdit::PageNumberCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element) {
     if (Element && Command != 3) {
-        TFinally ending([&] {
-            RepaintView();
-            UpdateThumbnail();
-            SetModified(true, 0xFFFFFFFFu, -1);
-        });
-        PageNumberCommandProc(Element, Command, Arg);
+        TFBCommandScope scope(*this, -1, kEndThenRefresh);
+        PageNumberCommandProc(Element, Command, WideToAnsi(Arg));
         return;
     }
     QString names;
     CollectObjectNames(otPageNumber, names);
-    TFinally ending([&] {
-        RepaintView();
-        UpdateThumbnail();
-        SetModified(true, 0xFFFFFFFFu, -1);
-    });
-    TFBAction action(*this, 45);
-    if (action.Opened())
-        RecordUndo(1, 7, names);
+    TFBCommandScope scope(*this, 45, kEndThenRefresh);
+    scope.Record(7, names);
     quint8 code = Command;
     if (Command == 3) {
         if (auto *number = dynamic_cast<TFBClipartObjectBase *>(Element))
-            number->SaveClipartData(AnsiToWide(Arg));
+            number->SaveClipartData(Arg);
         code = 4;
     }
     RunBatch(names, PageNumberCommandProc, ObjectsText(QStringLiteral("TxtApplyPageNumber")),
-             ObjectsText(QStringLiteral("TxtPageNumber")), Arg, code);
+             ObjectsText(QStringLiteral("TxtPageNumber")), WideToAnsi(Arg), code);
 }
 
-void TFBEdit::CalendarCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element) {
+void TFBEdit::CalendarCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element) {
     Q_UNUSED(Element);
     if (ScriptEngine && ScriptEngine->LoadScriptFile(ExpandPath(QStringLiteral("{styledir}/calendar.scrp"))))
         ScriptEngine->Execute();
     QString names;
     CollectObjectNames(otCalendarium, names);
-    TFinally ending([&] {
-        RepaintView();
-        UpdateThumbnail();
-        SetModified(true, 0xFFFFFFFFu, -1);
-    });
-    TFBAction action(*this, 44);
+    TFBCommandScope scope(*this, 44, kEndThenRefresh);
     // Also inside an open action: the calendars are what the step restores.
     RecordUndo(1, 7, names);
     if (Command == 0) {
-        Options.SetText(AnsiToWide(Arg));
+        Options.SetText(Arg);
         if (ScriptEngine) {
             ScriptEngine->Properties.Assign(Options);
             QVariant result;
@@ -197,56 +171,41 @@ void TFBEdit::CalendarCommand(quint8 Command, const QByteArray &Arg, TFBLayoutOb
         }
     }
     RunBatch(names, CalendarCommandProc, ObjectsText(QStringLiteral("TxtApplyCalendarium")),
-             ObjectsText(QStringLiteral("TxtCalendarium")), Arg, Command);
+             ObjectsText(QStringLiteral("TxtCalendarium")), Arg.toUtf8(), Command);
 }
 
 // ---------------------------------------------------------------------------
 // Clip art and layout effects
 
-void TFBEdit::ClipartCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element) {
+void TFBEdit::ClipartCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element) {
     static constexpr int kActions[3] = {46, 47, 47};
-    if (!Element && Hover.IsElement())
-        Element = Hover.Object;
     const quint8 code = Command & 127;
     if (code > 2)
         return;
-    TFinally ending([&] {
-        RepaintView();
-        UpdateThumbnail();
-        SetModified(true, 0xFFFFFFFFu, -1);
-    });
-    TFBAction action(*this, kActions[code]);
-    if (!Element)
+    TFBLayoutObject *element = CommandTarget(*this, Element);
+    TFBCommandScope scope(*this, kActions[code], kEndThenRefresh);
+    if (!element)
         return;
-    if (action.Opened() && Element->Ini)
-        RecordUndo(1, 2, Element->Ini->Id);
-    ClipartCommandProc(Element, code, Arg);
+    scope.Record(2, IdOf(*element));
+    ClipartCommandProc(element, code, WideToAnsi(Arg));
 }
 
 void TFBEdit::ObjectCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element) {
     if (Command > 8)
         return;
-    if (!Element && Hover.IsElement())
-        Element = Hover.Object;
-    const bool opened = BeginAction(kObjectActions[Command]);
-    TFinally ending([&] {
-        UpdateThumbnail();
-        RepaintView();
-        EndAction(6);
-    });
-    if (!Element)
+    TFBLayoutObject *element = CommandTarget(*this, Element);
+    TFBCommandScope scope(*this, kObjectActions[Command], ceThumbnail | ceRepaint, 6, element);
+    if (!element)
         return;
-    TElementLock lock(Element);
-    if (opened && Element->Ini)
-        RecordUndo(1, 2, Element->Ini->Id);
-    TFBLayoutEffectManager *effects = Element->EffectManager.get();
+    scope.Record(2, IdOf(*element));
+    TFBLayoutEffectManager *effects = element->EffectManager.get();
     switch (Command) {
     case 0:
     case 1:
     case 2: {
         float x = 0, y = 0, w = 0, h = 0, angle = 0;
         StrToPosition(Arg, x, y, w, h, angle);
-        Element->TransformByHandle(IntField(Arg.section(u';', 5, 5), 0), x, y, w, h, angle);
+        element->TransformByHandle(IntField(Arg.section(u';', 5, 5), 0), x, y, w, h, angle);
         break;
     }
     case 3:
@@ -280,40 +239,24 @@ void TFBEdit::ObjectCommand(quint8 Command, const QString &Arg, TFBLayoutObject 
 }
 
 void TFBEdit::ObjectCommand(const QStringList &EffectList, TFBLayoutObject *Element) {
-    if (!Element && Hover.IsElement())
-        Element = Hover.Object;
-    const bool opened = BeginAction(kObjectActions[4]);
-    TFinally ending([&] {
-        UpdateThumbnail();
-        RepaintView();
-        EndAction(6);
-    });
-    if (!Element || !Element->EffectManager)
+    TFBLayoutObject *element = CommandTarget(*this, Element);
+    TFBCommandScope scope(*this, kObjectActions[4], ceThumbnail | ceRepaint, 6, element);
+    if (!element || !element->EffectManager)
         return;
-    TElementLock lock(Element);
-    if (opened && Element->Ini)
-        RecordUndo(1, 2, Element->Ini->Id);
-    Element->EffectManager->ApplyEffectList(EffectList);
+    scope.Record(2, IdOf(*element));
+    element->EffectManager->ApplyEffectList(EffectList);
 }
 
 void TFBEdit::ApplyEffect(const QString &Command, TFBLayoutObject *Element) {
-    if (!Element && Hover.IsElement())
-        Element = Hover.Object;
-    const bool opened = BeginAction(15);
-    TFinally ending([&] {
-        UpdateThumbnail();
-        RepaintView();
-        EndAction(4);
-    });
-    if (!Element || !Element->EffectManager)
+    TFBLayoutObject *element = CommandTarget(*this, Element);
+    TFBCommandScope scope(*this, 15, ceThumbnail | ceRepaint, 4, element);
+    if (!element || !element->EffectManager)
         return;
-    TElementLock lock(Element);
-    if (opened && Element->Ini)
-        RecordUndo(1, 2, Element->Ini->Id);
+    scope.Record(2, IdOf(*element));
     const QString kind = Command.section(u'|', 0, 0);
     const QString rest = Command.section(u'|', 1);
     if (kind == QLatin1String("file"))
-        Element->EffectManager->LoadEffect(rest, QString());
+        element->EffectManager->LoadEffect(rest, QString());
     else if (kind == QLatin1String("object"))
-        Element->EffectManager->CopyEffectsFrom(rest);
+        element->EffectManager->CopyEffectsFrom(rest);
 }

@@ -277,11 +277,23 @@ public:
     // A record from a snapshot section "page;prefix;id" on its page.
     TFBObjectIni *AddObjectFromIni(const TZuMemIniFile &IniFile, const QString &Section);
 
-    // --- Element commands: clip art, effects, page numbers, calendars ---------
-    // Each opens its undo action and records what it changes; the element
-    // may be nil for the hovered one. Errors of the element's operation
-    // propagate after the action has ended.
-    void ClipartCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element);
+    // --- Element commands ---------------------------------------------------
+    // Each works on the given element or the hovered one of its kind, as one
+    // undo step; the action ends and the view refreshes also when the
+    // element's operation raises, whose error then reaches the caller.
+    void BackgroundCommand(quint8 Command, const QString &Arg, class TFBBackgroundObject *Background);
+    void ImageCommand(quint8 Command, const QString &Arg, class TFBImageObject *Image);
+    void TextCommand(quint8 Command, const QString &Arg, class TFBTextObject *Text);
+    void SpineCommand(quint8 Command, const QString &Arg, class TFBSpineObject *Spine);
+    // A new element on the current spread; X = -10000 centres it on the
+    // drop target's or the spread's default page. Null, and nothing left
+    // behind, when its layer cannot be made or its file not assigned.
+    TFBLayoutObject *ObjectAdd(quint8 ObjectType, const QString &FileName, float X, float Y, float W, float H,
+                               float Rotate, quint32 States);
+
+    // Clip art, layout effects, page numbers and calendars (the element: nil
+    // for the hovered one).
+    void ClipartCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element);
     // Codes 0 to 8 except 4, which takes its list through the overload.
     void ObjectCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element);
     // Object command 4: the effect lines of the list are applied.
@@ -290,10 +302,10 @@ public:
     void ApplyEffect(const QString &Command, TFBLayoutObject *Element);
     // With an element (and Command not 3) only that page number, without
     // an undo step; otherwise all of them as one batch and one undo step.
-    void PageNumberCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element);
+    void PageNumberCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element);
     // Command 0: new calendar options (the list's text form); 1: a new
-    // source (UTF-8) for every calendar.
-    void CalendarCommand(quint8 Command, const QByteArray &Arg, TFBLayoutObject *Element);
+    // source for every calendar.
+    void CalendarCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element);
     // Proc on every element of the ";" list, each looked up afresh on its
     // spread, under the progress window (Caption, Status). Proc: a
     // TFBElementProc of document/elements/element_commands.

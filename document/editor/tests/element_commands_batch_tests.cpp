@@ -4,16 +4,13 @@
 // batch drives, a batch whose callback deletes every element it is given, a
 // callback that raises, and the removal of every layout effect.
 
-#include "document/editor/tests/editor_fixture.h"
+#include "document/editor/tests/demo_book.h"
 
 #include "core/environment/placeholders.h"
 #include "core/formats/tests/format_fixtures.h"
-#include "core/i18n/language_source.h"
 #include "core/util/progress_window.h"
-#include "document/editor/spread_navigator.h"
 #include "document/elements/clipart_object.h"
 #include "document/elements/element_commands.h"
-#include "document/elements/fb_objects.h"
 #include "document/elements/layout_effect_manager.h"
 #include "document/elements/tests/drawn_fixture.h"
 #include "document/model/double_page.h"
@@ -25,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -61,27 +59,6 @@ public:
     QList<int> positions, waits;
 };
 
-// Only the depth of the strip's updates matters here.
-class CountingStrip : public IFBSpreadNavigator {
-public:
-    void BeginUpdate() override { ++depth; }
-    void EndUpdate(bool, bool) override { --depth; }
-    void AddSpread(TFBDoublePage *) override {}
-    void InsertCell(int, TFBDoublePage *, bool) override {}
-    void DeleteCell(int) override {}
-    void Clear() override {}
-    void MoveThumb(int, int, bool) override {}
-    void SelectIndex(int, bool) override {}
-    void Select(int) override {}
-    void SelectIndexIfChanged(int) override {}
-    void RefreshCell(int) override {}
-    void RefreshChanged() override {}
-    void UpdateHints() override {}
-    int SelectedIndex() const override { return -1; }
-    int CellCount() const override { return 0; }
-    int depth = 0;
-};
-
 QByteArray NumberDrawing(const char *Fill) {
     return QByteArray("<?xml version=\"1.0\"?><svg width=\"60\" height=\"40\"><style>.n{font-family:'DejaVu Sans';"
                       "font-size:12;fill:") +
@@ -105,31 +82,6 @@ QByteArray EffectEntry(const QByteArray &Name, int Slot, int Kind, const QByteAr
         chunks += fixture::FileChunk(File, FrameDrawing());
     return fixture::Entry("EFF ", Name, chunks);
 }
-
-// The demo edition's texts of the document model for the object's lifetime.
-class DemoTexts {
-public:
-    DemoTexts() {
-        if (!ObjectsLanguageSource())
-            InitFBObjectsUnit();
-        TLanguageSource *t = ObjectsLanguageSource();
-        file_ = t->LanguageFile();
-        default_ = t->DefaultLanguageFile();
-        t->SetDefaultLanguageFile(false);
-        t->SetLanguageFile(vtest::SourcePath(QStringLiteral("edition/program/volumbra.lng")));
-        t->ReloadLanguage();
-    }
-    ~DemoTexts() {
-        TLanguageSource *t = ObjectsLanguageSource();
-        t->SetLanguageFile(file_);
-        t->SetDefaultLanguageFile(default_);
-        t->ReloadLanguage();
-    }
-
-private:
-    bool default_ = false;
-    QString file_;
-};
 
 class ElementCommands : public vtest::TempDirTest {
 protected:
@@ -161,6 +113,7 @@ protected:
     // The demo photo book with two middle spreads and a page number on
     // every page but the cover's; the first spread shown.
     void Build() {
+        texts_.emplace();
         int pages = 0;
         etest::OpenFormat(E(), 0, 210, pages);
         E().Navigator = &strip_;
@@ -211,13 +164,13 @@ protected:
     }
 
     std::unique_ptr<etest::EditorView> v_;
-    CountingStrip strip_;
+    etest::RecordingNavigator strip_;
+    std::optional<etest::DemoTexts> texts_;
     QString language_;
 };
 
 TEST_F(ElementCommands, PageNumberAloneWithoutUndoOrAllAsOneBatchAndOneUndoStep) {
     VTEST_REQUIRE_TOOL("python3");
-    DemoTexts texts;
     Build();
     const QList<TFBObjectIni *> numbers = Numbers();
     ASSERT_GE(numbers.size(), 4);
@@ -226,7 +179,7 @@ TEST_F(ElementCommands, PageNumberAloneWithoutUndoOrAllAsOneBatchAndOneUndoStep)
     RecordingProgress progress;
 
     // With an element: only that one, no batch, no undo step.
-    E().PageNumberCommand(1, "2", numbers.first()->Layer.get());
+    E().PageNumberCommand(1, QStringLiteral("2"), numbers.first()->Layer.get());
     QStringList formats = NumberValues("format");
     EXPECT_EQ(formats.count(QStringLiteral("2")), 1);
     EXPECT_EQ(formats.first(), QStringLiteral("2"));
@@ -236,7 +189,7 @@ TEST_F(ElementCommands, PageNumberAloneWithoutUndoOrAllAsOneBatchAndOneUndoStep)
     // Without one: every page number, under the progress window.
     E().Navigate(2);
     const QStringList before = NumberValues("style");
-    E().PageNumberCommand(2, "circle", nullptr);
+    E().PageNumberCommand(2, QStringLiteral("circle"), nullptr);
     EXPECT_EQ(NumberValues("style"), QStringList(numbers.size(), QStringLiteral("circle")));
     ExpectBatchEndedCleanly(progress);
     EXPECT_EQ(E().CurrentSpread, 2) << "the batch shows the spread it started on again";
@@ -267,7 +220,7 @@ TEST_F(ElementCommands, PageNumberAloneWithoutUndoOrAllAsOneBatchAndOneUndoStep)
 TEST_F(ElementCommands, BatchWithoutProgressHostStillRuns) {
     Build();
     ASSERT_EQ(ProgressWindowHost(), nullptr);
-    E().PageNumberCommand(0, "7;2;3", nullptr);
+    E().PageNumberCommand(0, QStringLiteral("7;2;3"), nullptr);
     EXPECT_EQ(NumberValues("alignment"), QStringList(Numbers().size(), QStringLiteral("7")));
     EXPECT_EQ(strip_.depth, 0);
     EXPECT_EQ(E().ActionLevel(), 0);
@@ -315,7 +268,6 @@ TEST_F(ElementCommands, CallbackThatRaisesEndsTheBatchAndTheAction) {
 
 TEST_F(ElementCommands, ObjectCommandFiveRemovesOneOrAllEffectsAsOneUndoStep) {
     VTEST_REQUIRE_TOOL("python3");
-    DemoTexts texts;
     Build();
     QDir().mkpath(Path(QStringLiteral("art")));
     vtest::WriteFileBytes(
@@ -379,7 +331,7 @@ TEST_F(ElementCommands, CalendarOptionsReplacedAsOneUndoStep) {
     Build();
     E().Options.SetText(QStringLiteral("cal_year=2026|cal_month=5"));
     RecordingProgress progress;
-    E().CalendarCommand(0, "cal_year=2027|cal_month=1", nullptr);
+    E().CalendarCommand(0, QStringLiteral("cal_year=2027|cal_month=1"), nullptr);
     EXPECT_EQ(E().Options.GetValue(QStringLiteral("cal_year")), QStringLiteral("2027"));
     EXPECT_EQ(E().Options.GetValue(QStringLiteral("cal_month")), QStringLiteral("1"));
     ExpectBatchEndedCleanly(progress);

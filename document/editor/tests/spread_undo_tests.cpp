@@ -4,7 +4,7 @@
 // them, and random sequences of page and element operations whose undo and
 // redo must give back the spreads and element files exactly.
 
-#include "document/editor/tests/editor_fixture.h"
+#include "document/editor/tests/demo_book.h"
 
 #include "core/environment/placeholders.h"
 #include "core/i18n/message_dlg.h"
@@ -31,39 +31,6 @@
 
 namespace {
 
-// The strip as the editor drives it, written down.
-class RecordingNavigator : public IFBSpreadNavigator {
-public:
-    void BeginUpdate() override { ++depth; }
-    void EndUpdate(bool, bool) override { --depth; }
-    void AddSpread(TFBDoublePage *) override { ++cells; }
-    void InsertCell(int Index, TFBDoublePage *, bool) override {
-        ++cells;
-        calls << QStringLiteral("insert %1").arg(Index);
-    }
-    void DeleteCell(int Index) override {
-        --cells;
-        calls << QStringLiteral("delete %1").arg(Index);
-    }
-    void Clear() override { cells = 0; }
-    void MoveThumb(int From, int To, bool Move) override {
-        calls << QStringLiteral("move %1 %2 %3").arg(From).arg(To).arg(Move);
-    }
-    void SelectIndex(int Index, bool) override { selected = Index; }
-    void Select(int Index) override { selected = Index; }
-    void SelectIndexIfChanged(int Index) override { selected = Index; }
-    void RefreshCell(int) override {}
-    void RefreshChanged() override {}
-    void UpdateHints() override {}
-    int SelectedIndex() const override { return selected; }
-    int CellCount() const override { return cells; }
-
-    int depth = 0;
-    int cells = 0;
-    int selected = -1;
-    QStringList calls;
-};
-
 // Answers every dialog with OK and the given radio choice, and counts them.
 class AnsweringHost : public TMessageDialogHost {
 public:
@@ -83,36 +50,6 @@ public:
     TMessageDialogRequest last;
 };
 
-// The document model's texts from the demo edition's language file for the
-// lifetime of the object.
-class DemoTexts {
-public:
-    DemoTexts() {
-        made_ = !ObjectsLanguageSource();
-        if (made_)
-            InitFBObjectsUnit();
-        TLanguageSource *t = ObjectsLanguageSource();
-        file_ = t->LanguageFile();
-        default_ = t->DefaultLanguageFile();
-        t->SetDefaultLanguageFile(false);
-        t->SetLanguageFile(vtest::SourcePath(QStringLiteral("edition/program/volumbra.lng")));
-        t->ReloadLanguage();
-    }
-    ~DemoTexts() {
-        TLanguageSource *t = ObjectsLanguageSource();
-        t->SetLanguageFile(file_);
-        t->SetDefaultLanguageFile(default_);
-        t->ReloadLanguage();
-        if (made_)
-            DoneFBObjectsUnit();
-    }
-
-private:
-    bool made_ = false;
-    bool default_ = false;
-    QString file_;
-};
-
 // What must come back: every spread's sections, the options and the
 // element files of {home} (spread thumbnails left out).
 struct BookState {
@@ -122,47 +59,8 @@ struct BookState {
     friend bool operator==(const BookState &, const BookState &) = default;
 };
 
-class SpreadUndo : public vtest::TempDirTest {
+class SpreadUndo : public etest::DemoBookTest {
 protected:
-    void SetUp() override {
-        const QString lib = QDir::cleanPath(vtest::DataPath(QStringLiteral("../lib")));
-        ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/00/210/cover/classic_linen.data")).isFile())
-            << "the demo edition is not built";
-        RegisterVirtualPath(QStringLiteral("libroot"), lib, 0);
-        RegisterVirtualPath(QStringLiteral("_libroot"), Path(QStringLiteral("user/lib")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("_tmp"), Path(QStringLiteral("user/tmp")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("customlng"),
-                            vtest::SourcePath(QStringLiteral("edition/program/volumbra.VLB-DEMO.lng")), 0);
-        language_ = CurrentLanguage();
-        SetCurrentLanguage(QStringLiteral("english"));
-        v_ = std::make_unique<etest::EditorView>();
-    }
-    void TearDown() override {
-        v_.reset();
-        SetCurrentLanguage(language_);
-        RegisterVirtualPath(QStringLiteral("home"), QStringLiteral("{home}"), 0);
-    }
-    TFBEdit &E() { return *v_->edit; }
-
-    // The demo photo book: cover, first, Middles middle spreads and last.
-    void Build(int Middles, int Layout = 0) {
-        int pages = 0;
-        etest::OpenFormat(E(), 0, 210, pages);
-        E().BookFormat.ProjectLayout = static_cast<quint8>(Layout);
-        E().StyleIni->WriteString(QStringLiteral("options"), QStringLiteral("projectlayout"), QString::number(Layout));
-        E().Navigator = &nav_;
-        E().SetProjectDefaults();
-        const bool cover = Layout == 0 || Layout == 2;
-        if (cover)
-            E().AddSpread(0, spCover);
-        E().AddSpread(static_cast<int>(E().Spreads.size()), spFirst);
-        for (int i = 0; i < Middles; ++i)
-            E().AddSpread(static_cast<int>(E().Spreads.size()), spMiddle);
-        E().AddSpread(static_cast<int>(E().Spreads.size()), spLast);
-        nav_.cells = static_cast<int>(E().Spreads.size());
-    }
-    TFBDoublePage &S(int i) { return static_cast<TFBDoublePage &>(*E().Spreads[static_cast<size_t>(i)]); }
     QString Parts() {
         QString out;
         for (size_t i = 0; i < E().Spreads.size(); ++i)
@@ -213,17 +111,6 @@ protected:
         return ref;
     }
 
-    // A small photo of four colours, different for every call.
-    QString PictureFile(std::mt19937 &rng) {
-        QImage img(96 + static_cast<int>(rng() % 64), 72, QImage::Format_RGB32);
-        const QRgb c[4] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb(int(rng() % 256), 230, 0)};
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                img.setPixel(x, y, c[(x * 2 / img.width()) + 2 * (y * 2 / img.height())]);
-        const QString f = Path(QStringLiteral("photo%1.jpg").arg(++photos_));
-        EXPECT_TRUE(img.save(f, "JPEG", 90));
-        return f;
-    }
     // No spread shown: the element layers go with the view's.
     void HideSpread() {
         for (size_t i = 0; i < E().Spreads.size(); ++i)
@@ -259,10 +146,6 @@ protected:
         p.ApplyImageEdit(Bitmap32(img), props, RecordUndo);
     }
 
-    std::unique_ptr<etest::EditorView> v_;
-    RecordingNavigator nav_;
-    int photos_ = 0;
-    QString language_;
 };
 
 // Where two states part.
@@ -292,7 +175,7 @@ std::ostream &operator<<(std::ostream &o, const BookState &s) {
 
 TEST_F(SpreadUndo, AddPagesAnchorsAnswersAndFlyerRule) {
     Build(10);
-    DemoTexts texts;
+    etest::DemoTexts texts;
     AnsweringHost host;
     const QString before = Parts();
     E().CurrentSpread = 0; // the cover: the anchor is the spread before the first middle one
@@ -329,7 +212,7 @@ TEST_F(SpreadUndo, AddPagesAnchorsAnswersAndFlyerRule) {
 
 TEST_F(SpreadUndo, FlyerStepsAndAnchorWithoutMiddleSpreads) {
     Build(0);
-    DemoTexts texts;
+    etest::DemoTexts texts;
     AnsweringHost host;
     E().StyleIni->WriteString(QStringLiteral("pages"), QStringLiteral("flyersupport"), QStringLiteral("1"));
     ASSERT_EQ(E().GetPageCount(), 2);
