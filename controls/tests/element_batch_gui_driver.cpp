@@ -95,7 +95,7 @@ VGUI_SCENE(element_batch) {
         const QString command = fields.value(0);
         if (command == u"restyle") {
             QTimer::singleShot(0, [edit, host] {
-                edit->PageNumberCommand(2, "circle", nullptr);
+                edit->PageNumberCommand(2, QStringLiteral("circle"), nullptr);
                 QList<TFBObjectIni *> numbers;
                 edit->CollectObjectInis(numbers, {otPageNumber});
                 int circles = 0;
