@@ -25,6 +25,7 @@
 #include "document/model/object_ini.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QVariant>
 
 #include <cmath>
@@ -155,7 +156,9 @@ void TFBEdit::PageNumberCommand(quint8 Command, const QString &Arg, TFBLayoutObj
 
 void TFBEdit::CalendarCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element) {
     Q_UNUSED(Element);
-    if (ScriptEngine && ScriptEngine->LoadScriptFile(ExpandPath(QStringLiteral("{styledir}/calendar.scrp"))))
+    // A style without calendars has no script: the elements still reload.
+    const QString script = ExpandPath(QStringLiteral("{styledir}/calendar.scrp"));
+    if (ScriptEngine && QFileInfo::exists(script) && ScriptEngine->LoadScriptFile(script))
         ScriptEngine->Execute();
     QString names;
     CollectObjectNames(otCalendarium, names);

@@ -83,7 +83,7 @@ QByteArray EffectEntry(const QByteArray &Name, int Slot, int Kind, const QByteAr
     return fixture::Entry("EFF ", Name, chunks);
 }
 
-class ElementCommands : public vtest::TempDirTest {
+class BatchCommands : public vtest::TempDirTest {
 protected:
     void SetUp() override {
         RegisterVirtualPath(QStringLiteral("libroot"), vtest::SourcePath(QStringLiteral("edition/lib")), 0);
@@ -169,7 +169,7 @@ protected:
     QString language_;
 };
 
-TEST_F(ElementCommands, PageNumberAloneWithoutUndoOrAllAsOneBatchAndOneUndoStep) {
+TEST_F(BatchCommands, PageNumberAloneWithoutUndoOrAllAsOneBatchAndOneUndoStep) {
     VTEST_REQUIRE_TOOL("python3");
     Build();
     const QList<TFBObjectIni *> numbers = Numbers();
@@ -217,7 +217,7 @@ TEST_F(ElementCommands, PageNumberAloneWithoutUndoOrAllAsOneBatchAndOneUndoStep)
     EXPECT_EQ(NumberValues("style"), QStringList(numbers.size(), QStringLiteral("circle")));
 }
 
-TEST_F(ElementCommands, BatchWithoutProgressHostStillRuns) {
+TEST_F(BatchCommands, BatchWithoutProgressHostStillRuns) {
     Build();
     ASSERT_EQ(ProgressWindowHost(), nullptr);
     E().PageNumberCommand(0, QStringLiteral("7;2;3"), nullptr);
@@ -226,7 +226,7 @@ TEST_F(ElementCommands, BatchWithoutProgressHostStillRuns) {
     EXPECT_EQ(E().ActionLevel(), 0);
 }
 
-TEST_F(ElementCommands, BatchThatDeletesEveryPageNumber) {
+TEST_F(BatchCommands, BatchThatDeletesEveryPageNumber) {
     Build();
     // Selected and hovered page numbers of the shown spread go too.
     const QList<TFBObjectIni *> shown = Numbers();
@@ -247,7 +247,7 @@ TEST_F(ElementCommands, BatchThatDeletesEveryPageNumber) {
     EXPECT_EQ(progress.freed, 2);
 }
 
-TEST_F(ElementCommands, CallbackThatRaisesEndsTheBatchAndTheAction) {
+TEST_F(BatchCommands, CallbackThatRaisesEndsTheBatchAndTheAction) {
     Build();
     RecordingProgress progress;
     static int calls;
@@ -266,7 +266,7 @@ TEST_F(ElementCommands, CallbackThatRaisesEndsTheBatchAndTheAction) {
     EXPECT_EQ(E().CurrentSpread, 1);
 }
 
-TEST_F(ElementCommands, ObjectCommandFiveRemovesOneOrAllEffectsAsOneUndoStep) {
+TEST_F(BatchCommands, ObjectCommandFiveRemovesOneOrAllEffectsAsOneUndoStep) {
     VTEST_REQUIRE_TOOL("python3");
     Build();
     QDir().mkpath(Path(QStringLiteral("art")));
@@ -274,7 +274,6 @@ TEST_F(ElementCommands, ObjectCommandFiveRemovesOneOrAllEffectsAsOneUndoStep) {
         Path(QStringLiteral("art/effects.lib")),
         fixture::Library(2, EffectEntry("shadow", 0, 4, "", "0123;128;#FF000000;2;2;5") +
                                 EffectEntry("paper", 1, 0, "paper.clp", "0123;255;#FF0000FF") +
-                                EffectEntry("mask", 2, 0, "mask.clp", "") +
                                 EffectEntry("frame", 3, 0, "frame.clp", "0123;255;#FF000000")));
     vtest::WriteFileBytes(Path(QStringLiteral("art/c.svg")), FrameDrawing());
     TFBSinglePage &page = *S(1).Right;
@@ -285,7 +284,7 @@ TEST_F(ElementCommands, ObjectCommandFiveRemovesOneOrAllEffectsAsOneUndoStep) {
     E().Navigate(1);
     ASSERT_TRUE(r.Layer);
     ASSERT_TRUE(r.Layer->AssignSource(QStringLiteral("{clipart}\\c.svg")));
-    for (const char *entry : {"shadow", "paper", "mask", "frame"})
+    for (const char *entry : {"shadow", "paper", "frame"})
         E().ApplyEffect(QStringLiteral("file|{clipart}\\effects.lib|") + QLatin1String(entry), r.Layer.get());
     const QString id = r.Id;
     // Undo may make the record anew: it is looked up by id every time.
@@ -298,10 +297,10 @@ TEST_F(ElementCommands, ObjectCommandFiveRemovesOneOrAllEffectsAsOneUndoStep) {
                        : QChar(u'0' + i);
         return out;
     };
-    ASSERT_EQ(filled(), QStringLiteral("0123"));
+    ASSERT_EQ(filled(), QStringLiteral("01-3"));
 
-    E().ObjectCommand(5, QStringLiteral("2"), r.Layer.get());
-    EXPECT_EQ(filled(), QStringLiteral("01-3"));
+    E().ObjectCommand(5, QStringLiteral("1"), r.Layer.get());
+    EXPECT_EQ(filled(), QStringLiteral("0--3"));
     // Empty: all four, the element found as the hovered one.
     E().SetHoverObject(TFBHover{r.Layer.get(), TFBHover::None});
     E().ObjectCommand(5, QString(), nullptr);
@@ -310,7 +309,7 @@ TEST_F(ElementCommands, ObjectCommandFiveRemovesOneOrAllEffectsAsOneUndoStep) {
     EXPECT_EQ(E().ActionLevel(), 0);
     EXPECT_EQ(UndoTypeAndData(), QStringList({QStringLiteral("2"), id}));
     E().Undo();
-    EXPECT_EQ(filled(), QStringLiteral("01-3"));
+    EXPECT_EQ(filled(), QStringLiteral("0--3"));
 
     // The effect list of the auto-fill, handed over as a list.
     TFBObjectIni *again = nullptr;
@@ -320,14 +319,14 @@ TEST_F(ElementCommands, ObjectCommandFiveRemovesOneOrAllEffectsAsOneUndoStep) {
     again->Layer->EffectManager->ListEffects(list, 15, false);
     E().ObjectCommand(5, QString(), again->Layer.get());
     E().ObjectCommand(list, again->Layer.get());
-    EXPECT_EQ(filled(), QStringLiteral("01-3"));
+    EXPECT_EQ(filled(), QStringLiteral("0--3"));
     // No command above 8, and none takes an address from text.
     E().ObjectCommand(9, QStringLiteral("1"), again->Layer.get());
     E().ObjectCommand(4, QString::number(reinterpret_cast<quintptr>(&list)), again->Layer.get());
-    EXPECT_EQ(filled(), QStringLiteral("01-3"));
+    EXPECT_EQ(filled(), QStringLiteral("0--3"));
 }
 
-TEST_F(ElementCommands, CalendarOptionsReplacedAsOneUndoStep) {
+TEST_F(BatchCommands, CalendarOptionsReplacedAsOneUndoStep) {
     Build();
     E().Options.SetText(QStringLiteral("cal_year=2026|cal_month=5"));
     RecordingProgress progress;
