@@ -77,25 +77,26 @@ QString IdOf(const TFBLayoutObject &Element) { return Element.Ini ? Element.Ini-
 void TFBEdit::RunBatch(const QString &Names, bool (*Proc)(TFBLayoutObject *, quint8, const QByteArray &),
                        const QString &Status, const QString &Caption, const QByteArray &Arg, quint8 Command) {
     const QStringList names = Names.split(u';', Qt::SkipEmptyParts);
+    // Each step is undone in the final step, in reverse order, also on error.
+    TFBBatchState busy(*this);
     BeginUpdate();
+    TFinally endUpdate([&] { EndUpdateAndRefresh(0); });
     IFBSpreadNavigator *strip = Navigator;
     if (strip)
         strip->BeginUpdate();
-    TFBBatchState busy(*this);
-    TFinally ending([&] {
-        FreeProgressWindow();
-        SetPaintMode(1);
-        RestoreSelection();
+    TFinally endStrip([&] {
         if (strip)
             strip->EndUpdate(false, true);
-        EndUpdateAndRefresh(0);
     });
     RememberSelection(3);
+    TFinally restore([&] { RestoreSelection(); });
     // The selection and hover are found again by id at the end: a callback
     // may free the element they point to.
     ClearSelection();
     SetPaintMode(3);
+    TFinally paint([&] { SetPaintMode(1); });
     ShowProgressWindow(Caption, Status, nullptr, false);
+    TFinally freeWindow([&] { FreeProgressWindow(); });
 
     const int count = static_cast<int>(names.size());
     for (int i = 0; i < count; ++i) {
