@@ -328,6 +328,27 @@ public:
     TFBLayoutObject *ObjectAdd(quint8 ObjectType, const QString &FileName, float X, float Y, float W, float H,
                                float Rotate, quint32 States);
 
+    // Clip art, layout effects, page numbers and calendars (the element: nil
+    // for the hovered one).
+    void ClipartCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element);
+    // Codes 0 to 8 except 4, which takes its list through the overload.
+    void ObjectCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element);
+    // Object command 4: the effect lines of the list are applied.
+    void ObjectCommand(const QStringList &EffectList, TFBLayoutObject *Element);
+    // "file|library|entry" or "object|slots|element id".
+    void ApplyEffect(const QString &Command, TFBLayoutObject *Element);
+    // With an element (and Command not 3) only that page number, without
+    // an undo step; otherwise all of them as one batch and one undo step.
+    void PageNumberCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element);
+    // Command 0: new calendar options (the list's text form); 1: a new
+    // source for every calendar.
+    void CalendarCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element);
+    // Proc on every element of the ";" list, each looked up afresh on its
+    // spread, under the progress window (Caption, Status). Proc: a
+    // TFBElementProc of document/elements/element_commands.
+    void RunBatch(const QString &Names, bool (*Proc)(TFBLayoutObject *, quint8, const QByteArray &),
+                  const QString &Status, const QString &Caption, const QByteArray &Arg, quint8 Command);
+
     // --- Undo and redo ------------------------------------------------------
     // Opens an action; false when one is open already. Always paired with
     // EndAction: use TFBAction.
