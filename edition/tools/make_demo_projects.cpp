@@ -1,0 +1,111 @@
+// Makes the demo edition's example photo book, saved by the program's own
+// writers in both project forms: "Demo book.vbk", the single archive, and
+// "Demo book (split).vbk" with its "Demo book (split) Files" folder. Each is
+// opened again before the tool succeeds.
+//
+//   make_demo_projects <installation folder> <target folder>
+//
+// The installation folder is the one make_content filled (lib/ with the
+// demo formats and styles, data/photos); the book uses its photographs.
+
+#include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
+#include "document/editor/fb_edit.h"
+#include "document/elements/fb_objects.h"
+#include "document/files/project_lifecycle.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+bool Fail(const QString &text) {
+    std::fprintf(stderr, "make_demo_projects: %s\n", qPrintable(text));
+    return false;
+}
+
+bool Make(const QString &root, const QString &target) {
+    QTemporaryDir work;
+    if (!work.isValid())
+        return Fail(QStringLiteral("no temporary folder"));
+    const QString tmp = work.filePath(QStringLiteral("user/tmp"));
+    RegisterVirtualPath(QStringLiteral("libroot"), root + QStringLiteral("/lib"), 0);
+    RegisterVirtualPath(QStringLiteral("_libroot"), work.filePath(QStringLiteral("user/lib")), vpCreate);
+    RegisterVirtualPath(QStringLiteral("_tmp"), tmp, vpCreate);
+    RegisterVirtualPath(QStringLiteral("_data"), work.filePath(QStringLiteral("user/data")), vpCreate);
+    RegisterVirtualPath(QStringLiteral("wtmp"), work.filePath(QStringLiteral("wtmp")), vpCreate);
+    RegisterVirtualPath(QStringLiteral("home"), tmp, 0);
+    RegisterVirtualPath(QStringLiteral("customlng"), root + QStringLiteral("/volumbra.VLB-DEMO.lng"), 0);
+    SetCurrentLanguage(QStringLiteral("english"));
+    // The element kinds' layer classes, as the program registers them at start.
+    InitFBObjectsUnit();
+
+    const QStringList photos = {root + QStringLiteral("/data/photos/harbour.jpg"),
+                                root + QStringLiteral("/lib/common/photos/landscape.jpg"),
+                                root + QStringLiteral("/lib/common/photos/portrait.jpg"),
+                                root + QStringLiteral("/lib/common/photos/square.jpg")};
+    for (const QString &photo : photos)
+        if (!QFileInfo(photo).isFile())
+            return Fail(photo + QStringLiteral(" is missing"));
+
+    TImage32 image;
+    image.SetViewportSize(QSize(800, 600));
+    auto edit = std::make_unique<TFBEdit>(&image, &image.Layers());
+    TZuNewData book;
+    book.ProductCode = QStringLiteral("00");
+    book.Format = 210;
+    book.FormatStr = QStringLiteral("Demo 21 x 21");
+    book.Style = QStringLiteral("default");
+    book.Pages = 6;
+    if (!edit->NewProject(book))
+        return Fail(QStringLiteral("no new project: ") + edit->LastError);
+    // One photo on each of the first spreads, two on the cover.
+    int placed = 0;
+    for (int spread = 0; spread < static_cast<int>(edit->Spreads.size()) && placed < photos.size(); ++spread) {
+        edit->Navigate(spread, false);
+        const int count = spread == 0 ? 2 : 1;
+        for (int i = 0; i < count && placed < photos.size(); ++i, ++placed)
+            if (!edit->ObjectAdd(otImage, photos[placed], 30 + 110 * i, 40, 90, 70, 0, 0))
+                return Fail(QStringLiteral("cannot place ") + photos[placed]);
+    }
+
+    QDir().mkpath(target);
+    const struct {
+        QString name, options;
+    } forms[] = {{QStringLiteral("Demo book.vbk"), QStringLiteral("ver2a")},
+                 {QStringLiteral("Demo book (split).vbk"), QString()}};
+    for (const auto &form : forms) {
+        const QString file = QDir(target).filePath(form.name);
+        if (!edit->Save(file, form.options, QStringLiteral("Demo photo book")))
+            return Fail(file + QStringLiteral(": ") + edit->LastError);
+    }
+    for (const auto &form : forms) {
+        TZuNewData open;
+        open.FileName = QDir(target).filePath(form.name);
+        if (!edit->LoadProject(open) || edit->Spreads.empty())
+            return Fail(open.FileName + QStringLiteral(" does not open: ") + edit->LastError);
+    }
+    edit.reset();
+    DoneFBObjectsUnit();
+    RegisterVirtualPath(QStringLiteral("home"), QStringLiteral("{home}"), 0);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: make_demo_projects <installation folder> <target folder>\n");
+        return 2;
+    }
+    return Make(QFileInfo(args[1]).absoluteFilePath(), QFileInfo(args[2]).absoluteFilePath()) ? 0 : 1;
+}
