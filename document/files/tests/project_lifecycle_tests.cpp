@@ -17,7 +17,7 @@
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
 #include "core/util/secrets.h"
-#include "document/editor/tests/editor_fixture.h"
+#include "document/editor/tests/demo_book.h"
 #include "document/elements/rtf_render.h"
 #include "document/model/double_page.h"
 #include "platform/zip/zip_archive.h"
@@ -160,30 +160,17 @@ std::map<QString, QByteArray> FilesOf(const QString &folder) {
     return out;
 }
 
-class Lifecycle : public vtest::TempDirTest {
+// The demo book's editor with the user's data folder and {home} in the
+// editor's work folder, as a project has them.
+class Lifecycle : public etest::DemoBookTest {
 protected:
     void SetUp() override {
-        const QString lib = QDir::cleanPath(vtest::DataPath(QStringLiteral("../lib")));
-        ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/00/210/cover/classic_linen.data")).isFile())
-            << "the demo edition is not built";
-        RegisterVirtualPath(QStringLiteral("libroot"), lib, 0);
-        RegisterVirtualPath(QStringLiteral("_libroot"), Path(QStringLiteral("user/lib")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("_tmp"), Path(QStringLiteral("user/tmp")), vpCreate);
+        etest::DemoBookTest::SetUp();
+        if (HasFatalFailure())
+            return;
         RegisterVirtualPath(QStringLiteral("_data"), Path(QStringLiteral("user/data")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
         RegisterVirtualPath(QStringLiteral("home"), Path(QStringLiteral("user/tmp")), 0);
-        RegisterVirtualPath(QStringLiteral("customlng"),
-                            vtest::SourcePath(QStringLiteral("edition/program/volumbra.VLB-DEMO.lng")), 0);
-        language_ = CurrentLanguage();
-        SetCurrentLanguage(QStringLiteral("english"));
-        v_ = std::make_unique<etest::EditorView>();
     }
-    void TearDown() override {
-        v_.reset();
-        SetCurrentLanguage(language_);
-        RegisterVirtualPath(QStringLiteral("home"), QStringLiteral("{home}"), 0);
-    }
-    TFBEdit &E() { return *v_->edit; }
     QString Tmp() const { return Path(QStringLiteral("user/tmp")); }
 
     // A new demo photo book.
@@ -250,9 +237,6 @@ protected:
         }
         return out;
     }
-
-    QString language_;
-    std::unique_ptr<etest::EditorView> v_;
 };
 
 TEST_F(Lifecycle, NewDemoBookHasTheSpreadsOfItsPageCount) {
@@ -595,6 +579,52 @@ TEST_F(Lifecycle, EveryKindSurvivesBothFormsAndReSavesKeepTheirForm) {
         EXPECT_EQ(E().FileKind, f.kind);
         EXPECT_EQ(QFileInfo::exists(SideFolderOf(archive)), f.kind == kArchiveProjectV4);
     }
+}
+
+// The edition's demo book, made at build time in both forms, opens with
+// its photos and leaves the edition's files as they were.
+class EditionDemoProjects : public Lifecycle {
+protected:
+    void SetUp() override {
+        folder_ = QDir::cleanPath(vtest::DataPath(QStringLiteral("projects")));
+        if (!QFileInfo(folder_ + QStringLiteral("/Demo book.vbk")).isFile())
+            GTEST_SKIP() << "the demo edition's projects are not built";
+        Lifecycle::SetUp();
+    }
+    QString folder_;
+};
+
+TEST_F(EditionDemoProjects, BothFormsOpen) {
+    const auto before = FilesOf(folder_);
+    const struct {
+        const char *name;
+        int kind;
+    } forms[] = {{"Demo book.vbk", kArchiveProjectV5}, {"Demo book (split).vbk", kArchiveProjectV4}};
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.name);
+        const QString archive = folder_ + u'/' + QLatin1String(f.name);
+        ASSERT_EQ(GetArchiveVersion(archive), f.kind);
+        EXPECT_EQ(QFileInfo(SideFolderOf(archive)).isDir(), f.kind == kArchiveProjectV4);
+        ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+        EXPECT_EQ(E().FileKind, f.kind);
+        EXPECT_EQ(E().FileTitle, QStringLiteral("Demo photo book"));
+        EXPECT_GE(E().Spreads.size(), 3u);
+        int photos = 0;
+        for (const auto &spread : E().Spreads) {
+            const auto &s = static_cast<TFBDoublePage &>(*spread);
+            for (const TFBSinglePage *page : {s.Left.get(), s.Right.get()}) {
+                if (!page)
+                    continue;
+                for (const auto &r : page->Records)
+                    if (r->ObjectType == otImage && QFileInfo::exists(r->HomeFile(QStringLiteral(".image")))) {
+                        ++photos;
+                        EXPECT_TRUE(r->CheckDataFiles(true)) << r->Id.toStdString();
+                    }
+            }
+        }
+        EXPECT_EQ(photos, 4); // the style's empty picture places have no file
+    }
+    EXPECT_EQ(FilesOf(folder_), before);
 }
 
 TEST_F(Lifecycle, BackupExportsWithoutAdoptingTheFile) {
