@@ -75,7 +75,7 @@ TExifItems ItemsOf(ExifLoader *loader) {
     std::unique_ptr<ExifData, ExifDataFree> data(exif_data_new());
     if (!data)
         return items;
-    // Following the specification would add the mandatory tags the file
+    // Following the EXIF standard strictly would add the mandatory tags the file
     // lacks, with made-up values.
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(data.get(), buf, size);

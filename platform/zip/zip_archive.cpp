@@ -473,12 +473,15 @@ void ZipArchive::AddData(const QByteArray &data, const QString &entryName,
         throw EZipError(Tr("The archive %1 is open for reading only.").arg(fileName_));
     CheckPassword(password, fileName_);
     // libzip reads the bytes only on commit: it gets its own copy to free.
-    void *copy = std::malloc(size_t(std::max<qsizetype>(data.size(), 1)));
-    if (!copy)
-        throw EZipError(Tr("Out of memory while adding %1.").arg(entryName));
-    if (!data.isEmpty())
+    // It never frees a buffer of length 0, so an empty entry gets none.
+    void *copy = nullptr;
+    if (!data.isEmpty()) {
+        copy = std::malloc(size_t(data.size()));
+        if (!copy)
+            throw EZipError(Tr("Out of memory while adding %1.").arg(entryName));
         std::memcpy(copy, data.constData(), size_t(data.size()));
-    zip_source_t *source = zip_source_buffer(Handle(), copy, zip_uint64_t(data.size()), 1);
+    }
+    zip_source_t *source = zip_source_buffer(Handle(), copy, zip_uint64_t(data.size()), copy ? 1 : 0);
     if (!source) {
         std::free(copy);
         Fail(Tr("Cannot add %1").arg(entryName));

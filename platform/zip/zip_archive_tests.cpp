@@ -206,6 +206,29 @@ TEST_F(ZipArchiveTest, ModifyKeepsEntriesAndReplacesComment) {
     EXPECT_THROW(zip.SetComment("read only"), EZipError);
 }
 
+// Empty entries are common (an empty dates table, an empty text file); the
+// sanitizer run catches a buffer libzip never frees.
+TEST_F(ZipArchiveTest, EmptyEntriesAreWrittenAndReadBackEmpty) {
+    const QString file = Path("empty.zip");
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData({}, "empty.txt", kPassword);
+        zip.AddData({}, "stored.jpg", {}, ZipMethod::Store);
+        zip.AddData({}, "never.txt", {});
+    }
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData({}, "empty.txt", kPassword);
+        zip.AddData({}, "stored.jpg", {}, ZipMethod::Store);
+        zip.Commit();
+    }
+    ZipArchive zip(file, ZipArchive::OpenMode::Read);
+    EXPECT_EQ(zip.EntryCount(), 2);
+    EXPECT_NO_THROW(zip.Test(kPassword));
+    EXPECT_TRUE(zip.ReadEntry(zip.FindEntry("empty.txt"), kPassword).isEmpty());
+    EXPECT_TRUE(zip.ReadEntry(zip.FindEntry("stored.jpg"), {}).isEmpty());
+}
+
 TEST_F(ZipArchiveTest, UncommittedChangesLeaveTheFileAsItWas) {
     const QString file = MakeArchive(kPassword);
     const QByteArray before = vtest::ReadFileBytes(file);
