@@ -140,8 +140,11 @@ void TFBEdit::ImageCommand(quint8 Command, const QString &Arg, TFBImageObject *I
         return;
     TFBImageObject *image = CommandTarget(*this, Image);
     const bool quiet = Command == 8 || Command == 12;
-    TFBCommandScope scope(*this, ActionOf(kActions, Command),
-                          quiet ? ceEndFirst : ceEndFirst | ceRepaint | ceThumbnail | ceModified, 0);
+    // ObjectAdd renews the thumbnail of a new picture itself.
+    const quint8 ends = quiet ? ceEndFirst
+                     : Command == 1 ? ceEndFirst | ceRepaint | ceModified
+                                    : ceEndFirst | ceRepaint | ceThumbnail | ceModified;
+    TFBCommandScope scope(*this, ActionOf(kActions, Command), ends, 0);
     // A new picture needs no element.
     if (Command == 1) {
         scope.Record(0, QString::number(CurrentSpreadIndex(*this)));
