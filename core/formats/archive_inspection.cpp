@@ -100,7 +100,9 @@ QStringList ExtractArchiveThumbnails(const QString &archiveFile, const QString &
     return written;
 }
 
-int GetArchiveVersion(const QString &fileName) {
+int GetArchiveVersion(const QString &fileName, QString *CommentText) {
+    if (CommentText)
+        CommentText->clear();
     if (!BeginsWithPk(fileName))
         return kArchiveNone;
     QByteArray comment;
@@ -117,6 +119,8 @@ int GetArchiveVersion(const QString &fileName) {
     if (comment.isEmpty())
         return hasIndex ? kArchiveV1 : kArchiveNone;
     const QString text = DecipherArchiveComment(comment);
+    if (CommentText)
+        *CommentText = text;
     for (const CommentForm &form : kCommentForms) {
         if (text.contains(QLatin1String(form.text)))
             return form.kind;

@@ -61,8 +61,9 @@ QStringList ExtractArchiveThumbnails(const QString &archiveFile, const QString &
 
 // The kind of the file (table above). A file that cannot be read or does not
 // begin with "PK" is 0; a file that begins with "PK" but is no readable ZIP
-// raises EFormatError.
-int GetArchiveVersion(const QString &fileName);
+// raises EFormatError. CommentText, when given, receives the deciphered
+// comment, so that a caller needs not open the archive again for it.
+int GetArchiveVersion(const QString &fileName, QString *CommentText = nullptr);
 
 // True when the archive opens with the project-archive password, every entry
 // passes the test extraction, its directory can be read, and it holds every

@@ -366,7 +366,8 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
         Clear();
         try {
             QString indexFile;
-            const int kind = GetArchiveVersion(Data.FileName);
+            QString commentText;
+            const int kind = GetArchiveVersion(Data.FileName, &commentText);
             bool loaded = false;
             switch (kind) {
             case kArchiveProjectV2:
@@ -385,8 +386,7 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
             if (kind != kArchiveNone && !loaded)
                 SetCancel(true);
             if (kind != kArchiveNone && !Cancel) {
-                const std::unique_ptr<TZuMemIniFile> comment =
-                    TZuMemIniFile::FromText(ReadArchiveComment(Data.FileName));
+                const std::unique_ptr<TZuMemIniFile> comment = TZuMemIniFile::FromText(commentText);
                 FileTitle = comment->ReadString(kCommon, QStringLiteral("comment"));
                 FileKind = comment->ReadInteger(kCommon, QStringLiteral("version"), 4);
                 if (FileKind == 5)

@@ -191,7 +191,9 @@ TEST_F(ArchiveTest, BothFormsCarryTheirEntriesAndComment) {
     ASSERT_EQ(elementFiles.size(), 5);
 
     ASSERT_TRUE(Edit().SaveAsSplitArchive(Data("Summer.vbk")));
-    EXPECT_EQ(GetArchiveVersion(Path("Summer.vbk")), kArchiveProjectV4);
+    QString commentText;
+    EXPECT_EQ(GetArchiveVersion(Path("Summer.vbk"), &commentText), kArchiveProjectV4);
+    EXPECT_EQ(commentText, ReadArchiveComment(Path("Summer.vbk")));
     EXPECT_EQ(EntryNames(Path("Summer.vbk")), QStringList({"0.bmp", "1.bmp", "2.bmp", "3.bmp", "project.dat"}));
     const QString side = Path("Summer Files");
     for (const QString &f : elementFiles)
