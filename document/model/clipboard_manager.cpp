@@ -15,6 +15,7 @@
 #include "core/util/text_values.h"
 #include "core/util/unique_id.h"
 #include "document/editor/fb_edit.h"
+#include "document/model/element_files.h"
 #include "document/model/object_ini.h"
 #include "document/model/object_ini_keys.h"
 #include "document/model/single_page.h"
@@ -24,6 +25,7 @@
 namespace {
 
 const QString kPlaceholder = QStringLiteral("{clipboard}");
+const QString kExtension = QStringLiteral(".clipboard");
 
 // A centre coordinate as the record stores it ("%0.3f"), so that the
 // comparison with stored positions is exact.
@@ -104,7 +106,7 @@ void TFBClipboardManager::Copy(TFBObjectIni &Record) {
         throw EZuError(QStringLiteral("Copy: no clipboard folder"));
     if (!IsValidObjectId(Record.Id))
         throw EZuError(QStringLiteral("Copy: the element has no id"));
-    const QString file = folder + u'/' + Record.Id + QStringLiteral(".clipboard");
+    const QString file = folder + u'/' + Record.Id + kExtension;
     TZuMemIniFile ini;
     ini.Rename(file, false);
     ini.WriteString(QStringLiteral("common"), QStringLiteral("version"), QStringLiteral("3"));
@@ -132,6 +134,10 @@ TFBObjectIni *TFBClipboardManager::Paste() {
         const QString &section = sections[1];
         std::unique_ptr<TFBObjectIni> record = TFBObjectIni::CreateFromSection(Edit, section, ini, top + 1, page);
         record->LoadFromSection(section, ini, QString(), kPlaceholder);
+        // The clipboard file is named like the element's files and came
+        // along with them; it is no file of the element.
+        if (const QString home = ElementHomeFolder(); !home.isEmpty())
+            DeleteFileWide(home + u'/' + record->Id + kExtension);
         // A section that names no kind, or whose id or files cannot be
         // file names, gives an element of no kind: there is nothing to paste.
         if (record->ObjectType == otUnknown) {

@@ -84,18 +84,44 @@ std::map<QString, QByteArray> FilesOf(const QString &Folder) {
     return out;
 }
 
-class ElementManage : public etest::DemoBookTest {
+class ElementManage : public vtest::TempDirTest {
 protected:
     void SetUp() override {
-        DemoBookTest::SetUp();
-        texts_.emplace();
+        RegisterVirtualPath(QStringLiteral("libroot"), vtest::SourcePath(QStringLiteral("edition/lib")), 0);
+        RegisterVirtualPath(QStringLiteral("_libroot"), Path(QStringLiteral("user/lib")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("_tmp"), Path(QStringLiteral("user/tmp")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
         RegisterVirtualPath(QStringLiteral("common"), Path(QStringLiteral("common")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("customlng"),
+                            vtest::SourcePath(QStringLiteral("edition/program/volumbra.VLB-DEMO.lng")), 0);
         drawntest::WriteClipLibrary(Path(QStringLiteral("common/pagenumber.lib")), {{"default", NumberDrawing()}});
+        language_ = CurrentLanguage();
+        SetCurrentLanguage(QStringLiteral("english"));
+        texts_.emplace();
+        v_ = std::make_unique<etest::EditorView>();
     }
     void TearDown() override {
-        DemoBookTest::TearDown();
+        v_.reset();
         texts_.reset();
+        SetCurrentLanguage(language_);
         RegisterVirtualPath(QStringLiteral("common"), QString(), 0);
+        RegisterVirtualPath(QStringLiteral("home"), QStringLiteral("{home}"), 0);
+    }
+    TFBEdit &E() { return *v_->edit; }
+    TFBDoublePage &S(int i) { return static_cast<TFBDoublePage &>(*E().Spreads[static_cast<size_t>(i)]); }
+
+    // The demo photo book: cover, first, Middles middle spreads and last.
+    void Build(int Middles) {
+        int pages = 0;
+        etest::OpenFormat(E(), 0, 210, pages);
+        E().Navigator = &strip_;
+        E().SetProjectDefaults();
+        E().AddSpread(0, spCover);
+        E().AddSpread(1, spFirst);
+        for (int i = 0; i < Middles; ++i)
+            E().AddSpread(static_cast<int>(E().Spreads.size()), spMiddle);
+        E().AddSpread(static_cast<int>(E().Spreads.size()), spLast);
+        strip_.cells = static_cast<int>(E().Spreads.size());
     }
 
     // A drawn element with two files of its own at (X, Y) on the page.
@@ -137,7 +163,10 @@ protected:
                f.ReadString(QStringLiteral("common"), QStringLiteral("data"));
     }
 
+    std::unique_ptr<etest::EditorView> v_;
+    etest::RecordingNavigator strip_;
     std::optional<etest::DemoTexts> texts_;
+    QString language_;
 };
 
 } // namespace
