@@ -13,6 +13,7 @@
 #include "document/editor/fb_script.h"
 #include "document/editor/gui_layers.h"
 #include "document/elements/fb_objects.h"
+#include "document/model/clipboard_manager.h"
 #include "graphics/richtext/rtf_tools.h"
 #include "graphics/views/tool_layers.h"
 
@@ -129,6 +130,7 @@ void TFBViewLayerImage::AdoptLayer(std::unique_ptr<TFBLayoutObject> Layer) {
 TFBEdit::TFBEdit(TImage32 *View, TLayerCollection *LayerCollection)
     : TZuProject(View, LayerCollection), LayerImage(View) {
     ProductNumber = NoProduct;
+    ClipboardManager = std::make_unique<TFBClipboardManager>(this);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         clipboardConnection_ = QObject::connect(app->clipboard(), &QClipboard::dataChanged, [this] {
             if (ClipboardMonitorEnabled)
@@ -174,6 +176,7 @@ TFBEdit::~TFBEdit() {
     ToolLayer.reset();
     GridLayer.reset();
     Clear();
+    ClipboardManager.reset();
     Selected = nullptr;
     Hover = {};
     // Off-screen layers only observe their records: they go first.

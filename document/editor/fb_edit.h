@@ -29,6 +29,7 @@
 #include <vector>
 
 class IFBSpreadNavigator;
+class TFBClipboardManager;
 class TFBDoublePage;
 class TFBEdit;
 class TFBGuiLayers;
@@ -348,6 +349,29 @@ public:
     // TFBElementProc of document/elements/element_commands.
     void RunBatch(const QString &Names, bool (*Proc)(TFBLayoutObject *, quint8, const QByteArray &),
                   const QString &Status, const QString &Caption, const QByteArray &Arg, quint8 Command);
+
+    // --- Element management and the element clipboard ----------------------
+    // Obj: the element, nil for the selected one. Each change is one undo
+    // step; errors of the clipboard files reach the caller.
+    // Confirm: ask first. Kinds that delete all (page numbers) go together.
+    void DeleteObject(bool Confirm, TFBLayoutObject *Obj = nullptr);
+    // Order: 0 to front, 1 to back, 2 one forward, 3 one backward, within
+    // the background below and the top arrangement layer above.
+    void ArrangeObject(int Order, TFBLayoutObject *Obj = nullptr);
+    void SetObjectLocked(bool On, TFBLayoutObject *Obj = nullptr);
+    void SetFixedAspectRatio(bool On, TFBLayoutObject *Obj = nullptr);
+    // To the element clipboard (files included) before the element goes.
+    void CutObject(TFBLayoutObject *Obj = nullptr);
+    void CopyObject(TFBLayoutObject *Obj = nullptr);
+    // Select: the last pasted element becomes the selection.
+    void PasteObject(bool Select);
+    // The element's content to and from the system clipboard.
+    void CopyObjectContent(TFBLayoutObject *Obj = nullptr);
+    void PasteObjectContent(TFBLayoutObject *Obj = nullptr);
+    bool HasObjectsOfType(quint8 Type) const;
+    // Editors that show another's project leave its working folders alone.
+    bool SharesWorkFolders() const { return SharesWorkFolder; }
+    std::unique_ptr<TFBClipboardManager> ClipboardManager;
 
     // --- Undo and redo ------------------------------------------------------
     // Opens an action; false when one is open already. Always paired with

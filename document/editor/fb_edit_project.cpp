@@ -8,6 +8,7 @@
 #include "core/util/files_ext.h"
 #include "document/editor/spread_navigator.h"
 #include "document/editor/fb_script.h"
+#include "document/model/clipboard_manager.h"
 #include "document/model/double_page.h"
 
 #include <QFileInfo>
@@ -56,6 +57,9 @@ void TFBEdit::Clear() {
         CurrentSpread = -1;
         // The steps of the project that goes cannot be undone in the next.
         UndoState = 0;
+        // Elements of the project that goes are not pasted into the next.
+        if (ClipboardManager)
+            ClipboardManager->Clear();
         for (int target : {1, 2}) {
             const QString folder = QFileInfo(SnapshotFile(target)).path();
             if (!SharesWorkFolder && !folder.contains(u'{'))

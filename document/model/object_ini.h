@@ -149,6 +149,7 @@ public:
     // Raises what the file raises, after a line in the debug log.
     void SaveToFile(TZuMemIniFile &File, const QString &PageName, const QString &OffsetText,
                     quint8 Kind, const QString &IdOverride = {});
+    // The folders may hold placeholders ("{clipboard}").
     void SaveWithFiles(TZuMemIniFile &File, const QString &TargetFolder, const QString &OffsetText,
                        quint8 Kind, const QString &PageName);
     void LoadFromSection(const QString &Section, const TZuMemIniFile &File, const QString &Options,

@@ -32,6 +32,7 @@
 #include "document/model/object_ini.h"
 
 #include "core/diagnostics/debug_log.h"
+#include "core/environment/placeholders.h"
 #include "core/util/ini_engine.h"
 #include "core/util/numbers.h"
 #include "core/util/text_values.h"
@@ -43,6 +44,13 @@
 namespace {
 
 const QString kHome = QStringLiteral("{home}");
+
+// A folder as given, placeholders such as "{clipboard}" expanded; empty
+// while one is not registered.
+QString ExpandedFolder(const QString &Folder) {
+    const QString folder = ExpandPath(Folder);
+    return folder.startsWith(u'{') ? QString() : folder;
+}
 
 QString Field(const QString &section, int n) { return section.section(u';', n - 1, n - 1); }
 
@@ -139,7 +147,7 @@ void TFBObjectIni::SaveWithFiles(TZuMemIniFile &File, const QString &TargetFolde
         how.StopAtExisting = true;
     const QString base = FileBaseName();
     if (!base.isEmpty())
-        CopyElementFiles(ElementHomeFolder(), base, TargetFolder, base, how);
+        CopyElementFiles(ElementHomeFolder(), base, ExpandedFolder(TargetFolder), base, how);
 }
 
 void TFBObjectIni::LoadFromSection(const QString &Section, const TZuMemIniFile &File,
@@ -166,6 +174,7 @@ void TFBObjectIni::LoadFromSection(const QString &Section, const TZuMemIniFile &
     for (int n = 0; n < 4; ++n)
         effects += ReadString(objectkeys::Effect(n));
     const QString home = ElementHomeFolder();
+    const QString source = ExpandedFolder(SourceFolder);
     if (data.isEmpty() && effects.isEmpty()) {
         WriteValue(objectkeys::Data, QString());
         DeleteElementFiles(home, Id);
@@ -173,7 +182,7 @@ void TFBObjectIni::LoadFromSection(const QString &Section, const TZuMemIniFile &
         if (!data.isEmpty()) {
             const QString base = StoredFileName(data);
             if (IsValidObjectId(base)) {
-                CopyElementFiles(SourceFolder, base, home, base);
+                CopyElementFiles(source, base, home, base);
                 WriteValue(objectkeys::Data, kHome + u'\\' + base);
             } else {
                 MakeUnknown();
@@ -181,7 +190,7 @@ void TFBObjectIni::LoadFromSection(const QString &Section, const TZuMemIniFile &
         }
     } else if (IsValidObjectId(sourceId)) {
         // The files take the record's id.
-        CopyElementFiles(SourceFolder, sourceId, home, Id);
+        CopyElementFiles(source, sourceId, home, Id);
         if (data.startsWith(kHome, Qt::CaseInsensitive))
             WriteValue(objectkeys::Data, kHome + u'\\' + Id);
     } else {
