@@ -539,7 +539,6 @@ void MakeTemplate(const TSection &s) {
     }
     // Content: the container holds its preview and its content folder.
     QTemporaryDir folder;
-    const QString dat = folder.filePath(QStringLiteral("content.dat"));
     const int records = WriteContentRecords(s, folder.path(), QFileInfo(base).fileName());
     const QString cnt = base + QStringLiteral(".cnt");
     {

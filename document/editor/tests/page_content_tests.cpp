@@ -13,6 +13,7 @@
 #include "core/environment/placeholders.h"
 #include "core/formats/archive_inspection.h"
 #include "core/formats/container_io.h"
+#include "core/util/drawing.h"
 #include "core/util/ini_engine.h"
 #include "core/util/text_values.h"
 #include "core/util/unique_id.h"
@@ -255,13 +256,15 @@ TEST_F(PageContent, SavedPageDropsOnAnotherSpreadAsOneUndoStep) {
     // Dropped twice: two sets with ids and files of their own.
     ASSERT_TRUE(E().InsertContent(cnt, 100, 120));
     const QList<TFBObjectIni *> once = Records(3, false);
+    const QStringList first = IdsOf(Added(3, false, before));
     ASSERT_TRUE(E().InsertContent(cnt, 60, 60));
-    const QList<TFBObjectIni *> first = Added(3, false, before), second = Added(3, false, once);
+    const QList<TFBObjectIni *> second = Added(3, false, once);
     ASSERT_EQ(second.size(), saved.size());
     for (const TFBObjectIni *t : second) {
-        EXPECT_FALSE(IdsOf(first).contains(t->Id));
-        if (t->ObjectType == otImage)
+        EXPECT_FALSE(first.contains(t->Id));
+        if (t->ObjectType == otImage) {
             EXPECT_TRUE(QFileInfo::exists(home + u'/' + t->Id + QStringLiteral(".image")));
+        }
     }
 }
 
@@ -424,11 +427,13 @@ TEST_F(PageContent, HostileContentFilesAddNothingOutside) {
     EXPECT_EQ(added[0]->ObjectType, otText);
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/pagenumber.clp")));
     // Nothing outside the test's folders appeared but the containers' sources.
-    for (const QString &f : FilesBelow(Path(QString())))
-        if (!outsideBefore.contains(f))
+    for (const QString &f : FilesBelow(Path(QString()))) {
+        if (!outsideBefore.contains(f)) {
             EXPECT_TRUE(f.contains(QStringLiteral(".src/")) || f.endsWith(QStringLiteral(".cnt")) ||
                         f.startsWith(QStringLiteral("user/tmp/")) || f.startsWith(QStringLiteral("wtmp/")))
                 << f.toStdString();
+        }
+    }
 }
 
 TEST_F(PageContent, CutOffContainerLeavesTheSpreadAlone) {
