@@ -431,12 +431,15 @@ void TFBEdit::ObjectAddFromScript(quint8 Type, const QString &FileName, float X,
                                   float Rotate, quint32 States) {
     // Scripts come with downloads: their files are taken only from the
     // program's own folders (libraries, installation, project).
+    QString source;
     if (!FileName.isEmpty()) {
-        const QString source = FileName.section(u'|', 0, 0);
-        if (!IsInsideProgramFolders(ExpandStoredPath(source))) {
+        const qsizetype bar = FileName.indexOf(u'|');
+        const QString file = ExpandStoredPath(FileName.left(bar));
+        if (!IsInsideProgramFolders(file)) {
             DebugLog(QStringLiteral("ObjectAddFromScript: not a file of the program's folders: ") + FileName);
             return;
         }
+        source = bar < 0 ? file : file + FileName.mid(bar);
     }
     TFBPageGeometry geometry;
     GetPageGeometry(geometry);
@@ -455,7 +458,7 @@ void TFBEdit::ObjectAddFromScript(quint8 Type, const QString &FileName, float X,
             return;
         }
         layer->SetStates(static_cast<TFBLayoutObjectStates>(layer->States | States));
-        if (!FileName.isEmpty() && !layer->AssignSource(FileName)) {
+        if (!source.isEmpty() && !layer->AssignSource(source)) {
             DebugLog(QStringLiteral("ObjectAddFromScript: source not assigned: ") + FileName);
             return;
         }
