@@ -66,6 +66,14 @@ bool TZuContainerReader::CheckName(const QString &name) {
     return std::memcmp(header.constData() + 10, wanted.constData(), size_t(wanted.size())) == 0;
 }
 
+bool TZuContainerReader::CheckComplete() {
+    seek(0);
+    const QByteArray header = read(kContainerHeaderSize);
+    seek(0);
+    return header.size() == kContainerHeaderSize && std::memcmp(header.constData(), kContainerTag, 4) == 0 &&
+           qFromLittleEndian<qint32>(header.constData() + 4) == size() - kContainerHeaderSize;
+}
+
 bool TZuContainerReader::ExtractFiles(const QString &folder, QStringList *list) {
     if (!seek(kContainerHeaderSize))
         return false;

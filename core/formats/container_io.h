@@ -22,6 +22,10 @@ public:
     // True when Name is empty or the header's name field starts with it;
     // the position is back at 0 afterwards.
     bool CheckName(const QString &name);
+    // True when the header carries the container tag and the size its
+    // writer patched in at the end: a cut-off file fails. The position is
+    // back at 0 afterwards.
+    bool CheckComplete();
     // Extracts every FILE chunk into Folder (base names only); adds the
     // written paths to List when given. True when at least one was written.
     // Raises EFormatError for a damaged or unsafe embedded file and when the

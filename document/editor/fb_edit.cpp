@@ -854,13 +854,6 @@ void TFBEdit::RunStyleScript() {
     }
 }
 
-void TFBEdit::ObjectAddFromScript(quint8 Type, const QString &FileName, float, float, float, float,
-                                  float, quint32) {
-    // Elements are added by the element management; until it is there a
-    // script's elements are only logged.
-    DebugLog(QStringLiteral("ObjectAddFromScript: %1 %2").arg(Type).arg(FileName));
-}
-
 void TFBEdit::UpdateLanguage() {
     TZuProject::UpdateLanguage();
     ReadEditorTexts();

@@ -329,6 +329,28 @@ public:
     TFBLayoutObject *ObjectAdd(quint8 ObjectType, const QString &FileName, float X, float Y, float W, float H,
                                float Rotate, quint32 States);
 
+    // --- Page content and adding to many pages (page_content.cpp) ----------
+    // The element on every inner page of the book (X and Y on each page,
+    // no angle) under the progress window, as one undo step.
+    void ObjectAddInAllPages(quint8 ObjectType, const QString &FileName, float X, float Y, float W, float H,
+                             float Rotate, quint32 States);
+    // The content of the current spread's left (Side 0) or right page (1),
+    // without the background for Sides 2 and 3, as a content file with its
+    // preview (Thumbnail, or the program's own picture without one) and,
+    // with a Category, its description file beside it. False, with
+    // LastError, when the file could not be written.
+    bool SavePageContent(const QString &FileName, int Side, const Bitmap32 *Thumbnail, const QString &Category);
+    // The elements of a content file dropped at (X, Y) of the current spread
+    // with ids of their own, as one undo step. False, with LastError and the
+    // spread unchanged, when the file cannot be read.
+    bool InsertContent(const QString &FileName, float X, float Y);
+    // Empty picture and text boxes where another project has them (pages 2
+    // and on), scaled; each as ObjectAdd adds it. False when that project's
+    // index cannot be read.
+    bool ImportObjectFrames(const QString &ProjectFile, float ScaleX, float ScaleY);
+    // Every distinct "file|name" of the layout effects of a slot (0..3).
+    void CollectUsedEffects(int Slot, QStringList &List) const;
+
     // Clip art, layout effects, page numbers and calendars (the element: nil
     // for the hovered one).
     void ClipartCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element);

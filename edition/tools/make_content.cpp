@@ -31,7 +31,11 @@
 //                   with its position, n counted from 0), its preview <base>.thumb and its picture
 //                   <base>.image, both JPEG drawn from the colours and motif;
 //                   for template=content the preview is the THUM image of
-//                   <base>.cnt, which holds the content's content.dat
+//                   <base>.cnt, which holds the content's content.dat with
+//                   [records=clp:<x;y;w;h;angle>:<xml>|txt:<x;y;w;h;angle>:<text>]
+//                   [textformat=<font;size;style;#colour;alignment>], and
+//                   <base>.data is the description file, ending with the
+//                   category
 //   kind=mask       source=<xml>  target=<file.image>  size=<w>x<h>  [soften=N]
 //                   the drawing in white on black as a grey JPEG, its
 //                   edge softened by N passes of a 3 x 3 average
@@ -62,6 +66,7 @@
 // section; any failure stops with a message and exit code 1.
 
 #include "core/environment/placeholders.h"
+#include "document/elements/rtf_render.h"
 #include "editors/text/text_database.h"
 #include "core/formats/container_io.h"
 #include "core/formats/chunk_mgr.h"
@@ -448,6 +453,46 @@ void WriteJpeg(const QString &target, const QImage &image) {
         throw TContentError(QStringLiteral("%1 does not read back %2").arg(target, error));
 }
 
+// content.dat of a content file with its records and their files, as the
+// editor saves a page's content (positions around the content's centre):
+//   records=clp:<x;y;w;h;angle>:<drawing source>|txt:<x;y;w;h;angle>:<text>
+//           [textformat=<font;size;style;#colour;alignment>]
+// A drawing becomes the clip-art file of its record, a text the side file
+// of a simple text.
+// Returns the number of records.
+int WriteContentRecords(const TSection &s, const QString &folder, const QString &base) {
+    TZuMemIniFile dat(QDir(folder).filePath(QStringLiteral("content.dat")));
+    dat.WriteString(QStringLiteral("common"), QStringLiteral("version"), QStringLiteral("3"));
+    dat.WriteString(QStringLiteral("common"), QStringLiteral("template"), QStringLiteral("content"));
+    int n = 0;
+    for (const QString &record : s.Ini.ReadString(s.Name, QStringLiteral("records")).split(u'|', Qt::SkipEmptyParts)) {
+        const QString prefix = record.section(u':', 0, 0), position = record.section(u':', 1, 1);
+        const QString value = record.section(u':', 2);
+        if (position.count(u';') != 4 || value.isEmpty())
+            throw TContentError(QStringLiteral("[%1] records need prefix:x;y;w;h;angle:value").arg(s.Name));
+        const QString id = base + QString::number(++n);
+        const QString section = QStringLiteral(";") + prefix + u';' + id;
+        dat.WriteString(section, QStringLiteral("index"), QString::number(2 + n));
+        dat.WriteString(section, QStringLiteral("position"), position);
+        if (prefix == QLatin1String("clp")) {
+            TZuClipart doc;
+            doc.LoadFromFile(s.Source(value));
+            doc.SaveToFile(QDir(folder).filePath(id + QStringLiteral(".clp")));
+            dat.WriteString(section, QStringLiteral("data"), QStringLiteral("{home}\\") + id);
+        } else if (prefix == QLatin1String("txt")) {
+            dat.WriteString(section, QStringLiteral("type"), QStringLiteral("simple"));
+            if (!WriteTextSideFile(QDir(folder).filePath(id + QStringLiteral(".text")), value))
+                throw TContentError(QStringLiteral("[%1] cannot write the text of %2").arg(s.Name, id));
+            dat.WriteString(section, QStringLiteral("data"), QStringLiteral("{home}\\") + id);
+            dat.WriteString(section, QStringLiteral("simpletext"), s.Value("textformat"));
+        } else {
+            throw TContentError(QStringLiteral("[%1] records are clp or txt").arg(s.Name));
+        }
+    }
+    dat.UpdateFile();
+    return n;
+}
+
 void MakeTemplate(const TSection &s) {
     const QString base = s.Target();
     QByteArray descriptor = "[common]\r\nversion=3";
@@ -459,9 +504,15 @@ void MakeTemplate(const TSection &s) {
             kind = pair.section(u'=', 1);
         descriptor += "\r\n" + pair.toUtf8();
     }
-    descriptor += "\r\n";
     const QString elements = s.Ini.ReadString(s.Name, QStringLiteral("elements"));
     int n = 0;
+    if (kind == QLatin1String("content")) {
+        // The description beside a content file ends with its category.
+        if (!elements.isEmpty())
+            throw TContentError(QStringLiteral("[%1] content takes records, not elements").arg(s.Name));
+    } else {
+        descriptor += "\r\n";
+    }
     for (const QString &element : elements.split(u'|', Qt::SkipEmptyParts)) {
         const QString prefix = element.section(u':', 0, 0), position = element.section(u':', 1);
         if (prefix.size() != 3 || position.count(u';') != 4)
@@ -488,9 +539,7 @@ void MakeTemplate(const TSection &s) {
     }
     // Content: the container holds its preview and its content folder.
     QTemporaryDir folder;
-    const QString dat = folder.filePath(QStringLiteral("content.dat"));
-    if (!WriteFileAtomically(dat, "[common]\r\nversion=3\r\ntemplate=content\r\n"))
-        throw TContentError(QStringLiteral("cannot write %1").arg(dat));
+    const int records = WriteContentRecords(s, folder.path(), QFileInfo(base).fileName());
     const QString cnt = base + QStringLiteral(".cnt");
     {
         TZuContainerWriter writer(cnt, QFileInfo(base).fileName());
@@ -500,7 +549,10 @@ void MakeTemplate(const TSection &s) {
     }
     TZuContainerReader check(cnt);
     Bitmap32 preview;
-    if (!check.ReadImage(QByteArrayLiteral("THUM"), preview) || preview.Width() != thumb.width())
+    QTemporaryDir back;
+    if (!check.ReadImage(QByteArrayLiteral("THUM"), preview) || preview.Width() != thumb.width() ||
+        !check.CheckComplete() || !check.ExtractFiles(back.path()) ||
+        TZuMemIniFile(back.filePath(QStringLiteral("content.dat"))).ReadSections().size() != records + 1)
         throw TContentError(QStringLiteral("%1 does not read back").arg(cnt));
 }
 

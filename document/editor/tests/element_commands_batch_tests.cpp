@@ -5,6 +5,7 @@
 // callback that raises, and the removal of every layout effect.
 
 #include "document/editor/tests/demo_book.h"
+#include "document/editor/tests/recording_progress.h"
 
 #include "core/environment/placeholders.h"
 #include "core/formats/tests/format_fixtures.h"
@@ -27,37 +28,7 @@
 
 namespace {
 
-// The window as the batch drives it, written down.
-class RecordingProgress : public TProgressWindowHost {
-public:
-    RecordingProgress() { SetProgressWindowHost(this); }
-    ~RecordingProgress() override { SetProgressWindowHost(nullptr); }
-    void ShowProgressWindow(const QString &Caption, const QString &Status, const QImage *Animation,
-                            bool CanCancel) override {
-        ++shown;
-        open = true;
-        caption = Caption;
-        status = Status;
-        animation = Animation != nullptr;
-        cancel = CanCancel;
-    }
-    void SetPosition(int Value, int WaitMs) override {
-        EXPECT_TRUE(open) << "moved without a window";
-        positions << Value;
-        waits << WaitMs;
-    }
-    bool Cancelled() const override { return false; }
-    void FreeProgressWindow() override {
-        ++freed;
-        open = false;
-    }
-    bool HasProgressWindow() const override { return open; }
-
-    int shown = 0, freed = 0;
-    bool open = false, animation = false, cancel = false;
-    QString caption, status;
-    QList<int> positions, waits;
-};
+using etest::RecordingProgress;
 
 QByteArray NumberDrawing(const char *Fill) {
     return QByteArray("<?xml version=\"1.0\"?><svg width=\"60\" height=\"40\"><style>.n{font-family:'DejaVu Sans';"
