@@ -3,6 +3,7 @@
 // of a move or drag whose release never reaches the view.
 
 #include "document/editor/tests/demo_book.h"
+#include "document/elements/tests/element_fixture.h"
 
 #include "document/elements/background_object.h"
 #include "document/elements/image_object.h"
@@ -11,6 +12,7 @@
 #include "document/model/single_page.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -179,7 +181,7 @@ TEST_F(EditorTools, DropTargetsOutsideMiddleSpreads) {
         {8, p, {nullptr, TFBHover::WholeSpread}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(int(c.mode));
         ASSERT_TRUE(right->HitTest(c.point.x(), c.point.y()));
         E().Hover = {};
         E().SetToolMode(c.mode, 0);
@@ -312,6 +314,97 @@ TEST_F(EditorTools, LostFocusEndsTheOpenStep) {
     // Nothing open: losing the focus changes nothing.
     E().View->FocusOut();
     EXPECT_EQ(E().ActionLevel(), 0);
+}
+
+} // namespace
+
+// The same on a bare editor with base elements, without the demo edition.
+namespace {
+
+struct BareTools : eltest::ElementDocument {
+    BareTools() {
+        RegisterVirtualPath(QStringLiteral("wtmp"), dir.path(), vpCreate);
+        view.edit->NoProject = false;
+    }
+    ~BareTools() { RegisterVirtualPath(QStringLiteral("wtmp"), QStringLiteral("{wtmp}"), 0); }
+    eltest::ProbeElement &Add(quint8 type, const QString &position, bool right = false) {
+        elements.push_back(std::make_unique<eltest::ProbeElement>(view.edit.get(), &Record(type, position, right), Layers()));
+        return *elements.back();
+    }
+    int Key(bool Down, int Code) {
+        int key = Code;
+        Down ? view.image.KeyDown(key, 0) : view.image.KeyUp(key, 0);
+        return key;
+    }
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<eltest::ProbeElement>> elements;
+};
+
+TEST(EditorToolsBare, DropTargetsOnAMiddleSpread) {
+    BareTools b;
+    TFBEdit &e = *b.view.edit;
+    eltest::ProbeElement &left = b.Add(otBackground, QStringLiteral("100;150;200;300;0"));
+    eltest::ProbeElement &right = b.Add(otBackground, QStringLiteral("100;150;200;300;0"), true);
+    eltest::ProbeElement &pic = b.Add(otImage, QStringLiteral("50;50;40;40;0"));
+    // The elements under the editor's own layers, as on a shown spread.
+    e.ArrangeLayers(0);
+    const int w = e.View->ViewportSize().width();
+    const QPoint onPic = pic.GetOutlineBounds().center();
+    const QPoint outer(left.GetOutlineBounds().left() + 10, left.GetOutlineBounds().bottom() - 10);
+    const QPoint middle(w / 2 - 20, outer.y());
+    ASSERT_TRUE(left.HitTest(middle.x(), middle.y()));
+    ASSERT_LT(outer.x(), w / 3);
+    const TFBHover whole{nullptr, TFBHover::WholeSpread};
+    struct Case {
+        quint8 mode;
+        QPoint point;
+        TFBHover expected;
+    } cases[] = {
+        {6, outer, {&left, TFBHover::None}},
+        {6, middle, whole},
+        {6, onPic, {&pic, TFBHover::None}},
+        {1, onPic, {&left, TFBHover::None}},
+        {3, right.GetOutlineBounds().center(), whole},
+        {10, onPic, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        e.Hover = {};
+        e.SetToolMode(c.mode, 0);
+        EXPECT_EQ(e.UpdateDropTarget(c.point.x(), c.point.y(), 0), !c.expected.IsEmpty());
+        EXPECT_TRUE(e.Hover == c.expected);
+    }
+}
+
+TEST(EditorToolsBare, KeysMoveAsOneStepAndFocusLossEndsIt) {
+    BareTools b;
+    TFBEdit &e = *b.view.edit;
+    eltest::ProbeElement &pic = b.Add(otImage, QStringLiteral("50;60;40;40;0"));
+    e.CreativeMode = true;
+    e.Selected = &pic;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(b.Key(true, Qt::Key_Right), 0);
+    EXPECT_EQ(e.ActionLevel(), 1);
+    EXPECT_FLOAT_EQ(pic.X, 55);
+    EXPECT_EQ(pic.Ini->ReadString(QStringLiteral("position")).section(u';', 0, 1), QStringLiteral("55.000;60.000"));
+    EXPECT_EQ(b.Key(false, Qt::Key_Right), 0);
+    EXPECT_EQ(e.ActionLevel(), 0);
+    EXPECT_EQ(e.CurrentAction, 10);
+    EXPECT_TRUE(QFileInfo::exists(TFBEdit::SnapshotFile(1)));
+
+    pic.SetStates(pic.States | StateBit(losFixedPosition));
+    b.Key(true, Qt::Key_Up);
+    EXPECT_FLOAT_EQ(pic.Y, 60);
+    EXPECT_EQ(e.ActionLevel(), 1);
+    e.View->FocusOut();
+    EXPECT_EQ(e.ActionLevel(), 0);
+    EXPECT_FALSE(e.KeyMoving);
+
+    EXPECT_TRUE(e.BeginDragAction(9, &pic));
+    e.View->CaptureLost();
+    EXPECT_EQ(e.ActionLevel(), 0);
+    EXPECT_FALSE(e.DragAction);
+    e.Selected = nullptr;
 }
 
 } // namespace
