@@ -4,6 +4,7 @@
 #include "core/environment/resources.h"
 
 #include <QCursor>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -211,7 +212,8 @@ void TImgView32::keyPressEvent(QKeyEvent *event) {
 }
 
 void TImgView32::keyReleaseEvent(QKeyEvent *event) {
-    if (!Key(event, false))
+    // A held key repeats its key down only; its one release comes at the end.
+    if (event->isAutoRepeat() || !Key(event, false))
         QAbstractScrollArea::keyReleaseEvent(event);
 }
 
@@ -225,6 +227,19 @@ bool TImgView32::Key(QKeyEvent *event, bool down) {
         return false;
     event->accept();
     return true;
+}
+
+void TImgView32::focusOutEvent(QFocusEvent *event) {
+    Guarded("focus out", [this] { image_->FocusOut(); });
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void TImgView32::changeEvent(QEvent *event) {
+    // Another window became active while a layer held the mouse: its
+    // release goes there.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && grabbing_)
+        Guarded("capture lost", [this] { image_->CaptureLost(); });
+    QAbstractScrollArea::changeEvent(event);
 }
 
 void TImgView32::hideEvent(QHideEvent *event) {

@@ -1,9 +1,9 @@
 #pragma once
 // The widget of an image view: shows one TImage32 in a scrollable viewport,
-// feeds it the viewport's size and the mouse, key, leave and wheel input,
-// grabs the mouse while a layer holds the capture and shows the cursor the
-// image asks for. The page view, the previews and the image editor's views
-// are this widget; the document works on its image.
+// feeds it the viewport's size and the mouse, key, leave, focus and wheel
+// input, grabs the mouse while a layer holds the capture and shows the
+// cursor the image asks for. The page view, the previews and the image
+// editor's views are this widget; the document works on its image.
 
 #include "platform/graphics32/image32.h"
 
@@ -42,6 +42,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:

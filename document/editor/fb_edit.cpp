@@ -161,9 +161,11 @@ TFBEdit::TFBEdit(TImage32 *View, TLayerCollection *LayerCollection)
     LayerInfo.Grid = GridLayer.get();
     LayerInfo.Project = this;
     SetWorkspaceMode(5);
+    BindViewKeyEvents();
 }
 
 TFBEdit::~TFBEdit() {
+    UnbindViewKeyEvents();
     // The strip may be gone already; it has nothing to hear of now.
     Navigator = nullptr;
     ReleaseRtfEngineUser();

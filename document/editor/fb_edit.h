@@ -410,6 +410,39 @@ public:
     static QString SnapshotFile(int Target);
     int ActionLevel() const { return actionLevel_; }
 
+    // --- Tool modes, drop targets, arrow keys (editor_tools.cpp) -----------
+    // Mode 0 also clears the hover.
+    void SetToolMode(quint8 Mode, qint32 Param);
+    // While a panel's drag moves over the view (view pixels): the element or
+    // pseudo-target that would take the drop becomes the hover. Flags bit 2:
+    // in creative mode the page area is the target. True when one was found.
+    bool UpdateDropTarget(int X, int Y, int Flags);
+    // Page millimetres; refused for an element with a fixed position. The
+    // caller records the undo step.
+    void MoveSelectedObject(bool Relative, float X, float Y);
+    // The view's key handlers: in creative mode the arrows move the selected
+    // element by 1 mm, one undo step from the first key down to the key up.
+    void ViewKeyDown(int &Key, TShiftState Shift);
+    void ViewKeyUp(int &Key, TShiftState Shift);
+    // Opens the undo action of a drag (Code) and records Element; ended by
+    // EndInteraction. False inside another action.
+    bool BeginDragAction(int Code, TFBLayoutObject *Element);
+    // Ends an arrow-key move or a drag whose action is open: the thumbnail
+    // is renewed (a drag's elements first go to the page under their
+    // centre) and the action ends. The key-up and mouse-up handlers call it,
+    // and so does the view when it loses the focus or the mouse, as their
+    // release may then never come. Nothing open: nothing happens.
+    void EndInteraction();
+    // The view lost the keyboard focus or the mouse: no press goes on, the
+    // mouse capture is let go and an open move or drag ends.
+    void ViewInputLost();
+    // The view's key, focus and capture-loss handlers (the constructor
+    // binds them, the destructor lets them go).
+    void BindViewKeyEvents();
+    void UnbindViewKeyEvents();
+    // A drag holds an open action (see BeginDragAction).
+    bool DragAction = false;
+
     // --- State --------------------------------------------------------------
     float AspectRatio = 0;
     qint64 AutoSaveInterval = 0;

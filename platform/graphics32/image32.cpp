@@ -379,6 +379,16 @@ void TImage32::KeyUp(int &key, TShiftState shift) {
         OnKeyUp(*this, key, shift);
 }
 
+void TImage32::FocusOut() {
+    if (OnFocusOut)
+        OnFocusOut(*this);
+}
+
+void TImage32::CaptureLost() {
+    if (OnCaptureLost)
+        OnCaptureLost(*this);
+}
+
 bool TImage32::MouseWheel(TShiftState shift, int delta, const QPoint &pos) {
     return OnMouseWheel && OnMouseWheel(*this, shift, delta, pos);
 }

@@ -144,6 +144,10 @@ public:
     // The handler may set Key to 0 to say it took the key.
     void KeyDown(int &key, TShiftState shift);
     void KeyUp(int &key, TShiftState shift);
+    // The view lost the keyboard focus, or another window took the mouse
+    // it held: a key or button release may never come.
+    void FocusOut();
+    void CaptureLost();
     // True when OnMouseWheel took it; otherwise the widget scrolls.
     bool MouseWheel(TShiftState shift, int delta, const QPoint &pos);
 
@@ -168,6 +172,8 @@ public:
     std::function<void(TImage32 &)> OnMouseLeave;
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
+    std::function<void(TImage32 &)> OnFocusOut;
+    std::function<void(TImage32 &)> OnCaptureLost;
     std::function<bool(TImage32 &, TShiftState, int, const QPoint &)> OnMouseWheel;
     // A PST_CUSTOM stage: the buffer and the stage's index in the list.
     std::function<void(TImage32 &, Bitmap32 &, int)> OnPaintStage;

@@ -7,6 +7,7 @@
 #include "core/environment/resources.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -134,6 +135,35 @@ TEST(ImgView32, LeaveKeysAndWheelReachTheImage) {
                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.view.viewport(), &wheel);
     EXPECT_EQ(wheels, 120);
+}
+
+// A held key's repeats are key downs only; its one release, the focus
+// leaving and another window taking the held mouse reach the image.
+TEST(ImgView32, KeyReleaseFocusAndLostMouseReachTheImage) {
+    ViewFixture f;
+    QList<int> ups;
+    int focusOuts = 0, lost = 0;
+    f.view.Image().OnKeyUp = [&](TImage32 &, int &key, TShiftState) { ups << key; };
+    f.view.Image().OnFocusOut = [&](TImage32 &) { ++focusOuts; };
+    f.view.Image().OnCaptureLost = [&](TImage32 &) { ++lost; };
+    QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&f.view, &repeat);
+    EXPECT_TRUE(ups.isEmpty());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(&f.view, &release);
+    EXPECT_EQ(ups, QList<int>({Qt::Key_Up}));
+
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&f.view, &out);
+    EXPECT_EQ(focusOuts, 1);
+
+    // The layer holds the mouse while its button is down.
+    f.Send(QEvent::MouseButtonPress, QPoint(65, 66), Qt::LeftButton, Qt::LeftButton);
+    f.view.Image().Layers().SetMouseListener(f.layer);
+    QEvent deactivated(QEvent::ActivationChange);
+    QApplication::sendEvent(&f.view, &deactivated);
+    EXPECT_EQ(lost, f.view.isActiveWindow() ? 0 : 1);
+    f.view.Image().Layers().SetMouseListener(nullptr);
 }
 
 TEST(ImgView32, ScrollBarsFollowTheImage) {
