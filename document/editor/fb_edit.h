@@ -33,6 +33,7 @@ class TFBDoublePage;
 class TFBEdit;
 class TFBGuiLayers;
 class TFBScript;
+class TFBTransformationLayer;
 class TZuMemIniFile;
 class TZoomLayer;
 struct TZuNewData;
@@ -348,6 +349,14 @@ public:
     // TFBElementProc of document/elements/element_commands.
     void RunBatch(const QString &Names, bool (*Proc)(TFBLayoutObject *, quint8, const QByteArray &),
                   const QString &Status, const QString &Caption, const QByteArray &Arg, quint8 Command);
+
+    // --- Selection frame (document/editor/transformation_layer.cpp) ---------
+    // The tool layer when it is the selection frame (tool 1 in creative
+    // mode), else none.
+    TFBTransformationLayer *SelectionFrame() const;
+    // The frame bound to the selected element again, with its geometry and
+    // states taken afresh.
+    void UpdateSelectionFrame();
 
     // --- Undo and redo ------------------------------------------------------
     // Opens an action; false when one is open already. Always paired with
