@@ -243,6 +243,17 @@ void TImgView32::changeEvent(QEvent *event) {
 }
 
 void TImgView32::hideEvent(QHideEvent *event) {
+    if (image_->Layers().MouseListener())
+        Guarded("hide", [this] { image_->CancelMouseCapture(); });
     UpdateGrab();
     QAbstractScrollArea::hideEvent(event);
+}
+
+void TImgView32::focusOutEvent(QFocusEvent *event) {
+    // A drag whose button goes up in another window never sees its mouse-up
+    // here: the layer that held the mouse ends it now.
+    if (image_->Layers().MouseListener())
+        Guarded("focus out", [this] { image_->CancelMouseCapture(); });
+    UpdateGrab();
+    QAbstractScrollArea::focusOutEvent(event);
 }

@@ -12,6 +12,7 @@
 #include "core/util/units.h"
 #include "document/editor/fb_script.h"
 #include "document/editor/gui_layers.h"
+#include "document/editor/transformation_layer.h"
 #include "document/elements/fb_objects.h"
 #include "document/model/clipboard_manager.h"
 #include "graphics/richtext/rtf_tools.h"
@@ -476,8 +477,11 @@ bool TFBEdit::WriteLayerInfo(const QString &FileName, TImage32 *View) const {
 // Selection and view
 
 void TFBEdit::SetSelectedObject(TFBLayoutObject *Element) {
-    if (Element != Selected)
+    if (Element != Selected) {
+        if (TFBTransformationLayer *frame = SelectionFrame())
+            frame->SetObject(Element);
         Selected = Element;
+    }
     if (OnChange && UpdateLock == 0) {
         OnChange(*this, pcStatus, 1);
         OnChange(*this, pcCommands | pcPages, 6);
@@ -547,9 +551,13 @@ void TFBEdit::RebuildToolLayer() {
             zoom->SetZoom(View->ScaleX() * 100);
         zoom->OnChange = [this](TToolLayer &tool) { ApplyZoom(static_cast<TZoomLayer &>(tool)); };
         ToolLayer = std::move(zoom);
+    } else if (WorkspaceTool == 1 && CreativeMode) {
+        auto frame = std::make_unique<TFBTransformationLayer>(collection, this);
+        frame->SetGridLayer(GridLayer.get());
+        frame->SetObject(Selected);
+        Grid->SetTransformationLayer(frame.get());
+        ToolLayer = std::move(frame);
     } else {
-        // Tool 1's selection frame comes with the workspace's own layers;
-        // until one is bound the tool layer stays empty.
         ToolLayer = std::make_unique<TFBDummyLayer>(collection);
     }
     LayerInfo.Tool = ToolLayer.get();
@@ -571,6 +579,9 @@ void TFBEdit::SetViewExtras(quint8 Flags) {
         return;
     ViewExtras = Flags;
     Grid->SetVisible(Flags & 1);
+    // Bit 2 draws the selection frame.
+    if (TFBTransformationLayer *frame = SelectionFrame())
+        frame->UpdateOptions();
     RepaintView();
 }
 

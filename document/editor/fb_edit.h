@@ -34,6 +34,7 @@ class TFBDoublePage;
 class TFBEdit;
 class TFBGuiLayers;
 class TFBScript;
+class TFBTransformationLayer;
 class TZuMemIniFile;
 class TZoomLayer;
 struct TZuNewData;
@@ -394,6 +395,14 @@ public:
     // Editors that show another's project leave its working folders alone.
     bool SharesWorkFolders() const { return SharesWorkFolder; }
     std::unique_ptr<TFBClipboardManager> ClipboardManager;
+
+    // --- Selection frame (document/editor/transformation_layer.cpp) ---------
+    // The tool layer when it is the selection frame (tool 1 in creative
+    // mode), else none.
+    TFBTransformationLayer *SelectionFrame() const;
+    // The frame bound to the selected element again, with its geometry and
+    // states taken afresh.
+    void UpdateSelectionFrame();
 
     // --- Undo and redo ------------------------------------------------------
     // Opens an action; false when one is open already. Always paired with

@@ -405,6 +405,10 @@ void TImage32::CursorChanged() {
         OnCursorChange();
 }
 
+void TImage32::CancelMouseCapture() {
+    layers_->SetMouseListener(nullptr);
+}
+
 void TImage32::CaptureChanged() {
     if (OnCaptureChange)
         OnCaptureChange();

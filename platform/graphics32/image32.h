@@ -160,6 +160,9 @@ public:
     void CursorChanged();
     // The capturing layer changed: the widget grabs or frees the mouse.
     void CaptureChanged();
+    // The widget lost the mouse or the focus while a layer held the capture
+    // (another window took it): the layer hears that no mouse-up will come.
+    void CancelMouseCapture();
 
     // --- Handlers of the view's user ---------------------------------------
     using TMouseEvent =

@@ -356,8 +356,11 @@ TCustomLayer *TLayerCollection::MouseMove(TShiftState shift, int x, int y) {
 
 TCustomLayer *TLayerCollection::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     TCustomLayer *target = capture_ ? capture_ : FindLayerAtPos(x, y);
-    if (target && !(target->options_ & LOB_NO_CAPTURE))
+    if (target && !(target->options_ & LOB_NO_CAPTURE)) {
+        releasingOnMouseUp_ = true;
         SetMouseListener(nullptr);
+        releasingOnMouseUp_ = false;
+    }
     if (!target)
         return nullptr;
     const TLayerRef ref(target);
@@ -374,10 +377,14 @@ void TLayerCollection::SetMouseListener(TCustomLayer *layer) {
         layer = nullptr;
     if (layer == capture_)
         return;
+    TCustomLayer *lost = releasingOnMouseUp_ ? nullptr : capture_;
     capture_ = layer;
     if (owner_)
         owner_->CaptureChanged();
     CursorChanged();
+    // A layer on its way out (its destructor unlinks it) hears nothing.
+    if (lost && lost->alive_)
+        lost->MouseCaptureLost();
 }
 
 void TLayerCollection::SetHover(TCustomLayer *layer) {

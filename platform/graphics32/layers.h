@@ -123,6 +123,10 @@ public:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // The capture left this layer other than by its own mouse-up (the view
+    // lost the mouse, another layer took it, this one stopped taking the
+    // mouse): no mouse-up will come for a drag in progress.
+    virtual void MouseCaptureLost() {}
 
     // The view that shows the collection, if any.
     TImage32 *Image() const;
@@ -281,5 +285,7 @@ private:
     std::vector<std::unique_ptr<TCustomLayer>> owned_;
     TCustomLayer *capture_ = nullptr;
     TCustomLayer *hover_ = nullptr;
+    // A mouse-up is letting the capture go: its layer hears the up instead.
+    bool releasingOnMouseUp_ = false;
     QPointF shift_;
 };
