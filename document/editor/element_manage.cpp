@@ -56,7 +56,7 @@ void SetStateBits(TFBEdit &Edit, int Action, TFBLayoutObjectStates Bits, bool On
     e->SaveToIni();
     // The selection frame shows the element's locks.
     if (e->Frame)
-        Edit.RepaintView();
+        Edit.UpdateSelectionFrame();
 }
 
 } // namespace
