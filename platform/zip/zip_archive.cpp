@@ -9,10 +9,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtEndian>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,9 +23,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -92,37 +98,79 @@ struct EntryRange {
     qint64 end = 0;
 };
 
-std::vector<EntryRange> ReadEntryRanges(QFile &file, qint64 count) {
+qint64 U16At(const char *p) { return qint64(qFromLittleEndian<quint16>(p)); }
+qint64 U32At(const char *p) { return qint64(qFromLittleEndian<quint32>(p)); }
+quint64 U64At(const char *p) { return qFromLittleEndian<quint64>(p); }
+
+// The number of entries and the start of the central directory; false when
+// the end records cannot be found or read.
+bool FindCentralDirectory(QFile &file, quint64 &entries, quint64 &dirOffset) {
     const qint64 size = file.size();
     const qint64 tailSize = std::min<qint64>(size, 22 + 0xFFFF);
     if (tailSize < 22 || !file.seek(size - tailSize))
-        return {};
+        return false;
     const QByteArray tail = file.read(tailSize);
-    const auto u16 = [](const char *p) { return qint64(qFromLittleEndian<quint16>(p)); };
-    const auto u32 = [](const char *p) { return qint64(qFromLittleEndian<quint32>(p)); };
-    const auto u64 = [](const char *p) { return qFromLittleEndian<quint64>(p); };
     qsizetype eocd = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
-    while (eocd >= 0 && eocd + 22 + u16(tail.constData() + eocd + 20) > tail.size())
+    while (eocd >= 0 && eocd + 22 + U16At(tail.constData() + eocd + 20) > tail.size())
         eocd = eocd == 0 ? -1 : tail.lastIndexOf(QByteArray("PK\x05\x06", 4), eocd - 1);
     if (eocd < 0)
-        return {};
+        return false;
     const char *e = tail.constData() + eocd;
-    quint64 entries = quint64(u16(e + 10));
-    quint64 dirOffset = quint64(u32(e + 16));
+    entries = quint64(U16At(e + 10));
+    dirOffset = quint64(U32At(e + 16));
     if (entries == 0xFFFF || dirOffset == 0xFFFFFFFF) {
         const qint64 locator = size - tailSize + eocd - 20;
         QByteArray loc;
         if (locator < 0 || !file.seek(locator) || (loc = file.read(20)).size() != 20 || !loc.startsWith("PK\x06\x07"))
-            return {};
+            return false;
         QByteArray end64;
-        const quint64 at = u64(loc.constData() + 8);
+        const quint64 at = U64At(loc.constData() + 8);
         if (at > quint64(size) || !file.seek(qint64(at)) || (end64 = file.read(56)).size() != 56 ||
             !end64.startsWith("PK\x06\x06"))
-            return {};
-        entries = u64(end64.constData() + 32);
-        dirOffset = u64(end64.constData() + 48);
+            return false;
+        entries = U64At(end64.constData() + 32);
+        dirOffset = U64At(end64.constData() + 48);
     }
-    if (entries != quint64(count) || dirOffset > quint64(size) || !file.seek(qint64(dirOffset)))
+    return dirOffset <= quint64(size);
+}
+
+// The compressed size and local header offset of a directory entry (Head:
+// its 46 fixed bytes, Rest: name, extra and comment), from the ZIP64 extra
+// field where the fixed fields read 0xFFFFFFFF.
+void DirectorySizes(const char *head, const QByteArray &rest, quint64 &compressed, quint64 &offset) {
+    const qint64 nameLen = U16At(head + 28), extraLen = U16At(head + 30);
+    compressed = quint64(U32At(head + 20));
+    offset = quint64(U32At(head + 42));
+    const bool bigSize = U32At(head + 24) == 0xFFFFFFFF;
+    for (qint64 x = nameLen; x + 4 <= nameLen + extraLen;) {
+        const qint64 id = U16At(rest.constData() + x), len = U16At(rest.constData() + x + 2);
+        if (id == 0x0001) {
+            qint64 at = x + 4;
+            const auto next = [&](quint64 &value) {
+                if (at + 8 <= x + 4 + len && at + 8 <= nameLen + extraLen) {
+                    value = U64At(rest.constData() + at);
+                    at += 8;
+                }
+            };
+            quint64 ignored = 0;
+            if (bigSize)
+                next(ignored);
+            if (compressed == 0xFFFFFFFF)
+                next(compressed);
+            if (offset == 0xFFFFFFFF)
+                next(offset);
+        }
+        x += 4 + len;
+    }
+}
+
+std::vector<EntryRange> ReadEntryRanges(QFile &file, qint64 count) {
+    const qint64 size = file.size();
+    const auto u16 = U16At;
+    quint64 entries = 0, dirOffset = 0;
+    if (!FindCentralDirectory(file, entries, dirOffset))
+        return {};
+    if (entries != quint64(count) || !file.seek(qint64(dirOffset)))
         return {};
     std::vector<EntryRange> ranges;
     ranges.reserve(size_t(count));
@@ -135,28 +183,8 @@ std::vector<EntryRange> ReadEntryRanges(QFile &file, qint64 count) {
         const QByteArray rest = file.read(nameLen + extraLen + commentLen);
         if (rest.size() != nameLen + extraLen + commentLen)
             return {};
-        quint64 compressed = quint64(u32(h + 20)), offset = quint64(u32(h + 42));
-        const bool bigSize = u32(h + 24) == 0xFFFFFFFF;
-        for (qint64 x = nameLen; x + 4 <= nameLen + extraLen;) {
-            const qint64 id = u16(rest.constData() + x), len = u16(rest.constData() + x + 2);
-            if (id == 0x0001) {
-                qint64 at = x + 4;
-                const auto next = [&](quint64 &value) {
-                    if (at + 8 <= x + 4 + len && at + 8 <= nameLen + extraLen) {
-                        value = u64(rest.constData() + at);
-                        at += 8;
-                    }
-                };
-                quint64 ignored = 0;
-                if (bigSize)
-                    next(ignored);
-                if (compressed == 0xFFFFFFFF)
-                    next(compressed);
-                if (offset == 0xFFFFFFFF)
-                    next(offset);
-            }
-            x += 4 + len;
-        }
+        quint64 compressed = 0, offset = 0;
+        DirectorySizes(h, rest, compressed, offset);
         const qint64 back = file.pos();
         QByteArray local;
         if (offset > quint64(size) || compressed > quint64(size) || !file.seek(qint64(offset)) ||
@@ -177,8 +205,69 @@ namespace {
 // through a file source, and writes the new one through the program's
 // atomic write (an exclusively created temporary file, flushed before the
 // rename and the folder after it) instead of its own temporary file.
+} // namespace
+
+// Stored entries we encrypt pass libzip's checksum layer, which takes the
+// encrypted bytes for the entry's data: their checksum and size would go
+// into the headers. Each such entry leaves here what libzip will have
+// written and what is right, and the archive is mended before it is
+// committed.
+struct ZipStoredFixes {
+    struct Fix {
+        quint32 crc = 0;
+        qint64 size = 0;
+        quint32 writtenCrc = 0;
+        qint64 written = 0;
+    };
+    QHash<QByteArray, Fix> byName;
+};
+
+namespace {
+
+// Sets the right checksum and size of the stored entries we encrypted in
+// the archive Out; false when the archive cannot be read back as written.
+bool MendStoredEntries(QFile &out, const ZipStoredFixes &fixes) {
+    if (fixes.byName.isEmpty())
+        return true;
+    quint64 entries = 0, dirOffset = 0;
+    if (!out.flush() || !FindCentralDirectory(out, entries, dirOffset) || !out.seek(qint64(dirOffset)))
+        return false;
+    const auto put32 = [&out](qint64 at, quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        return out.seek(at) && out.write(bytes, 4) == 4;
+    };
+    for (quint64 i = 0; i < entries; ++i) {
+        const qint64 at = out.pos();
+        const QByteArray head = out.read(46);
+        if (head.size() != 46 || !head.startsWith("PK\x01\x02"))
+            return false;
+        const char *h = head.constData();
+        const qint64 nameLen = U16At(h + 28), restLen = nameLen + U16At(h + 30) + U16At(h + 32);
+        const QByteArray rest = out.read(restLen);
+        if (rest.size() != restLen)
+            return false;
+        const qint64 next = out.pos();
+        const auto fix = fixes.byName.constFind(rest.left(nameLen));
+        if (fix == fixes.byName.cend() || U16At(h + 10) != ZIP_CM_STORE || !(U16At(h + 8) & 1) ||
+            quint32(U32At(h + 16)) != fix->writtenCrc || U32At(h + 24) != fix->written)
+            continue;
+        quint64 compressed = 0, offset = 0;
+        DirectorySizes(h, rest, compressed, offset);
+        QByteArray local;
+        if (!out.seek(qint64(offset)) || (local = out.read(30)).size() != 30 || !local.startsWith("PK\x03\x04") ||
+            quint32(U32At(local.constData() + 14)) != fix->writtenCrc || U32At(local.constData() + 22) != fix->written)
+            return false;
+        if (!put32(qint64(offset) + 14, fix->crc) || !put32(qint64(offset) + 22, quint32(fix->size)) ||
+            !put32(at + 16, fix->crc) || !put32(at + 24, quint32(fix->size)) || !out.seek(next))
+            return false;
+    }
+    return out.flush();
+}
+
 struct WriteSource {
     zip_source_t *reader = nullptr; // the existing archive, when there is one
+    std::shared_ptr<ZipStoredFixes> fixes;
     QString target;
     QString temp; // the new archive while it is written
     std::unique_ptr<QFile> out;
@@ -284,7 +373,8 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
     case ZIP_SOURCE_TELL_WRITE:
         return ws.out ? zip_int64_t(ws.out->pos()) : -1;
     case ZIP_SOURCE_COMMIT_WRITE:
-        if (!ws.out || !CommitAtomicTemp(*ws.out, ws.temp, ws.target, nullptr)) {
+        if (!ws.out || (ws.fixes && !MendStoredEntries(*ws.out, *ws.fixes)) ||
+            !CommitAtomicTemp(*ws.out, ws.temp, ws.target, nullptr)) {
             ws.Discard();
             ws.Fail(ZIP_ER_WRITE, EIO);
             return -1;
@@ -308,8 +398,9 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
 }
 
 // Opens a writable archive over WriteSource; null and Code when it fails.
-zip *OpenForWriting(const QString &fileName, int flags, int &code) {
+zip *OpenForWriting(const QString &fileName, int flags, const std::shared_ptr<ZipStoredFixes> &fixes, int &code) {
     auto *ws = new WriteSource;
+    ws->fixes = fixes;
     zip_error_init(&ws->error);
     ws->target = AtomicTargetName(fileName);
     zip_error_t error;
@@ -338,6 +429,324 @@ zip *OpenForWriting(const QString &fileName, int flags, int &code) {
 
 } // namespace
 
+// Traditional PKWARE encryption of our own, table-driven: libzip 1.7 runs
+// each byte through a call of zlib's crc32(), which made writing and
+// reading a project archive take many times as long as copying its files.
+// Entries we encrypt reach libzip already deflated and encrypted (it copies
+// them as they are); entries we read come from libzip as stored.
+namespace {
+
+constexpr std::array<quint32, 256> MakeCrcTable() {
+    std::array<quint32, 256> table{};
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+constexpr std::array<quint32, 256> kCrcTable = MakeCrcTable();
+
+// The 12 bytes before an encrypted entry's data.
+constexpr int kCipherHeaderSize = 12;
+
+class TradCipher {
+public:
+    explicit TradCipher(const QByteArray &password) {
+        for (char c : password)
+            Update(quint8(c));
+    }
+    void Encrypt(quint8 *bytes, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const quint8 plain = bytes[i];
+            bytes[i] = plain ^ StreamByte();
+            Update(plain);
+        }
+    }
+    void Decrypt(quint8 *bytes, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const quint8 plain = bytes[i] ^ StreamByte();
+            Update(plain);
+            bytes[i] = plain;
+        }
+    }
+
+private:
+    static quint32 Crc(quint32 crc, quint8 b) { return kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8); }
+    void Update(quint8 plain) {
+        k0_ = Crc(k0_, plain);
+        k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
+        k2_ = Crc(k2_, quint8(k1_ >> 24));
+    }
+    quint8 StreamByte() const {
+        const quint32 t = (k2_ & 0xFFFF) | 2;
+        return quint8((t * (t ^ 1)) >> 8);
+    }
+
+    quint32 k0_ = 0x12345678u;
+    quint32 k1_ = 0x23456789u;
+    quint32 k2_ = 0x34567890u;
+};
+
+quint32 Crc32(quint32 crc, const char *bytes, qint64 n) {
+    while (n > 0) {
+        const uInt step = uInt(std::min<qint64>(n, qint64(1) << 30));
+        crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(bytes), step));
+        bytes += step;
+        n -= step;
+    }
+    return crc;
+}
+
+// A libzip source that yields an entry deflated (or stored) and encrypted,
+// with the sizes and checksum libzip needs to write it without touching
+// it. The checksum goes into the encryption header ahead of the data, so
+// a file is read twice: once for it, once to deflate and encrypt (the
+// second read comes from the page cache). A file that changes in between
+// fails the write instead of giving an entry that does not check.
+struct EncryptingSource {
+    std::shared_ptr<ZipStoredFixes> fixes;
+    QByteArray name;         // as stored
+    bool fromFile = false;   // read File, or Data
+    QString file;
+    QByteArray data;
+    QByteArray password;
+    bool deflated = true;
+    qint64 size = 0;         // as known when added; the first read decides
+    time_t mtime = 0;
+    zip_error_t error;
+
+    // One open of the source.
+    QFile in;
+    qint64 dataPos = 0;
+    std::optional<TradCipher> cipher;
+    std::array<quint8, kCipherHeaderSize> header{};
+    int headerDone = kCipherHeaderSize;
+    z_stream zs{};
+    bool zsOpen = false;
+    bool inputDone = false;
+    bool finished = false;
+    QByteArray inBuffer;
+    bool crcKnown = false;
+    quint32 crc = 0;          // of the first read
+    quint32 runningCrc = 0;   // of the second
+    qint64 readBytes = 0;
+    quint32 writtenCrc = 0;   // of what a stored entry gave libzip
+    qint64 written = 0;
+
+    EncryptingSource() { zip_error_init(&error); }
+    ~EncryptingSource() {
+        Close();
+        zip_error_fini(&error);
+    }
+
+    zip_int64_t Fail(int zipCode, int systemCode = 0) {
+        zip_error_set(&error, zipCode, systemCode);
+        return -1;
+    }
+
+    // Up to Max bytes of the entry's plain data from where the read stands.
+    qint64 Input(char *to, qint64 max) {
+        if (!fromFile) {
+            const qint64 n = std::min(max, qint64(data.size()) - dataPos);
+            std::memcpy(to, data.constData() + dataPos, size_t(n));
+            dataPos += n;
+            return n;
+        }
+        return in.read(to, max);
+    }
+
+    bool Rewind() {
+        dataPos = 0;
+        if (!fromFile)
+            return true;
+        in.close();
+        in.setFileName(file);
+        return in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    zip_int64_t Open() {
+        Close();
+        if (!Rewind())
+            return Fail(ZIP_ER_OPEN, EIO);
+        // First read: the checksum and the size.
+        quint32 sum = 0;
+        qint64 total = 0;
+        if (!fromFile) {
+            sum = Crc32(0, data.constData(), data.size());
+            total = data.size();
+        } else {
+            QByteArray block(kReadBlock * 16, Qt::Uninitialized);
+            for (;;) {
+                const qint64 n = in.read(block.data(), block.size());
+                if (n < 0)
+                    return Fail(ZIP_ER_READ, EIO);
+                if (n == 0)
+                    break;
+                sum = Crc32(sum, block.constData(), n);
+                total += n;
+            }
+            if (!Rewind())
+                return Fail(ZIP_ER_OPEN, EIO);
+        }
+        crc = sum;
+        size = total;
+        crcKnown = true;
+        runningCrc = 0;
+        readBytes = 0;
+        writtenCrc = 0;
+        written = 0;
+        inputDone = finished = false;
+        // The header: random bytes, the last one the checksum's high byte
+        // (what readers check the password against when the entry has no
+        // data descriptor, and libzip writes none for data it copies).
+        cipher.emplace(password);
+        quint32 random[3];
+        QRandomGenerator::system()->fillRange(random);
+        std::memcpy(header.data(), random, kCipherHeaderSize);
+        header[kCipherHeaderSize - 1] = quint8(crc >> 24);
+        cipher->Encrypt(header.data(), header.size());
+        headerDone = 0;
+        if (deflated) {
+            zs = z_stream{};
+            if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                return Fail(ZIP_ER_MEMORY);
+            zsOpen = true;
+            inBuffer.resize(kReadBlock);
+        }
+        return 0;
+    }
+
+    // Reads the next block of input, counting it; false on a read error.
+    bool Feed(char *to, qint64 max, qint64 &n) {
+        n = Input(to, max);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            inputDone = true;
+        runningCrc = Crc32(runningCrc, to, n);
+        readBytes += n;
+        return true;
+    }
+
+    zip_int64_t Read(quint8 *out, zip_uint64_t len) {
+        if (!cipher)
+            return Fail(ZIP_ER_INTERNAL);
+        const qint64 want = qint64(std::min<zip_uint64_t>(len, zip_uint64_t(1) << 30));
+        qint64 done = 0;
+        while (headerDone < kCipherHeaderSize && done < want)
+            out[done++] = header[size_t(headerDone++)];
+        const qint64 dataStart = done;
+        if (!deflated) {
+            while (done < want && !inputDone) {
+                qint64 n = 0;
+                if (!Feed(reinterpret_cast<char *>(out + done), want - done, n))
+                    return Fail(ZIP_ER_READ, EIO);
+                done += n;
+            }
+        } else {
+            while (done < want && !finished) {
+                if (zs.avail_in == 0 && !inputDone) {
+                    qint64 n = 0;
+                    if (!Feed(inBuffer.data(), inBuffer.size(), n))
+                        return Fail(ZIP_ER_READ, EIO);
+                    zs.next_in = reinterpret_cast<Bytef *>(inBuffer.data());
+                    zs.avail_in = uInt(n);
+                }
+                zs.next_out = out + done;
+                zs.avail_out = uInt(want - done);
+                const int r = deflate(&zs, inputDone ? Z_FINISH : Z_NO_FLUSH);
+                done = qint64(zs.next_out - out);
+                if (r == Z_STREAM_END)
+                    finished = true;
+                else if (r != Z_OK && r != Z_BUF_ERROR)
+                    return Fail(ZIP_ER_ZLIB, r);
+            }
+        }
+        cipher->Encrypt(out + dataStart, size_t(done - dataStart));
+        const bool atEnd = deflated ? finished : inputDone;
+        if (atEnd && (readBytes != size || runningCrc != crc))
+            return Fail(ZIP_ER_CHANGED);
+        if (!deflated) {
+            writtenCrc = Crc32(writtenCrc, reinterpret_cast<const char *>(out), done);
+            written += done;
+            if (atEnd)
+                fixes->byName.insert(name, {crc, size, writtenCrc, written});
+        }
+        return done;
+    }
+
+    void Close() {
+        if (zsOpen)
+            deflateEnd(&zs);
+        zsOpen = false;
+        in.close();
+        cipher.reset();
+    }
+
+    zip_int64_t Stat(void *data, zip_uint64_t len) {
+        if (len < sizeof(zip_stat_t))
+            return Fail(ZIP_ER_INVAL);
+        auto *st = static_cast<zip_stat_t *>(data);
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        st->size = zip_uint64_t(size);
+        st->comp_method = deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+        st->encryption_method = ZIP_EM_TRAD_PKWARE;
+        st->mtime = mtime;
+        if (crcKnown) {
+            st->valid |= ZIP_STAT_CRC;
+            st->crc = crc;
+        }
+        return zip_int64_t(sizeof(zip_stat_t));
+    }
+};
+
+zip_int64_t EncryptingSourceCallback(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto &s = *static_cast<EncryptingSource *>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_OPEN:
+        return s.Open();
+    case ZIP_SOURCE_READ:
+        return s.Read(static_cast<quint8 *>(data), len);
+    case ZIP_SOURCE_CLOSE:
+        s.Close();
+        return 0;
+    case ZIP_SOURCE_STAT:
+        return s.Stat(data, len);
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s.error, data, len);
+    case ZIP_SOURCE_FREE:
+        delete &s;
+        return 0;
+    default:
+        return s.Fail(ZIP_ER_OPNOTSUPP);
+    }
+}
+
+// Null when libzip cannot make the source (State is freed then).
+zip_source_t *EncryptingSourceCreate(EncryptingSource *state, const std::shared_ptr<ZipStoredFixes> &fixes,
+                                     const QString &entryName, const QByteArray &password, ZipMethod method) {
+    state->fixes = fixes;
+    state->name = entryName.toUtf8();
+    state->password = password;
+    state->deflated = method == ZipMethod::Deflate;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_function_create(EncryptingSourceCallback, state, &error);
+    zip_error_fini(&error);
+    if (!source)
+        delete state;
+    return source;
+}
+
+} // namespace
+
 ZipArchive::ZipArchive(const QString &fileName, OpenMode mode) : fileName_(fileName) {
     writable_ = mode != OpenMode::Read;
     if (mode == OpenMode::Read && !QFileInfo(fileName).isFile())
@@ -345,8 +754,11 @@ ZipArchive::ZipArchive(const QString &fileName, OpenMode mode) : fileName_(fileN
     int code = 0;
     if (mode == OpenMode::Read)
         za_ = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    else
-        za_ = OpenForWriting(fileName, mode == OpenMode::Create ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_CREATE, code);
+    else {
+        storedFixes_ = std::make_shared<ZipStoredFixes>();
+        za_ = OpenForWriting(fileName, mode == OpenMode::Create ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_CREATE,
+                             storedFixes_, code);
+    }
     if (!za_) {
         // A name the directory holds twice is one of the inconsistencies
         // the consistency check refuses.
@@ -454,6 +866,19 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
     if (!QFileInfo(sourceFile).isFile() || !probe.open(QIODevice::ReadOnly))
         throw EZipError(Tr("Cannot read %1 to add it to %2.").arg(sourceFile, fileName_));
     probe.close();
+    const QFileInfo info(sourceFile);
+    // The headers of a stored entry are mended in their 32-bit fields: one
+    // that needs ZIP64 sizes is left to libzip's own encryption.
+    const bool mendable = method == ZipMethod::Deflate || info.size() < qint64(0xFFFFFFFFu) - 2 * kCipherHeaderSize;
+    if (!password.isEmpty() && mendable) {
+        auto *state = new EncryptingSource;
+        state->fromFile = true;
+        state->file = sourceFile;
+        state->size = info.size();
+        state->mtime = time_t(info.lastModified().toSecsSinceEpoch());
+        AddSource(EncryptingSourceCreate(state, storedFixes_, entryName, password, method), entryName, true, method);
+        return;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source =
@@ -464,7 +889,10 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
         throw EZipError(Tr("Cannot read %1: %2").arg(sourceFile, detail));
     }
     zip_error_fini(&error);
-    AddSource(source, entryName, password, method);
+    const zip_uint64_t index = AddSource(source, entryName, false, method);
+    if (!password.isEmpty() &&
+        zip_file_set_encryption(za_, index, ZIP_EM_TRAD_PKWARE, password.constData()) != 0)
+        Fail(Tr("Cannot encrypt %1").arg(entryName));
 }
 
 void ZipArchive::AddData(const QByteArray &data, const QString &entryName,
@@ -472,6 +900,14 @@ void ZipArchive::AddData(const QByteArray &data, const QString &entryName,
     if (!writable_)
         throw EZipError(Tr("The archive %1 is open for reading only.").arg(fileName_));
     CheckPassword(password, fileName_);
+    if (!password.isEmpty()) {
+        auto *state = new EncryptingSource;
+        state->data = data;
+        state->size = data.size();
+        state->mtime = std::time(nullptr);
+        AddSource(EncryptingSourceCreate(state, storedFixes_, entryName, password, method), entryName, true, method);
+        return;
+    }
     // libzip reads the bytes only on commit: it gets its own copy to free.
     // It never frees a buffer of length 0, so an empty entry gets none.
     void *copy = nullptr;
@@ -486,11 +922,12 @@ void ZipArchive::AddData(const QByteArray &data, const QString &entryName,
         std::free(copy);
         Fail(Tr("Cannot add %1").arg(entryName));
     }
-    AddSource(source, entryName, password, method);
+    AddSource(source, entryName, false, method);
 }
 
-void ZipArchive::AddSource(zip_source *source, const QString &entryName,
-                           const QByteArray &password, ZipMethod method) {
+quint64 ZipArchive::AddSource(zip_source *source, const QString &entryName, bool encrypted, ZipMethod method) {
+    if (!source)
+        Fail(Tr("Cannot add %1").arg(entryName));
     const zip_int64_t index = zip_file_add(za_, entryName.toUtf8().constData(), source,
                                            ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -501,9 +938,11 @@ void ZipArchive::AddSource(zip_source *source, const QString &entryName,
                                  method == ZipMethod::Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  0) != 0)
         Fail(Tr("Cannot set the compression of %1").arg(entryName));
-    if (!password.isEmpty() && zip_file_set_encryption(za_, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE,
-                                                       password.constData()) != 0)
+    // Marked encrypted without a password of its own, with a source that
+    // says it is encrypted so: libzip copies the bytes as they are.
+    if (encrypted && zip_file_set_encryption(za_, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, nullptr) != 0)
         Fail(Tr("Cannot encrypt %1").arg(entryName));
+    return quint64(index);
 }
 
 int ZipArchive::AddFolder(const QString &folder, const QByteArray &password,
@@ -625,6 +1064,12 @@ qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
         ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
          !zip_encryption_method_supported(st.encryption_method, 0)))
         throw EZipError(Tr("The entry %1 of %2 uses a method that cannot be read.").arg(e.name, fileName_));
+    const bool plainOrTraditional = !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
+                                    st.encryption_method == ZIP_EM_NONE ||
+                                    st.encryption_method == ZIP_EM_TRAD_PKWARE;
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE) &&
+        plainOrTraditional)
+        return DecodeEntryTo(index, e, st.mtime, password, sink, into);
     zip_file_t *file = zip_fopen_index_encrypted(
         Handle(), zip_uint64_t(index), 0, password.isEmpty() ? nullptr : password.constData());
     if (!file)
@@ -666,6 +1111,158 @@ qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
         failure = Tr("The entry %1 of %2 is damaged: %3").arg(e.name, fileName_, LibzipMessage(closeCode));
     if (failure.isEmpty() && total != e.size)
         failure = Tr("The entry %1 of %2 is shorter than declared.").arg(e.name, fileName_);
+    if (!failure.isEmpty())
+        throw EZipError(failure);
+    return total;
+}
+
+namespace {
+
+// The byte an encryption header ends with when its entry has a data
+// descriptor: the high byte of the DOS modification time, which libzip
+// gives back as local time.
+quint8 DosTimeCheckByte(time_t mtime) {
+    struct tm local {};
+    if (!localtime_r(&mtime, &local))
+        return 0;
+    return quint8((local.tm_hour << 3) | (local.tm_min >> 3));
+}
+
+struct ZipFileCloser {
+    zip_file_t *file;
+    ~ZipFileCloser() { zip_fclose(file); }
+};
+
+struct InflateEnder {
+    z_stream *zs = nullptr;
+    ~InflateEnder() {
+        if (zs)
+            inflateEnd(zs);
+    }
+};
+
+} // namespace
+
+qint64 ZipArchive::DecodeEntryTo(qint64 index, const ZipEntry &e, qint64 mtime, const QByteArray &password,
+                                 const std::function<void(const char *, qint64)> &sink, char *into) {
+    const auto damaged = [&](int code) {
+        return Tr("The entry %1 of %2 is damaged or the password is wrong: %3")
+            .arg(e.name, fileName_, LibzipMessage(code));
+    };
+    if (e.encrypted && password.isEmpty())
+        throw EZipError(damaged(ZIP_ER_NOPASSWD));
+    zip_file_t *file = zip_fopen_index(Handle(), zip_uint64_t(index), ZIP_FL_ENCRYPTED);
+    if (!file)
+        Fail(Tr("Cannot open the entry %1").arg(e.name));
+    const ZipFileCloser closer{file};
+    // Exactly N bytes of the stored data, fewer only at its end; -1 on an error.
+    const auto readRaw = [file](char *to, qint64 n) -> qint64 {
+        qint64 got = 0;
+        while (got < n) {
+            const zip_int64_t r = zip_fread(file, to + got, zip_uint64_t(n - got));
+            if (r < 0)
+                return -1;
+            if (r == 0)
+                break;
+            got += r;
+        }
+        return got;
+    };
+
+    qint64 rawLeft = e.compressedSize;
+    std::optional<TradCipher> cipher;
+    if (e.encrypted) {
+        std::array<quint8, kCipherHeaderSize> header{};
+        if (rawLeft < kCipherHeaderSize ||
+            readRaw(reinterpret_cast<char *>(header.data()), kCipherHeaderSize) != kCipherHeaderSize)
+            throw EZipError(damaged(ZIP_ER_EOF));
+        rawLeft -= kCipherHeaderSize;
+        cipher.emplace(password);
+        cipher->Decrypt(header.data(), header.size());
+        // Writers end the header with the checksum's high byte, or with the
+        // time's when the entry has a data descriptor; either will do, the
+        // checksum decides in the end.
+        const quint8 check = header[kCipherHeaderSize - 1];
+        if (check != quint8(e.crc >> 24) && check != DosTimeCheckByte(time_t(mtime)))
+            throw EZipError(damaged(ZIP_ER_WRONGPASSWD));
+    }
+
+    // Into a caller's buffer of the declared size the data goes directly;
+    // past it, a byte more is asked for to find out whether the entry lies
+    // about its size.
+    QByteArray block(into ? 1 : kReadBlock, Qt::Uninitialized);
+    QByteArray raw;
+    quint32 crc = 0;
+    qint64 total = 0;
+    QString failure;
+    const auto deliver = [&](const char *at, qint64 n) {
+        crc = Crc32(crc, at, n);
+        total += n;
+        if (sink)
+            sink(at, n);
+    };
+    const QString larger = Tr("The entry %1 of %2 is larger than declared.").arg(e.name, fileName_);
+    if (e.stored) {
+        if (rawLeft > e.size)
+            failure = larger;
+        if (!into)
+            raw.resize(kReadBlock);
+        while (failure.isEmpty() && rawLeft > 0) {
+            char *at = into ? into + total : raw.data();
+            const qint64 want = std::min(kReadBlock, rawLeft);
+            if (readRaw(at, want) != want) {
+                failure = damaged(ZIP_ER_EOF);
+                break;
+            }
+            rawLeft -= want;
+            if (cipher)
+                cipher->Decrypt(reinterpret_cast<quint8 *>(at), size_t(want));
+            deliver(at, want);
+        }
+    } else {
+        z_stream zs{};
+        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+            throw EZipError(damaged(ZIP_ER_MEMORY));
+        const InflateEnder ender{&zs};
+        raw.resize(kReadBlock);
+        for (bool ended = false; !ended && failure.isEmpty();) {
+            if (zs.avail_in == 0) {
+                const qint64 want = std::min(kReadBlock, rawLeft);
+                if (want == 0 || readRaw(raw.data(), want) != want) {
+                    failure = damaged(want == 0 ? ZIP_ER_COMPRESSED_DATA : ZIP_ER_EOF);
+                    break;
+                }
+                rawLeft -= want;
+                if (cipher)
+                    cipher->Decrypt(reinterpret_cast<quint8 *>(raw.data()), size_t(want));
+                zs.next_in = reinterpret_cast<Bytef *>(raw.data());
+                zs.avail_in = uInt(want);
+            }
+            const bool direct = into != nullptr && total < e.size;
+            char *at = direct ? into + total : block.data();
+            const qint64 room = direct ? std::min(kReadBlock, e.size - total) : block.size();
+            zs.next_out = reinterpret_cast<Bytef *>(at);
+            zs.avail_out = uInt(room);
+            const int r = inflate(&zs, Z_NO_FLUSH);
+            const qint64 n = room - qint64(zs.avail_out);
+            if (r == Z_STREAM_END)
+                ended = true;
+            else if (r != Z_OK && r != Z_BUF_ERROR) {
+                failure = damaged(ZIP_ER_COMPRESSED_DATA);
+                break;
+            }
+            // Inflating stops at the declared size: more data is a lie, not a bonus.
+            if (total + n > e.size) {
+                failure = larger;
+                break;
+            }
+            deliver(at, n);
+        }
+    }
+    if (failure.isEmpty() && total != e.size)
+        failure = Tr("The entry %1 of %2 is shorter than declared.").arg(e.name, fileName_);
+    if (failure.isEmpty() && crc != e.crc)
+        failure = damaged(ZIP_ER_CRC);
     if (!failure.isEmpty())
         throw EZipError(failure);
     return total;

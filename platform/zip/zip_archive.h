@@ -31,10 +31,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 struct zip;
 struct zip_source;
+struct ZipStoredFixes;
 
 // Any failure of the ZIP layer: a file that is no archive, a damaged entry,
 // a wrong password, a refused name, a failed write.
@@ -154,14 +156,21 @@ public:
 private:
     zip *Handle() const;
     [[noreturn]] void Fail(const QString &what) const;
-    // Adds the source as an entry (libzip owns it from here, or it is freed).
-    void AddSource(zip_source *source, const QString &entryName, const QByteArray &password,
-                   ZipMethod method);
+    // Adds the source as an entry (libzip owns it from here, or it is
+    // freed); Encrypted: the source yields it deflated or stored as Method
+    // says and encrypted, to be written as it is.
+    // Returns the entry's index.
+    quint64 AddSource(zip_source *source, const QString &entryName, bool encrypted, ZipMethod method);
     // Reads an entry to its end, checked against its declared size and
     // checksum; the data goes to Sink, or straight into Into (a buffer of
     // the declared size) when given.
     qint64 ReadEntryTo(qint64 index, const QByteArray &password,
                        const std::function<void(const char *, qint64)> &sink, char *into = nullptr);
+    // ReadEntryTo for stored and deflated entries, plain or with
+    // traditional encryption: libzip hands over the stored bytes, we
+    // decipher, inflate and check them.
+    qint64 DecodeEntryTo(qint64 index, const ZipEntry &entry, qint64 mtime, const QByteArray &password,
+                         const std::function<void(const char *, qint64)> &sink, char *into);
     // Refuses an archive whose entries' data ranges overlap (a bomb that
     // points many entries at one stream). Checked once.
     void CheckEntryRanges();
@@ -175,4 +184,5 @@ private:
     bool rangesChecked_ = false;
     ZipProgressHandler progress_;
     std::atomic<bool> cancel_{false};
+    std::shared_ptr<ZipStoredFixes> storedFixes_; // shared with the sources of a write
 };
