@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtEndian>
@@ -27,6 +28,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -454,6 +456,7 @@ constexpr int kCipherHeaderSize = 12;
 
 class TradCipher {
 public:
+    TradCipher() = default;
     explicit TradCipher(const QByteArray &password) {
         for (char c : password)
             Update(quint8(c));
@@ -466,11 +469,13 @@ public:
         }
     }
     void Decrypt(quint8 *bytes, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const quint8 plain = bytes[i] ^ StreamByte();
-            Update(plain);
-            bytes[i] = plain;
-        }
+        for (size_t i = 0; i < n; ++i)
+            bytes[i] = DecryptByte(bytes[i]);
+    }
+    quint8 DecryptByte(quint8 enciphered) {
+        const quint8 plain = enciphered ^ StreamByte();
+        Update(plain);
+        return plain;
     }
 
 private:
@@ -1050,8 +1055,268 @@ void ZipArchive::Commit() {
     }
 }
 
-qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
-                               const std::function<void(const char *, qint64)> &sink, char *into) {
+namespace {
+
+// The byte an encryption header ends with when its entry has a data
+// descriptor: the high byte of the DOS modification time, which libzip
+// gives back as local time.
+quint8 DosTimeCheckByte(time_t mtime) {
+    struct tm local {};
+    if (!localtime_r(&mtime, &local))
+        return 0;
+    return quint8((local.tm_hour << 3) | (local.tm_min >> 3));
+}
+
+// Deciphers the blocks of several entries together: one entry's bytes
+// depend on each other, so the processor waits on every step; the steps
+// of other entries fill that wait (about three times the speed with four).
+template <int S>
+void DecipherTogether(TradCipher *const *ciphers, quint8 *const *blocks, size_t n) {
+    TradCipher local[S];
+    for (int s = 0; s < S; ++s)
+        local[s] = *ciphers[s];
+    for (size_t i = 0; i < n; ++i)
+        for (int s = 0; s < S; ++s)
+            blocks[s][i] = local[s].DecryptByte(blocks[s][i]);
+    for (int s = 0; s < S; ++s)
+        *ciphers[s] = local[s];
+}
+
+} // namespace
+
+// One entry being decoded: libzip hands over its stored bytes a block at a
+// time; each block is deciphered (with the blocks of other entries, see
+// DecodeTogether), then inflated, counted and checked. Raises EZipError.
+class ZipArchive::EntryDecoder {
+public:
+    EntryDecoder(ZipArchive &archive, qint64 index, const QByteArray &password, Sink sink, char *into = nullptr)
+        : archive_(archive), index_(index), sink_(std::move(sink)), into_(into) {
+        e_ = archive.Entry(index);
+        if (e_.size > archive.limits_.maxEntrySize)
+            throw EZipError(Tr("The entry %1 of %2 is too large.").arg(e_.name, archive.fileName_));
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.Handle(), zip_uint64_t(index), 0, &st) != 0)
+            archive.Fail(Tr("Cannot read entry %1").arg(index));
+        if (e_.encrypted && password.isEmpty())
+            throw EZipError(Damaged(ZIP_ER_NOPASSWD));
+        file_ = zip_fopen_index(archive.Handle(), zip_uint64_t(index), ZIP_FL_ENCRYPTED);
+        if (!file_)
+            archive.Fail(Tr("Cannot open the entry %1").arg(e_.name));
+        rawLeft_ = e_.compressedSize;
+        if (e_.encrypted) {
+            std::array<quint8, kCipherHeaderSize> header{};
+            if (rawLeft_ < kCipherHeaderSize ||
+                ReadRaw(reinterpret_cast<char *>(header.data()), kCipherHeaderSize) != kCipherHeaderSize)
+                throw EZipError(Damaged(ZIP_ER_EOF));
+            rawLeft_ -= kCipherHeaderSize;
+            cipher_.emplace(password);
+            cipher_->Decrypt(header.data(), header.size());
+            // Writers end the header with the checksum's high byte, or with
+            // the time's when the entry has a data descriptor; either will
+            // do, the checksum decides in the end.
+            const quint8 check = header[kCipherHeaderSize - 1];
+            if (check != quint8(e_.crc >> 24) && check != DosTimeCheckByte(st.mtime))
+                throw EZipError(Damaged(ZIP_ER_WRONGPASSWD));
+        }
+        // Into a caller's buffer of the declared size the data goes
+        // directly; past it, a byte more is asked for to find out whether
+        // the entry lies about its size.
+        block_.resize(into_ ? 1 : kReadBlock);
+        if (e_.stored) {
+            if (rawLeft_ > e_.size)
+                throw EZipError(Larger());
+            if (!into_)
+                raw_.resize(kReadBlock);
+        } else {
+            if (inflateInit2(&zs_, -MAX_WBITS) != Z_OK)
+                throw EZipError(Damaged(ZIP_ER_MEMORY));
+            zsOpen_ = true;
+            raw_.resize(kReadBlock);
+        }
+    }
+    ~EntryDecoder() {
+        if (zsOpen_)
+            inflateEnd(&zs_);
+        if (file_)
+            zip_fclose(file_);
+    }
+    EntryDecoder(const EntryDecoder &) = delete;
+    EntryDecoder &operator=(const EntryDecoder &) = delete;
+
+    bool Ended() const { return ended_; }
+    qint64 Index() const { return index_; }
+    qint64 Total() const { return total_; }
+    TradCipher *Cipher() { return cipher_ ? &*cipher_ : nullptr; }
+
+    // Reads the next block of stored bytes; Block and Size: where it lies
+    // (still enciphered), empty when the entry has no more.
+    void Next(quint8 *&block, size_t &size) {
+        const qint64 want = std::min(kReadBlock, rawLeft_);
+        if (want == 0 && !e_.stored)
+            throw EZipError(Damaged(ZIP_ER_COMPRESSED_DATA));
+        char *at = e_.stored && into_ ? into_ + total_ : raw_.data();
+        if (ReadRaw(at, want) != want)
+            throw EZipError(Damaged(ZIP_ER_EOF));
+        rawLeft_ -= want;
+        pending_ = at;
+        pendingSize_ = want;
+        block = reinterpret_cast<quint8 *>(at);
+        size = size_t(want);
+    }
+
+    // Takes the block Next gave, now deciphered.
+    void Consume() {
+        if (e_.stored) {
+            Deliver(pending_, pendingSize_);
+            ended_ = rawLeft_ == 0;
+            return;
+        }
+        zs_.next_in = reinterpret_cast<Bytef *>(pending_);
+        zs_.avail_in = uInt(pendingSize_);
+        while (!ended_) {
+            const bool direct = into_ != nullptr && total_ < e_.size;
+            char *at = direct ? into_ + total_ : block_.data();
+            const qint64 room = direct ? std::min(kReadBlock, e_.size - total_) : block_.size();
+            zs_.next_out = reinterpret_cast<Bytef *>(at);
+            zs_.avail_out = uInt(room);
+            const int r = inflate(&zs_, Z_NO_FLUSH);
+            const qint64 n = room - qint64(zs_.avail_out);
+            if (r == Z_STREAM_END)
+                ended_ = true;
+            else if (r != Z_OK && r != Z_BUF_ERROR)
+                throw EZipError(Damaged(ZIP_ER_COMPRESSED_DATA));
+            // Inflating stops at the declared size: more data is a lie, not a bonus.
+            if (total_ + n > e_.size)
+                throw EZipError(Larger());
+            Deliver(at, n);
+            if (r == Z_BUF_ERROR || (zs_.avail_in == 0 && zs_.avail_out != 0))
+                break;
+        }
+    }
+
+    // The checks once the entry has ended; returns its size.
+    qint64 Finish() {
+        if (total_ != e_.size)
+            throw EZipError(Tr("The entry %1 of %2 is shorter than declared.").arg(e_.name, archive_.fileName_));
+        if (crc_ != e_.crc)
+            throw EZipError(Damaged(ZIP_ER_CRC));
+        return total_;
+    }
+
+private:
+    QString Damaged(int code) const {
+        return Tr("The entry %1 of %2 is damaged or the password is wrong: %3")
+            .arg(e_.name, archive_.fileName_, LibzipMessage(code));
+    }
+    QString Larger() const {
+        return Tr("The entry %1 of %2 is larger than declared.").arg(e_.name, archive_.fileName_);
+    }
+    // Exactly N stored bytes, fewer only at their end; -1 on an error.
+    qint64 ReadRaw(char *to, qint64 n) {
+        qint64 got = 0;
+        while (got < n) {
+            const zip_int64_t r = zip_fread(file_, to + got, zip_uint64_t(n - got));
+            if (r < 0)
+                return -1;
+            if (r == 0)
+                break;
+            got += r;
+        }
+        return got;
+    }
+    void Deliver(const char *at, qint64 n) {
+        crc_ = Crc32(crc_, at, n);
+        total_ += n;
+        if (sink_)
+            sink_(at, n);
+    }
+
+    ZipArchive &archive_;
+    qint64 index_;
+    Sink sink_;
+    char *into_;
+    ZipEntry e_;
+    zip_file_t *file_ = nullptr;
+    std::optional<TradCipher> cipher_;
+    z_stream zs_{};
+    bool zsOpen_ = false;
+    QByteArray raw_;
+    QByteArray block_;
+    char *pending_ = nullptr;
+    qint64 pendingSize_ = 0;
+    qint64 rawLeft_ = 0;
+    qint64 total_ = 0;
+    quint32 crc_ = 0;
+    bool ended_ = false;
+};
+
+bool ZipArchive::DecodesItself(qint64 index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(Handle(), zip_uint64_t(index), 0, &st) != 0)
+        return false;
+    const bool plainOrTraditional = !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
+                                    st.encryption_method == ZIP_EM_NONE ||
+                                    st.encryption_method == ZIP_EM_TRAD_PKWARE;
+    return (st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE) &&
+           plainOrTraditional;
+}
+
+void ZipArchive::DecodeTogether(const std::function<std::unique_ptr<EntryDecoder>()> &next,
+                                const std::function<void(EntryDecoder &)> &onEnd, size_t together) {
+    constexpr size_t kTogether = 4;
+    together = std::clamp<size_t>(together, 1, kTogether);
+    std::vector<std::unique_ptr<EntryDecoder>> active;
+    bool more = true;
+    for (;;) {
+        while (more && active.size() < together) {
+            std::unique_ptr<EntryDecoder> d = next();
+            if (d)
+                active.push_back(std::move(d));
+            else
+                more = false;
+        }
+        if (active.empty())
+            return;
+        TradCipher *ciphers[kTogether];
+        quint8 *blocks[kTogether];
+        size_t sizes[kTogether];
+        size_t count = 0, common = SIZE_MAX;
+        for (const auto &d : active) {
+            quint8 *block = nullptr;
+            size_t size = 0;
+            d->Next(block, size);
+            if (TradCipher *c = d->Cipher()) {
+                ciphers[count] = c;
+                blocks[count] = block;
+                sizes[count] = size;
+                common = std::min(common, size);
+                ++count;
+            }
+        }
+        switch (count) {
+        case 4: DecipherTogether<4>(ciphers, blocks, common); break;
+        case 3: DecipherTogether<3>(ciphers, blocks, common); break;
+        case 2: DecipherTogether<2>(ciphers, blocks, common); break;
+        case 1: DecipherTogether<1>(ciphers, blocks, common); break;
+        default: break;
+        }
+        for (size_t s = 0; s < count; ++s)
+            ciphers[s]->Decrypt(blocks[s] + common, sizes[s] - common);
+        for (auto &d : active) {
+            d->Consume();
+            if (d->Ended()) {
+                d->Finish();
+                onEnd(*d);
+                d.reset();
+            }
+        }
+        active.erase(std::remove(active.begin(), active.end(), nullptr), active.end());
+    }
+}
+
+qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password, const Sink &sink, char *into) {
     CheckPassword(password, fileName_);
     const ZipEntry e = Entry(index);
     if (e.size > limits_.maxEntrySize)
@@ -1064,12 +1329,18 @@ qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
         ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
          !zip_encryption_method_supported(st.encryption_method, 0)))
         throw EZipError(Tr("The entry %1 of %2 uses a method that cannot be read.").arg(e.name, fileName_));
-    const bool plainOrTraditional = !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
-                                    st.encryption_method == ZIP_EM_NONE ||
-                                    st.encryption_method == ZIP_EM_TRAD_PKWARE;
-    if ((st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE) &&
-        plainOrTraditional)
-        return DecodeEntryTo(index, e, st.mtime, password, sink, into);
+    if (DecodesItself(index)) {
+        qint64 total = 0;
+        bool given = false;
+        DecodeTogether(
+            [&]() -> std::unique_ptr<EntryDecoder> {
+                if (std::exchange(given, true))
+                    return nullptr;
+                return std::make_unique<EntryDecoder>(*this, index, password, sink, into);
+            },
+            [&](EntryDecoder &d) { total = d.Total(); });
+        return total;
+    }
     zip_file_t *file = zip_fopen_index_encrypted(
         Handle(), zip_uint64_t(index), 0, password.isEmpty() ? nullptr : password.constData());
     if (!file)
@@ -1116,158 +1387,6 @@ qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
     return total;
 }
 
-namespace {
-
-// The byte an encryption header ends with when its entry has a data
-// descriptor: the high byte of the DOS modification time, which libzip
-// gives back as local time.
-quint8 DosTimeCheckByte(time_t mtime) {
-    struct tm local {};
-    if (!localtime_r(&mtime, &local))
-        return 0;
-    return quint8((local.tm_hour << 3) | (local.tm_min >> 3));
-}
-
-struct ZipFileCloser {
-    zip_file_t *file;
-    ~ZipFileCloser() { zip_fclose(file); }
-};
-
-struct InflateEnder {
-    z_stream *zs = nullptr;
-    ~InflateEnder() {
-        if (zs)
-            inflateEnd(zs);
-    }
-};
-
-} // namespace
-
-qint64 ZipArchive::DecodeEntryTo(qint64 index, const ZipEntry &e, qint64 mtime, const QByteArray &password,
-                                 const std::function<void(const char *, qint64)> &sink, char *into) {
-    const auto damaged = [&](int code) {
-        return Tr("The entry %1 of %2 is damaged or the password is wrong: %3")
-            .arg(e.name, fileName_, LibzipMessage(code));
-    };
-    if (e.encrypted && password.isEmpty())
-        throw EZipError(damaged(ZIP_ER_NOPASSWD));
-    zip_file_t *file = zip_fopen_index(Handle(), zip_uint64_t(index), ZIP_FL_ENCRYPTED);
-    if (!file)
-        Fail(Tr("Cannot open the entry %1").arg(e.name));
-    const ZipFileCloser closer{file};
-    // Exactly N bytes of the stored data, fewer only at its end; -1 on an error.
-    const auto readRaw = [file](char *to, qint64 n) -> qint64 {
-        qint64 got = 0;
-        while (got < n) {
-            const zip_int64_t r = zip_fread(file, to + got, zip_uint64_t(n - got));
-            if (r < 0)
-                return -1;
-            if (r == 0)
-                break;
-            got += r;
-        }
-        return got;
-    };
-
-    qint64 rawLeft = e.compressedSize;
-    std::optional<TradCipher> cipher;
-    if (e.encrypted) {
-        std::array<quint8, kCipherHeaderSize> header{};
-        if (rawLeft < kCipherHeaderSize ||
-            readRaw(reinterpret_cast<char *>(header.data()), kCipherHeaderSize) != kCipherHeaderSize)
-            throw EZipError(damaged(ZIP_ER_EOF));
-        rawLeft -= kCipherHeaderSize;
-        cipher.emplace(password);
-        cipher->Decrypt(header.data(), header.size());
-        // Writers end the header with the checksum's high byte, or with the
-        // time's when the entry has a data descriptor; either will do, the
-        // checksum decides in the end.
-        const quint8 check = header[kCipherHeaderSize - 1];
-        if (check != quint8(e.crc >> 24) && check != DosTimeCheckByte(time_t(mtime)))
-            throw EZipError(damaged(ZIP_ER_WRONGPASSWD));
-    }
-
-    // Into a caller's buffer of the declared size the data goes directly;
-    // past it, a byte more is asked for to find out whether the entry lies
-    // about its size.
-    QByteArray block(into ? 1 : kReadBlock, Qt::Uninitialized);
-    QByteArray raw;
-    quint32 crc = 0;
-    qint64 total = 0;
-    QString failure;
-    const auto deliver = [&](const char *at, qint64 n) {
-        crc = Crc32(crc, at, n);
-        total += n;
-        if (sink)
-            sink(at, n);
-    };
-    const QString larger = Tr("The entry %1 of %2 is larger than declared.").arg(e.name, fileName_);
-    if (e.stored) {
-        if (rawLeft > e.size)
-            failure = larger;
-        if (!into)
-            raw.resize(kReadBlock);
-        while (failure.isEmpty() && rawLeft > 0) {
-            char *at = into ? into + total : raw.data();
-            const qint64 want = std::min(kReadBlock, rawLeft);
-            if (readRaw(at, want) != want) {
-                failure = damaged(ZIP_ER_EOF);
-                break;
-            }
-            rawLeft -= want;
-            if (cipher)
-                cipher->Decrypt(reinterpret_cast<quint8 *>(at), size_t(want));
-            deliver(at, want);
-        }
-    } else {
-        z_stream zs{};
-        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-            throw EZipError(damaged(ZIP_ER_MEMORY));
-        const InflateEnder ender{&zs};
-        raw.resize(kReadBlock);
-        for (bool ended = false; !ended && failure.isEmpty();) {
-            if (zs.avail_in == 0) {
-                const qint64 want = std::min(kReadBlock, rawLeft);
-                if (want == 0 || readRaw(raw.data(), want) != want) {
-                    failure = damaged(want == 0 ? ZIP_ER_COMPRESSED_DATA : ZIP_ER_EOF);
-                    break;
-                }
-                rawLeft -= want;
-                if (cipher)
-                    cipher->Decrypt(reinterpret_cast<quint8 *>(raw.data()), size_t(want));
-                zs.next_in = reinterpret_cast<Bytef *>(raw.data());
-                zs.avail_in = uInt(want);
-            }
-            const bool direct = into != nullptr && total < e.size;
-            char *at = direct ? into + total : block.data();
-            const qint64 room = direct ? std::min(kReadBlock, e.size - total) : block.size();
-            zs.next_out = reinterpret_cast<Bytef *>(at);
-            zs.avail_out = uInt(room);
-            const int r = inflate(&zs, Z_NO_FLUSH);
-            const qint64 n = room - qint64(zs.avail_out);
-            if (r == Z_STREAM_END)
-                ended = true;
-            else if (r != Z_OK && r != Z_BUF_ERROR) {
-                failure = damaged(ZIP_ER_COMPRESSED_DATA);
-                break;
-            }
-            // Inflating stops at the declared size: more data is a lie, not a bonus.
-            if (total + n > e.size) {
-                failure = larger;
-                break;
-            }
-            deliver(at, n);
-        }
-    }
-    if (failure.isEmpty() && total != e.size)
-        failure = Tr("The entry %1 of %2 is shorter than declared.").arg(e.name, fileName_);
-    if (failure.isEmpty() && crc != e.crc)
-        failure = damaged(ZIP_ER_CRC);
-    if (!failure.isEmpty())
-        throw EZipError(failure);
-    return total;
-}
-
 QByteArray ZipArchive::ReadEntry(qint64 index, const QByteArray &password) {
     const ZipEntry e = Entry(index);
     if (e.size > std::min(limits_.maxEntrySize, kMaxInMemoryEntry))
@@ -1305,8 +1424,18 @@ void ZipArchive::Test(const QByteArray &password) {
         total += e.size;
     if (total > limits_.maxTotalSize)
         throw EZipError(Tr("The archive %1 unpacks to more than allowed.").arg(fileName_));
-    for (qint64 i = 0; i < entries.size(); ++i)
-        ReadEntryTo(i, password, {});
+    CheckPassword(password, fileName_);
+    qint64 next = 0;
+    DecodeTogether(
+        [&]() -> std::unique_ptr<EntryDecoder> {
+            for (; next < entries.size(); ++next) {
+                if (DecodesItself(next))
+                    return std::make_unique<EntryDecoder>(*this, next++, password, Sink{});
+                ReadEntryTo(next, password, {});
+            }
+            return nullptr;
+        },
+        [](EntryDecoder &) {});
 }
 
 QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &options) {
@@ -1354,41 +1483,82 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
         Report(ZipProgressKind::TotalSize, total);
     }
 
+    // Several files are written at once (see DecodeTogether), unless two
+    // entries would land on the same file: then one after the other, so
+    // the later one wins (or is skipped) as it always did.
+    QSet<QString> targets;
+    bool clash = false;
+    for (const Planned &p : plan) {
+        if (p.isFolder)
+            continue;
+        clash = clash || targets.contains(p.relative);
+        targets.insert(p.relative);
+    }
+    CheckPassword(options.password, fileName_);
     // A failure part way takes back the files this call wrote.
     QStringList written;
+    struct Writing {
+        QString target;
+        std::unique_ptr<AtomicFile> out;
+    };
+    std::map<qint64, Writing> open;
+    const auto done = [&](qint64 index, const Writing &w) {
+        if (!w.out->commit())
+            throw EZipError(Tr("Cannot write %1: %2").arg(w.target, w.out->errorString()));
+        written << w.target;
+        Report(ZipProgressKind::BytesDone, entries[index].size);
+    };
     try {
-        for (const Planned &p : plan) {
-            ThrowIfCancelled();
-            const QString target = SafeTargetPath(folder, p.relative);
-            if (target.isEmpty())
-                throw EZipError(Tr("The entry %1 of %2 would land outside %3.")
-                                    .arg(p.relative, fileName_, folder));
-            if (p.isFolder) {
-                if (!QDir().mkpath(target))
-                    throw EZipError(Tr("Cannot create the folder %1.").arg(target));
-                continue;
-            }
-            if (!options.overwrite && QFileInfo::exists(target)) {
-                Report(ZipProgressKind::BytesDone, entries[p.index].size);
-                continue;
-            }
-            const QString parent = QFileInfo(target).path();
-            if (!QDir().mkpath(parent) || SafeTargetPath(folder, p.relative) != target)
-                throw EZipError(Tr("Cannot create the folder %1.").arg(parent));
-            AtomicFile out(target);
-            if (!out.open(QIODevice::WriteOnly))
-                throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
-            ReadEntryTo(p.index, options.password, [&](const char *bytes, qint64 n) {
-                ThrowIfCancelled();
-                if (out.write(bytes, n) != n)
-                    throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
-            });
-            if (!out.commit())
-                throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
-            written << target;
-            Report(ZipProgressKind::BytesDone, entries[p.index].size);
-        }
+        size_t at = 0;
+        DecodeTogether(
+            [&]() -> std::unique_ptr<EntryDecoder> {
+                while (at < plan.size()) {
+                    const Planned &p = plan[at++];
+                    ThrowIfCancelled();
+                    const QString target = SafeTargetPath(folder, p.relative);
+                    if (target.isEmpty())
+                        throw EZipError(Tr("The entry %1 of %2 would land outside %3.")
+                                            .arg(p.relative, fileName_, folder));
+                    if (p.isFolder) {
+                        if (!QDir().mkpath(target))
+                            throw EZipError(Tr("Cannot create the folder %1.").arg(target));
+                        continue;
+                    }
+                    if (!options.overwrite && QFileInfo::exists(target)) {
+                        Report(ZipProgressKind::BytesDone, entries[p.index].size);
+                        continue;
+                    }
+                    const QString parent = QFileInfo(target).path();
+                    if (!QDir().mkpath(parent) || SafeTargetPath(folder, p.relative) != target)
+                        throw EZipError(Tr("Cannot create the folder %1.").arg(parent));
+                    Writing w{target, std::make_unique<AtomicFile>(target)};
+                    if (!w.out->open(QIODevice::WriteOnly))
+                        throw EZipError(Tr("Cannot write %1: %2").arg(target, w.out->errorString()));
+                    AtomicFile *file = w.out.get();
+                    Sink sink = [this, file, target](const char *bytes, qint64 n) {
+                        ThrowIfCancelled();
+                        if (file->write(bytes, n) != n)
+                            throw EZipError(Tr("Cannot write %1: %2").arg(target, file->errorString()));
+                    };
+                    if (!DecodesItself(p.index)) {
+                        ReadEntryTo(p.index, options.password, sink);
+                        done(p.index, w);
+                        continue;
+                    }
+                    auto decoder = std::make_unique<EntryDecoder>(*this, p.index, options.password, sink);
+                    open[p.index] = std::move(w);
+                    return decoder;
+                }
+                return nullptr;
+            },
+            [&](EntryDecoder &d) {
+                const auto it = open.find(d.Index());
+                done(d.Index(), it->second);
+                open.erase(it);
+            },
+            clash ? 1 : 4);
     } catch (...) {
+        open.clear();
         for (const QString &file : written)
             QFile::remove(file);
         throw;

@@ -161,16 +161,20 @@ private:
     // says and encrypted, to be written as it is.
     // Returns the entry's index.
     quint64 AddSource(zip_source *source, const QString &entryName, bool encrypted, ZipMethod method);
+    using Sink = std::function<void(const char *, qint64)>;
     // Reads an entry to its end, checked against its declared size and
     // checksum; the data goes to Sink, or straight into Into (a buffer of
     // the declared size) when given.
-    qint64 ReadEntryTo(qint64 index, const QByteArray &password,
-                       const std::function<void(const char *, qint64)> &sink, char *into = nullptr);
-    // ReadEntryTo for stored and deflated entries, plain or with
-    // traditional encryption: libzip hands over the stored bytes, we
-    // decipher, inflate and check them.
-    qint64 DecodeEntryTo(qint64 index, const ZipEntry &entry, qint64 mtime, const QByteArray &password,
-                         const std::function<void(const char *, qint64)> &sink, char *into);
+    qint64 ReadEntryTo(qint64 index, const QByteArray &password, const Sink &sink, char *into = nullptr);
+    // Stored and deflated entries, plain or with traditional encryption,
+    // are decoded here (libzip hands over the stored bytes), the others
+    // by libzip.
+    class EntryDecoder;
+    bool DecodesItself(qint64 index) const;
+    // Runs the decoders Next gives until it gives none, Together of them
+    // at a time; OnEnd hears of each that has ended and passed its checks.
+    void DecodeTogether(const std::function<std::unique_ptr<EntryDecoder>()> &next,
+                        const std::function<void(EntryDecoder &)> &onEnd, size_t together = 4);
     // Refuses an archive whose entries' data ranges overlap (a bomb that
     // points many entries at one stream). Checked once.
     void CheckEntryRanges();
