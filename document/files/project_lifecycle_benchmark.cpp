@@ -125,9 +125,11 @@ struct Book : Workspace {
             if (auto *p = dynamic_cast<TFBImageObject *>(r->Layer.get()); p && p->AssignSource(photo))
                 ++placed;
         }
-        // Pictures beyond the style's picture boxes go onto the middle spreads.
-        for (size_t i = 1; placed < kPhotos && i + 1 < edit->Spreads.size(); ++i) {
-            auto &s = static_cast<TFBDoublePage &>(*edit->Spreads[i]);
+        // Pictures beyond the style's picture boxes go onto the middle spreads,
+        // one each round.
+        const size_t middle = edit->Spreads.size() - 2;
+        for (size_t k = 0; placed < kPhotos && middle > 0 && k < size_t(kPhotos); ++k) {
+            auto &s = static_cast<TFBDoublePage &>(*edit->Spreads[1 + k % middle]);
             auto r = std::make_unique<TFBObjectIni>(edit.get(), QString(), otImage, -1, s.Left.get());
             TFBObjectIni &ref = *r;
             ref.WriteValue(QStringLiteral("position"), QStringLiteral("60;60;80;60;0"));
@@ -243,7 +245,7 @@ void BM_OpenInOwnProcess(benchmark::State &state) {
         env.insert(QLatin1String(kOpenReport), reportFile);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^BM_OpenOnlyChild$")});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^BM_OpenOnlyChild/")});
         QFile report(reportFile);
         if (!child.waitForFinished(600000) || child.exitCode() != 0 || !report.open(QIODevice::ReadOnly)) {
             state.SkipWithError("the child did not open the project");
