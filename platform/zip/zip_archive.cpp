@@ -1100,7 +1100,7 @@ public:
             archive.Fail(Tr("Cannot read entry %1").arg(index));
         if (e_.encrypted && password.isEmpty())
             throw EZipError(Damaged(ZIP_ER_NOPASSWD));
-        file_ = zip_fopen_index(archive.Handle(), zip_uint64_t(index), ZIP_FL_ENCRYPTED);
+        file_.reset(zip_fopen_index(archive.Handle(), zip_uint64_t(index), ZIP_FL_ENCRYPTED));
         if (!file_)
             archive.Fail(Tr("Cannot open the entry %1").arg(e_.name));
         rawLeft_ = e_.compressedSize;
@@ -1129,17 +1129,11 @@ public:
             if (!into_)
                 raw_.resize(kReadBlock);
         } else {
-            if (inflateInit2(&zs_, -MAX_WBITS) != Z_OK)
+            if (inflateInit2(&zs_.zs, -MAX_WBITS) != Z_OK)
                 throw EZipError(Damaged(ZIP_ER_MEMORY));
-            zsOpen_ = true;
+            zs_.open = true;
             raw_.resize(kReadBlock);
         }
-    }
-    ~EntryDecoder() {
-        if (zsOpen_)
-            inflateEnd(&zs_);
-        if (file_)
-            zip_fclose(file_);
     }
     EntryDecoder(const EntryDecoder &) = delete;
     EntryDecoder &operator=(const EntryDecoder &) = delete;
@@ -1172,16 +1166,16 @@ public:
             ended_ = rawLeft_ == 0;
             return;
         }
-        zs_.next_in = reinterpret_cast<Bytef *>(pending_);
-        zs_.avail_in = uInt(pendingSize_);
+        zs_.zs.next_in = reinterpret_cast<Bytef *>(pending_);
+        zs_.zs.avail_in = uInt(pendingSize_);
         while (!ended_) {
             const bool direct = into_ != nullptr && total_ < e_.size;
             char *at = direct ? into_ + total_ : block_.data();
             const qint64 room = direct ? std::min(kReadBlock, e_.size - total_) : block_.size();
-            zs_.next_out = reinterpret_cast<Bytef *>(at);
-            zs_.avail_out = uInt(room);
-            const int r = inflate(&zs_, Z_NO_FLUSH);
-            const qint64 n = room - qint64(zs_.avail_out);
+            zs_.zs.next_out = reinterpret_cast<Bytef *>(at);
+            zs_.zs.avail_out = uInt(room);
+            const int r = inflate(&zs_.zs, Z_NO_FLUSH);
+            const qint64 n = room - qint64(zs_.zs.avail_out);
             if (r == Z_STREAM_END)
                 ended_ = true;
             else if (r != Z_OK && r != Z_BUF_ERROR)
@@ -1190,7 +1184,7 @@ public:
             if (total_ + n > e_.size)
                 throw EZipError(Larger());
             Deliver(at, n);
-            if (r == Z_BUF_ERROR || (zs_.avail_in == 0 && zs_.avail_out != 0))
+            if (r == Z_BUF_ERROR || (zs_.zs.avail_in == 0 && zs_.zs.avail_out != 0))
                 break;
         }
     }
@@ -1216,7 +1210,7 @@ private:
     qint64 ReadRaw(char *to, qint64 n) {
         qint64 got = 0;
         while (got < n) {
-            const zip_int64_t r = zip_fread(file_, to + got, zip_uint64_t(n - got));
+            const zip_int64_t r = zip_fread(file_.get(), to + got, zip_uint64_t(n - got));
             if (r < 0)
                 return -1;
             if (r == 0)
@@ -1237,10 +1231,21 @@ private:
     Sink sink_;
     char *into_;
     ZipEntry e_;
-    zip_file_t *file_ = nullptr;
+    // Members that clean up after themselves: the constructor may throw.
+    struct FileCloser {
+        void operator()(zip_file_t *file) const { zip_fclose(file); }
+    };
+    struct Inflater {
+        z_stream zs{};
+        bool open = false;
+        ~Inflater() {
+            if (open)
+                inflateEnd(&zs);
+        }
+    };
+    std::unique_ptr<zip_file_t, FileCloser> file_;
     std::optional<TradCipher> cipher_;
-    z_stream zs_{};
-    bool zsOpen_ = false;
+    Inflater zs_;
     QByteArray raw_;
     QByteArray block_;
     char *pending_ = nullptr;

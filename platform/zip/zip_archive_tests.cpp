@@ -685,8 +685,9 @@ TEST_F(ZipArchiveTest, ADamagedByteInAnEncryptedEntryIsAnError) {
             zip.ReadEntry(0, kPassword);
             ADD_FAILURE() << "the damaged entry was read";
         } catch (const EZipError &e) {
-            if (c.method == ZipMethod::Store)
+            if (c.method == ZipMethod::Store) {
                 EXPECT_TRUE(e.Message().contains(QLatin1String("CRC"))) << e.Message().toStdString();
+            }
         }
         EXPECT_THROW(zip.Test(kPassword), EZipError);
         EXPECT_THROW(zip.Extract(Path("out"), {kPassword, true, true, {}}), EZipError);
