@@ -1,7 +1,10 @@
 // Opening a demo photo book of 100 spreads with 300 photographs (3 MP JPEG
 // files, each its own copy) from its single archive, up to the first spread
 // painted into the view. "rss_MiB" is the resident memory after the open,
-// "peak_MiB" the process's peak so far, "archive_MiB" the archive's size.
+// "peak_MiB" the process's peak so far (making the book included),
+// "archive_MiB" the archive's size. BM_OpenInOwnProcess opens the same
+// archive in a new process that does nothing else: "child_peak_MiB" is the
+// memory the open needs, "child_start_peak_MiB" that process's peak before.
 
 #include "core/environment/placeholders.h"
 #include "document/editor/fb_edit.h"
@@ -14,8 +17,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -55,14 +60,15 @@ int PagesFor(int layout) {
     }
 }
 
-struct Book {
+// What opening needs around the editor: the demo edition's library, the
+// user folders and a view to paint into.
+struct Workspace {
     QTemporaryDir dir;
-    QString archive;
     TImage32 image;
     std::unique_ptr<TFBEdit> edit;
     QString error;
 
-    Book() {
+    Workspace() {
         const QString lib = QCoreApplication::applicationDirPath() + QStringLiteral("/lib");
         if (!QFileInfo(lib + QStringLiteral("/00/210/format.data")).isFile()) {
             error = QStringLiteral("the demo edition is not built");
@@ -76,7 +82,25 @@ struct Book {
         RegisterVirtualPath(QStringLiteral("wtmp"), dir.filePath(QStringLiteral("wtmp")), vpCreate);
         image.SetViewportSize(QSize(1200, 800));
         edit = std::make_unique<TFBEdit>(&image, &image.Layers());
+    }
 
+    // Opens Archive and paints its first spread into Target.
+    bool OpenAndPaint(const QString &archive, Bitmap32 &target) {
+        TZuNewData d;
+        d.FileName = archive;
+        if (!edit->LoadProject(d))
+            return false;
+        image.PaintTo(target, QRect(0, 0, target.Width(), target.Height()));
+        return true;
+    }
+};
+
+struct Book : Workspace {
+    QString archive;
+
+    Book() {
+        if (!error.isEmpty())
+            return;
         TZuNewData d;
         d.ProductCode = QStringLiteral("00");
         d.Format = 210;
@@ -101,9 +125,11 @@ struct Book {
             if (auto *p = dynamic_cast<TFBImageObject *>(r->Layer.get()); p && p->AssignSource(photo))
                 ++placed;
         }
-        // Pictures beyond the style's picture boxes go onto the middle spreads.
-        for (size_t i = 1; placed < kPhotos && i + 1 < edit->Spreads.size(); ++i) {
-            auto &s = static_cast<TFBDoublePage &>(*edit->Spreads[i]);
+        // Pictures beyond the style's picture boxes go onto the middle spreads,
+        // one each round.
+        const size_t middle = edit->Spreads.size() - 2;
+        for (size_t k = 0; placed < kPhotos && middle > 0 && k < size_t(kPhotos); ++k) {
+            auto &s = static_cast<TFBDoublePage &>(*edit->Spreads[1 + k % middle]);
             auto r = std::make_unique<TFBObjectIni>(edit.get(), QString(), otImage, -1, s.Left.get());
             TFBObjectIni &ref = *r;
             ref.WriteValue(QStringLiteral("position"), QStringLiteral("60;60;80;60;0"));
@@ -154,13 +180,10 @@ void BM_OpenToFirstPaintedSpread(benchmark::State &state) {
     }
     Bitmap32 target(1200, 800);
     for (auto _ : state) {
-        TZuNewData d;
-        d.FileName = b.archive;
-        if (!b.edit->LoadProject(d)) {
+        if (!b.OpenAndPaint(b.archive, target)) {
             state.SkipWithError("load failed");
             return;
         }
-        b.image.PaintTo(target, QRect(0, 0, 1200, 800));
         benchmark::DoNotOptimize(target.ScanLine(0));
     }
     state.counters["spreads"] = double(b.edit->Spreads.size());
@@ -169,5 +192,76 @@ void BM_OpenToFirstPaintedSpread(benchmark::State &state) {
     state.counters["archive_MiB"] = double(QFileInfo(b.archive).size() >> 20);
 }
 BENCHMARK(BM_OpenToFirstPaintedSpread)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The open alone, in a process of its own that does nothing else: this
+// program started again with kOpenOnly naming the archive. It writes the
+// open's time, its memory before and the peak after to kOpenReport.
+constexpr const char *kOpenOnly = "VOLUMBRA_BENCH_OPEN_ONLY";
+constexpr const char *kOpenReport = "VOLUMBRA_BENCH_OPEN_REPORT";
+
+void BM_OpenOnlyChild(benchmark::State &state) {
+    const QString archive = qEnvironmentVariable(kOpenOnly);
+    const long before = StatusMiB("VmHWM:");
+    Workspace w;
+    Bitmap32 target(1200, 800);
+    QElapsedTimer timer;
+    bool opened = false;
+    for (auto _ : state) {
+        timer.start();
+        opened = w.error.isEmpty() && w.OpenAndPaint(archive, target);
+    }
+    const qint64 ms = timer.elapsed();
+    QFile report(qEnvironmentVariable(kOpenReport));
+    if (!opened || !report.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    report.write(QStringLiteral("%1 %2 %3 %4")
+                     .arg(ms)
+                     .arg(before)
+                     .arg(StatusMiB("VmHWM:"))
+                     .arg(w.edit->Spreads.size())
+                     .toUtf8());
+}
+// Registered only in the child.
+const bool kChildRegistered = qEnvironmentVariableIsSet(kOpenOnly) &&
+                              benchmark::RegisterBenchmark("BM_OpenOnlyChild", BM_OpenOnlyChild)->Iterations(1);
+
+void BM_OpenInOwnProcess(benchmark::State &state) {
+    if (qEnvironmentVariableIsSet(kOpenOnly))
+        return;
+    Book &b = TheBook();
+    if (!b.error.isEmpty()) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    const QString reportFile = b.dir.filePath(QStringLiteral("open-report.txt"));
+    QStringList fields;
+    for (auto _ : state) {
+        QFile::remove(reportFile);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kOpenOnly), b.archive);
+        env.insert(QLatin1String(kOpenReport), reportFile);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^BM_OpenOnlyChild/")});
+        QFile report(reportFile);
+        if (!child.waitForFinished(600000) || child.exitCode() != 0 || !report.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the child did not open the project");
+            return;
+        }
+        fields = QString::fromUtf8(report.readAll()).split(QLatin1Char(' '));
+        if (fields.size() != 4) {
+            state.SkipWithError("the child's report is unreadable");
+            return;
+        }
+        state.SetIterationTime(fields[0].toDouble() / 1000.0);
+    }
+    state.counters["spreads"] = fields[3].toDouble();
+    state.counters["child_start_peak_MiB"] = fields[1].toDouble();
+    state.counters["child_peak_MiB"] = fields[2].toDouble();
+}
+BENCHMARK(BM_OpenInOwnProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace

@@ -9,10 +9,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtEndian>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,9 +24,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -92,37 +100,79 @@ struct EntryRange {
     qint64 end = 0;
 };
 
-std::vector<EntryRange> ReadEntryRanges(QFile &file, qint64 count) {
+qint64 U16At(const char *p) { return qint64(qFromLittleEndian<quint16>(p)); }
+qint64 U32At(const char *p) { return qint64(qFromLittleEndian<quint32>(p)); }
+quint64 U64At(const char *p) { return qFromLittleEndian<quint64>(p); }
+
+// The number of entries and the start of the central directory; false when
+// the end records cannot be found or read.
+bool FindCentralDirectory(QFile &file, quint64 &entries, quint64 &dirOffset) {
     const qint64 size = file.size();
     const qint64 tailSize = std::min<qint64>(size, 22 + 0xFFFF);
     if (tailSize < 22 || !file.seek(size - tailSize))
-        return {};
+        return false;
     const QByteArray tail = file.read(tailSize);
-    const auto u16 = [](const char *p) { return qint64(qFromLittleEndian<quint16>(p)); };
-    const auto u32 = [](const char *p) { return qint64(qFromLittleEndian<quint32>(p)); };
-    const auto u64 = [](const char *p) { return qFromLittleEndian<quint64>(p); };
     qsizetype eocd = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
-    while (eocd >= 0 && eocd + 22 + u16(tail.constData() + eocd + 20) > tail.size())
+    while (eocd >= 0 && eocd + 22 + U16At(tail.constData() + eocd + 20) > tail.size())
         eocd = eocd == 0 ? -1 : tail.lastIndexOf(QByteArray("PK\x05\x06", 4), eocd - 1);
     if (eocd < 0)
-        return {};
+        return false;
     const char *e = tail.constData() + eocd;
-    quint64 entries = quint64(u16(e + 10));
-    quint64 dirOffset = quint64(u32(e + 16));
+    entries = quint64(U16At(e + 10));
+    dirOffset = quint64(U32At(e + 16));
     if (entries == 0xFFFF || dirOffset == 0xFFFFFFFF) {
         const qint64 locator = size - tailSize + eocd - 20;
         QByteArray loc;
         if (locator < 0 || !file.seek(locator) || (loc = file.read(20)).size() != 20 || !loc.startsWith("PK\x06\x07"))
-            return {};
+            return false;
         QByteArray end64;
-        const quint64 at = u64(loc.constData() + 8);
+        const quint64 at = U64At(loc.constData() + 8);
         if (at > quint64(size) || !file.seek(qint64(at)) || (end64 = file.read(56)).size() != 56 ||
             !end64.startsWith("PK\x06\x06"))
-            return {};
-        entries = u64(end64.constData() + 32);
-        dirOffset = u64(end64.constData() + 48);
+            return false;
+        entries = U64At(end64.constData() + 32);
+        dirOffset = U64At(end64.constData() + 48);
     }
-    if (entries != quint64(count) || dirOffset > quint64(size) || !file.seek(qint64(dirOffset)))
+    return dirOffset <= quint64(size);
+}
+
+// The compressed size and local header offset of a directory entry (Head:
+// its 46 fixed bytes, Rest: name, extra and comment), from the ZIP64 extra
+// field where the fixed fields read 0xFFFFFFFF.
+void DirectorySizes(const char *head, const QByteArray &rest, quint64 &compressed, quint64 &offset) {
+    const qint64 nameLen = U16At(head + 28), extraLen = U16At(head + 30);
+    compressed = quint64(U32At(head + 20));
+    offset = quint64(U32At(head + 42));
+    const bool bigSize = U32At(head + 24) == 0xFFFFFFFF;
+    for (qint64 x = nameLen; x + 4 <= nameLen + extraLen;) {
+        const qint64 id = U16At(rest.constData() + x), len = U16At(rest.constData() + x + 2);
+        if (id == 0x0001) {
+            qint64 at = x + 4;
+            const auto next = [&](quint64 &value) {
+                if (at + 8 <= x + 4 + len && at + 8 <= nameLen + extraLen) {
+                    value = U64At(rest.constData() + at);
+                    at += 8;
+                }
+            };
+            quint64 ignored = 0;
+            if (bigSize)
+                next(ignored);
+            if (compressed == 0xFFFFFFFF)
+                next(compressed);
+            if (offset == 0xFFFFFFFF)
+                next(offset);
+        }
+        x += 4 + len;
+    }
+}
+
+std::vector<EntryRange> ReadEntryRanges(QFile &file, qint64 count) {
+    const qint64 size = file.size();
+    const auto u16 = U16At;
+    quint64 entries = 0, dirOffset = 0;
+    if (!FindCentralDirectory(file, entries, dirOffset))
+        return {};
+    if (entries != quint64(count) || !file.seek(qint64(dirOffset)))
         return {};
     std::vector<EntryRange> ranges;
     ranges.reserve(size_t(count));
@@ -135,28 +185,8 @@ std::vector<EntryRange> ReadEntryRanges(QFile &file, qint64 count) {
         const QByteArray rest = file.read(nameLen + extraLen + commentLen);
         if (rest.size() != nameLen + extraLen + commentLen)
             return {};
-        quint64 compressed = quint64(u32(h + 20)), offset = quint64(u32(h + 42));
-        const bool bigSize = u32(h + 24) == 0xFFFFFFFF;
-        for (qint64 x = nameLen; x + 4 <= nameLen + extraLen;) {
-            const qint64 id = u16(rest.constData() + x), len = u16(rest.constData() + x + 2);
-            if (id == 0x0001) {
-                qint64 at = x + 4;
-                const auto next = [&](quint64 &value) {
-                    if (at + 8 <= x + 4 + len && at + 8 <= nameLen + extraLen) {
-                        value = u64(rest.constData() + at);
-                        at += 8;
-                    }
-                };
-                quint64 ignored = 0;
-                if (bigSize)
-                    next(ignored);
-                if (compressed == 0xFFFFFFFF)
-                    next(compressed);
-                if (offset == 0xFFFFFFFF)
-                    next(offset);
-            }
-            x += 4 + len;
-        }
+        quint64 compressed = 0, offset = 0;
+        DirectorySizes(h, rest, compressed, offset);
         const qint64 back = file.pos();
         QByteArray local;
         if (offset > quint64(size) || compressed > quint64(size) || !file.seek(qint64(offset)) ||
@@ -177,8 +207,69 @@ namespace {
 // through a file source, and writes the new one through the program's
 // atomic write (an exclusively created temporary file, flushed before the
 // rename and the folder after it) instead of its own temporary file.
+} // namespace
+
+// Stored entries we encrypt pass libzip's checksum layer, which takes the
+// encrypted bytes for the entry's data: their checksum and size would go
+// into the headers. Each such entry leaves here what libzip will have
+// written and what is right, and the archive is mended before it is
+// committed.
+struct ZipStoredFixes {
+    struct Fix {
+        quint32 crc = 0;
+        qint64 size = 0;
+        quint32 writtenCrc = 0;
+        qint64 written = 0;
+    };
+    QHash<QByteArray, Fix> byName;
+};
+
+namespace {
+
+// Sets the right checksum and size of the stored entries we encrypted in
+// the archive Out; false when the archive cannot be read back as written.
+bool MendStoredEntries(QFile &out, const ZipStoredFixes &fixes) {
+    if (fixes.byName.isEmpty())
+        return true;
+    quint64 entries = 0, dirOffset = 0;
+    if (!out.flush() || !FindCentralDirectory(out, entries, dirOffset) || !out.seek(qint64(dirOffset)))
+        return false;
+    const auto put32 = [&out](qint64 at, quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        return out.seek(at) && out.write(bytes, 4) == 4;
+    };
+    for (quint64 i = 0; i < entries; ++i) {
+        const qint64 at = out.pos();
+        const QByteArray head = out.read(46);
+        if (head.size() != 46 || !head.startsWith("PK\x01\x02"))
+            return false;
+        const char *h = head.constData();
+        const qint64 nameLen = U16At(h + 28), restLen = nameLen + U16At(h + 30) + U16At(h + 32);
+        const QByteArray rest = out.read(restLen);
+        if (rest.size() != restLen)
+            return false;
+        const qint64 next = out.pos();
+        const auto fix = fixes.byName.constFind(rest.left(nameLen));
+        if (fix == fixes.byName.cend() || U16At(h + 10) != ZIP_CM_STORE || !(U16At(h + 8) & 1) ||
+            quint32(U32At(h + 16)) != fix->writtenCrc || U32At(h + 24) != fix->written)
+            continue;
+        quint64 compressed = 0, offset = 0;
+        DirectorySizes(h, rest, compressed, offset);
+        QByteArray local;
+        if (!out.seek(qint64(offset)) || (local = out.read(30)).size() != 30 || !local.startsWith("PK\x03\x04") ||
+            quint32(U32At(local.constData() + 14)) != fix->writtenCrc || U32At(local.constData() + 22) != fix->written)
+            return false;
+        if (!put32(qint64(offset) + 14, fix->crc) || !put32(qint64(offset) + 22, quint32(fix->size)) ||
+            !put32(at + 16, fix->crc) || !put32(at + 24, quint32(fix->size)) || !out.seek(next))
+            return false;
+    }
+    return out.flush();
+}
+
 struct WriteSource {
     zip_source_t *reader = nullptr; // the existing archive, when there is one
+    std::shared_ptr<ZipStoredFixes> fixes;
     QString target;
     QString temp; // the new archive while it is written
     std::unique_ptr<QFile> out;
@@ -284,7 +375,8 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
     case ZIP_SOURCE_TELL_WRITE:
         return ws.out ? zip_int64_t(ws.out->pos()) : -1;
     case ZIP_SOURCE_COMMIT_WRITE:
-        if (!ws.out || !CommitAtomicTemp(*ws.out, ws.temp, ws.target, nullptr)) {
+        if (!ws.out || (ws.fixes && !MendStoredEntries(*ws.out, *ws.fixes)) ||
+            !CommitAtomicTemp(*ws.out, ws.temp, ws.target, nullptr)) {
             ws.Discard();
             ws.Fail(ZIP_ER_WRITE, EIO);
             return -1;
@@ -308,8 +400,9 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
 }
 
 // Opens a writable archive over WriteSource; null and Code when it fails.
-zip *OpenForWriting(const QString &fileName, int flags, int &code) {
+zip *OpenForWriting(const QString &fileName, int flags, const std::shared_ptr<ZipStoredFixes> &fixes, int &code) {
     auto *ws = new WriteSource;
+    ws->fixes = fixes;
     zip_error_init(&ws->error);
     ws->target = AtomicTargetName(fileName);
     zip_error_t error;
@@ -338,6 +431,327 @@ zip *OpenForWriting(const QString &fileName, int flags, int &code) {
 
 } // namespace
 
+// Traditional PKWARE encryption of our own, table-driven: libzip 1.7 runs
+// each byte through a call of zlib's crc32(), which made writing and
+// reading a project archive take many times as long as copying its files.
+// Entries we encrypt reach libzip already deflated and encrypted (it copies
+// them as they are); entries we read come from libzip as stored.
+namespace {
+
+constexpr std::array<quint32, 256> MakeCrcTable() {
+    std::array<quint32, 256> table{};
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+constexpr std::array<quint32, 256> kCrcTable = MakeCrcTable();
+
+// The 12 bytes before an encrypted entry's data.
+constexpr int kCipherHeaderSize = 12;
+
+class TradCipher {
+public:
+    TradCipher() = default;
+    explicit TradCipher(const QByteArray &password) {
+        for (char c : password)
+            Update(quint8(c));
+    }
+    void Encrypt(quint8 *bytes, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const quint8 plain = bytes[i];
+            bytes[i] = plain ^ StreamByte();
+            Update(plain);
+        }
+    }
+    void Decrypt(quint8 *bytes, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            bytes[i] = DecryptByte(bytes[i]);
+    }
+    quint8 DecryptByte(quint8 enciphered) {
+        const quint8 plain = enciphered ^ StreamByte();
+        Update(plain);
+        return plain;
+    }
+
+private:
+    static quint32 Crc(quint32 crc, quint8 b) { return kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8); }
+    void Update(quint8 plain) {
+        k0_ = Crc(k0_, plain);
+        k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
+        k2_ = Crc(k2_, quint8(k1_ >> 24));
+    }
+    quint8 StreamByte() const {
+        const quint32 t = (k2_ & 0xFFFF) | 2;
+        return quint8((t * (t ^ 1)) >> 8);
+    }
+
+    quint32 k0_ = 0x12345678u;
+    quint32 k1_ = 0x23456789u;
+    quint32 k2_ = 0x34567890u;
+};
+
+quint32 Crc32(quint32 crc, const char *bytes, qint64 n) {
+    while (n > 0) {
+        const uInt step = uInt(std::min<qint64>(n, qint64(1) << 30));
+        crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(bytes), step));
+        bytes += step;
+        n -= step;
+    }
+    return crc;
+}
+
+// A libzip source that yields an entry deflated (or stored) and encrypted,
+// with the sizes and checksum libzip needs to write it without touching
+// it. The checksum goes into the encryption header ahead of the data, so
+// a file is read twice: once for it, once to deflate and encrypt (the
+// second read comes from the page cache). A file that changes in between
+// fails the write instead of giving an entry that does not check.
+struct EncryptingSource {
+    std::shared_ptr<ZipStoredFixes> fixes;
+    QByteArray name;         // as stored
+    bool fromFile = false;   // read File, or Data
+    QString file;
+    QByteArray data;
+    QByteArray password;
+    bool deflated = true;
+    qint64 size = 0;         // as known when added; the first read decides
+    time_t mtime = 0;
+    zip_error_t error;
+
+    // One open of the source.
+    QFile in;
+    qint64 dataPos = 0;
+    std::optional<TradCipher> cipher;
+    std::array<quint8, kCipherHeaderSize> header{};
+    int headerDone = kCipherHeaderSize;
+    z_stream zs{};
+    bool zsOpen = false;
+    bool inputDone = false;
+    bool finished = false;
+    QByteArray inBuffer;
+    bool crcKnown = false;
+    quint32 crc = 0;          // of the first read
+    quint32 runningCrc = 0;   // of the second
+    qint64 readBytes = 0;
+    quint32 writtenCrc = 0;   // of what a stored entry gave libzip
+    qint64 written = 0;
+
+    EncryptingSource() { zip_error_init(&error); }
+    ~EncryptingSource() {
+        Close();
+        zip_error_fini(&error);
+    }
+
+    zip_int64_t Fail(int zipCode, int systemCode = 0) {
+        zip_error_set(&error, zipCode, systemCode);
+        return -1;
+    }
+
+    // Up to Max bytes of the entry's plain data from where the read stands.
+    qint64 Input(char *to, qint64 max) {
+        if (!fromFile) {
+            const qint64 n = std::min(max, qint64(data.size()) - dataPos);
+            std::memcpy(to, data.constData() + dataPos, size_t(n));
+            dataPos += n;
+            return n;
+        }
+        return in.read(to, max);
+    }
+
+    bool Rewind() {
+        dataPos = 0;
+        if (!fromFile)
+            return true;
+        in.close();
+        in.setFileName(file);
+        return in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    zip_int64_t Open() {
+        Close();
+        if (!Rewind())
+            return Fail(ZIP_ER_OPEN, EIO);
+        // First read: the checksum and the size.
+        quint32 sum = 0;
+        qint64 total = 0;
+        if (!fromFile) {
+            sum = Crc32(0, data.constData(), data.size());
+            total = data.size();
+        } else {
+            QByteArray block(kReadBlock * 16, Qt::Uninitialized);
+            for (;;) {
+                const qint64 n = in.read(block.data(), block.size());
+                if (n < 0)
+                    return Fail(ZIP_ER_READ, EIO);
+                if (n == 0)
+                    break;
+                sum = Crc32(sum, block.constData(), n);
+                total += n;
+            }
+            if (!Rewind())
+                return Fail(ZIP_ER_OPEN, EIO);
+        }
+        crc = sum;
+        size = total;
+        crcKnown = true;
+        runningCrc = 0;
+        readBytes = 0;
+        writtenCrc = 0;
+        written = 0;
+        inputDone = finished = false;
+        // The header: random bytes, the last one the checksum's high byte
+        // (what readers check the password against when the entry has no
+        // data descriptor, and libzip writes none for data it copies).
+        cipher.emplace(password);
+        quint32 random[3];
+        QRandomGenerator::system()->fillRange(random);
+        std::memcpy(header.data(), random, kCipherHeaderSize);
+        header[kCipherHeaderSize - 1] = quint8(crc >> 24);
+        cipher->Encrypt(header.data(), header.size());
+        headerDone = 0;
+        if (deflated) {
+            zs = z_stream{};
+            if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                return Fail(ZIP_ER_MEMORY);
+            zsOpen = true;
+            inBuffer.resize(kReadBlock);
+        }
+        return 0;
+    }
+
+    // Reads the next block of input, counting it; false on a read error.
+    bool Feed(char *to, qint64 max, qint64 &n) {
+        n = Input(to, max);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            inputDone = true;
+        runningCrc = Crc32(runningCrc, to, n);
+        readBytes += n;
+        return true;
+    }
+
+    zip_int64_t Read(quint8 *out, zip_uint64_t len) {
+        if (!cipher)
+            return Fail(ZIP_ER_INTERNAL);
+        const qint64 want = qint64(std::min<zip_uint64_t>(len, zip_uint64_t(1) << 30));
+        qint64 done = 0;
+        while (headerDone < kCipherHeaderSize && done < want)
+            out[done++] = header[size_t(headerDone++)];
+        const qint64 dataStart = done;
+        if (!deflated) {
+            while (done < want && !inputDone) {
+                qint64 n = 0;
+                if (!Feed(reinterpret_cast<char *>(out + done), want - done, n))
+                    return Fail(ZIP_ER_READ, EIO);
+                done += n;
+            }
+        } else {
+            while (done < want && !finished) {
+                if (zs.avail_in == 0 && !inputDone) {
+                    qint64 n = 0;
+                    if (!Feed(inBuffer.data(), inBuffer.size(), n))
+                        return Fail(ZIP_ER_READ, EIO);
+                    zs.next_in = reinterpret_cast<Bytef *>(inBuffer.data());
+                    zs.avail_in = uInt(n);
+                }
+                zs.next_out = out + done;
+                zs.avail_out = uInt(want - done);
+                const int r = deflate(&zs, inputDone ? Z_FINISH : Z_NO_FLUSH);
+                done = qint64(zs.next_out - out);
+                if (r == Z_STREAM_END)
+                    finished = true;
+                else if (r != Z_OK && r != Z_BUF_ERROR)
+                    return Fail(ZIP_ER_ZLIB, r);
+            }
+        }
+        cipher->Encrypt(out + dataStart, size_t(done - dataStart));
+        const bool atEnd = deflated ? finished : inputDone;
+        if (atEnd && (readBytes != size || runningCrc != crc))
+            return Fail(ZIP_ER_CHANGED);
+        if (!deflated) {
+            writtenCrc = Crc32(writtenCrc, reinterpret_cast<const char *>(out), done);
+            written += done;
+            if (atEnd)
+                fixes->byName.insert(name, {crc, size, writtenCrc, written});
+        }
+        return done;
+    }
+
+    void Close() {
+        if (zsOpen)
+            deflateEnd(&zs);
+        zsOpen = false;
+        in.close();
+        cipher.reset();
+    }
+
+    zip_int64_t Stat(void *data, zip_uint64_t len) {
+        if (len < sizeof(zip_stat_t))
+            return Fail(ZIP_ER_INVAL);
+        auto *st = static_cast<zip_stat_t *>(data);
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        st->size = zip_uint64_t(size);
+        st->comp_method = deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+        st->encryption_method = ZIP_EM_TRAD_PKWARE;
+        st->mtime = mtime;
+        if (crcKnown) {
+            st->valid |= ZIP_STAT_CRC;
+            st->crc = crc;
+        }
+        return zip_int64_t(sizeof(zip_stat_t));
+    }
+};
+
+zip_int64_t EncryptingSourceCallback(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto &s = *static_cast<EncryptingSource *>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_OPEN:
+        return s.Open();
+    case ZIP_SOURCE_READ:
+        return s.Read(static_cast<quint8 *>(data), len);
+    case ZIP_SOURCE_CLOSE:
+        s.Close();
+        return 0;
+    case ZIP_SOURCE_STAT:
+        return s.Stat(data, len);
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s.error, data, len);
+    case ZIP_SOURCE_FREE:
+        delete &s;
+        return 0;
+    default:
+        return s.Fail(ZIP_ER_OPNOTSUPP);
+    }
+}
+
+// Null when libzip cannot make the source (State is freed then).
+zip_source_t *EncryptingSourceCreate(EncryptingSource *state, const std::shared_ptr<ZipStoredFixes> &fixes,
+                                     const QString &entryName, const QByteArray &password, ZipMethod method) {
+    state->fixes = fixes;
+    state->name = entryName.toUtf8();
+    state->password = password;
+    state->deflated = method == ZipMethod::Deflate;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_function_create(EncryptingSourceCallback, state, &error);
+    zip_error_fini(&error);
+    if (!source)
+        delete state;
+    return source;
+}
+
+} // namespace
+
 ZipArchive::ZipArchive(const QString &fileName, OpenMode mode) : fileName_(fileName) {
     writable_ = mode != OpenMode::Read;
     if (mode == OpenMode::Read && !QFileInfo(fileName).isFile())
@@ -345,8 +759,11 @@ ZipArchive::ZipArchive(const QString &fileName, OpenMode mode) : fileName_(fileN
     int code = 0;
     if (mode == OpenMode::Read)
         za_ = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    else
-        za_ = OpenForWriting(fileName, mode == OpenMode::Create ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_CREATE, code);
+    else {
+        storedFixes_ = std::make_shared<ZipStoredFixes>();
+        za_ = OpenForWriting(fileName, mode == OpenMode::Create ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_CREATE,
+                             storedFixes_, code);
+    }
     if (!za_) {
         // A name the directory holds twice is one of the inconsistencies
         // the consistency check refuses.
@@ -454,6 +871,19 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
     if (!QFileInfo(sourceFile).isFile() || !probe.open(QIODevice::ReadOnly))
         throw EZipError(Tr("Cannot read %1 to add it to %2.").arg(sourceFile, fileName_));
     probe.close();
+    const QFileInfo info(sourceFile);
+    // The headers of a stored entry are mended in their 32-bit fields: one
+    // that needs ZIP64 sizes is left to libzip's own encryption.
+    const bool mendable = method == ZipMethod::Deflate || info.size() < qint64(0xFFFFFFFFu) - 2 * kCipherHeaderSize;
+    if (!password.isEmpty() && mendable) {
+        auto *state = new EncryptingSource;
+        state->fromFile = true;
+        state->file = sourceFile;
+        state->size = info.size();
+        state->mtime = time_t(info.lastModified().toSecsSinceEpoch());
+        AddSource(EncryptingSourceCreate(state, storedFixes_, entryName, password, method), entryName, true, method);
+        return;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source =
@@ -464,7 +894,10 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
         throw EZipError(Tr("Cannot read %1: %2").arg(sourceFile, detail));
     }
     zip_error_fini(&error);
-    AddSource(source, entryName, password, method);
+    const zip_uint64_t index = AddSource(source, entryName, false, method);
+    if (!password.isEmpty() &&
+        zip_file_set_encryption(za_, index, ZIP_EM_TRAD_PKWARE, password.constData()) != 0)
+        Fail(Tr("Cannot encrypt %1").arg(entryName));
 }
 
 void ZipArchive::AddData(const QByteArray &data, const QString &entryName,
@@ -472,6 +905,14 @@ void ZipArchive::AddData(const QByteArray &data, const QString &entryName,
     if (!writable_)
         throw EZipError(Tr("The archive %1 is open for reading only.").arg(fileName_));
     CheckPassword(password, fileName_);
+    if (!password.isEmpty()) {
+        auto *state = new EncryptingSource;
+        state->data = data;
+        state->size = data.size();
+        state->mtime = std::time(nullptr);
+        AddSource(EncryptingSourceCreate(state, storedFixes_, entryName, password, method), entryName, true, method);
+        return;
+    }
     // libzip reads the bytes only on commit: it gets its own copy to free.
     // It never frees a buffer of length 0, so an empty entry gets none.
     void *copy = nullptr;
@@ -486,11 +927,12 @@ void ZipArchive::AddData(const QByteArray &data, const QString &entryName,
         std::free(copy);
         Fail(Tr("Cannot add %1").arg(entryName));
     }
-    AddSource(source, entryName, password, method);
+    AddSource(source, entryName, false, method);
 }
 
-void ZipArchive::AddSource(zip_source *source, const QString &entryName,
-                           const QByteArray &password, ZipMethod method) {
+quint64 ZipArchive::AddSource(zip_source *source, const QString &entryName, bool encrypted, ZipMethod method) {
+    if (!source)
+        Fail(Tr("Cannot add %1").arg(entryName));
     const zip_int64_t index = zip_file_add(za_, entryName.toUtf8().constData(), source,
                                            ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -501,9 +943,11 @@ void ZipArchive::AddSource(zip_source *source, const QString &entryName,
                                  method == ZipMethod::Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  0) != 0)
         Fail(Tr("Cannot set the compression of %1").arg(entryName));
-    if (!password.isEmpty() && zip_file_set_encryption(za_, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE,
-                                                       password.constData()) != 0)
+    // Marked encrypted without a password of its own, with a source that
+    // says it is encrypted so: libzip copies the bytes as they are.
+    if (encrypted && zip_file_set_encryption(za_, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, nullptr) != 0)
         Fail(Tr("Cannot encrypt %1").arg(entryName));
+    return quint64(index);
 }
 
 int ZipArchive::AddFolder(const QString &folder, const QByteArray &password,
@@ -611,8 +1055,273 @@ void ZipArchive::Commit() {
     }
 }
 
-qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
-                               const std::function<void(const char *, qint64)> &sink, char *into) {
+namespace {
+
+// The byte an encryption header ends with when its entry has a data
+// descriptor: the high byte of the DOS modification time, which libzip
+// gives back as local time.
+quint8 DosTimeCheckByte(time_t mtime) {
+    struct tm local {};
+    if (!localtime_r(&mtime, &local))
+        return 0;
+    return quint8((local.tm_hour << 3) | (local.tm_min >> 3));
+}
+
+// Deciphers the blocks of several entries together: one entry's bytes
+// depend on each other, so the processor waits on every step; the steps
+// of other entries fill that wait (about three times the speed with four).
+template <int S>
+void DecipherTogether(TradCipher *const *ciphers, quint8 *const *blocks, size_t n) {
+    TradCipher local[S];
+    for (int s = 0; s < S; ++s)
+        local[s] = *ciphers[s];
+    for (size_t i = 0; i < n; ++i)
+        for (int s = 0; s < S; ++s)
+            blocks[s][i] = local[s].DecryptByte(blocks[s][i]);
+    for (int s = 0; s < S; ++s)
+        *ciphers[s] = local[s];
+}
+
+} // namespace
+
+// One entry being decoded: libzip hands over its stored bytes a block at a
+// time; each block is deciphered (with the blocks of other entries, see
+// DecodeTogether), then inflated, counted and checked. Raises EZipError.
+class ZipArchive::EntryDecoder {
+public:
+    EntryDecoder(ZipArchive &archive, qint64 index, const QByteArray &password, Sink sink, char *into = nullptr)
+        : archive_(archive), index_(index), sink_(std::move(sink)), into_(into) {
+        e_ = archive.Entry(index);
+        if (e_.size > archive.limits_.maxEntrySize)
+            throw EZipError(Tr("The entry %1 of %2 is too large.").arg(e_.name, archive.fileName_));
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.Handle(), zip_uint64_t(index), 0, &st) != 0)
+            archive.Fail(Tr("Cannot read entry %1").arg(index));
+        if (e_.encrypted && password.isEmpty())
+            throw EZipError(Damaged(ZIP_ER_NOPASSWD));
+        file_.reset(zip_fopen_index(archive.Handle(), zip_uint64_t(index), ZIP_FL_ENCRYPTED));
+        if (!file_)
+            archive.Fail(Tr("Cannot open the entry %1").arg(e_.name));
+        rawLeft_ = e_.compressedSize;
+        if (e_.encrypted) {
+            std::array<quint8, kCipherHeaderSize> header{};
+            if (rawLeft_ < kCipherHeaderSize ||
+                ReadRaw(reinterpret_cast<char *>(header.data()), kCipherHeaderSize) != kCipherHeaderSize)
+                throw EZipError(Damaged(ZIP_ER_EOF));
+            rawLeft_ -= kCipherHeaderSize;
+            cipher_.emplace(password);
+            cipher_->Decrypt(header.data(), header.size());
+            // Writers end the header with the checksum's high byte, or with
+            // the time's when the entry has a data descriptor; either will
+            // do, the checksum decides in the end.
+            const quint8 check = header[kCipherHeaderSize - 1];
+            if (check != quint8(e_.crc >> 24) && check != DosTimeCheckByte(st.mtime))
+                throw EZipError(Damaged(ZIP_ER_WRONGPASSWD));
+        }
+        // Into a caller's buffer of the declared size the data goes
+        // directly; past it, a byte more is asked for to find out whether
+        // the entry lies about its size.
+        block_.resize(into_ ? 1 : kReadBlock);
+        if (e_.stored) {
+            if (rawLeft_ > e_.size)
+                throw EZipError(Larger());
+            if (!into_)
+                raw_.resize(kReadBlock);
+        } else {
+            if (inflateInit2(&zs_.zs, -MAX_WBITS) != Z_OK)
+                throw EZipError(Damaged(ZIP_ER_MEMORY));
+            zs_.open = true;
+            raw_.resize(kReadBlock);
+        }
+    }
+    EntryDecoder(const EntryDecoder &) = delete;
+    EntryDecoder &operator=(const EntryDecoder &) = delete;
+
+    bool Ended() const { return ended_; }
+    qint64 Index() const { return index_; }
+    qint64 Total() const { return total_; }
+    TradCipher *Cipher() { return cipher_ ? &*cipher_ : nullptr; }
+
+    // Reads the next block of stored bytes; Block and Size: where it lies
+    // (still enciphered), empty when the entry has no more.
+    void Next(quint8 *&block, size_t &size) {
+        const qint64 want = std::min(kReadBlock, rawLeft_);
+        if (want == 0 && !e_.stored)
+            throw EZipError(Damaged(ZIP_ER_COMPRESSED_DATA));
+        char *at = e_.stored && into_ ? into_ + total_ : raw_.data();
+        if (ReadRaw(at, want) != want)
+            throw EZipError(Damaged(ZIP_ER_EOF));
+        rawLeft_ -= want;
+        pending_ = at;
+        pendingSize_ = want;
+        block = reinterpret_cast<quint8 *>(at);
+        size = size_t(want);
+    }
+
+    // Takes the block Next gave, now deciphered.
+    void Consume() {
+        if (e_.stored) {
+            Deliver(pending_, pendingSize_);
+            ended_ = rawLeft_ == 0;
+            return;
+        }
+        zs_.zs.next_in = reinterpret_cast<Bytef *>(pending_);
+        zs_.zs.avail_in = uInt(pendingSize_);
+        while (!ended_) {
+            const bool direct = into_ != nullptr && total_ < e_.size;
+            char *at = direct ? into_ + total_ : block_.data();
+            const qint64 room = direct ? std::min(kReadBlock, e_.size - total_) : block_.size();
+            zs_.zs.next_out = reinterpret_cast<Bytef *>(at);
+            zs_.zs.avail_out = uInt(room);
+            const int r = inflate(&zs_.zs, Z_NO_FLUSH);
+            const qint64 n = room - qint64(zs_.zs.avail_out);
+            if (r == Z_STREAM_END)
+                ended_ = true;
+            else if (r != Z_OK && r != Z_BUF_ERROR)
+                throw EZipError(Damaged(ZIP_ER_COMPRESSED_DATA));
+            // Inflating stops at the declared size: more data is a lie, not a bonus.
+            if (total_ + n > e_.size)
+                throw EZipError(Larger());
+            Deliver(at, n);
+            if (r == Z_BUF_ERROR || (zs_.zs.avail_in == 0 && zs_.zs.avail_out != 0))
+                break;
+        }
+    }
+
+    // The checks once the entry has ended; returns its size.
+    qint64 Finish() {
+        if (total_ != e_.size)
+            throw EZipError(Tr("The entry %1 of %2 is shorter than declared.").arg(e_.name, archive_.fileName_));
+        if (crc_ != e_.crc)
+            throw EZipError(Damaged(ZIP_ER_CRC));
+        return total_;
+    }
+
+private:
+    QString Damaged(int code) const {
+        return Tr("The entry %1 of %2 is damaged or the password is wrong: %3")
+            .arg(e_.name, archive_.fileName_, LibzipMessage(code));
+    }
+    QString Larger() const {
+        return Tr("The entry %1 of %2 is larger than declared.").arg(e_.name, archive_.fileName_);
+    }
+    // Exactly N stored bytes, fewer only at their end; -1 on an error.
+    qint64 ReadRaw(char *to, qint64 n) {
+        qint64 got = 0;
+        while (got < n) {
+            const zip_int64_t r = zip_fread(file_.get(), to + got, zip_uint64_t(n - got));
+            if (r < 0)
+                return -1;
+            if (r == 0)
+                break;
+            got += r;
+        }
+        return got;
+    }
+    void Deliver(const char *at, qint64 n) {
+        crc_ = Crc32(crc_, at, n);
+        total_ += n;
+        if (sink_)
+            sink_(at, n);
+    }
+
+    ZipArchive &archive_;
+    qint64 index_;
+    Sink sink_;
+    char *into_;
+    ZipEntry e_;
+    // Members that clean up after themselves: the constructor may throw.
+    struct FileCloser {
+        void operator()(zip_file_t *file) const { zip_fclose(file); }
+    };
+    struct Inflater {
+        z_stream zs{};
+        bool open = false;
+        ~Inflater() {
+            if (open)
+                inflateEnd(&zs);
+        }
+    };
+    std::unique_ptr<zip_file_t, FileCloser> file_;
+    std::optional<TradCipher> cipher_;
+    Inflater zs_;
+    QByteArray raw_;
+    QByteArray block_;
+    char *pending_ = nullptr;
+    qint64 pendingSize_ = 0;
+    qint64 rawLeft_ = 0;
+    qint64 total_ = 0;
+    quint32 crc_ = 0;
+    bool ended_ = false;
+};
+
+bool ZipArchive::DecodesItself(qint64 index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(Handle(), zip_uint64_t(index), 0, &st) != 0)
+        return false;
+    const bool plainOrTraditional = !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
+                                    st.encryption_method == ZIP_EM_NONE ||
+                                    st.encryption_method == ZIP_EM_TRAD_PKWARE;
+    return (st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE) &&
+           plainOrTraditional;
+}
+
+void ZipArchive::DecodeTogether(const std::function<std::unique_ptr<EntryDecoder>()> &next,
+                                const std::function<void(EntryDecoder &)> &onEnd, size_t together) {
+    constexpr size_t kTogether = 4;
+    together = std::clamp<size_t>(together, 1, kTogether);
+    std::vector<std::unique_ptr<EntryDecoder>> active;
+    bool more = true;
+    for (;;) {
+        while (more && active.size() < together) {
+            std::unique_ptr<EntryDecoder> d = next();
+            if (d)
+                active.push_back(std::move(d));
+            else
+                more = false;
+        }
+        if (active.empty())
+            return;
+        TradCipher *ciphers[kTogether];
+        quint8 *blocks[kTogether];
+        size_t sizes[kTogether];
+        size_t count = 0, common = SIZE_MAX;
+        for (const auto &d : active) {
+            quint8 *block = nullptr;
+            size_t size = 0;
+            d->Next(block, size);
+            if (TradCipher *c = d->Cipher()) {
+                ciphers[count] = c;
+                blocks[count] = block;
+                sizes[count] = size;
+                common = std::min(common, size);
+                ++count;
+            }
+        }
+        switch (count) {
+        case 4: DecipherTogether<4>(ciphers, blocks, common); break;
+        case 3: DecipherTogether<3>(ciphers, blocks, common); break;
+        case 2: DecipherTogether<2>(ciphers, blocks, common); break;
+        case 1: DecipherTogether<1>(ciphers, blocks, common); break;
+        default: break;
+        }
+        for (size_t s = 0; s < count; ++s)
+            ciphers[s]->Decrypt(blocks[s] + common, sizes[s] - common);
+        for (auto &d : active) {
+            d->Consume();
+            if (d->Ended()) {
+                d->Finish();
+                onEnd(*d);
+                d.reset();
+            }
+        }
+        active.erase(std::remove(active.begin(), active.end(), nullptr), active.end());
+    }
+}
+
+qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password, const Sink &sink, char *into) {
     CheckPassword(password, fileName_);
     const ZipEntry e = Entry(index);
     if (e.size > limits_.maxEntrySize)
@@ -625,6 +1334,18 @@ qint64 ZipArchive::ReadEntryTo(qint64 index, const QByteArray &password,
         ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
          !zip_encryption_method_supported(st.encryption_method, 0)))
         throw EZipError(Tr("The entry %1 of %2 uses a method that cannot be read.").arg(e.name, fileName_));
+    if (DecodesItself(index)) {
+        qint64 total = 0;
+        bool given = false;
+        DecodeTogether(
+            [&]() -> std::unique_ptr<EntryDecoder> {
+                if (std::exchange(given, true))
+                    return nullptr;
+                return std::make_unique<EntryDecoder>(*this, index, password, sink, into);
+            },
+            [&](EntryDecoder &d) { total = d.Total(); });
+        return total;
+    }
     zip_file_t *file = zip_fopen_index_encrypted(
         Handle(), zip_uint64_t(index), 0, password.isEmpty() ? nullptr : password.constData());
     if (!file)
@@ -708,8 +1429,18 @@ void ZipArchive::Test(const QByteArray &password) {
         total += e.size;
     if (total > limits_.maxTotalSize)
         throw EZipError(Tr("The archive %1 unpacks to more than allowed.").arg(fileName_));
-    for (qint64 i = 0; i < entries.size(); ++i)
-        ReadEntryTo(i, password, {});
+    CheckPassword(password, fileName_);
+    qint64 next = 0;
+    DecodeTogether(
+        [&]() -> std::unique_ptr<EntryDecoder> {
+            for (; next < entries.size(); ++next) {
+                if (DecodesItself(next))
+                    return std::make_unique<EntryDecoder>(*this, next++, password, Sink{});
+                ReadEntryTo(next, password, {});
+            }
+            return nullptr;
+        },
+        [](EntryDecoder &) {});
 }
 
 QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &options) {
@@ -757,41 +1488,82 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
         Report(ZipProgressKind::TotalSize, total);
     }
 
+    // Several files are written at once (see DecodeTogether), unless two
+    // entries would land on the same file: then one after the other, so
+    // the later one wins (or is skipped) as it always did.
+    QSet<QString> targets;
+    bool clash = false;
+    for (const Planned &p : plan) {
+        if (p.isFolder)
+            continue;
+        clash = clash || targets.contains(p.relative);
+        targets.insert(p.relative);
+    }
+    CheckPassword(options.password, fileName_);
     // A failure part way takes back the files this call wrote.
     QStringList written;
+    struct Writing {
+        QString target;
+        std::unique_ptr<AtomicFile> out;
+    };
+    std::map<qint64, Writing> open;
+    const auto done = [&](qint64 index, const Writing &w) {
+        if (!w.out->commit())
+            throw EZipError(Tr("Cannot write %1: %2").arg(w.target, w.out->errorString()));
+        written << w.target;
+        Report(ZipProgressKind::BytesDone, entries[index].size);
+    };
     try {
-        for (const Planned &p : plan) {
-            ThrowIfCancelled();
-            const QString target = SafeTargetPath(folder, p.relative);
-            if (target.isEmpty())
-                throw EZipError(Tr("The entry %1 of %2 would land outside %3.")
-                                    .arg(p.relative, fileName_, folder));
-            if (p.isFolder) {
-                if (!QDir().mkpath(target))
-                    throw EZipError(Tr("Cannot create the folder %1.").arg(target));
-                continue;
-            }
-            if (!options.overwrite && QFileInfo::exists(target)) {
-                Report(ZipProgressKind::BytesDone, entries[p.index].size);
-                continue;
-            }
-            const QString parent = QFileInfo(target).path();
-            if (!QDir().mkpath(parent) || SafeTargetPath(folder, p.relative) != target)
-                throw EZipError(Tr("Cannot create the folder %1.").arg(parent));
-            AtomicFile out(target);
-            if (!out.open(QIODevice::WriteOnly))
-                throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
-            ReadEntryTo(p.index, options.password, [&](const char *bytes, qint64 n) {
-                ThrowIfCancelled();
-                if (out.write(bytes, n) != n)
-                    throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
-            });
-            if (!out.commit())
-                throw EZipError(Tr("Cannot write %1: %2").arg(target, out.errorString()));
-            written << target;
-            Report(ZipProgressKind::BytesDone, entries[p.index].size);
-        }
+        size_t at = 0;
+        DecodeTogether(
+            [&]() -> std::unique_ptr<EntryDecoder> {
+                while (at < plan.size()) {
+                    const Planned &p = plan[at++];
+                    ThrowIfCancelled();
+                    const QString target = SafeTargetPath(folder, p.relative);
+                    if (target.isEmpty())
+                        throw EZipError(Tr("The entry %1 of %2 would land outside %3.")
+                                            .arg(p.relative, fileName_, folder));
+                    if (p.isFolder) {
+                        if (!QDir().mkpath(target))
+                            throw EZipError(Tr("Cannot create the folder %1.").arg(target));
+                        continue;
+                    }
+                    if (!options.overwrite && QFileInfo::exists(target)) {
+                        Report(ZipProgressKind::BytesDone, entries[p.index].size);
+                        continue;
+                    }
+                    const QString parent = QFileInfo(target).path();
+                    if (!QDir().mkpath(parent) || SafeTargetPath(folder, p.relative) != target)
+                        throw EZipError(Tr("Cannot create the folder %1.").arg(parent));
+                    Writing w{target, std::make_unique<AtomicFile>(target)};
+                    if (!w.out->open(QIODevice::WriteOnly))
+                        throw EZipError(Tr("Cannot write %1: %2").arg(target, w.out->errorString()));
+                    AtomicFile *file = w.out.get();
+                    Sink sink = [this, file, target](const char *bytes, qint64 n) {
+                        ThrowIfCancelled();
+                        if (file->write(bytes, n) != n)
+                            throw EZipError(Tr("Cannot write %1: %2").arg(target, file->errorString()));
+                    };
+                    if (!DecodesItself(p.index)) {
+                        ReadEntryTo(p.index, options.password, sink);
+                        done(p.index, w);
+                        continue;
+                    }
+                    auto decoder = std::make_unique<EntryDecoder>(*this, p.index, options.password, sink);
+                    open[p.index] = std::move(w);
+                    return decoder;
+                }
+                return nullptr;
+            },
+            [&](EntryDecoder &d) {
+                const auto it = open.find(d.Index());
+                done(d.Index(), it->second);
+                open.erase(it);
+            },
+            clash ? 1 : 4);
     } catch (...) {
+        open.clear();
         for (const QString &file : written)
             QFile::remove(file);
         throw;

@@ -31,10 +31,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 struct zip;
 struct zip_source;
+struct ZipStoredFixes;
 
 // Any failure of the ZIP layer: a file that is no archive, a damaged entry,
 // a wrong password, a refused name, a failed write.
@@ -154,14 +156,25 @@ public:
 private:
     zip *Handle() const;
     [[noreturn]] void Fail(const QString &what) const;
-    // Adds the source as an entry (libzip owns it from here, or it is freed).
-    void AddSource(zip_source *source, const QString &entryName, const QByteArray &password,
-                   ZipMethod method);
+    // Adds the source as an entry (libzip owns it from here, or it is
+    // freed); Encrypted: the source yields it deflated or stored as Method
+    // says and encrypted, to be written as it is.
+    // Returns the entry's index.
+    quint64 AddSource(zip_source *source, const QString &entryName, bool encrypted, ZipMethod method);
+    using Sink = std::function<void(const char *, qint64)>;
     // Reads an entry to its end, checked against its declared size and
     // checksum; the data goes to Sink, or straight into Into (a buffer of
     // the declared size) when given.
-    qint64 ReadEntryTo(qint64 index, const QByteArray &password,
-                       const std::function<void(const char *, qint64)> &sink, char *into = nullptr);
+    qint64 ReadEntryTo(qint64 index, const QByteArray &password, const Sink &sink, char *into = nullptr);
+    // Stored and deflated entries, plain or with traditional encryption,
+    // are decoded here (libzip hands over the stored bytes), the others
+    // by libzip.
+    class EntryDecoder;
+    bool DecodesItself(qint64 index) const;
+    // Runs the decoders Next gives until it gives none, Together of them
+    // at a time; OnEnd hears of each that has ended and passed its checks.
+    void DecodeTogether(const std::function<std::unique_ptr<EntryDecoder>()> &next,
+                        const std::function<void(EntryDecoder &)> &onEnd, size_t together = 4);
     // Refuses an archive whose entries' data ranges overlap (a bomb that
     // points many entries at one stream). Checked once.
     void CheckEntryRanges();
@@ -175,4 +188,5 @@ private:
     bool rangesChecked_ = false;
     ZipProgressHandler progress_;
     std::atomic<bool> cancel_{false};
+    std::shared_ptr<ZipStoredFixes> storedFixes_; // shared with the sources of a write
 };

@@ -10,6 +10,8 @@
 
 #include <zlib.h>
 
+#include <vector>
+
 namespace {
 
 // The project-archive password as the labs' tools expect it: Windows-1252 bytes.
@@ -526,6 +528,171 @@ TEST_F(ZipArchiveTest, ReadEntryHoldsTheEntryOnce) {
     });
     ASSERT_GT(growth, 0);
     EXPECT_LT(growth, qint64(size) * 3 / 2); // growing a buffer while reading needed about twice
+}
+
+// Text-like bytes that deflate well, with some noise in them.
+QByteArray Compressible(qsizetype size) {
+    QByteArray b;
+    b.reserve(size);
+    const QByteArray noise = Noise(97);
+    for (int i = 0; b.size() < size; ++i)
+        b += QByteArray("[spread;") + QByteArray::number(i) + "]\r\nposition=40;100;60;80\r\n" + noise.left(i % 7);
+    b.truncate(size);
+    return b;
+}
+
+// Entries we encrypt ourselves, of the sizes that matter (empty, one byte,
+// a read block, more than 4 MiB; stored and deflated, from memory and from
+// files, added anew and added to an archive that is modified) read back
+// the same here, with unzip and with Python, and refuse other passwords.
+TEST_F(ZipArchiveTest, OurEncryptedEntriesReadBackHereAndInOutsideTools) {
+    VTEST_REQUIRE_TOOL("unzip");
+    VTEST_REQUIRE_TOOL("python3");
+    struct Case {
+        const char *name;
+        QByteArray content;
+        ZipMethod method;
+        bool fromFile;
+    };
+    const std::vector<Case> cases = {
+        {"empty.txt", {}, ZipMethod::Deflate, false},
+        {"empty.jpg", {}, ZipMethod::Store, false},
+        {"one.txt", "x", ZipMethod::Deflate, false},
+        {"one.jpg", "\xff", ZipMethod::Store, false},
+        {"block.jpg", Noise(64 * 1024), ZipMethod::Store, true},
+        {"block.txt", Compressible(64 * 1024 + 1), ZipMethod::Deflate, true},
+        {"large.jpg", Noise((5 << 20) + 3), ZipMethod::Store, true},
+        {"large.txt", Compressible((5 << 20) + 7), ZipMethod::Deflate, true},
+        {"large.bin", Noise((5 << 20) + 1), ZipMethod::Deflate, false},
+    };
+    const QString file = Path("ours.zip");
+    const auto add = [&](ZipArchive &zip, const Case &c) {
+        if (!c.fromFile) {
+            zip.AddData(c.content, c.name, kPassword, c.method);
+            return;
+        }
+        vtest::WriteFileBytes(Path(QStringLiteral("in/") + c.name), c.content);
+        zip.AddFile(Path(QStringLiteral("in/") + c.name), c.name, kPassword, c.method);
+    };
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        for (size_t i = 0; i + 2 < cases.size(); ++i)
+            add(zip, cases[i]);
+        zip.Commit();
+    }
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Modify);
+        add(zip, cases[cases.size() - 2]);
+        add(zip, cases[cases.size() - 1]);
+        zip.Commit();
+    }
+
+    ZipArchive zip(file, ZipArchive::OpenMode::Read);
+    ASSERT_EQ(zip.EntryCount(), qint64(cases.size()));
+    EXPECT_NO_THROW(zip.Test(kPassword));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 index = zip.FindEntry(c.name);
+        ASSERT_GE(index, 0);
+        const ZipEntry e = zip.Entry(index);
+        EXPECT_TRUE(e.encrypted);
+        EXPECT_EQ(e.stored, c.method == ZipMethod::Store);
+        EXPECT_EQ(e.size, c.content.size());
+        EXPECT_EQ(e.crc, quint32(crc32(0, reinterpret_cast<const Bytef *>(c.content.constData()), uInt(c.content.size()))));
+        EXPECT_EQ(zip.ReadEntry(index, kPassword), c.content);
+        EXPECT_THROW(zip.ReadEntry(index, "wrong password"), EZipError);
+        EXPECT_THROW(zip.ReadEntry(index, QString::fromLatin1(kPassword).toUtf8()), EZipError);
+    }
+    const QStringList written = zip.Extract(Path("ours"), {kPassword, true, true, {}});
+    EXPECT_EQ(written.size(), qsizetype(cases.size()));
+    for (const Case &c : cases)
+        EXPECT_EQ(vtest::ReadFileBytes(Path(QStringLiteral("ours/") + c.name)), c.content) << c.name;
+
+    const QByteArray name = QFile::encodeName(file);
+    const vtest::ToolResult test = RunWithBytes({"unzip", "-t", "-P", kPassword, name});
+    EXPECT_EQ(test.exitCode, 0) << test.out.constData();
+    EXPECT_TRUE(test.out.contains("No errors detected")) << test.out.constData();
+
+    // Python checks every entry's checksum and size as it extracts.
+    const QString script = QStringLiteral(
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "z.extractall(sys.argv[2], pwd=bytes.fromhex(sys.argv[3]))\n"
+        "try:\n"
+        "    z.read(z.infolist()[0], pwd=b'wrong')\n"
+        "    print('wrong password accepted')\n"
+        "except RuntimeError:\n"
+        "    pass\n"
+        "print(len(z.infolist()))\n");
+    const vtest::ToolResult python = vtest::RunTool(
+        "python3", {"-c", script, file, Path("python"), QString::fromLatin1(kPassword.toHex())});
+    ASSERT_EQ(python.exitCode, 0) << python.out.constData() << python.err.constData();
+    EXPECT_EQ(python.out.trimmed(), QByteArray::number(qsizetype(cases.size())));
+    for (const Case &c : cases)
+        EXPECT_EQ(vtest::ReadFileBytes(Path(QStringLiteral("python/") + c.name)), c.content) << c.name;
+}
+
+// Debian's zip writes data descriptors and ends the encryption header with
+// the time's high byte; stored and deflated entries of several blocks.
+TEST_F(ZipArchiveTest, ReadsLargerEntriesOfDebianZip) {
+    VTEST_REQUIRE_TOOL("zip");
+    VTEST_REQUIRE_TOOL("python3");
+    const QByteArray photo = Noise((1 << 20) + 5), text = Compressible(300000);
+    vtest::WriteFileBytes(Path("src/photo.jpg"), photo);
+    vtest::WriteFileBytes(Path("src/text.txt"), text);
+    const vtest::ToolResult made = RunWithBytes(
+        {"zip", "-q", "-n", ".jpg", "-P", kPassword, QFile::encodeName(Path("theirs.zip")), "photo.jpg", "text.txt"},
+        {}, Path("src"));
+    ASSERT_EQ(made.exitCode, 0) << made.out.constData();
+    ZipArchive zip(Path("theirs.zip"), ZipArchive::OpenMode::Read);
+    ASSERT_EQ(zip.EntryCount(), 2);
+    EXPECT_TRUE(zip.Entry(0).stored);
+    EXPECT_FALSE(zip.Entry(1).stored);
+    EXPECT_EQ(zip.ReadEntry(0, kPassword), photo);
+    EXPECT_EQ(zip.ReadEntry(1, kPassword), text);
+    EXPECT_THROW(zip.ReadEntry(0, "wrong"), EZipError);
+    EXPECT_THROW(zip.ReadEntry(1, {}), EZipError);
+}
+
+// A damaged byte inside an encrypted entry is an error, never other data.
+TEST_F(ZipArchiveTest, ADamagedByteInAnEncryptedEntryIsAnError) {
+    struct Case {
+        const char *name;
+        QByteArray content;
+        ZipMethod method;
+    };
+    const Case cases[] = {{"photo.jpg", Noise(200000), ZipMethod::Store},
+                          {"text.txt", Compressible(200000), ZipMethod::Deflate}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path(QStringLiteral("%1.zip").arg(c.name));
+        {
+            ZipArchive zip(file, ZipArchive::OpenMode::Create);
+            zip.AddData(c.content, c.name, kPassword, c.method);
+            zip.Commit();
+        }
+        QByteArray bytes = vtest::ReadFileBytes(file);
+        ASSERT_TRUE(bytes.startsWith("PK\x03\x04"));
+        const int data = 30 + qFromLittleEndian<quint16>(bytes.constData() + 26) +
+                         qFromLittleEndian<quint16>(bytes.constData() + 28);
+        const int compressed = int(qFromLittleEndian<quint32>(bytes.constData() + 18));
+        ASSERT_GT(compressed, 1000);
+        bytes[data + compressed / 2] = char(bytes[data + compressed / 2] ^ 0x10);
+        vtest::WriteFileBytes(file, bytes);
+
+        ZipArchive zip(file, ZipArchive::OpenMode::Read);
+        try {
+            zip.ReadEntry(0, kPassword);
+            ADD_FAILURE() << "the damaged entry was read";
+        } catch (const EZipError &e) {
+            if (c.method == ZipMethod::Store) {
+                EXPECT_TRUE(e.Message().contains(QLatin1String("CRC"))) << e.Message().toStdString();
+            }
+        }
+        EXPECT_THROW(zip.Test(kPassword), EZipError);
+        EXPECT_THROW(zip.Extract(Path("out"), {kPassword, true, true, {}}), EZipError);
+        EXPECT_EQ(BytesIn(Path("out")), 0);
+    }
 }
 
 } // namespace
