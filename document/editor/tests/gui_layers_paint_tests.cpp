@@ -165,7 +165,7 @@ TEST_F(GuiLayersSelection, SelectorsFlagsAndPageOptions) {
         qintptr tag;   // 0 the editing view, 1 a preview
         int spread;
         TFBPageOptions options;      // of the spread's left page
-        TFBPageOptions firstOptions; // of the first spread's left page
+        TFBPageOptions firstOptions; // of the left page of the first spread in the list
         bool shown;
     };
     const Case cases[] = {
@@ -206,9 +206,9 @@ TEST_F(GuiLayersSelection, SelectorsFlagsAndPageOptions) {
         for (int i = 0; i < 5; ++i)
             S(i).Left->EffectiveOptions = S(i).Right->EffectiveOptions = 0;
         S(c.spread).Left->EffectiveOptions |= c.options;
-        S(1).Left->EffectiveOptions |= c.firstOptions;
+        S(0).Left->EffectiveOptions |= c.firstOptions;
         view.Tag = c.tag;
-        EXPECT_EQ(E().GuiLayers->IsShown(*entry, view, entry->Group, c.spread), c.shown);
+        EXPECT_EQ(E().GuiLayers->IsShown(*entry, view, 1, c.spread), c.shown);
     }
     // "last" names nothing when the book does not end in a last spread.
     std::unique_ptr<TFBGuiLayer> last = ParseGuiLayer(QStringLiteral("rect;x;last;1"));
