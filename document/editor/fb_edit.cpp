@@ -161,12 +161,17 @@ TFBEdit::TFBEdit(TImage32 *View, TLayerCollection *LayerCollection)
     RebuildToolLayer();
     LayerInfo.Grid = GridLayer.get();
     LayerInfo.Project = this;
+    if (View)
+        View->OnPaintStage = [this](TImage32 &Image, Bitmap32 &Buffer, int Stage) { PaintStage(Image, Buffer, Stage); };
     SetWorkspaceMode(5);
     BindViewKeyEvents();
 }
 
 TFBEdit::~TFBEdit() {
     UnbindViewKeyEvents();
+    // The view may outlive the editor: it paints nothing of it any more.
+    if (View)
+        View->OnPaintStage = nullptr;
     // The strip may be gone already; it has nothing to hear of now.
     Navigator = nullptr;
     ReleaseRtfEngineUser();

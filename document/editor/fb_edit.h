@@ -250,6 +250,12 @@ public:
     void SetPaintMode(quint8 Mode, TImage32 *OtherView = nullptr);
     // Renders the current spread's thumbnail from the view.
     void UpdateThumbnail();
+
+    // --- Workspace painting (workspace_paint.cpp) ---------------------------
+    // Custom paint stage StageIndex of the view (bound as its OnPaintStage),
+    // drawn as the workspace mode's painter draws it. A stage that fails
+    // re-arranges the layers (mode 1) and draws no more.
+    void PaintStage(TImage32 &Image, Bitmap32 &Buffer, int StageIndex);
     void SetAutoSaveInterval(int Minutes, bool Store);
     bool IsAutoSaveDue() const;
     // The monotonic clock of LastSaveTick, in milliseconds.

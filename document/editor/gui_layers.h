@@ -7,6 +7,9 @@
 
 #include "platform/graphics32/bitmap32.h"
 
+#include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +17,8 @@
 #include <vector>
 
 class TFBEdit;
+class TImage32;
+class TZuClipart;
 class TZuMemIniFile;
 
 // Entry flags (bits 8-15 of the fourth field).
@@ -28,6 +33,12 @@ class TFBGuiLayers;
 class TFBGuiLayer {
 public:
     virtual ~TFBGuiLayer() = default;
+    // The rectangle Left, Top, Right, Bottom (spread millimetres) in the
+    // view's pixels, at the working resolution with its zoom and scroll.
+    virtual void ToViewRect(const TImage32 &View, QRectF &Rect, float Left, float Top, float Right,
+                            float Bottom) const;
+    // Draws the entry into the view's buffer (painting in gui_layers_paint.cpp).
+    virtual void Paint(TImage32 &View, Bitmap32 &Buffer) = 0;
     QString Name;
     QString Kind;     // lower case: image, clipart, text, rect, filledrect, line
     QString Selector; // lower case: custom, all, pages, cover, first, last, even, odd or an index
@@ -40,20 +51,32 @@ public:
 // Coordinates are millimetres in the spread's space.
 class TFBGuiLayerImage : public TFBGuiLayer {
 public:
+    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
     QString FileName; // placeholders expanded
     float X = 0, Y = 0, W = 0, H = 0;
     int Opacity = 255;
     bool Multiply = false;
+
+private:
+    // Read at the first paint; a file that does not load draws nothing.
+    Bitmap32 bitmap_;
+    bool loaded_ = false;
 };
 
 class TFBGuiLayerClipart : public TFBGuiLayer {
 public:
+    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
     QString FileName;
     float X = 0, Y = 0, W = 0, H = 0;
+
+private:
+    std::shared_ptr<TZuClipart> clipart_;
+    bool loaded_ = false;
 };
 
 class TFBGuiLayerText : public TFBGuiLayer {
 public:
+    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
     QString FontName;
     float Size = 8;
     int FontStyle = 0;
@@ -65,6 +88,7 @@ public:
 
 class TFBGuiLayerRect : public TFBGuiLayer {
 public:
+    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
     float X = 0, Y = 0, W = 0, H = 0;
     float PenWidth = 0; // view pixels
     TColor32 Color = 0x1FFFFFFF;
@@ -72,12 +96,14 @@ public:
 
 class TFBGuiLayerFilledRect : public TFBGuiLayer {
 public:
+    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
     float X = 0, Y = 0, W = 0, H = 0;
     TColor32 Color = 0x1FFFFFFF;
 };
 
 class TFBGuiLayerLine : public TFBGuiLayer {
 public:
+    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
     float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     float PenWidth = 0;
     TColor32 Color = 0x1FFFFFFF;
@@ -107,6 +133,26 @@ public:
     const TFBGuiLayerList &Entries() const;
     // The entry's text; empty outside the list.
     QString GuiText(int Index) const;
+
+    // --- Painting (gui_layers_paint.cpp) -------------------------------------
+    // The entries of Group (not "custom" ones) meant for spread SpreadIndex
+    // (-1: the current one), in list order. View tag 1 is a preview, tag 0
+    // the editing view.
+    void PaintGroup(TImage32 &View, Bitmap32 &Buffer, int Group, int SpreadIndex = -1);
+    // The first entry of that name, whatever its selector.
+    void PaintNamed(const QString &Name, TImage32 &View, Bitmap32 &Buffer);
+    // The page captions above the spread (none while Annotation is 0).
+    void PaintAnnotation(TImage32 &View, Bitmap32 &Buffer);
+    // Whether PaintGroup draws the entry on spread SpreadIndex (-1: the
+    // current one) of View.
+    bool IsShown(const TFBGuiLayer &Entry, const TImage32 &View, int Group, int SpreadIndex = -1) const;
+    // One page caption: its text and the point its line is centred on (the
+    // top of the text), in the pixels of a buffer ViewWidth wide.
+    struct TCaption {
+        QString Text;
+        QPointF At;
+    };
+    QList<TCaption> AnnotationCaptions(const TImage32 &View, int ViewWidth) const;
 
     TFBEdit *Edit = nullptr;
     int Annotation = 0;

@@ -146,7 +146,7 @@ TEST_F(EditionStyles, OverlayEntriesOfEveryKind) {
     for (const auto &entry : layers.Entries())
         kinds << entry->Kind + QLatin1Char(':') + entry->Name;
     EXPECT_EQ(kinds, QStringList({"filledrect:barcodearea", "text:barcodetext", "rect:safety", "line:fold",
-                                  "image:logo", "clipart:stamp"}));
+                                  "image:logo", "clipart:stamp", "filledrect:barcode", "filledrect:shadow"}));
     EXPECT_EQ(layers.Entries()[4]->Flags, glNotInEditor);
     EXPECT_EQ(layers.Entries()[5]->Group, 2);
     EXPECT_EQ(layers.Entries()[5]->Selector, QLatin1String("custom"));
