@@ -229,11 +229,6 @@ bool TImgView32::Key(QKeyEvent *event, bool down) {
     return true;
 }
 
-void TImgView32::focusOutEvent(QFocusEvent *event) {
-    Guarded("focus out", [this] { image_->FocusOut(); });
-    QAbstractScrollArea::focusOutEvent(event);
-}
-
 void TImgView32::changeEvent(QEvent *event) {
     // Another window became active while a layer held the mouse: its
     // release goes there.
@@ -254,6 +249,7 @@ void TImgView32::focusOutEvent(QFocusEvent *event) {
     // here: the layer that held the mouse ends it now.
     if (image_->Layers().MouseListener())
         Guarded("focus out", [this] { image_->CancelMouseCapture(); });
+    Guarded("focus out", [this] { image_->FocusOut(); });
     UpdateGrab();
     QAbstractScrollArea::focusOutEvent(event);
 }
