@@ -156,6 +156,7 @@ TFBEdit::TFBEdit(TImage32 *View, TLayerCollection *LayerCollection)
         Grid->SetGridLayer(GridLayer.get());
     }
     RebuildToolLayer();
+    InitMouseHandling();
     LayerInfo.Grid = GridLayer.get();
     LayerInfo.Project = this;
     SetWorkspaceMode(5);
@@ -169,6 +170,7 @@ TFBEdit::~TFBEdit() {
     QObject::disconnect(clipboardConnection_);
     ScriptEngine.reset();
     StyleIni.reset();
+    ReleaseMouseHandling();
     Grid->SetTransformationLayer(nullptr);
     Grid->SetGridLayer(nullptr);
     ToolLayer.reset();
@@ -895,9 +897,4 @@ qint64 TFBEdit::TickCount() {
         return t;
     }();
     return clock.elapsed();
-}
-
-void TFBEdit::Paint(Bitmap32 &Buffer) {
-    if (OnPaint)
-        OnPaint(*this, Buffer);
 }

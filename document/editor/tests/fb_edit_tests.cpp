@@ -626,7 +626,9 @@ TEST(FBEdit, LayerInfoNamesTheWorkspaceLayers) {
     ASSERT_TRUE(e.WriteLayerInfo(file, &v.image));
     const QString text = QString::fromUtf8(vtest::ReadFileBytes(file));
     const QString hex = QString::number(reinterpret_cast<quintptr>(&e), 16);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Grid\r\nProject\r\nTool\r\n\r\nLayerInfo\r\nDragDrop\t0\r\n")))
+    const QString dragDrop = QString::number(reinterpret_cast<quintptr>(e.DragDropLayer.get()), 16);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Grid\r\nProject\r\nTool\r\nDragDrop\r\n\r\nLayerInfo\r\nDragDrop\t") +
+                                dragDrop + QStringLiteral("\r\n")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nProject\t") + hex + QStringLiteral("\r\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nBackground\t0\r\nWorkspaceLayerCount\t4")));
