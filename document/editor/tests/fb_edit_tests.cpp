@@ -386,13 +386,17 @@ TEST(FBEdit, ZoomToolSetsTheViewsScale) {
     EXPECT_EQ(v.image.ScaleX(), 0.5);
     // Back to no tool: the zoom layer goes, and the view keeps no pointer to it.
     e.SetWorkspaceTool(0);
+    EXPECT_EQ(changes.size(), 2);
     EXPECT_NE(dynamic_cast<TFBDummyLayer *>(e.ToolLayer.get()), nullptr);
-    EXPECT_EQ(v.image.Layers().Count(), 3);
+    // Editor, grid, tool and drag-drop layers.
+    EXPECT_EQ(v.image.Layers().Count(), 4);
     v.image.MouseDown(TMouseButton::mbLeft, ssLeft, 400, 300);
     v.image.MouseUp(TMouseButton::mbLeft, 0, 400, 300);
     EXPECT_EQ(v.image.ScaleX(), 0.5);
+    // The click reached the editor layer, which tells of the selection.
+    const qsizetype clicked = changes.size();
     e.SetWorkspaceTool(0);
-    EXPECT_EQ(changes.size(), 2) << "the same tool changes nothing";
+    EXPECT_EQ(changes.size(), clicked) << "the same tool changes nothing";
 }
 
 TEST(FBEdit, ViewModes) {
