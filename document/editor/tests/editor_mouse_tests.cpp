@@ -41,10 +41,25 @@ protected:
         return dynamic_cast<TFBBackgroundObject *>((Right ? s.Right : s.Left)->GetBackground());
     }
     static QPoint Centre(const TFBLayoutObject &E) { return E.GetAdjustedLocation().center().toPoint(); }
-    // A point of the right page well below the pictures the tests add.
+    // A point of the right page where nothing but its background lies (the
+    // style's layout puts pictures on the pages).
     QPoint OnRightBackground() {
-        const QRectF page = Background(true)->PageViewRect();
-        return QPointF(page.left() + page.width() * 0.75, page.top() + page.height() * 0.85).toPoint();
+        TFBBackgroundObject *bg = Background(true);
+        const QRectF page = bg->PageViewRect();
+        const TLayerCollection &layers = View().Layers();
+        for (double fy = 0.95; fy > 0.05; fy -= 0.05)
+            for (double fx = 0.95; fx > 0.05; fx -= 0.05) {
+                const QPoint p = QPointF(page.left() + page.width() * fx, page.top() + page.height() * fy).toPoint();
+                bool covered = false;
+                for (int i = 0; i < layers.Count() && !covered; ++i) {
+                    auto *e = dynamic_cast<TFBLayoutObject *>(layers.Items(i));
+                    covered = e && e != bg && e->Visible() && e->HitTest(p.x(), p.y());
+                }
+                if (!covered && bg->HitTest(p.x(), p.y()))
+                    return p;
+            }
+        ADD_FAILURE() << "no free place on the right page";
+        return {};
     }
     void Click(QPoint P, TMouseButton Button = TMouseButton::mbLeft, TShiftState Extra = 0) {
         const TShiftState held = Button == TMouseButton::mbLeft ? ssLeft : ssRight;
