@@ -74,12 +74,15 @@ TEST(FBEdit, ConstructionSetsTheWorkspaceAndItsLayers) {
     }
     EXPECT_EQ(e.PaintMode, 0);
     EXPECT_EQ(e.Painter, TFBPainter::Plain);
-    // The grid layer lies just below the editor; the empty tool layer on top.
+    // The grid layer lies just below the editor; the empty tool layer and
+    // the drag-drop layer on top.
     TLayerCollection &layers = v.image.Layers();
-    ASSERT_EQ(layers.Count(), 3);
+    ASSERT_EQ(layers.Count(), 4);
     EXPECT_EQ(layers.Items(0), e.GridLayer.get());
     EXPECT_EQ(layers.Items(1), &e);
     EXPECT_NE(dynamic_cast<TFBDummyLayer *>(layers.Items(2)), nullptr);
+    EXPECT_EQ(layers.Items(3), e.DragDropLayer.get());
+    EXPECT_EQ(e.LayerInfo.DragDrop.Get(), layers.Items(3));
     EXPECT_EQ(e.Grid->GridLayer(), e.GridLayer.get());
     EXPECT_EQ(e.LayerInfo.Tool.Get(), layers.Items(2));
     // A workspace of the same size changes nothing.
