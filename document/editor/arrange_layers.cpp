@@ -37,6 +37,7 @@ void TFBEdit::ArrangeLayers(int Mode, TImage32 *OtherView) {
     } end{view};
 
     LayerInfo = TFBLayerInfo();
+    LayerInfo.DragDrop = DragDropLayer.get();
     LayerInfo.Grid = GridLayer.get();
     LayerInfo.Project = this;
     LayerInfo.Tool = ToolLayer.get();

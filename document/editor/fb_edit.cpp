@@ -159,6 +159,7 @@ TFBEdit::TFBEdit(TImage32 *View, TLayerCollection *LayerCollection)
         Grid->SetGridLayer(GridLayer.get());
     }
     RebuildToolLayer();
+    InitMouseHandling();
     LayerInfo.Grid = GridLayer.get();
     LayerInfo.Project = this;
     if (View)
@@ -179,6 +180,7 @@ TFBEdit::~TFBEdit() {
     QObject::disconnect(clipboardConnection_);
     ScriptEngine.reset();
     StyleIni.reset();
+    ReleaseMouseHandling();
     Grid->SetTransformationLayer(nullptr);
     Grid->SetGridLayer(nullptr);
     ToolLayer.reset();
@@ -909,9 +911,4 @@ qint64 TFBEdit::TickCount() {
         return t;
     }();
     return clock.elapsed();
-}
-
-void TFBEdit::Paint(Bitmap32 &Buffer) {
-    if (OnPaint)
-        OnPaint(*this, Buffer);
 }

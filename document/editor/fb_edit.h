@@ -514,6 +514,36 @@ public:
     TPaintEvent OnPaint;
     TObjectPickedEvent OnObjectPicked;
 
+    // --- Workspace mouse: the editor layer, the view's events and the
+    // element drag (editor_mouse.cpp, drag_drop_layer.h) --------------------
+    using TContextMenuEvent = std::function<void(TFBEdit &, TFBLayoutObject *, const QPoint &ViewPoint)>;
+    // The main window shows its element pop-up at the view point.
+    TContextMenuEvent OnContextMenu;
+    // The drag-drop layer (a TFBDragDropLayer), top of the workspace layers.
+    std::unique_ptr<TCustomLayer> DragDropLayer;
+    class TFBDragDropLayer *DragDrop() const;
+    // Asks for the pop-up when a project is open and an element selected.
+    void ShowContextMenu(int X, int Y);
+    // The topmost visible element at the control point whose layer hit test
+    // (and with Content its content test) succeeds.
+    TFBLayoutObject *ObjectAtPos(int X, int Y, bool Content) const;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // The drop of the drag-drop layer: the selected picture swaps with the
+    // target.
+    void DragDropEvent(class TFBDragDropLayer &Sender);
+
+private:
+    // The drag-drop layer, the editor layer's mouse and the view's mouse
+    // down and leave; released before the editor goes.
+    void InitMouseHandling();
+    void ReleaseMouseHandling();
+    void PaintBleedLines(Bitmap32 &Buffer);
+    void PaintSelectionAids(Bitmap32 &Buffer);
+    bool inMouseDown_ = false;
+    // --- end of workspace mouse ---------------------------------------------
+
 protected:
     void Paint(Bitmap32 &Buffer) override;
     // Set by editors that show another's project: Clear leaves {_tmp}.

@@ -36,6 +36,8 @@ struct Arranged : ElementDocument {
                 out << QStringLiteral("tool");
             else if (layer == view.edit->GridLayer.get())
                 out << QStringLiteral("grid");
+            else if (layer == view.edit->DragDropLayer.get())
+                out << QStringLiteral("dragdrop");
             else
                 out << QStringLiteral("?");
         }
@@ -53,7 +55,7 @@ TEST(ArrangeLayers, RebuildsFromTheRecordsIndex) {
     a.Add(otImage, QStringLiteral("i"));     // no index: its current place
     a.Add(otSpine, QStringLiteral("s"), 1);
     a.view.edit->ArrangeLayers(0);
-    EXPECT_EQ(a.Order(), QStringList({"bg", "s", "i", "t", "editor", "tool", "grid"}));
+    EXPECT_EQ(a.Order(), QStringList({"bg", "s", "i", "t", "editor", "tool", "grid", "dragdrop"}));
     // Saved back: the indexes are the new places.
     for (const auto &e : a.elements)
         EXPECT_EQ(e->Ini->ReadInteger(objectkeys::Index, -1), e->Index()) << e->Ini->Id.toStdString();
@@ -80,7 +82,7 @@ TEST(ArrangeLayers, KeepsOrderWithSpineAndPageNumbersOnTopAndLinksBeside) {
     // Tool and grid below the elements: the arrangement puts them back on top.
     a.view.edit->ToolLayer->SendToBack();
     a.view.edit->ArrangeLayers(1);
-    EXPECT_EQ(a.Order(), QStringList({"bg", "i1", "cap", "i2", "x", "pn", "s", "editor", "tool", "grid"}));
+    EXPECT_EQ(a.Order(), QStringList({"bg", "i1", "cap", "i2", "x", "pn", "s", "editor", "tool", "grid", "dragdrop"}));
     const TFBLayerInfo &info = a.view.edit->LayerInfo;
     EXPECT_EQ(info.Spine.Get(), a.elements[1].get());
     // Just below the spine.

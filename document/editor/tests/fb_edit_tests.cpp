@@ -74,12 +74,15 @@ TEST(FBEdit, ConstructionSetsTheWorkspaceAndItsLayers) {
     }
     EXPECT_EQ(e.PaintMode, 0);
     EXPECT_EQ(e.Painter, TFBPainter::Plain);
-    // The grid layer lies just below the editor; the empty tool layer on top.
+    // The grid layer lies just below the editor; the empty tool layer and
+    // the drag-drop layer on top.
     TLayerCollection &layers = v.image.Layers();
-    ASSERT_EQ(layers.Count(), 3);
+    ASSERT_EQ(layers.Count(), 4);
     EXPECT_EQ(layers.Items(0), e.GridLayer.get());
     EXPECT_EQ(layers.Items(1), &e);
     EXPECT_NE(dynamic_cast<TFBDummyLayer *>(layers.Items(2)), nullptr);
+    EXPECT_EQ(layers.Items(3), e.DragDropLayer.get());
+    EXPECT_EQ(e.LayerInfo.DragDrop.Get(), layers.Items(3));
     EXPECT_EQ(e.Grid->GridLayer(), e.GridLayer.get());
     EXPECT_EQ(e.LayerInfo.Tool.Get(), layers.Items(2));
     // A workspace of the same size changes nothing.
@@ -386,13 +389,17 @@ TEST(FBEdit, ZoomToolSetsTheViewsScale) {
     EXPECT_EQ(v.image.ScaleX(), 0.5);
     // Back to no tool: the zoom layer goes, and the view keeps no pointer to it.
     e.SetWorkspaceTool(0);
+    EXPECT_EQ(changes.size(), 2);
     EXPECT_NE(dynamic_cast<TFBDummyLayer *>(e.ToolLayer.get()), nullptr);
-    EXPECT_EQ(v.image.Layers().Count(), 3);
+    // Editor, grid, tool and drag-drop layers.
+    EXPECT_EQ(v.image.Layers().Count(), 4);
     v.image.MouseDown(TMouseButton::mbLeft, ssLeft, 400, 300);
     v.image.MouseUp(TMouseButton::mbLeft, 0, 400, 300);
     EXPECT_EQ(v.image.ScaleX(), 0.5);
+    // The click reached the editor layer, which tells of the selection.
+    const qsizetype clicked = changes.size();
     e.SetWorkspaceTool(0);
-    EXPECT_EQ(changes.size(), 2) << "the same tool changes nothing";
+    EXPECT_EQ(changes.size(), clicked) << "the same tool changes nothing";
 }
 
 TEST(FBEdit, ViewModes) {
@@ -626,7 +633,9 @@ TEST(FBEdit, LayerInfoNamesTheWorkspaceLayers) {
     ASSERT_TRUE(e.WriteLayerInfo(file, &v.image));
     const QString text = QString::fromUtf8(vtest::ReadFileBytes(file));
     const QString hex = QString::number(reinterpret_cast<quintptr>(&e), 16);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Grid\r\nProject\r\nTool\r\n\r\nLayerInfo\r\nDragDrop\t0\r\n")))
+    const QString dragDrop = QString::number(reinterpret_cast<quintptr>(e.DragDropLayer.get()), 16);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Grid\r\nProject\r\nTool\r\nDragDrop\r\n\r\nLayerInfo\r\nDragDrop\t") +
+                                dragDrop + QStringLiteral("\r\n")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nProject\t") + hex + QStringLiteral("\r\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nBackground\t0\r\nWorkspaceLayerCount\t4")));
