@@ -4,6 +4,7 @@
 // it takes every mouse event, follows the picture under the mouse and hands
 // the drop to the editor.
 
+#include "document/editor/transformation_layer.h"
 #include "platform/graphics32/layers.h"
 
 #include <functional>
@@ -11,14 +12,14 @@
 class TFBEdit;
 class TFBLayoutObject;
 
-class TFBDragDropLayer : public TCustomLayer {
+class TFBDragDropLayer : public TCustomLayer, public IFBDragDropSwitch {
 public:
     TFBDragDropLayer(TLayerCollection *Collection, TFBEdit *Edit);
 
     bool Active() const { return active_; }
     // Active only for a selected picture that is not empty; a change takes
     // or drops the mouse and releases the collection's capture.
-    void SetActive(bool Value);
+    void SetActive(bool Value) override;
     // The element that would receive the drop; none when it went away.
     TFBLayoutObject *DropTarget() const;
     // Where the mouse was last seen, control pixels.

@@ -562,6 +562,7 @@ void TFBEdit::RebuildToolLayer() {
         auto frame = std::make_unique<TFBTransformationLayer>(collection, this);
         frame->SetGridLayer(GridLayer.get());
         frame->SetObject(Selected);
+        frame->OnContextMenu = [this](int X, int Y) { ShowContextMenu(X, Y); };
         Grid->SetTransformationLayer(frame.get());
         ToolLayer = std::move(frame);
     } else {
