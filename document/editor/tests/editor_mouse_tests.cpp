@@ -92,13 +92,9 @@ TEST_F(EditorMouse, DragDropLayerIsTheTopWorkspaceLayer) {
     EXPECT_FALSE(DragDrop().MouseEvents()) << "inactive it lets the mouse through";
 }
 
-// The tests of clicks and drags are disabled until the points they use are
-// taken from the elements' outlines: at the picture centres the demo spread's
-// layer hit tests do not agree with GetAdjustedLocation yet.
-
 // A click selects the topmost element under the point; a right click asks
 // the main window for the pop-up, a double click for the element's editor.
-TEST_F(EditorMouse, DISABLED_ClickSelectsTheTopmostElement) {
+TEST_F(EditorMouse, ClickSelectsTheTopmostElement) {
     TFBImageObject &lower = NewPicture(60, 90);
     TFBImageObject &upper = NewPicture(80, 100);
     ASSERT_GT(upper.Index(), lower.Index());
@@ -146,7 +142,7 @@ TEST_F(EditorMouse, DISABLED_ClickSelectsTheTopmostElement) {
 
 // Neither a page that refuses selection nor a click beside the spread
 // leaves anything selected; leaving the view clears the hover.
-TEST_F(EditorMouse, DISABLED_UnselectablePageAndOutsideClicks) {
+TEST_F(EditorMouse, UnselectablePageAndOutsideClicks) {
     TFBBackgroundObject *right = Background(true);
     ASSERT_TRUE(right);
     auto *page = dynamic_cast<TFBSinglePage *>(right->Ini->Page);
@@ -174,7 +170,7 @@ TEST_F(EditorMouse, DISABLED_UnselectablePageAndOutsideClicks) {
 
 // Holding the button on a picture starts the picture drag only beyond four
 // pixels, only for a picture that is not empty and not in creative mode.
-TEST_F(EditorMouse, DISABLED_DragStartsBeyondFourPixels) {
+TEST_F(EditorMouse, DragStartsBeyondFourPixels) {
     TFBImageObject &full = NewPicture(60, 90);
     TFBImageObject &empty = NewPicture(60, 200, true);
     ASSERT_FALSE(full.IsEmpty());
@@ -224,7 +220,7 @@ TEST_F(EditorMouse, DISABLED_DragStartsBeyondFourPixels) {
 
 // Dropping a dragged picture on another swaps their pictures as one undo
 // step, with the drop handler's lines in the debug log.
-TEST_F(EditorMouse, DISABLED_DropOnAnotherPictureSwapsThem) {
+TEST_F(EditorMouse, DropOnAnotherPictureSwapsThem) {
     InitDebugLog();
     ClearDebugLog();
     TFBImageObject &a = NewPicture(60, 90);
@@ -274,7 +270,7 @@ TEST_F(EditorMouse, DISABLED_DropOnAnotherPictureSwapsThem) {
 }
 
 // A drop back on the dragged picture changes nothing and records nothing.
-TEST_F(EditorMouse, DISABLED_DropOnItselfChangesNothing) {
+TEST_F(EditorMouse, DropOnItselfChangesNothing) {
     TFBImageObject &a = NewPicture(60, 90);
     const QString source = SourceOf(&a);
     const QPoint p = Centre(a);
@@ -292,7 +288,7 @@ TEST_F(EditorMouse, DISABLED_DropOnItselfChangesNothing) {
 }
 
 // Tool mode 12 picks an element of the asked kind only and then ends.
-TEST_F(EditorMouse, DISABLED_PickingTakesOnlyTheAskedKind) {
+TEST_F(EditorMouse, PickingTakesOnlyTheAskedKind) {
     TFBImageObject &picture = NewPicture(60, 90);
     const QPoint onPicture = Centre(picture), onBackground = OnRightBackground();
     QList<QPair<TFBLayoutObject *, int>> picked;
@@ -324,7 +320,7 @@ TEST_F(EditorMouse, DISABLED_PickingTakesOnlyTheAskedKind) {
 // The editor layer paints the hovered element's outline in red, the
 // selected one's in black, double dashed frames around a background's page,
 // and nothing of it without a project; OnPaint always.
-TEST_F(EditorMouse, DISABLED_SelectionAndHoverOutlines) {
+TEST_F(EditorMouse, SelectionAndHoverOutlines) {
     TFBImageObject &picture = NewPicture(60, 90);
     TFBImageObject &other = NewPicture(60, 200);
     int painted = 0;
