@@ -47,6 +47,11 @@ protected:
     void SetUp() override {
         DemoBookTest::SetUp();
         Build(2);
+        // The pictures and texts the style script gives the middle spreads.
+        for (int i : {2, 3}) {
+            S(i).Left->AssignLayout(QStringLiteral("{layout}\\two_page.data"), true);
+            S(i).Right->AssignLayout(QStringLiteral("{layout}\\one_page.data"), true);
+        }
         E().Navigate(2);
     }
     // The spread as the project index holds it, its sections sorted (the
@@ -56,7 +61,12 @@ protected:
         S(i).SaveToFile(f, i);
         QStringList blocks;
         for (const QString &section : f.ReadSections())
-            blocks << section + u'\n' + f.ReadSectionValues(section).join(u'\n');
+        {
+            // An empty "data" and none are the same record.
+            QStringList values = f.ReadSectionValues(section);
+            values.removeAll(QStringLiteral("data="));
+            blocks << section + u'\n' + values.join(u'\n');
+        }
         blocks.sort();
         return blocks.join(QStringLiteral("\n\n"));
     }

@@ -30,6 +30,11 @@ protected:
     void SetUp() override {
         DemoBookTest::SetUp();
         Build(2);
+        // The pictures and texts the style script gives the middle spreads.
+        for (int i : {2, 3}) {
+            S(i).Left->AssignLayout(QStringLiteral("{layout}\\two_page.data"), true);
+            S(i).Right->AssignLayout(QStringLiteral("{layout}\\one_page.data"), true);
+        }
         ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("saved"))));
         // The right page of the first middle spread gets a photo of its own,
         // so that the two pages' pictures differ.
