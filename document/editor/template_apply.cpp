@@ -158,6 +158,16 @@ TFBDoublePage *SpreadFor(const TFBEdit &Edit, const TFBSinglePage *Page) {
     return Page && Page->Spread ? Page->Spread : ShownSpread(Edit);
 }
 
+// Element layers belong to the spread on view only. The page operations
+// make layers for the records they touch; on a spread that is not shown
+// those would appear over the current one and shift its z-order.
+void DropLayersOffView(const TFBEdit &Edit, TFBDoublePage *Spread) {
+    if (!Spread || Spread == ShownSpread(Edit))
+        return;
+    for (TFBObjectIni *r : Spread->Left->RecordList() + Spread->Right->RecordList())
+        r->FreeLayer();
+}
+
 QString SpreadIndexText(const TFBDoublePage *Spread) { return QString::number(Spread ? Spread->GetIndex() : -1); }
 
 // The page of the hovered element, else of the selected one when asked for.
@@ -199,11 +209,12 @@ bool ApplyToBothPages(TFBDoublePage &Spread, const QString &Background) {
 
 // The undo step, update and ending of a background application around Apply.
 template <class F>
-void BackgroundStep(TFBEdit &Edit, const TFBDoublePage *Spread, const QString &Name, F &&Apply) {
+void BackgroundStep(TFBEdit &Edit, TFBDoublePage *Spread, const QString &Name, F &&Apply) {
     WaitCursor wait;
     Edit.BeginUpdate();
     const bool opened = Edit.BeginAction(2);
-    const TApplyEnding ending{[&] { Edit.EndAction(0); }, [&] { Edit.EndUpdateAndRefresh(1); },
+    const TApplyEnding ending{[&] { DropLayersOffView(Edit, Spread); },
+                              [&] { Edit.EndAction(0); }, [&] { Edit.EndUpdateAndRefresh(1); },
                               [&] { Edit.SetModified(true, 0xFFFFFFFFu, -1); }};
     if (opened)
         Edit.RecordUndo(1, 0, SpreadIndexText(Spread));
@@ -327,7 +338,8 @@ void TFBEdit::ApplyCoverTemplate(const QString &Template, TFBObjectPage *Page) {
     WaitCursor wait;
     const bool opened = BeginAction(1);
     BeginUpdate();
-    const TApplyEnding ending{[&] { ArrangeLayers(1); }, [&] { EndUpdateAndRefresh(1); }, [&] { EndAction(20); }};
+    const TApplyEnding ending{[&] { DropLayersOffView(*this, SpreadFor(*this, page)); },
+                              [&] { ArrangeLayers(1); }, [&] { EndUpdateAndRefresh(1); }, [&] { EndAction(20); }};
     if (opened)
         RecordUndo(1, 0, SpreadIndexText(SpreadFor(*this, page)));
     if (!page)
@@ -353,7 +365,8 @@ void TFBEdit::ApplyLayout(const QString &Layout, TFBObjectPage *Page) {
 
     BeginUpdate();
     const bool opened = BeginAction(3);
-    const TApplyEnding ending{[&] { BuildImageList(); },
+    const TApplyEnding ending{[&] { DropLayersOffView(*this, spread); },
+                              [&] { BuildImageList(); },
                               [&] { ArrangeLayers(0); },
                               [&] { EndAction(0); },
                               [&] { EndUpdateAndRefresh(1); },

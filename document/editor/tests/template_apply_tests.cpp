@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace {
@@ -46,6 +47,9 @@ class ApplyTemplates : public etest::DemoBookTest {
 protected:
     void SetUp() override {
         DemoBookTest::SetUp();
+        // The element kinds and the model's texts, as the program sets them
+        // up when it starts: without them the pages' records get no layers.
+        texts_.emplace();
         Build(2);
         // The pictures and texts the style script gives the middle spreads.
         for (int i : {2, 3}) {
@@ -99,6 +103,7 @@ protected:
         return PictureFile(rng);
     }
     int seed_ = 0;
+    std::optional<etest::DemoTexts> texts_;
 };
 
 TEST_F(ApplyTemplates, BackgroundOnOnePageOrTheSpreadAndTheOtherHalfReset) {
@@ -168,6 +173,10 @@ TEST_F(ApplyTemplates, APageOfASpreadNotShownUsesItsOwnSpread) {
     EXPECT_EQ(Key(right, "data"), right.GetDefaultBackground());
     E().ApplyLayout(QStringLiteral("{layout}\\collage_four.data"), &right);
     EXPECT_EQ(Kinds(left) + u'|' + Kinds(right), QLatin1String("bgd,img,img|bgd,img,img"));
+    // Its elements stay off the view, which shows the other spread unchanged.
+    for (const TFBSinglePage *page : {&left, &right})
+        for (const TFBObjectIni *r : page->RecordList())
+            EXPECT_FALSE(r->Layer) << r->Prefix().toStdString();
     EXPECT_EQ(SpreadText(2), shown);
 }
 
@@ -239,7 +248,6 @@ TEST_F(ApplyTemplates, LayoutOnOnePageOrAcrossTheSpread) {
 }
 
 TEST_F(ApplyTemplates, CoverQuestionInCreativeModeAndItsAnswers) {
-    etest::DemoTexts texts;
     ScriptedDialogs dialogs;
     E().Navigate(0);
     E().CreativeMode = true;
@@ -309,7 +317,6 @@ protected:
 };
 
 TEST_F(FixedCover, NoticeInsteadOfTheQuestionUntilSwitchedOff) {
-    etest::DemoTexts texts;
     ScriptedDialogs dialogs;
     E().CreativeMode = true;
     const QString fixed = QStringLiteral("{libroot}\\03\\240\\cover\\calendar_fixed.data");
@@ -356,7 +363,6 @@ TEST_F(ApplyTemplates, OldDescriptorsAreBroughtUpToDateFirst) {
 }
 
 TEST_F(ApplyTemplates, BadInputRaisesBeforeAnythingChanges) {
-    etest::DemoTexts texts;
     ScriptedDialogs dialogs;
     E().CreativeMode = true;
     const QString garbage = Path(QStringLiteral("garbage.data"));

@@ -161,10 +161,11 @@ TEST_F(PageTemplates, SpreadLayoutNumbersAfterTheFilesSectionsInSpreadCoordinate
     EXPECT_GT(Middle().Right->GetOffset(), 100.f);
     EXPECT_EQ(ElementSections(ini).size(), n - 1);
 
-    // Applied to the other middle spread, each box goes back to its own page.
+    // Applied to the other middle spread, each box goes back to its own
+    // page; the box the file held before (x = 1) is a box of the left page.
     S(3).ApplySpreadLayout(file);
-    const auto boxes = [](const TFBSinglePage &page) {
-        QList<std::pair<QString, TFBPosition>> out;
+    using Boxes = QList<std::pair<QString, TFBPosition>>;
+    const auto boxes = [](const TFBSinglePage &page, Boxes out) {
         for (const TFBObjectIni *r : LayoutElements(page))
             out.append({r->Prefix(), r->GetPosition()});
         std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
@@ -172,9 +173,10 @@ TEST_F(PageTemplates, SpreadLayoutNumbersAfterTheFilesSectionsInSpreadCoordinate
         });
         return out;
     };
-    for (const auto &[from, to] : {std::pair{Middle().Left.get(), S(3).Left.get()},
-                                   std::pair{Middle().Right.get(), S(3).Right.get()}}) {
-        const auto want = boxes(*from), got = boxes(*to);
+    const Boxes held{{QStringLiteral("img"), TFBPosition{1, 2, 3, 4, 0}}};
+    for (const auto &[from, to, extra] : {std::tuple{Middle().Left.get(), S(3).Left.get(), held},
+                                          std::tuple{Middle().Right.get(), S(3).Right.get(), Boxes{}}}) {
+        const auto want = boxes(*from, extra), got = boxes(*to, {});
         ASSERT_EQ(got.size(), want.size());
         for (qsizetype i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].first, want[i].first);
