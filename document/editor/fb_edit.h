@@ -410,6 +410,21 @@ public:
     // states taken afresh.
     void UpdateSelectionFrame();
 
+    // --- Template application (template_apply.cpp) ------------------------
+    // Each is one undo step of the spread it changes. A template ".data"
+    // file is first brought to the present version. A template that is
+    // missing, unreadable or of another kind, or a picture that does not
+    // load, raises EZuError before anything changes; a page that cannot
+    // take the template raises after the step ended (undo gives it back).
+    // Page: null lets the hover, the selection or the current spread choose;
+    // a given page's own spread is the one applied to.
+    // Template: a cover ".data" file, or "file|source type".
+    void ApplyCoverTemplate(const QString &Template, TFBObjectPage *Page = nullptr);
+    // Background: "file|source type", a background template or "picture|image".
+    void ApplyBackground(const QString &Background, TFBObjectPage *Page = nullptr);
+    void ApplyBackgroundToObjectPage(const QString &Background, TFBLayoutObject *Element);
+    void ApplyLayout(const QString &Layout, TFBObjectPage *Page = nullptr);
+
     // --- Undo and redo ------------------------------------------------------
     // Opens an action; false when one is open already. Always paired with
     // EndAction: use TFBAction.

@@ -89,6 +89,23 @@ public:
     void ApplySpreadLayout(const QString &Name);
     void RedistributeByPosition();
 
+    // --- Template files (page_templates.cpp) --------------------------------
+    // Kinds: 0 cover (background and elements of the left page), 1 its
+    // background only, 2 its elements only; 3 both backgrounds, 4 the left,
+    // 5 the right one; 6 the elements of both pages in spread coordinates,
+    // 7 the left page's, 8 the right page's.
+    enum : int { tkCover = 0, tkCoverBackground, tkCoverLayout, tkBackgrounds, tkLeftBackground,
+                 tkRightBackground, tkSpreadLayout, tkLeftLayout, tkRightLayout };
+    // Writes the ".data" file (an existing one keeps its sections) with its
+    // ".image" and, when a thumbnail is given, its ".thumb". Raises when the
+    // kind is unknown or a file cannot be written.
+    void SaveAsTemplate(const QString &FileName, const QString &Category, const QImage *Thumbnail, int Kind,
+                        const QString &SourceType, const QString &Source);
+    // One page's part of a template of Kind (1 to 8). Number: the name of the
+    // next element section; below 0 it starts after the file's sections.
+    static void WritePageTemplate(const TFBSinglePage &Page, TZuMemIniFile &File, int Kind,
+                                  const QImage *Thumbnail, int &Number);
+
     qint32 DisplayOptions = 0;
     float Height = 0;
     QString LayoutSignature;
