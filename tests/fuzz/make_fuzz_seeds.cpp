@@ -675,6 +675,22 @@ QByteArray ExifJpeg(bool motorola) {
            tiff + jpeg.mid(2);
 }
 
+// content.dat, then element files as "name=bytes", zero-separated.
+Seeds PageContentSeeds() {
+    Seeds seeds;
+    const QByteArray common = "[common]\r\nversion=3\r\ntemplate=content\r\ncategory=\r\n";
+    seeds[QStringLiteral("text.dat")] = common +
+        "[;txt;t1]\r\nindex=3\r\nposition=-20.000;-10.000;40.000;20.000;0\r\ndata=t1.text\r\n" +
+        QByteArray(1, '\0') + "t1.text=Hello";
+    seeds[QStringLiteral("two-elements.dat")] = common +
+        "[;img;p1]\r\nindex=2\r\nposition=0.000;0.000;50.000;40.000;15\r\n"
+        "[;clp;c1]\r\nindex=4\r\nposition=30.000;5.000;20.000;20.000;0\r\ndata=c1.svg\r\n" +
+        QByteArray(1, '\0') + "c1.svg=<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>";
+    seeds[QStringLiteral("hostile.dat")] = common + "[;txt;../x]\r\nposition=0;0;1;1;0\r\n" +
+                                           QByteArray(1, '\0') + "../x.text=out";
+    return seeds;
+}
+
 Seeds ExifSeeds() {
     QByteArray plain;
     EncodeJpeg(TestPicture(16, 12, false), 85, false, plain);
@@ -721,6 +737,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("kalvend_fuzzer"), KalvendSeeds},
         {QStringLiteral("library_io_fuzzer"), [&] { return LibrarySeeds(scratch.path()); }},
         {QStringLiteral("object_ini_fuzzer"), IniSeeds},
+        {QStringLiteral("page_content_fuzzer"), PageContentSeeds},
         {QStringLiteral("pascal_script_fuzzer"), ScriptSeeds},
         {QStringLiteral("project_lifecycle_fuzzer"), [&] { return ProjectSeeds(scratch.path()); }},
         {QStringLiteral("rtf_io_fuzzer"), RtfSeeds},

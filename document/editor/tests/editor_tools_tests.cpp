@@ -48,7 +48,7 @@ protected:
         const QRect r = E().View->GetBitmapRect();
         return {r.left() + static_cast<int>(r.width() * FX), r.top() + static_cast<int>(r.height() * FY)};
     }
-    static QPoint Centre(const TFBLayoutObject &Element) { return Element.GetOutlineBounds().center(); }
+    static QPoint Centre(const TFBLayoutObject &Element) { return Element.GetAdjustedLocation().center().toPoint(); }
     QString PositionOf(const QString &Id) {
         TFBObjectIni *r = nullptr;
         return E().FindObjectIni(Id, r) ? r->ReadString(objectkeys::Position) : QString();
