@@ -5,22 +5,6 @@
 
 #include <exception>
 
-namespace {
-
-// A step of the end must not stop the others nor replace the command's error.
-template <class F>
-void Guarded(const char *What, F &&Step) {
-    try {
-        Step();
-    } catch (const std::exception &e) {
-        DebugLog(QLatin1String(What) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        DebugLog(QLatin1String(What) + QStringLiteral(": unknown error"));
-    }
-}
-
-} // namespace
-
 TFBCommandScope::TFBCommandScope(TFBEdit &Edit, int Code, quint8 Steps, quint32 EndFlags, TFBLayoutObject *Lock)
     : edit_(Edit), lock_(Lock), steps_(Steps), endFlags_(EndFlags) {
     if (Code >= 0) {

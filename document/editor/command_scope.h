@@ -5,7 +5,23 @@
 // that a failing element operation still ends its action and refreshes the
 // view before the error reaches the caller.
 
+#include "core/diagnostics/debug_log.h"
 #include "document/editor/fb_edit.h"
+
+#include <exception>
+
+// Runs one step of an ending: a failure is logged and does not stop the
+// steps after it nor replace the error that is on its way to the caller.
+template <class F>
+void Guarded(const char *What, F &&Step) {
+    try {
+        Step();
+    } catch (const std::exception &e) {
+        DebugLog(QLatin1String(What) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        DebugLog(QLatin1String(What) + QStringLiteral(": unknown error"));
+    }
+}
 
 // The element a command works on: Element, or the hovered element when it
 // is a real element of kind T (never a pseudo-target); none otherwise.

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/debug_log.h"
 #include "core/util/units.h"
+#include "document/editor/command_scope.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/object_kinds.h"
 #include "document/model/double_page.h"
@@ -15,17 +16,6 @@ namespace {
 // The program's cursors of the frame: the rotation zone and a locked element.
 constexpr int crRotation = 415;
 constexpr int crLocked = 419;
-
-template <class F>
-void Guarded(const char *What, F &&Step) {
-    try {
-        Step();
-    } catch (const std::exception &e) {
-        DebugLog(QLatin1String(What) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        DebugLog(QLatin1String(What) + QStringLiteral(": unknown error"));
-    }
-}
 
 } // namespace
 
