@@ -79,7 +79,19 @@ for _ in $(seq 300); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n 1 "$tmp/display")
 openbox >"$tmp/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+# The window manager is ready once it lists what it supports on the root
+# window; it announces itself a moment before that, so wait for the list.
+wm_ready=
+for _ in $(seq 300); do
+  if xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; then wm_ready=1; break; fi
+  sleep 0.1
+done
+[ -n "$wm_ready" ] || fail "openbox did not start: $(cat "$tmp/openbox.log")"
+
+# Gives Window the keyboard: through the window manager, else directly.
+activate() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+}
 
 # The visible window of Pid whose title is exactly Title; its id.
 wait_window() { # pid title
@@ -104,7 +116,8 @@ run_once() { # language warning-title main-title
   local dialog main exe code=0
   dialog=$(wait_window "$pid" "$2")
   import -window root "$shots/install-$1-warning.png"
-  xdotool windowactivate --sync "$dialog" key --clearmodifiers Return
+  activate "$dialog"
+  xdotool key --clearmodifiers Return
   main=$(wait_window "$pid" "$3")
   sleep 1
   import -window root "$shots/install-$1-main.png"

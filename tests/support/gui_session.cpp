@@ -115,15 +115,16 @@ private:
         const QString display = QStringLiteral(":") + QString::fromStdString(number);
         env.push_back("DISPLAY=" + display.toStdString());
         wm_ = Spawn({"openbox", "--sm-disable"}, env, -1);
-        // The window manager is there once it announces itself on the root window.
+        // The window manager is there once it lists what it supports on the
+        // root window (it announces itself a moment before that).
         for (int i = 0; i < 200; ++i) {
             QProcess xprop;
             QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
             pe.insert(QStringLiteral("DISPLAY"), display);
             xprop.setProcessEnvironment(pe);
-            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
             xprop.waitForFinished(5000);
-            if (xprop.readAllStandardOutput().contains("window id")) {
+            if (xprop.readAllStandardOutput().contains("_NET_ACTIVE_WINDOW")) {
                 display_ = display;
                 return;
             }
