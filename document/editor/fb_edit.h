@@ -39,6 +39,7 @@ class TZuMemIniFile;
 class TZoomLayer;
 struct TZuNewData;
 struct TSaveData;
+struct TZuAutoFillData;
 
 // A spread as the editor holds it (cover, first, middle or last, with its
 // two pages); the spread unit's class derives from it.
@@ -424,6 +425,21 @@ public:
     void ApplyBackground(const QString &Background, TFBObjectPage *Page = nullptr);
     void ApplyBackgroundToObjectPage(const QString &Background, TFBLayoutObject *Element);
     void ApplyLayout(const QString &Layout, TFBObjectPage *Page = nullptr);
+
+    // --- Auto-fill and snapshots (auto_fill.cpp, snapshots.cpp) -------------
+    // Random backgrounds and layouts and the pictures of Data on pages
+    // FirstPage to LastPage under the progress window, as one undo step when
+    // Data asks for it; the pictures placed leave Data.Pictures. The fill
+    // ends after the page on which the pictures ran out. Errors reach the
+    // caller after the fill has ended. Always true.
+    bool AutoFill(TZuAutoFillData &Data);
+    // The seed of the fill's random choices; 0 draws a fresh one each time.
+    quint32 AutoFillSeed = 0;
+    // Every spread (or those of Subset, in its order) as Folder/snapshot<n>.jpg,
+    // n counted from 0, Width wide for the cover and scaled by part. Flags:
+    // 1 no joined first-and-last picture (layout 1), 2 no scaling by part.
+    // False on an error; files written before it stay.
+    bool ExportSnapshots(const QString &Folder, int Width, quint32 Flags, const QList<int> *Subset, int Quality);
 
     // --- Undo and redo ------------------------------------------------------
     // Opens an action; false when one is open already. Always paired with

@@ -4,6 +4,7 @@
 // them, and random sequences of page and element operations whose undo and
 // redo must give back the spreads and element files exactly.
 
+#include "document/editor/tests/book_state.h"
 #include "document/editor/tests/demo_book.h"
 
 #include "core/environment/placeholders.h"
@@ -50,14 +51,8 @@ public:
     TMessageDialogRequest last;
 };
 
-// What must come back: every spread's sections, the options and the
-// element files of {home} (spread thumbnails left out).
-struct BookState {
-    QStringList spreads;
-    QString options;
-    std::map<QString, QByteArray> files;
-    friend bool operator==(const BookState &, const BookState &) = default;
-};
+using etest::BookState;
+using etest::Diff;
 
 class SpreadUndo : public etest::DemoBookTest {
 protected:
@@ -67,36 +62,7 @@ protected:
             out += QString::number(S(static_cast<int>(i)).Part);
         return out;
     }
-    BookState State() {
-        BookState s;
-        for (size_t i = 0; i < E().Spreads.size(); ++i) {
-            TZuMemIniFile f;
-            S(static_cast<int>(i)).SaveToFile(f, static_cast<int>(i));
-            // The z-order is the "index" key, not the order of the list.
-            QStringList blocks;
-            for (const QString &section : f.ReadSections())
-            {
-                // An empty "data" and none are the same record.
-                QStringList values = f.ReadSectionValues(section);
-                values.removeAll(QStringLiteral("data="));
-                blocks << section + u'\n' + values.join(u'\n');
-            }
-            blocks.sort();
-            s.spreads << blocks.join(QStringLiteral("\n\n"));
-        }
-        s.options = E().Options.GetText();
-        const QString home = ElementHomeFolder();
-        QDirIterator it(home, QDir::Files);
-        while (it.hasNext()) {
-            const QFileInfo fi(it.next());
-            bool number = false;
-            fi.completeBaseName().toInt(&number);
-            if (number && fi.suffix() == QLatin1String("bmp"))
-                continue;
-            s.files[fi.fileName()] = vtest::ReadFileBytes(fi.filePath());
-        }
-        return s;
-    }
+    BookState State() { return etest::CaptureBookState(E()); }
     // A drawn element with two files of its own on the page.
     TFBObjectIni &AddClipart(TFBObjectPage &page, std::mt19937 &rng) {
         auto r = std::make_unique<TFBObjectIni>(&E(), QString(), otClipart, -1, &page);
@@ -148,30 +114,6 @@ protected:
 
 };
 
-// Where two states part.
-std::string Diff(const BookState &a, const BookState &b) {
-    if (a.spreads.size() != b.spreads.size())
-        return "spread count " + std::to_string(a.spreads.size()) + " vs " + std::to_string(b.spreads.size());
-    for (qsizetype i = 0; i < a.spreads.size(); ++i)
-        if (a.spreads[i] != b.spreads[i])
-            return "spread " + std::to_string(i) + ":\n" + a.spreads[i].toStdString() + "\n--- vs ---\n" +
-                   b.spreads[i].toStdString();
-    if (a.options != b.options)
-        return "options:\n" + a.options.toStdString() + "\n--- vs ---\n" + b.options.toStdString();
-    std::string out = "files:";
-    for (const auto &[name, bytes] : a.files)
-        if (!b.files.count(name) || b.files.at(name) != bytes)
-            out += " -" + name.toStdString();
-    for (const auto &[name, bytes] : b.files)
-        if (!a.files.count(name))
-            out += " +" + name.toStdString();
-    return out;
-}
-
-std::ostream &operator<<(std::ostream &o, const BookState &s) {
-    o << s.spreads.size() << " spreads, " << s.files.size() << " files";
-    return o;
-}
 
 TEST_F(SpreadUndo, AddPagesAnchorsAnswersAndFlyerRule) {
     Build(10);

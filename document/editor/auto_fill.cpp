@@ -1,0 +1,266 @@
+// The auto-fill: a range of pages decorated with random backgrounds and
+// layouts and their picture boxes filled from a list of pictures, or an
+// effect list applied to the elements of one kind, under the progress
+// window and as one undo step of the spreads the caller names.
+//
+// Each page is filled inside an action of its own, which the fill's open
+// action absorbs: the templates and picture commands on it record nothing
+// of their own.
+
+#include "document/editor/auto_fill.h"
+#include "document/editor/fb_edit.h"
+
+#include "core/startup/environment.h"
+#include "core/util/numbers.h"
+#include "core/util/progress_window.h"
+#include "document/editor/command_scope.h"
+#include "document/editor/spread_navigator.h"
+#include "document/elements/background_object.h"
+#include "document/elements/image_object.h"
+#include "document/elements/object_kinds.h"
+#include "document/model/double_page.h"
+
+#include <QCoreApplication>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// Where one page number of the range lies.
+struct TFillTarget {
+    int Page = 0;   // the page number asked for
+    int Spread = -1;
+    bool Right = false;
+};
+
+TFillTarget PageTarget(int Layout, int P, int PageCount, int LastSpread, bool RightToLeft) {
+    TFillTarget t;
+    t.Page = P;
+    switch (Layout) {
+    case 0:
+        if (P == 0) {
+            t.Spread = 0;
+        } else if (P == 1) {
+            t.Spread = 1;
+            t.Right = true;
+        } else if (P == PageCount) {
+            t.Spread = LastSpread;
+        } else {
+            t.Spread = P / 2 + 1;
+            t.Right = (P % 2 != 0) != RightToLeft;
+        }
+        break;
+    case 1:
+        if (P == 1) {
+            t.Spread = 0;
+        } else if (P == PageCount) {
+            t.Spread = LastSpread;
+        } else {
+            t.Spread = P / 2;
+            t.Right = (P % 2 != 0) != RightToLeft;
+        }
+        break;
+    case 2:
+        t.Spread = P;
+        break;
+    default:
+        t.Spread = P - 1;
+        break;
+    }
+    return t;
+}
+
+// The page filter: true when the page stays as it is.
+bool FilteredOut(int Layout, quint8 Filter, const TFBSinglePage &Page) {
+    if (Filter != 1 && Filter != 2)
+        return false;
+    const bool odd = Page.GetPageNumber() % 2 != 0;
+    switch (Layout) {
+    case 0:
+    case 1: {
+        const bool r = RightToLeftLayout() && Page.Spread && Page.Spread->Part == spMiddle;
+        return Filter == 1 ? odd == !r : odd == r;
+    }
+    case 2:
+        return Filter == 1 ? odd : !odd;
+    default:
+        return false;
+    }
+}
+
+// One entry of a list, every entry alike likely.
+const QString &Draw(const QStringList &List, std::mt19937 &Random) {
+    std::uniform_int_distribution<qsizetype> pick(0, List.size() - 1);
+    return List[pick(Random)];
+}
+
+int Percent(double Done, double Total) { return Total > 0 ? RoundHalfEvenInt(Done / Total * 100) : 0; }
+
+} // namespace
+
+bool TFBEdit::AutoFill(TZuAutoFillData &Data) {
+    const int layout = BookFormat.ProjectLayout;
+    const int spreadCount = static_cast<int>(Spreads.size());
+    const bool rtl = RightToLeftLayout();
+    std::mt19937 random(AutoFillSeed != 0 ? AutoFillSeed : std::random_device{}());
+
+    // Reports to the caller and to the progress window.
+    const auto report = [this](int Value) {
+        if (OnProgress)
+            OnProgress(*this, Value);
+        ProgressWindowSetPosition(Value, -1);
+    };
+
+    // The end of the fill, run also when an error leaves it.
+    struct TEnding {
+        TFBEdit &Edit;
+        bool Undo;
+        IFBSpreadNavigator *Strip = nullptr;
+        bool Remembered = false;
+        bool Window = false;
+        ~TEnding() {
+            Guarded("AutoFill", [&] {
+                if (Window)
+                    FreeProgressWindow();
+            });
+            Guarded("AutoFill", [&] {
+                if (Strip)
+                    Strip->EndUpdate(false, true);
+            });
+            Guarded("AutoFill", [&] { Edit.SetPaintMode(1); });
+            Edit.SetBusyState(bsIdle);
+            Guarded("AutoFill", [&] {
+                if (Undo)
+                    Edit.EndAction(0);
+            });
+            Guarded("AutoFill", [&] { Edit.EndUpdateAndRefresh(0); });
+            Guarded("AutoFill", [&] {
+                if (Remembered)
+                    Edit.RestoreSelection();
+            });
+            Guarded("AutoFill", [&] { Edit.SetModified(true, 1, 1); });
+        }
+    };
+
+    BeginUpdate();
+    TEnding ending{*this, Data.RecordUndo};
+    if (Data.RecordUndo && BeginAction(43))
+        RecordUndo(1, 1, QStringLiteral("%1;%2").arg(Data.UndoFirst).arg(Data.UndoLast));
+
+    RememberSelection(3);
+    ending.Remembered = true;
+    SetPaintMode(3);
+    ending.Strip = Navigator;
+    if (Navigator)
+        Navigator->BeginUpdate();
+    const int home = CurrentSpread;
+    SetBusyState(bsAutoFill);
+    ShowProgressWindow(ObjectsText(QStringLiteral("TxtAutoFill")), ObjectsText(QStringLiteral("TxtAutoFill2")),
+                       nullptr, false);
+    ending.Window = true;
+
+    // The pages of the range, each with its spread.
+    std::vector<TFillTarget> targets;
+    const int pageCount = GetPageCount();
+    for (int p = Data.FirstPage; p <= Data.LastPage; p += Data.BySpread ? 2 : 1) {
+        TFillTarget t;
+        if (Data.BySpread) {
+            t.Page = p;
+            t.Spread = layout == 0 ? p / 2 + 1 : layout == 1 ? p / 2 : home;
+        } else {
+            t = PageTarget(layout, p, pageCount, spreadCount - 1, rtl);
+        }
+        // Pages the book does not have are left out.
+        if (t.Spread >= 0 && t.Spread < spreadCount)
+            targets.push_back(t);
+    }
+    const auto pageOf = [this](const TFillTarget &t) -> TFBSinglePage * {
+        TFBDoublePage *spread = SpreadAt(t.Spread);
+        return !spread ? nullptr : t.Right ? spread->Right.get() : spread->Left.get();
+    };
+
+    const int picturesAtStart = static_cast<int>(Data.Pictures.size());
+    int elementsCounted = 0, elementsDone = 0;
+    if (Data.ProgressMode == 2)
+        for (const TFillTarget &t : targets)
+            if (const TFBSinglePage *page = pageOf(t))
+                elementsCounted += static_cast<int>(page->RecordList().size());
+
+    // One page; false when the pictures asked for have run out.
+    const auto fillPage = [&](TFBSinglePage &Page) -> bool {
+        TFBAction action(*this, 43);
+        BeginUpdate();
+        struct TPageEnding {
+            TFBEdit &Edit;
+            ~TPageEnding() {
+                Guarded("AutoFill page", [&] { Edit.EndUpdateAndRefresh(1); });
+                Guarded("AutoFill page", [&] { Edit.ArrangeLayers(1); });
+                Guarded("AutoFill page", [&] { Edit.UpdateThumbnail(); });
+            }
+        } pageEnding{*this};
+
+        if (Data.ApplyEffects) {
+            for (TFBObjectIni *r : Page.RecordList()) {
+                if (r->ObjectType == Data.EffectKind && r->Layer)
+                    ObjectCommand(Data.EffectList, r->Layer.get());
+                ++elementsDone;
+                if (Data.ProgressMode == 2)
+                    report(Percent(elementsDone, elementsCounted));
+            }
+            return true;
+        }
+        if (FilteredOut(layout, Data.PageFilter, Page))
+            return true;
+
+        if (!Data.Backgrounds.isEmpty()) {
+            ApplyBackground(Draw(Data.Backgrounds, random), &Page);
+            // A background the page keeps as it is stays unmirrored too.
+            const bool guarded = Page.EffectiveOptions & (poNoBackgroundEdit | poNoCreativeMode);
+            int mirror = Data.MirrorFlags & 3;
+            if ((Data.MirrorFlags & 4) && Page.IsRightPage())
+                mirror |= 1;
+            if (auto *background = dynamic_cast<TFBBackgroundObject *>(Page.GetBackground());
+                background && mirror && !guarded)
+                background->ApplyMirror(mirror);
+        }
+        if (!Data.Layouts.isEmpty())
+            ApplyLayout(Draw(Data.Layouts, random), &Page);
+
+        if (picturesAtStart == 0)
+            return true;
+        for (TFBObjectIni *r : Page.RecordList()) {
+            if (Data.Pictures.isEmpty())
+                break;
+            if (r->ObjectType != otImage)
+                continue;
+            auto *picture = dynamic_cast<TFBImageObject *>(r->Layer.get());
+            if (!picture)
+                continue;
+            ImageCommand(0, Data.Pictures.first(), picture);
+            QCoreApplication::processEvents();
+            Data.Pictures.removeFirst();
+            if (Data.ProgressMode == 0)
+                report(Percent(picturesAtStart - Data.Pictures.size(), picturesAtStart));
+        }
+        return !Data.Pictures.isEmpty();
+    };
+
+    for (const TFillTarget &t : targets) {
+        TFBSinglePage *page = pageOf(t);
+        if (!page)
+            continue;
+        if (t.Spread != CurrentSpread)
+            Navigate(t.Spread);
+        const bool goOn = fillPage(*page);
+        if (Data.ProgressMode == 1)
+            report(Percent(t.Page - Data.FirstPage, Data.LastPage - Data.FirstPage + 1));
+        QCoreApplication::processEvents();
+        if (!goOn)
+            break;
+    }
+    report(100);
+    if (home >= 0 && home != CurrentSpread)
+        Navigate(home);
+    return true;
+}

@@ -1,0 +1,361 @@
+// The auto-fill on the demo photo book: pictures over the boxes of a range
+// until they run out, the page filters, backgrounds and layouts drawn from
+// a seed, mirrored backgrounds, effect lists, the progress window and the
+// one undo step that gives the book back; and the JPEG snapshots of the
+// spreads as ImageMagick and jpeginfo read them.
+
+#include "document/editor/tests/book_state.h"
+#include "document/editor/tests/demo_book.h"
+#include "document/editor/tests/recording_progress.h"
+
+#include "document/editor/auto_fill.h"
+#include "document/elements/object_kinds.h"
+#include "document/model/object_ini_keys.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+
+namespace {
+
+class AutoFillTest : public etest::DemoBookTest {
+protected:
+    void SetUp() override {
+        DemoBookTest::SetUp();
+        // The element kinds and the model's texts: without them the pages'
+        // records get no layers.
+        texts_.emplace();
+    }
+    // Picture boxes of the demo layouts on the pages of middle spreads.
+    void GiveBoxes(int Spread, const char *Left, const char *Right) {
+        S(Spread).Left->AssignLayout(QStringLiteral("{layout}\\%1.data").arg(QLatin1String(Left)), true);
+        S(Spread).Right->AssignLayout(QStringLiteral("{layout}\\%1.data").arg(QLatin1String(Right)), true);
+    }
+    static int Filled(const TFBSinglePage &Page) {
+        int n = 0;
+        for (const TFBObjectIni *r : Page.RecordList())
+            n += r->ObjectType == otImage && !PictureFileOf(*r).isEmpty();
+        return n;
+    }
+    static int Boxes(const TFBSinglePage &Page) {
+        int n = 0;
+        for (const TFBObjectIni *r : Page.RecordList())
+            n += r->ObjectType == otImage;
+        return n;
+    }
+    static QString Background(const TFBSinglePage &Page, const char *Key) {
+        const TFBObjectIni *b = Page.RecordList().value(0);
+        return b && b->ObjectType == otBackground ? b->ReadString(QLatin1String(Key)) : QStringLiteral("-");
+    }
+    // Page by page: the background and the kinds of the records.
+    QString Look() {
+        QStringList out;
+        for (size_t i = 0; i < E().Spreads.size(); ++i)
+            for (const TFBSinglePage *page : {S(static_cast<int>(i)).Left.get(), S(static_cast<int>(i)).Right.get()}) {
+                QStringList kinds;
+                for (const TFBObjectIni *r : page->RecordList())
+                    kinds << r->Prefix();
+                out << Background(*page, "data") + u':' + kinds.join(u',');
+            }
+        return out.join(u'\n');
+    }
+    QStringList Photos(int Count, unsigned Seed) {
+        std::mt19937 rng(Seed);
+        QStringList out;
+        for (int i = 0; i < Count; ++i)
+            out << PictureFile(rng);
+        return out;
+    }
+    std::optional<etest::DemoTexts> texts_;
+};
+
+// Three pictures over pages holding five boxes: the first two pages take
+// them in the list's order and the fill stops at the end of the page where
+// the list ran out; the progress window counts the pictures.
+TEST_F(AutoFillTest, ThreePicturesOverFiveBoxes) {
+    Build(2);
+    GiveBoxes(2, "two_page", "one_page");
+    GiveBoxes(3, "two_page", "two_page");
+    ASSERT_EQ(Boxes(*S(2).Left) + Boxes(*S(2).Right) + Boxes(*S(3).Left), 5);
+    E().Navigate(1);
+    etest::RecordingProgress progress;
+    TZuAutoFillData data;
+    data.Pictures = Photos(3, 1);
+    data.FirstPage = 2;
+    data.LastPage = 5;
+    ASSERT_TRUE(E().AutoFill(data));
+    EXPECT_TRUE(data.Pictures.isEmpty());
+    EXPECT_EQ(Filled(*S(2).Left), 2);
+    EXPECT_EQ(Filled(*S(2).Right), 1);
+    EXPECT_EQ(Filled(*S(3).Left), 0) << "the fill ends with the page where the pictures ran out";
+    EXPECT_EQ(Filled(*S(3).Right), 0);
+    EXPECT_EQ(progress.shown, 1);
+    EXPECT_EQ(progress.freed, 1);
+    EXPECT_EQ(progress.positions, QList<int>({33, 67, 100, 100}));
+    EXPECT_EQ(E().CurrentSpread, 1) << "the fill goes back to the spread it started on";
+    EXPECT_EQ(E().BusyState(), bsIdle);
+    EXPECT_EQ(E().UpdateLock, 0);
+    EXPECT_EQ(E().ActionLevel(), 0);
+    EXPECT_EQ(nav_.depth, 0);
+}
+
+// Without pictures every page of the range takes a background (the fill
+// goes on past the first page); mirror flag 4 turns those of right pages.
+TEST_F(AutoFillTest, BackgroundsOnlyFillTheWholeRange) {
+    Build(3);
+    TZuAutoFillData data;
+    data.Backgrounds = {QStringLiteral("{background}\\tiles.data")};
+    data.MirrorFlags = 4;
+    data.FirstPage = 2;
+    data.LastPage = 7;
+    data.ProgressMode = 1;
+    QList<int> heard;
+    E().OnProgress = [&](TZuProject &, int p) { heard << p; };
+    ASSERT_TRUE(E().AutoFill(data));
+    for (int i : {2, 3, 4}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Background(*S(i).Left, "data"), QLatin1String("{background}\\tiles"));
+        EXPECT_EQ(Background(*S(i).Right, "data"), QLatin1String("{background}\\tiles"));
+        EXPECT_EQ(Background(*S(i).Left, "alignment").toInt(), 0);
+        EXPECT_EQ(Background(*S(i).Right, "alignment").toInt(), 1);
+    }
+    EXPECT_NE(Background(*S(1).Right, "data"), QLatin1String("{background}\\tiles"));
+    EXPECT_NE(Background(*S(5).Left, "data"), QLatin1String("{background}\\tiles"));
+    EXPECT_EQ(heard, QList<int>({0, 17, 33, 50, 67, 83, 100}));
+}
+
+// Filter 1 in layout 2 (one page a spread, page n on spread n) fills only
+// the even page numbers, filter 2 only the odd ones.
+TEST_F(AutoFillTest, PageFiltersOfLayoutTwo) {
+    for (quint8 filter : {1, 2}) {
+        SCOPED_TRACE(filter);
+        v_ = std::make_unique<etest::EditorView>();
+        Build(5, 2);
+        TZuAutoFillData data;
+        data.Backgrounds = {QStringLiteral("{background}\\solid_mist.data")};
+        data.FirstPage = 1;
+        data.LastPage = E().GetPageCount();
+        data.PageFilter = filter;
+        ASSERT_TRUE(E().AutoFill(data));
+        QString filled;
+        for (int p = 1; p <= E().GetPageCount(); ++p) {
+            ASSERT_EQ(S(p).Left->GetPageNumber(), p);
+            if (Background(*S(p).Left, "data") == QLatin1String("{background}\\solid_mist"))
+                filled += QString::number(p);
+        }
+        EXPECT_EQ(filled, filter == 1 ? QLatin1String("246") : QLatin1String("1357"));
+    }
+}
+
+// The same seed draws the same backgrounds and layouts; another seed other
+// ones; over many pages every entry of a list comes up.
+TEST_F(AutoFillTest, SeededDrawsRepeat) {
+    const QStringList backgrounds = {QStringLiteral("{background}\\meadow.data"),
+                                     QStringLiteral("{background}\\solid_mist.data"),
+                                     QStringLiteral("{background}\\tiles.data"),
+                                     QStringLiteral("{background}\\bands.data")};
+    const QStringList layouts = {QStringLiteral("{layout}\\one_page.data"), QStringLiteral("{layout}\\two_page.data"),
+                                 QStringLiteral("{layout}\\blank.data")};
+    const auto fill = [&](quint32 seed) {
+        v_ = std::make_unique<etest::EditorView>();
+        Build(12);
+        E().AutoFillSeed = seed;
+        TZuAutoFillData data;
+        data.Backgrounds = backgrounds;
+        data.Layouts = layouts;
+        data.FirstPage = 2;
+        data.LastPage = 25;
+        EXPECT_TRUE(E().AutoFill(data));
+        return Look();
+    };
+    const QString first = fill(7);
+    EXPECT_EQ(fill(7), first);
+    EXPECT_NE(fill(8), first);
+    for (const QString &b : backgrounds)
+        EXPECT_TRUE(first.contains(QFileInfo(b).completeBaseName() + u':')) << b.toStdString();
+    // The kinds each layout leaves on a page.
+    const QStringList pages = first.split(u'\n');
+    for (const char *kinds : {":bgd,img,img", ":bgd,img,txt", ":bgd"})
+        EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [&](const QString &p) { return p.endsWith(QLatin1String(kinds)); }))
+            << kinds;
+}
+
+// Effect lists go to the elements of the kind asked for, and the progress
+// counts the elements of the range.
+TEST_F(AutoFillTest, EffectListsGoToOneKind) {
+    Build(2);
+    GiveBoxes(2, "two_page", "one_page");
+    const QString lib = QDir::cleanPath(vtest::DataPath(QStringLiteral("../lib/common/effects/effects.lib")));
+    TZuAutoFillData data;
+    data.ApplyEffects = true;
+    data.EffectKind = otImage;
+    data.EffectList = {lib + QStringLiteral("|ovalframe"), QString()};
+    data.FirstPage = 2;
+    data.LastPage = 3;
+    data.ProgressMode = 2;
+    etest::RecordingProgress progress;
+    ASSERT_TRUE(E().AutoFill(data));
+    int pictures = 0;
+    for (const TFBSinglePage *page : {S(2).Left.get(), S(2).Right.get()})
+        for (const TFBObjectIni *r : page->RecordList()) {
+            bool effect = false;
+            for (int slot = 0; slot < 4; ++slot)
+                effect = effect || !r->ReadString(objectkeys::Effect(slot)).isEmpty();
+            EXPECT_EQ(effect, r->ObjectType == otImage) << r->Prefix().toStdString();
+            pictures += r->ObjectType == otImage;
+        }
+    EXPECT_EQ(pictures, 3);
+    ASSERT_FALSE(progress.positions.isEmpty());
+    EXPECT_EQ(progress.positions.back(), 100);
+    EXPECT_LT(progress.positions.front(), 100);
+}
+
+// The whole 40-page book with 60 photographs and random backgrounds and
+// layouts under the progress window; one undo gives the spreads back
+// exactly, files included.
+TEST_F(AutoFillTest, FortyPagesUnderTheProgressWindowAndOneUndo) {
+    Build(19);
+    ASSERT_EQ(E().GetPageCount(), 40);
+    E().Navigate(2);
+    const QStringList photos = Photos(60, 40);
+    const etest::BookState before = etest::CaptureBookState(E());
+    etest::RecordingProgress progress;
+    TZuAutoFillData data;
+    data.Pictures = photos;
+    data.Backgrounds = {QStringLiteral("{background}\\meadow.data"), QStringLiteral("{background}\\forest.data"),
+                        QStringLiteral("{background}\\bands.data"), QStringLiteral("{background}\\tiles.data")};
+    data.Layouts = {QStringLiteral("{layout}\\one_page.data"), QStringLiteral("{layout}\\two_page.data"),
+                    QStringLiteral("{layout}\\collage_four.data")};
+    data.FirstPage = 1;
+    data.LastPage = 40;
+    data.ProgressMode = 1;
+    data.RecordUndo = true;
+    data.UndoFirst = 0;
+    data.UndoLast = static_cast<int>(E().Spreads.size()) - 1;
+    E().AutoFillSeed = 2026;
+    ASSERT_TRUE(E().AutoFill(data));
+    EXPECT_EQ(progress.shown, 1);
+    EXPECT_EQ(progress.freed, 1);
+    ASSERT_FALSE(progress.positions.isEmpty());
+    EXPECT_EQ(progress.positions.back(), 100);
+    EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
+    int filled = 0;
+    for (size_t i = 0; i < E().Spreads.size(); ++i)
+        filled += Filled(*S(static_cast<int>(i)).Left) + Filled(*S(static_cast<int>(i)).Right);
+    EXPECT_EQ(filled, 60 - data.Pictures.size());
+    EXPECT_GT(filled, 30);
+    const etest::BookState after = etest::CaptureBookState(E());
+    ASSERT_FALSE(after == before);
+    EXPECT_EQ(E().ActionLevel(), 0);
+    EXPECT_EQ(E().CurrentSpread, 2);
+
+    E().Undo();
+    const etest::BookState undone = etest::CaptureBookState(E());
+    EXPECT_TRUE(undone == before) << etest::Diff(undone, before);
+}
+
+// ---------------------------------------------------------------------------
+// Snapshots
+
+class SnapshotTest : public AutoFillTest {
+protected:
+    // "width height quality" as ImageMagick reads the file.
+    static QString Identify(const QString &File) {
+        const vtest::ToolResult r =
+            vtest::RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h %Q"), File});
+        return r.exitCode == 0 ? QString::fromUtf8(r.out).trimmed() : QStringLiteral("error");
+    }
+    static void ExpectSoundJpeg(const QString &File) {
+        const vtest::ToolResult r = vtest::RunTool(QStringLiteral("jpeginfo"), {QStringLiteral("-c"), File});
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    }
+    // The height a spread's snapshot of Width has.
+    int HeightOf(int Spread, int Width) {
+        return static_cast<int>(std::lround(Width / (static_cast<double>(S(Spread).WidthPx()) / S(Spread).HeightPx())));
+    }
+    QStringList Files(const QString &Folder) { return QDir(Folder).entryList(QDir::Files, QDir::Name); }
+};
+
+// The cover is the asked width, every other spread its width scaled by the
+// pages against the cover (2 x 306 - 2 x 3 over 330); flag 2 keeps them
+// all at the asked width; a subset numbers its spreads from 0.
+TEST_F(SnapshotTest, WidthsByPartAndQuality) {
+    VTEST_REQUIRE_TOOL("identify");
+    VTEST_REQUIRE_TOOL("jpeginfo");
+    Build(2);
+    const QString folder = Path(QStringLiteral("shots"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(E().ExportSnapshots(folder, 330, 0, nullptr, 77));
+    ASSERT_EQ(Files(folder), QStringList({"snapshot0.jpg", "snapshot1.jpg", "snapshot2.jpg", "snapshot3.jpg",
+                                          "snapshot4.jpg"}));
+    const int widths[] = {330, 606, 606, 606, 606};
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        const QString file = folder + QStringLiteral("/snapshot%1.jpg").arg(n);
+        EXPECT_EQ(Identify(file), QStringLiteral("%1 %2 77").arg(widths[n]).arg(HeightOf(n, widths[n])));
+        ExpectSoundJpeg(file);
+    }
+
+    const QString plain = Path(QStringLiteral("plain"));
+    ASSERT_TRUE(QDir().mkpath(plain));
+    ASSERT_TRUE(E().ExportSnapshots(plain, 200, 2, nullptr, 60));
+    for (int n = 0; n < 5; ++n)
+        EXPECT_EQ(Identify(plain + QStringLiteral("/snapshot%1.jpg").arg(n)).section(u' ', 0, 0), QLatin1String("200"));
+
+    // A subset in its own order, the folder given with its separator.
+    const QString some = Path(QStringLiteral("some"));
+    ASSERT_TRUE(QDir().mkpath(some));
+    const QList<int> subset = {3, 0, 99};
+    ASSERT_TRUE(E().ExportSnapshots(some + u'/', 330, 0, &subset, 90));
+    EXPECT_EQ(Files(some), QStringList({"snapshot0.jpg", "snapshot1.jpg"}));
+    EXPECT_EQ(Identify(some + QStringLiteral("/snapshot0.jpg")), QStringLiteral("606 %1 90").arg(HeightOf(3, 606)));
+    EXPECT_EQ(Identify(some + QStringLiteral("/snapshot1.jpg")), QStringLiteral("330 %1 90").arg(HeightOf(0, 330)));
+}
+
+// A book without a cover: the last and the first page joined into
+// snapshot0.jpg, 2 x the last width - 2a wide (a = 330 x 3 / 330), and the
+// last spread's own snapshot gone; flag 1 keeps them apart.
+TEST_F(SnapshotTest, LayoutOneJoinsFirstAndLast) {
+    VTEST_REQUIRE_TOOL("identify");
+    VTEST_REQUIRE_TOOL("jpeginfo");
+    Build(1, 1);
+    ASSERT_EQ(E().Spreads.size(), 3u);
+    for (const char *separator : {"", "/"}) {
+        SCOPED_TRACE(separator);
+        const QString folder = Path(QStringLiteral("joined%1").arg(QLatin1String(separator).size()));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(E().ExportSnapshots(folder + QLatin1String(separator), 330, 0, nullptr, 85));
+        EXPECT_EQ(Files(folder), QStringList({"snapshot0.jpg", "snapshot1.jpg"}));
+        EXPECT_EQ(Identify(folder + QStringLiteral("/snapshot0.jpg")),
+                  QStringLiteral("%1 %2 85").arg(2 * 306 - 2 * 3).arg(HeightOf(2, 306)));
+        EXPECT_EQ(Identify(folder + QStringLiteral("/snapshot1.jpg")),
+                  QStringLiteral("606 %1 85").arg(HeightOf(1, 606)));
+        ExpectSoundJpeg(folder + QStringLiteral("/snapshot0.jpg"));
+    }
+    const QString apart = Path(QStringLiteral("apart"));
+    ASSERT_TRUE(QDir().mkpath(apart));
+    ASSERT_TRUE(E().ExportSnapshots(apart, 330, 1, nullptr, 85));
+    EXPECT_EQ(Files(apart), QStringList({"snapshot0.jpg", "snapshot1.jpg", "snapshot2.jpg"}));
+    EXPECT_EQ(Identify(apart + QStringLiteral("/snapshot2.jpg")).section(u' ', 0, 0), QLatin1String("306"));
+}
+
+// A folder that cannot take the files, or a format without a cover width,
+// ends the export with false.
+TEST_F(SnapshotTest, FailuresReportFalse) {
+    Build(1);
+    EXPECT_FALSE(E().ExportSnapshots(Path(QStringLiteral("missing/deeper")), 330, 0, nullptr, 80));
+    const QString folder = Path(QStringLiteral("shots"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    E().BookFormat.Parts[spCover].Width = 0;
+    EXPECT_FALSE(E().ExportSnapshots(folder, 330, 0, nullptr, 80));
+    EXPECT_TRUE(E().ExportSnapshots(folder, 330, 2, nullptr, 80)) << "no scaling needs no cover width";
+}
+
+} // namespace
