@@ -8,6 +8,8 @@
 #include "document/editor/tests/demo_book.h"
 #include "document/editor/tests/recording_progress.h"
 
+#include "core/startup/environment.h"
+#include "core/util/errors.h"
 #include "document/editor/auto_fill.h"
 #include "document/elements/object_kinds.h"
 #include "document/model/object_ini_keys.h"
@@ -152,6 +154,72 @@ TEST_F(AutoFillTest, PageFiltersOfLayoutTwo) {
         }
         EXPECT_EQ(filled, filter == 1 ? QLatin1String("246") : QLatin1String("1357"));
     }
+}
+
+// Layout 0 by pages: filter 1 keeps to the left pages of the middle
+// spreads and filter 2 to the right ones; with right-to-left page order the
+// pages change sides and so do the filters. By spread, only the left pages.
+TEST_F(AutoFillTest, FiltersAndSidesOfLayoutZero) {
+    const bool rtl = RightToLeftLayout();
+    const struct {
+        bool rightToLeft, bySpread;
+        quint8 filter;
+        const char *filled; // per middle spread: L, R or both
+    } cases[] = {
+        {false, false, 0, "LR LR LR"}, {false, false, 1, "L L L"}, {false, false, 2, "R R R"},
+        {true, false, 1, "R R R"},     {true, false, 2, "L L L"},  {false, true, 0, "L L L"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rightToLeft << c.bySpread << int(c.filter));
+        SetRightToLeftLayout(c.rightToLeft);
+        v_ = std::make_unique<etest::EditorView>();
+        Build(3);
+        TZuAutoFillData data;
+        data.Backgrounds = {QStringLiteral("{background}\\tiles.data")};
+        data.FirstPage = 2;
+        data.LastPage = 7;
+        data.PageFilter = c.filter;
+        data.BySpread = c.bySpread;
+        E().AutoFill(data);
+        QStringList filled;
+        for (int i : {2, 3, 4}) {
+            QString sides;
+            if (Background(*S(i).Left, "data") == QLatin1String("{background}\\tiles"))
+                sides += u'L';
+            if (Background(*S(i).Right, "data") == QLatin1String("{background}\\tiles"))
+                sides += u'R';
+            filled << sides;
+        }
+        EXPECT_EQ(filled.join(u' '), QLatin1String(c.filled));
+    }
+    SetRightToLeftLayout(rtl);
+}
+
+// A template that is not there raises, after the fill has ended: the
+// progress window gone, no action or update left open, the book as it was
+// once the undo step is applied.
+TEST_F(AutoFillTest, AnErrorEndsTheFillFirst) {
+    Build(2);
+    E().Navigate(1);
+    const etest::BookState before = etest::CaptureBookState(E());
+    etest::RecordingProgress progress;
+    TZuAutoFillData data;
+    data.Backgrounds = {QStringLiteral("{background}\\nothere.data")};
+    data.FirstPage = 2;
+    data.LastPage = 5;
+    data.RecordUndo = true;
+    data.UndoFirst = 2;
+    data.UndoLast = 3;
+    EXPECT_THROW(E().AutoFill(data), EZuError);
+    EXPECT_EQ(progress.freed, progress.shown);
+    EXPECT_EQ(E().ActionLevel(), 0);
+    EXPECT_EQ(E().UpdateLock, 0);
+    EXPECT_EQ(E().BusyState(), bsIdle);
+    EXPECT_EQ(E().PaintMode, 1);
+    EXPECT_EQ(E().CurrentSpread, 1);
+    EXPECT_EQ(nav_.depth, 0);
+    E().Undo();
+    EXPECT_TRUE(etest::CaptureBookState(E()) == before);
 }
 
 // The same seed draws the same backgrounds and layouts; another seed other
