@@ -109,28 +109,33 @@ TEST_F(AutoFillTest, ThreePicturesOverFiveBoxes) {
 }
 
 // Without pictures every page of the range takes a background (the fill
-// goes on past the first page); mirror flag 4 turns those of right pages.
+// goes on past the first page); mirror flag 2 turns them upside down and
+// flag 4 those of right pages also sideways.
 TEST_F(AutoFillTest, BackgroundsOnlyFillTheWholeRange) {
     Build(3);
     TZuAutoFillData data;
     data.Backgrounds = {QStringLiteral("{background}\\tiles.data")};
-    data.MirrorFlags = 4;
+    data.MirrorFlags = 2 | 4;
     data.FirstPage = 2;
-    data.LastPage = 7;
     data.ProgressMode = 1;
     QList<int> heard;
     E().OnProgress = [&](TZuProject &, int p) { heard << p; };
+    // A page whose background may not be edited keeps it, unturned too.
+    TFBSinglePage &kept = *S(5).Left;
+    kept.EffectiveOptions = poNoBackgroundEdit;
+    const QString keptBefore = Background(kept, "data") + u'|' + Background(kept, "alignment");
+    data.LastPage = 8;
     ASSERT_TRUE(E().AutoFill(data));
+    EXPECT_EQ(Background(kept, "data") + u'|' + Background(kept, "alignment"), keptBefore);
     for (int i : {2, 3, 4}) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Background(*S(i).Left, "data"), QLatin1String("{background}\\tiles"));
         EXPECT_EQ(Background(*S(i).Right, "data"), QLatin1String("{background}\\tiles"));
-        EXPECT_EQ(Background(*S(i).Left, "alignment").toInt(), 0);
-        EXPECT_EQ(Background(*S(i).Right, "alignment").toInt(), 1);
+        EXPECT_EQ(Background(*S(i).Left, "alignment").toInt(), 2);
+        EXPECT_EQ(Background(*S(i).Right, "alignment").toInt(), 3);
     }
     EXPECT_NE(Background(*S(1).Right, "data"), QLatin1String("{background}\\tiles"));
-    EXPECT_NE(Background(*S(5).Left, "data"), QLatin1String("{background}\\tiles"));
-    EXPECT_EQ(heard, QList<int>({0, 17, 33, 50, 67, 83, 100}));
+    EXPECT_EQ(heard, QList<int>({0, 14, 29, 43, 57, 71, 86, 100}));
 }
 
 // Filter 1 in layout 2 (one page a spread, page n on spread n) fills only
@@ -360,7 +365,11 @@ TEST_F(SnapshotTest, WidthsByPartAndQuality) {
     Build(2);
     const QString folder = Path(QStringLiteral("shots"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    etest::RecordingProgress progress;
+    ShowProgressWindow(QString(), QString(), nullptr, false);
     ASSERT_TRUE(E().ExportSnapshots(folder, 330, 0, nullptr, 77));
+    FreeProgressWindow();
+    EXPECT_EQ(progress.positions, QList<int>({20, 40, 60, 80, 100}));
     ASSERT_EQ(Files(folder), QStringList({"snapshot0.jpg", "snapshot1.jpg", "snapshot2.jpg", "snapshot3.jpg",
                                           "snapshot4.jpg"}));
     const int widths[] = {330, 606, 606, 606, 606};
