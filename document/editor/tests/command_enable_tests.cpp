@@ -376,8 +376,9 @@ TEST_F(CommandEnable, SpreadCommandsByLayoutAndSpread) {
     };
     // One book per layout.
     std::vector<Row> sorted = rows;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Row &a, const Row &b) { return std::pair(a.layout, a.middles) < std::pair(b.layout, b.middles); });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Row &a, const Row &b) {
+        return std::pair(a.layout, a.middles) < std::pair(b.layout, b.middles);
+    });
     int layout = -1, middles = -1;
     for (const Row &r : sorted) {
         if (r.layout != layout || r.middles != middles) {
