@@ -75,6 +75,11 @@ bool ClipboardHasText() {
     return data && ClipboardText(*data).has_value();
 }
 
+bool ClipboardHasBitmap() {
+    const QMimeData *data = ClipboardData();
+    return data && data->hasImage();
+}
+
 bool SetClipboardRtfText(const QByteArray &Rtf, const QString &PlainText) {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;

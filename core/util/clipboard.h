@@ -18,6 +18,8 @@ void GetClipboardRtfText(QByteArray &Text);
 bool ClipboardHasRtf();
 // Whether it offers text of any kind.
 bool ClipboardHasText();
+// Whether it offers a picture.
+bool ClipboardHasBitmap();
 
 // Puts rich text on the clipboard under the RTF types, with its plain text
 // beside it for programs that read no RTF. False without a clipboard.

@@ -80,6 +80,15 @@ void ShowTipBar(const QString &Name, int ImageIndex) {
 
 const TFBEditSettings &EditSettings() { return Settings(); }
 
+void TFBEdit::ClearEditorTexts() {
+    TFBEditSettings &s = Settings();
+    s.TxtImageDragDrop.clear();
+    s.TxtTextDbl.clear();
+    s.TxtDynObj.clear();
+    s.TxtTextParams.clear();
+    s.Captions.clear();
+}
+
 QString ObjectsText(const QString &key) {
     if (const TLanguageSource *source = ObjectsLanguageSource())
         return source->GetTextW(key);

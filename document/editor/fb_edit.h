@@ -456,6 +456,22 @@ public:
     static QString SnapshotFile(int Target);
     int ActionLevel() const { return actionLevel_; }
 
+    // --- Command enablement and warnings (command_enable.cpp) ---------------
+    // Whether element command Code (0..25) applies to Obj (nil: the
+    // selection). False when the command needs an element and there is
+    // none, for an unknown code and whenever the test raises.
+    bool CanExecute(int Code, TFBLayoutObject *Obj = nullptr) const;
+    // Whether spread command Code (0..7) applies to the current spread;
+    // never while no project is open.
+    bool CanExecutePageCommand(int Code) const;
+    // Some element of some spread has one of the first eleven warnings that
+    // Ignored does not hold (16: empty boxes ignored; 48: empty spines too).
+    bool HasWarnings(TFBWarningStates Ignored) const;
+    // The five texts of the editors (placeholders, captions, the automatic
+    // text and the text-parameter defaults) emptied; the document model's
+    // unit end calls it.
+    static void ClearEditorTexts();
+
     // --- Tool modes, drop targets, arrow keys (editor_tools.cpp) -----------
     // Mode 0 also clears the hover.
     void SetToolMode(quint8 Mode, qint32 Param);

@@ -2,6 +2,7 @@
 
 #include "core/i18n/language_source.h"
 #include "core/util/drawing.h"
+#include "document/editor/fb_edit.h"
 #include "document/elements/background_object.h"
 #include "document/elements/clipart_object.h"
 #include "document/elements/image_object.h"
@@ -71,6 +72,9 @@ void DoneFBObjectsUnit() {
     Icon().SetEmpty();
     // Taken back from the application object and freed now.
     std::unique_ptr<TLanguageSource> source(Language().data());
+    ClearObjectKinds();
+    // Texts of the language just freed must not outlive it.
+    TFBEdit::ClearEditorTexts();
 }
 
 const Bitmap32 &WarningIcon() { return Icon(); }

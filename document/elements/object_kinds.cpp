@@ -64,9 +64,17 @@ void FillRegistry() {
                            QLatin1String(row.prefix), row.flags);
 }
 
+bool &RegistryFilled() {
+    static bool filled = false;
+    return filled;
+}
+
+// Filled on first use, and again after the unit's end emptied it.
 QList<TFBObjectInfo> &Registry() {
-    static const bool filled = (FillRegistry(), true);
-    Q_UNUSED(filled);
+    if (!RegistryFilled()) {
+        RegistryFilled() = true;
+        FillRegistry();
+    }
     return Rows();
 }
 
@@ -79,6 +87,13 @@ QString WithoutExtension(const QString &path) {
 } // namespace
 
 const QList<TFBObjectInfo> &ObjectKinds() { return Registry(); }
+
+void ClearObjectKinds() {
+    QList<TFBObjectInfo> &rows = Rows();
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i] = TFBObjectInfo{QString(), static_cast<quint8>(i), nullptr, 0};
+    RegistryFilled() = false;
+}
 
 void RegisterObjectKind(quint8 Type, const TFBObjectClass *ClassRef, const QString &Prefix,
                         TFBObjectKindFlags Flags) {

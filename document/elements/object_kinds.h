@@ -82,6 +82,8 @@ struct TFBObjectInfo {
 
 // The twelve rows, indexed by TFBObjectType; filled on first use.
 const QList<TFBObjectInfo> &ObjectKinds();
+// The rows emptied (the unit's end); the next use fills them again.
+void ClearObjectKinds();
 void RegisterObjectKind(quint8 Type, const TFBObjectClass *ClassRef, const QString &Prefix,
                         TFBObjectKindFlags Flags);
 // The unknown row, or the first row whose prefix equals Prefix exactly
