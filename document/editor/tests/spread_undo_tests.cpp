@@ -31,24 +31,7 @@
 
 namespace {
 
-// Answers every dialog with OK and the given radio choice, and counts them.
-class AnsweringHost : public TMessageDialogHost {
-public:
-    AnsweringHost() { SetMessageDialogHost(this); }
-    ~AnsweringHost() override { SetMessageDialogHost(nullptr); }
-    TMessageDialogResult Run(const TMessageDialogRequest &r) override {
-        ++shown;
-        last = r;
-        TMessageDialogResult out;
-        out.ModalResult = answer;
-        out.RadioIndex = radio;
-        return out;
-    }
-    int answer = mrOk;
-    int radio = 0;
-    int shown = 0;
-    TMessageDialogRequest last;
-};
+using etest::AnsweringHost;
 
 // What must come back: every spread's sections, the options and the
 // element files of {home} (spread thumbnails left out).
@@ -168,7 +151,7 @@ std::string Diff(const BookState &a, const BookState &b) {
     return out;
 }
 
-std::ostream &operator<<(std::ostream &o, const BookState &s) {
+[[maybe_unused]] std::ostream &operator<<(std::ostream &o, const BookState &s) {
     o << s.spreads.size() << " spreads, " << s.files.size() << " files";
     return o;
 }
