@@ -33,7 +33,7 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift ;;
     --fork) fork=$2; shift ;;
     --build-jobs) build_jobs=$2; shift ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) args+=("$1") ;;
   esac
   shift
