@@ -9,6 +9,10 @@
 #                 so that a run shows what the seeds reach; any finding fails
 #     --jobs N    N targets at a time (default 1)
 #     --fork N    libFuzzer's -fork=N inside each target
+#     --build-jobs N  compile with N jobs (default: every core)
+#
+# With a filter only the matching targets are built (with the seed maker
+# and the demo edition), not every target.
 #
 # Without --check the corpus grows in build/fuzz/corpus/<target> from run to
 # run. Findings (crash-, leak-, timeout-, oom- files) land in
@@ -21,13 +25,15 @@ cd "$top"
 check=0
 jobs=1
 fork=0
+build_jobs=$(nproc)
 args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
     --jobs) jobs=$2; shift ;;
     --fork) fork=$2; shift ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    --build-jobs) build_jobs=$2; shift ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) args+=("$1") ;;
   esac
   shift
@@ -40,7 +46,16 @@ command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed" >&2; exit 1
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVOLUMBRA_FUZZ=ON -DVOLUMBRA_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+build_targets=()
+if [ -n "$filter" ]; then
+  while read -r src; do
+    name=$(basename "$src" .cpp)
+    [[ "$name" == *"$filter"* ]] && build_targets+=(--target "$name")
+  done < <(git ls-files '*_fuzzer.cpp')
+  [ ${#build_targets[@]} -gt 0 ] || { echo "fuzz.sh: no fuzz target matches '$filter'" >&2; exit 2; }
+  build_targets+=(--target make_fuzz_seeds --target edition)
+fi
+cmake --build "$build" -j "$build_jobs" "${build_targets[@]}"
 
 seeds="$build/seeds"
 rm -rf "$seeds"
@@ -108,10 +123,11 @@ status=0
 printf '%-28s %10s %8s %8s %s\n' target runs cov corpus findings
 for name in "${targets[@]}"; do
   log="$build/$name.log"
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1)
-  [ -z "$runs" ] && runs=$(grep -o '^#[0-9]*' "$log" | tr -d '#' | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | awk '{print $2}' | tail -1)
-  corp=$(grep -o 'corp: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+  # A run that ended early lacks some figures: no match is no failure.
+  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1 || true)
+  [ -z "$runs" ] && runs=$(grep -o '^#[0-9]*' "$log" | tr -d '#' | tail -1 || true)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | awk '{print $2}' | tail -1 || true)
+  corp=$(grep -o 'corp: [0-9]*' "$log" | awk '{print $2}' | tail -1 || true)
   found=$(find "$build/findings/$name" -type f | wc -l)
   rc=$(cat "$build/$name.status" 2>/dev/null || echo 1)
   printf '%-28s %10s %8s %8s %s\n' "$name" "${runs:-?}" "${cov:-?}" "${corp:-?}" "$found"

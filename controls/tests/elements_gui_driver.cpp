@@ -3,6 +3,8 @@
 // right-to-left rich text at each vertical alignment, in the demo
 // installation's environment and language. Commands: "size" fits the spread
 // into the view, "copy" puts the first written text on the clipboard,
+// "copycontent <file>" copies a rich text's content as the editor's
+// command does and writes the element's RTF to the file,
 // "paste" pastes into the first element and reports its plain text,
 // "warnings" reports every element's warnings.
 
@@ -19,6 +21,7 @@
 #include "tests/support/gui_driver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -146,6 +149,14 @@ VGUI_SCENE(elements) {
         } else if (command == u"copy") {
             texts[6]->CopyToClipboard();
             vgui::Report({QStringLiteral("copied")});
+        } else if (command == u"copycontent") {
+            // The editor's content copy of the first right-to-left text;
+            // its RTF goes to the file the test names.
+            TFBTextObject *t = texts[3];
+            edit->CopyObjectContent(t);
+            QFile out(fields.value(1));
+            const bool written = out.open(QIODevice::WriteOnly) && out.write(t->Text.toLatin1()) == t->Text.size();
+            vgui::Report({QStringLiteral("contentcopied"), written ? QStringLiteral("1") : QStringLiteral("0")});
         } else if (command == u"paste") {
             TFBTextObject *t = texts.front();
             t->PasteFromClipboard();

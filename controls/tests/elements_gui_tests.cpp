@@ -1,10 +1,12 @@
 // Elements on a real page view in English and Hebrew: placeholder texts,
 // frames, hatch-free workspace frames and warning icons at three angles,
 // right-to-left rich text at each vertical alignment (screenshots kept);
-// the clipboard read and written by xclip and unrtf.
+// the clipboard read and written by xclip and unrtf, and the editor's content
+// copy of a rich text as xclip reads it.
 
 #include "tests/support/gui_session.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
@@ -31,8 +33,9 @@ protected:
             p->kill();
             p->waitForFinished(2000);
         }
-        if (app_ && !window_.isEmpty())
+        if (app_ && !window_.isEmpty()) {
             EXPECT_EQ(app_->Finish(), 0) << app_->Transcript().toStdString();
+        }
     }
     QProcessEnvironment Display() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -118,6 +121,26 @@ TEST_P(ElementsOnScreen, ClipboardSpeaksRtfWithOtherPrograms) {
     EXPECT_EQ(pasted[1], QLatin1String("rtf"));
     EXPECT_EQ(pasted[2], QLatin1String("Pasted from xclip"));
     vtest::Screenshot(window_, QStringLiteral("elements-pasted"));
+}
+
+// The editor's content copy of a rich text puts the element's own RTF on
+// the clipboard, byte for byte, as another program reads it.
+TEST_P(ElementsOnScreen, ContentCopyOfATextIsTheElementsRtf) {
+    if (QLatin1String(GetParam()) != QLatin1String("english"))
+        GTEST_SKIP() << "once is enough";
+    VTEST_REQUIRE_TOOL("xclip");
+    const QString file = Path(QStringLiteral("element.rtf"));
+    app_->Send({QStringLiteral("copycontent"), file});
+    const QStringList copied = app_->WaitLine(QStringLiteral("contentcopied"));
+    ASSERT_EQ(copied, QStringList({QStringLiteral("contentcopied"), QStringLiteral("1")}))
+        << app_->Transcript().toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray element = f.readAll();
+    ASSERT_TRUE(element.startsWith("{\\rtf")) << element.left(80).toStdString();
+    const vtest::ToolResult rtf = XclipOut(QStringLiteral("text/rtf"));
+    ASSERT_EQ(rtf.exitCode, 0) << rtf.err.toStdString();
+    EXPECT_EQ(rtf.out, element);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ElementsOnScreen, ::testing::Values("english", "hebrew"));

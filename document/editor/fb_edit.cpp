@@ -53,6 +53,29 @@ int ProductLimit(const QString &key, qint32 product, int def) {
     return ParseIntText(fields[product].trimmed(), v) ? v : def;
 }
 
+// The paint mode and painter of a workspace mode (its low 7 bits).
+void ChoosePainter(quint8 Mode, quint8 &PaintMode, TFBPainter &Painter) {
+    switch (Mode & 127) {
+    case 1:
+    case 3:
+        PaintMode = 1;
+        Painter = TFBPainter::SpreadWithShadows;
+        break;
+    case 4:
+        PaintMode = 4;
+        Painter = TFBPainter::Light;
+        break;
+    case 5:
+        PaintMode = 0;
+        Painter = TFBPainter::Plain;
+        break;
+    default:
+        PaintMode = 1;
+        Painter = TFBPainter::Spread;
+        break;
+    }
+}
+
 // The placeholders of empty elements and the page captions.
 void ReadEditorTexts() {
     TFBEditSettings &s = Settings();
@@ -173,7 +196,9 @@ TFBEdit::TFBEdit(TImage32 *View, TLayerCollection *LayerCollection)
     LayerInfo.Project = this;
     if (View)
         View->OnPaintStage = [this](TImage32 &Image, Bitmap32 &Buffer, int Stage) { PaintStage(Image, Buffer, Stage); };
-    SetWorkspaceMode(5);
+    // Until a workspace mode is chosen the view keeps the stages its owner gave it.
+    WorkspaceMode = 5;
+    ChoosePainter(WorkspaceMode, PaintMode, Painter);
     BindViewKeyEvents();
 }
 
@@ -606,26 +631,9 @@ void TFBEdit::SetViewOnly(bool On) { ViewOnly = On; }
 
 void TFBEdit::SetWorkspaceMode(quint8 Mode) {
     WorkspaceMode = Mode;
-    switch (Mode & 127) {
-    case 1:
-    case 3:
-        PaintMode = 1;
-        Painter = TFBPainter::SpreadWithShadows;
-        break;
-    case 4:
-        PaintMode = 4;
-        Painter = TFBPainter::Light;
-        break;
-    case 5:
-        PaintMode = 0;
-        Painter = TFBPainter::Plain;
-        break;
-    default:
-        PaintMode = 1;
-        Painter = TFBPainter::Spread;
-        break;
-    }
-    RepaintView();
+    ChoosePainter(Mode, PaintMode, Painter);
+    // The stage list follows the paint mode (and repaints the view).
+    SetPaintMode(PaintMode);
 }
 
 void TFBEdit::SetWorkspaceSize(int MarginX, int MarginY, float Height, float Width) {

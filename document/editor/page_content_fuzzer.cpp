@@ -24,15 +24,30 @@
 
 namespace {
 
+// The sandbox lies in the system's temporary folder; the process's own
+// temporary folder (where the drop makes its private folders) and Qt's
+// runtime folder are moved into it before anything else runs.
 struct Sandbox {
     QTemporaryDir dir;
-    QString tmp, wtmp, sys, in, file;
+    QString tmp, wtmp, sys, runtime, in, file;
     std::unique_ptr<etest::EditorView> view;
     Sandbox() {
         tmp = dir.filePath(QStringLiteral("user/tmp"));
         wtmp = dir.filePath(QStringLiteral("wtmp"));
+        sys = dir.filePath(QStringLiteral("sys"));
+        runtime = dir.filePath(QStringLiteral("runtime"));
         in = dir.filePath(QStringLiteral("in"));
         file = in + QStringLiteral("/drop.cnt");
+        QDir().mkpath(sys);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ::setenv("TMPDIR", QFile::encodeName(sys).constData(), 1);
+        ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime).constData(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "page_content_fuzzer";
+        static char *argv[] = {name, nullptr};
+        static QGuiApplication app(argc, argv);
         RegisterVirtualPath(QStringLiteral("_tmp"), tmp, vpCreate);
         RegisterVirtualPath(QStringLiteral("wtmp"), wtmp, vpCreate);
         RegisterVirtualPath(QStringLiteral("home"), tmp, 0);
@@ -42,13 +57,14 @@ struct Sandbox {
         view->AddSpread(spMiddle);
         view->edit->CurrentSpread = 0;
     }
-    // Every file of the sandbox lies in the work folders or is the input;
-    // the system's temporary folder (the sandbox's own) is empty again.
+    // Every file of the sandbox lies in the work folders, Qt's runtime
+    // folder or the input; the temporary folder is empty again.
     bool Contained() const {
         QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString f = it.next();
-            if (!f.startsWith(tmp + u'/') && !f.startsWith(wtmp + u'/') && !f.startsWith(in + u'/'))
+            if (!f.startsWith(tmp + u'/') && !f.startsWith(wtmp + u'/') && !f.startsWith(in + u'/') &&
+                !f.startsWith(runtime + u'/'))
                 return false;
         }
         return QDir(sys).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -60,23 +76,7 @@ struct Sandbox {
 };
 
 Sandbox &TheSandbox() {
-    // The private folders of the drop land in the sandbox's temporary folder.
-    static const QString sys = [] {
-        const QString folder = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/page_content_fuzzer_sys"));
-        QDir().mkpath(folder);
-        ::setenv("TMPDIR", QFile::encodeName(folder).constData(), 1);
-        return folder;
-    }();
-    static QGuiApplication *app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "page_content_fuzzer";
-        static char *argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
     static Sandbox sandbox;
-    sandbox.sys = sys;
     return sandbox;
 }
 

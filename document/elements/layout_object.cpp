@@ -503,9 +503,6 @@ void TFBLayoutObject::ShowWarningTip() const {
 bool TFBLayoutObject::DoHitTest(int x, int y) {
     if (!HasState(losSelectable))
         return false;
-    // The outline is otherwise refreshed only by painting; a zoom or scroll
-    // since then must not move the clickable area away from the element.
-    UpdateTransformation(false);
     return QPolygonF(OutlinePoints()).containsPoint(QPointF(x, y), Qt::OddEvenFill);
 }
 

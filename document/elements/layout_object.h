@@ -222,6 +222,8 @@ public:
 
 protected:
     bool DoHitTest(int x, int y) override;
+    // The outline follows the view's zoom and scroll.
+    void MappingChanged() override { UpdateTransformation(false); }
     // Paints the outline polygon in control pixels into the buffer.
     QList<QPointF> OutlinePoints() const;
     // The world transform that maps the element's box in millimetres (0, 0,

@@ -224,6 +224,8 @@ void TImage32::PaintTo(Bitmap32 &dest, const QRect &destRect) {
         ~Restore() {
             self->paintToMode_ = mode;
             self->paintToRect_ = rect;
+            // Layers that painted in the other mapping take the view's again.
+            self->layers_->MappingChanged();
         }
     } restore{this, wasPaintTo, oldRect};
     paintToMode_ = true;
@@ -334,6 +336,7 @@ void TImage32::ClampScroll() {
 
 void TImage32::GeometryChanged() {
     ClampScroll();
+    layers_->MappingChanged();
     Changed();
     if (updateCount_ > 0) {
         geometryPending_ = true;

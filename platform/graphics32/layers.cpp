@@ -425,7 +425,17 @@ void TLayerCollection::SetShift(const QPointF &shift) {
     if (shift == shift_)
         return;
     shift_ = shift;
+    MappingChanged();
     LayerChangedAll();
+}
+
+void TLayerCollection::MappingChanged() {
+    std::vector<TLayerRef> snapshot(items_.begin(), items_.end());
+    for (const TLayerRef &ref : snapshot) {
+        TCustomLayer *layer = ref.Get();
+        if (layer && layer->collection_ == this)
+            layer->MappingChanged();
+    }
 }
 
 void TLayerCollection::Paint(Bitmap32 &buffer, quint32 mask) {

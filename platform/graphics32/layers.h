@@ -140,6 +140,9 @@ public:
 protected:
     virtual void Paint(Bitmap32 &buffer);
     virtual bool DoHitTest(int x, int y);
+    // The mapping from layer to control pixels changed (zoom, scroll, the
+    // collection's shift): a layer that keeps control coordinates renews them.
+    virtual void MappingChanged() {}
 
 private:
     friend class TLayerCollection;
@@ -266,6 +269,8 @@ public:
     QPointF ViewportToLocal(const QPointF &p, bool scaled) const;
     QPointF Shift() const { return shift_; }
     void SetShift(const QPointF &shift);
+    // Tells every layer that the mapping changed (the view calls it).
+    void MappingChanged();
 
     // Paints every layer whose options share a bit with Mask, bottom up.
     void Paint(Bitmap32 &buffer, quint32 mask = LOB_VISIBLE);

@@ -9,9 +9,13 @@
 
 #include "core/environment/placeholders.h"
 #include "core/i18n/language_source.h"
+#include "core/i18n/message_dlg.h"
 #include "core/util/ini_engine.h"
 #include "document/editor/spread_navigator.h"
+#include "document/elements/background_object.h"
 #include "document/elements/fb_objects.h"
+#include "document/elements/image_object.h"
+#include "document/elements/text_object.h"
 #include "document/model/double_page.h"
 #include "tests/support/test_support.h"
 
@@ -119,6 +123,46 @@ protected:
     RecordingNavigator nav_;
     int photos_ = 0;
     QString language_;
+};
+
+// The demo book of two middle spreads with a project open, the middle
+// spread kMiddle shown; backgrounds, pictures and texts have their layers.
+class DemoSpreadTest : public DemoBookTest {
+protected:
+    static constexpr int kMiddle = 2;
+    void SetUp() override {
+        DemoBookTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterBackgroundObjectClass();
+        RegisterImageObjectClass();
+        RegisterTextObjectClass();
+        Build(2);
+        E().NoProject = false;
+        E().Navigate(kMiddle);
+    }
+};
+
+// Answers every dialog with Answer (and the radio choice Radio) while it
+// lives, and keeps the count and the last request.
+class AnsweringHost : public TMessageDialogHost {
+public:
+    explicit AnsweringHost(int Answer = mrOk) : answer(Answer) { SetMessageDialogHost(this); }
+    ~AnsweringHost() override { SetMessageDialogHost(nullptr); }
+    AnsweringHost(const AnsweringHost &) = delete;
+    AnsweringHost &operator=(const AnsweringHost &) = delete;
+    TMessageDialogResult Run(const TMessageDialogRequest &r) override {
+        ++shown;
+        last = r;
+        TMessageDialogResult out;
+        out.ModalResult = answer;
+        out.RadioIndex = radio;
+        return out;
+    }
+    int answer;
+    int radio = 0;
+    int shown = 0;
+    TMessageDialogRequest last;
 };
 
 } // namespace etest

@@ -17,18 +17,8 @@ namespace {
 
 constexpr TShiftState kLeftHeld = ssLeft;
 
-class EditorMouse : public etest::DemoBookTest {
+class EditorMouse : public etest::DemoSpreadTest {
 protected:
-    void SetUp() override {
-        DemoBookTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        RegisterBackgroundObjectClass();
-        RegisterImageObjectClass();
-        Build(2);
-        E().NoProject = false;
-        E().Navigate(kMiddle);
-    }
     TImage32 &View() { return v_->image; }
     TFBImageObject &NewPicture(float X, float Y, bool Empty = false) {
         auto *p = dynamic_cast<TFBImageObject *>(
@@ -78,7 +68,6 @@ protected:
         return E && E->Ini ? E->Ini->ReadString(QStringLiteral("source")) : QString();
     }
 
-    static constexpr int kMiddle = 2;
     std::mt19937 rng_{7};
 };
 

@@ -18,19 +18,8 @@
 
 namespace {
 
-class EditorTools : public etest::DemoBookTest {
+class EditorTools : public etest::DemoSpreadTest {
 protected:
-    void SetUp() override {
-        DemoBookTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        RegisterBackgroundObjectClass();
-        RegisterImageObjectClass();
-        RegisterTextObjectClass();
-        Build(2);
-        E().NoProject = false;
-        E().Navigate(2);
-    }
     TFBLayoutObject *BackgroundOf(TFBSinglePage &Page) {
         for (TFBObjectIni *r : Page.RecordList())
             if (r->ObjectType == otBackground)

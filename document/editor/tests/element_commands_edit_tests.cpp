@@ -23,17 +23,13 @@
 
 namespace {
 
-class EditorCommands : public etest::DemoBookTest {
+class EditorCommands : public etest::DemoSpreadTest {
 protected:
     void SetUp() override {
-        DemoBookTest::SetUp();
+        DemoSpreadTest::SetUp();
         if (HasFatalFailure())
             return;
-        RegisterBackgroundObjectClass();
-        RegisterImageObjectClass();
-        RegisterTextObjectClass();
         RegisterSpineObjectClass();
-        Build(2);
         E().SetProjectOption(QStringLiteral("text_default"), QStringLiteral("DejaVu Sans;12;0;#FF000000;1"));
         E().PrepareTextEngine(false);
         E().Navigate(1);

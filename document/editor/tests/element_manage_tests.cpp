@@ -29,22 +29,7 @@
 
 namespace {
 
-// Answers every dialog with the given result and keeps the last request.
-class AnsweringHost : public TMessageDialogHost {
-public:
-    AnsweringHost() { SetMessageDialogHost(this); }
-    ~AnsweringHost() override { SetMessageDialogHost(nullptr); }
-    TMessageDialogResult Run(const TMessageDialogRequest &r) override {
-        ++shown;
-        last = r;
-        TMessageDialogResult out;
-        out.ModalResult = answer;
-        return out;
-    }
-    int answer = mrYes;
-    int shown = 0;
-    TMessageDialogRequest last;
-};
+using etest::AnsweringHost;
 
 // The caption and status the batch shows.
 class ProgressTexts : public TProgressWindowHost {
@@ -297,7 +282,7 @@ TEST_F(ElementManage, PasteAfterTheSourceWasDeletedStillHasItsFiles) {
     E().Navigate(2);
     const std::map<QString, QByteArray> files = HomeFilesOf(id);
     E().CopyObject(a.Layer.get());
-    AnsweringHost host;
+    AnsweringHost host(mrYes);
     E().DeleteObject(false, LayerOf(id));
     EXPECT_EQ(host.shown, 0);
     EXPECT_EQ(Find(id), nullptr);
@@ -312,7 +297,7 @@ TEST_F(ElementManage, DeleteAsksAndOnlyYesDeletes) {
     TFBObjectIni &a = AddClipart(*S(2).Left, 40, 40, 20);
     const QString id = a.Id;
     E().Navigate(2);
-    AnsweringHost host;
+    AnsweringHost host(mrYes);
     host.answer = mrNo;
     E().DeleteObject(true, a.Layer.get());
     ASSERT_EQ(host.shown, 1);

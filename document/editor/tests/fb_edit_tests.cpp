@@ -417,12 +417,45 @@ TEST(FBEdit, ViewModes) {
                  {2, 1, TFBPainter::Spread},     {3, 1, TFBPainter::SpreadWithShadows},
                  {4, 4, TFBPainter::Light},      {5, 0, TFBPainter::Plain},
                  {128 + 4, 4, TFBPainter::Light}};
+    // The stage list as "stage:parameter" entries.
+    const auto stages = [](const TImage32 &Image) {
+        QStringList out;
+        for (int i = 0; i < Image.PaintStages().Count(); ++i)
+            out << QStringLiteral("%1:%2").arg(Image.PaintStages()[i].Stage).arg(Image.PaintStages()[i].Parameter);
+        return out;
+    };
+    TImage32 reference;
     for (const auto &m : modes) {
         e.SetWorkspaceMode(m.mode);
         EXPECT_EQ(e.WorkspaceMode, m.mode);
         EXPECT_EQ(e.PaintMode, m.paint) << int(m.mode);
         EXPECT_EQ(e.Painter, m.painter) << int(m.mode);
+        // The view's stages are already those of the paint mode.
+        e.SetPaintMode(m.paint, &reference);
+        EXPECT_EQ(stages(v.image), stages(reference)) << int(m.mode);
     }
+    // Workspace modes of one paint mode differ in their stages too: mode 2
+    // paints white under the spread and no page captions.
+    e.SetWorkspaceMode(0);
+    const QStringList spread = stages(v.image);
+    e.SetWorkspaceMode(2);
+    EXPECT_NE(stages(v.image), spread);
+    EXPECT_TRUE(stages(v.image).contains(QStringLiteral("1:1")));
+    EXPECT_FALSE(stages(v.image).contains(QStringLiteral("1:50")));
+    e.SetWorkspaceMode(5);
+    EXPECT_EQ(stages(v.image), QStringList({QStringLiteral("2:0"), QStringLiteral("1:0")}));
+}
+
+// A new editor leaves the view the stages its owner gave it.
+TEST(FBEdit, NewEditorKeepsTheViewsStages) {
+    TImage32 image;
+    image.PaintStages().Clear();
+    image.PaintStages().Add(PST_DRAW_LAYERS, LOB_VISIBLE);
+    TFBEdit e(&image, &image.Layers());
+    EXPECT_EQ(e.WorkspaceMode, 5);
+    EXPECT_EQ(e.PaintMode, 0);
+    ASSERT_EQ(image.PaintStages().Count(), 1);
+    EXPECT_EQ(image.PaintStages()[0].Stage, PST_DRAW_LAYERS);
 }
 
 TEST(FBEdit, EditObjectRunsAsBusyState7) {

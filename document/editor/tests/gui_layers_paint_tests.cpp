@@ -344,7 +344,6 @@ TEST_F(GuiLayersSelection, DemoStyleEntriesLoadAndPaint) {
     // the cover's fold line and the middle spread's "shadow" entry show.
     E().NoProject = false;
     E().SetWorkspaceMode(1);
-    E().SetPaintMode(E().PaintMode);
     const auto pointOf = [&](const char *name, float x, float y) {
         QRectF p;
         named(name)->ToViewRect(view, p, x, y, x, y);

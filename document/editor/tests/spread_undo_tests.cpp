@@ -32,25 +32,7 @@
 
 namespace {
 
-// Answers every dialog with OK and the given radio choice, and counts them.
-class AnsweringHost : public TMessageDialogHost {
-public:
-    AnsweringHost() { SetMessageDialogHost(this); }
-    ~AnsweringHost() override { SetMessageDialogHost(nullptr); }
-    TMessageDialogResult Run(const TMessageDialogRequest &r) override {
-        ++shown;
-        last = r;
-        TMessageDialogResult out;
-        out.ModalResult = answer;
-        out.RadioIndex = radio;
-        return out;
-    }
-    int answer = mrOk;
-    int radio = 0;
-    int shown = 0;
-    TMessageDialogRequest last;
-};
-
+using etest::AnsweringHost;
 using etest::BookState;
 using etest::Diff;
 

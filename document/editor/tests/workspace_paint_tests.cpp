@@ -49,7 +49,6 @@ protected:
     TFBEdit &E() { return *v.edit; }
     void Mode(quint8 WorkspaceMode) {
         E().SetWorkspaceMode(WorkspaceMode);
-        E().SetPaintMode(E().PaintMode);
     }
     const Bitmap32 &Render() {
         v.image.Changed();

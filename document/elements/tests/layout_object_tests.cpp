@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using eltest::ElementDocument;
 using eltest::ProbeElement;
@@ -291,6 +292,47 @@ TEST(LayoutObject, HitTestFollowsTheOutlineAndTheSelectableState) {
     EXPECT_LT(up.y(), c.y()); // counter-clockwise: the box's right end points up
     e->SetStates(e->States & ~StateBit(losSelectable));
     EXPECT_FALSE(e->HitTest(qRound(c.x()), qRound(c.y())));
+}
+
+// The outline that hit tests and repaints read follows each change of the
+// view's mapping at once, with no paint in between.
+TEST(LayoutObject, OutlineFollowsZoomScrollAndShift) {
+    ElementDocument d;
+    TImage32 &view = d.view.image;
+    ASSERT_TRUE(view.SetBitmapSize(1600, 1200));
+    auto e = Make(d, d.Record(otText, QStringLiteral("60;50;40;20;30")));
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"zoom in", [&] { view.SetScale(2); }},
+        {"scroll", [&] { view.SetScrollPos(QPoint(150, 90)); }},
+        {"shift", [&] { view.Layers().SetShift(QPointF(40, -25)); }},
+        {"zoom out", [&] { view.SetScale(0.5); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        const QRect before = e->GetOutlineBounds();
+        c.apply();
+        // Where the view now shows the turned box, from the spread's millimetres.
+        const TCoordXForm xf = view.Layers().XForm();
+        const QPointF shift = view.Layers().Shift();
+        const double k = WorkingResolution / 25.4;
+        const QTransform toControl = QTransform::fromScale(k, k) * QTransform::fromTranslate(shift.x(), shift.y()) *
+                                     QTransform::fromScale(FixedToFloat(xf.ScaleX), FixedToFloat(xf.ScaleY)) *
+                                     QTransform::fromTranslate(xf.ShiftX, xf.ShiftY);
+        const QRectF expected = toControl.mapRect(RotatedRectBounds(30, 40, 20, 60, 50));
+        const QRect seen = e->GetOutlineBounds();
+        EXPECT_NE(seen, before);
+        EXPECT_NEAR(seen.center().x(), expected.center().x(), 2);
+        EXPECT_NEAR(seen.center().y(), expected.center().y(), 2);
+        EXPECT_NEAR(seen.width(), expected.width(), 4);
+        EXPECT_NEAR(seen.height(), expected.height(), 4);
+        EXPECT_TRUE(e->HitTest(qRound(expected.center().x()), qRound(expected.center().y())));
+        if (!before.intersects(seen)) {
+            EXPECT_FALSE(e->HitTest(before.center().x(), before.center().y()));
+        }
+    }
 }
 
 // One table of sizes, angles and anchors: the bounds of the turned box, the

@@ -271,3 +271,41 @@ TEST(Image32, StageListEdits) {
 }
 
 } // namespace
+
+namespace {
+
+// Writes down the view's mapping each time it hears that it changed.
+class MappingProbe : public TCustomLayer {
+public:
+    using TCustomLayer::TCustomLayer;
+    std::vector<int> shifts; // the mapping's ShiftX at each notice
+
+protected:
+    void MappingChanged() override { shifts.push_back(LayerCollection()->XForm().ShiftX); }
+};
+
+} // namespace
+
+// Layers hear of every change of the mapping, with the new mapping already
+// in force; a rendering in another mapping hands the view's back after.
+TEST(Image32, LayersHearOfMappingChanges) {
+    TImage32 image;
+    image.SetViewportSize(QSize(100, 100));
+    ASSERT_TRUE(image.SetBitmapSize(400, 100));
+    auto *probe = image.Layers().Add<MappingProbe>();
+    image.SetScrollPos(QPoint(30, 0));
+    ASSERT_EQ(probe->shifts, std::vector<int>({-30}));
+    image.SetScale(2);
+    EXPECT_EQ(probe->shifts.back(), image.XForm().ShiftX);
+    image.Layers().SetShift(QPointF(5, 0));
+    const size_t heard = probe->shifts.size();
+    EXPECT_EQ(heard, 3u);
+    image.SetScale(2); // no change, no notice
+    EXPECT_EQ(probe->shifts.size(), heard);
+
+    Bitmap32 small;
+    ASSERT_TRUE(small.SetSize(40, 10));
+    image.PaintTo(small, QRect(0, 0, 40, 10));
+    ASSERT_EQ(probe->shifts.size(), heard + 1);
+    EXPECT_EQ(probe->shifts.back(), image.XForm().ShiftX) << "the view's own mapping again";
+}
