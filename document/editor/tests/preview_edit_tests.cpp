@@ -341,6 +341,10 @@ TEST_F(TempEditTest, OpenProjectsFilesAreUntouched) {
         t.CopyObject(own);
         ASSERT_TRUE(t.WriteProjectDat(QString(), 2));
         EXPECT_TRUE(QFileInfo::exists(Wtmp() + QStringLiteral("/tempproject/project.dat")));
+        // The open project would be packed from the temporary editor's folder.
+        const QString target = Path(QStringLiteral("while-temp.vlb"));
+        EXPECT_FALSE(E().Save(target, QStringLiteral("ver2a"), QStringLiteral("book")));
+        EXPECT_FALSE(QFileInfo::exists(target));
     }
     EXPECT_EQ(RtfEngineUsers(), engine);
     EXPECT_EQ(CachedPrinterDCUsers(), printer);
