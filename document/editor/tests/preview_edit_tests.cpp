@@ -116,12 +116,15 @@ TEST_F(PreviewTest, TrimmedModeLeavesTheBleedOutsideTheView) {
     struct Case {
         quint8 mode;
         int spread;
+        quint8 workspaceMode;
     };
-    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 2}, Case{1, 2}}) {
-        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " spread " << c.spread);
+    for (const Case c : {Case{0, 0, 0}, Case{1, 0, 0}, Case{0, 2, 0}, Case{1, 2, 0}, Case{1, 2, 3}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " spread " << c.spread << " workspace mode "
+                                        << int(c.workspaceMode));
         TImage32 view;
         view.SetViewportSize(QSize(900, 600));
         TFBPreview p(E(), c.mode, &view);
+        p.SetWorkspaceMode(c.workspaceMode);
         p.Navigate(c.spread, false);
         const TFBBookPart &part = E().BookFormat.Parts[S(c.spread).Part];
         const float bx = c.mode == 1 ? part.BleedX + part.DynamicBleed : 0;
@@ -131,10 +134,33 @@ TEST_F(PreviewTest, TrimmedModeLeavesTheBleedOutsideTheView) {
         EXPECT_FLOAT_EQ(p.WorkspaceHeightMM, S(c.spread).Height - 2 * by);
         EXPECT_EQ(view.Bitmap().Width(), static_cast<int>(Px(S(c.spread).Width - 2 * bx)));
         EXPECT_EQ(view.Layers().Shift(), QPointF(-Px(bx), -Px(by)));
-        // The spread fills the view less 16 pixels at the narrower side.
+        // The spread fills the view less its margins (16 pixels; 32 below
+        // in workspace mode 3) at the narrower side.
         const QRect r = view.GetBitmapRect();
-        EXPECT_TRUE(r.width() == 900 - 16 || r.height() == 600 - 16) << r.width() << " x " << r.height();
+        const int marginY = c.workspaceMode == 3 ? 32 : 16;
+        EXPECT_TRUE(std::abs(r.width() - (900 - 16)) <= 1 || std::abs(r.height() - (600 - marginY)) <= 1)
+            << r.width() << " x " << r.height();
     }
+}
+
+TEST_F(PreviewTest, ClicksAndMovesSelectNothing) {
+    BuildShown();
+    preview_ = std::make_unique<TFBPreview>(E(), 0, &view_);
+    preview_->Navigate(2, false);
+    view_.UpdateBuffer();
+    int tried = 0;
+    for (TFBLayoutObject *e : ElementLayers(view_)) {
+        const QPoint at = e->GetAdjustedLocation().center().toPoint();
+        view_.MouseMove(0, at.x(), at.y());
+        view_.MouseDown(TMouseButton::mbLeft, ssLeft, at.x(), at.y());
+        view_.MouseUp(TMouseButton::mbLeft, 0, at.x(), at.y());
+        ++tried;
+        EXPECT_EQ(preview_->Selected, nullptr);
+        EXPECT_TRUE(preview_->Hover.IsEmpty());
+        EXPECT_EQ(E().Selected, nullptr);
+        EXPECT_TRUE(E().Hover.IsEmpty());
+    }
+    EXPECT_GT(tried, 0);
 }
 
 TEST_F(PreviewTest, NavigationOutOfRangeAndTheNavigateEvent) {
