@@ -81,6 +81,11 @@ QList<TVirtualPath> VirtualPaths() {
     return g_paths;
 }
 
+void RestoreVirtualPaths(const QList<TVirtualPath> &Table) {
+    QWriteLocker lock(&g_lock);
+    g_paths = Table;
+}
+
 namespace {
 
 // The folders named above, by their placeholders.

@@ -37,6 +37,9 @@ inline QString ExpandVirtualPathW(const QString &Text) { return ReplaceVirtualPa
 
 // A copy of the table, in registration order.
 QList<TVirtualPath> VirtualPaths();
+// Puts back a table taken by VirtualPaths: entries registered since are
+// gone, changed ones have their folders back, the order is the old one.
+void RestoreVirtualPaths(const QList<TVirtualPath> &Table);
 
 // Whether a path (placeholders already expanded) lies inside the program's
 // own folders once symbolic links are resolved: the installation, the

@@ -149,7 +149,7 @@ void TFBViewLayerImage::EndUpdate() {
 }
 
 TLayerCollection *TFBViewLayerImage::Layers(quint8 Mode) {
-    return view_ && (Mode == 0 || Mode == 4) ? &view_->Layers() : nullptr;
+    return view_ && (Mode == 0 || Mode == 4 || (ShownMode != 0 && Mode == ShownMode)) ? &view_->Layers() : nullptr;
 }
 
 void TFBViewLayerImage::AdoptLayer(std::unique_ptr<TFBLayoutObject> Layer) {
@@ -203,6 +203,8 @@ TFBEdit::TFBEdit(TImage32 *View, TLayerCollection *LayerCollection)
 }
 
 TFBEdit::~TFBEdit() {
+    // Previews let go of the spreads and the style before they go.
+    EmptyPreviews();
     UnbindViewKeyEvents();
     // The view may outlive the editor: it paints nothing of it any more.
     if (View)
@@ -770,6 +772,8 @@ void TFBEdit::ReadBookFormat() {
 }
 
 void TFBEdit::LoadStyle(const QString &StyleName, int &PageCount) {
+    // Previews share the style file that goes now.
+    EmptyPreviews();
     StyleIni.reset();
     this->StyleName = StyleName;
     if (IsPlainStyleName(StyleName)) {

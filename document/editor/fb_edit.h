@@ -123,6 +123,8 @@ public:
     // Only workspace layers join the view; the off-screen ones stay free.
     TLayerCollection *Layers(quint8 Mode) override;
     void Clear() { adopted_.clear(); }
+    // A further layer mode whose layers join the view (a preview's).
+    quint8 ShownMode = 0;
 
 private:
     TImage32 *view_;
@@ -217,7 +219,7 @@ public:
     // mode 1 keeping the present order; the spine and page numbers under
     // the workspace layers, linked elements beside their element. View:
     // none for the editor's own.
-    void ArrangeLayers(int Mode, TImage32 *View = nullptr);
+    virtual void ArrangeLayers(int Mode, TImage32 *View = nullptr);
     // Shows spread Index (nothing outside the list); Select: the navigator
     // strip selects its cell. OnNavigate hears of it while the editor is idle.
     virtual void Navigate(int Index, bool Select = true);
@@ -580,6 +582,14 @@ public:
     // The drop of the drag-drop layer: the selected picture swaps with the
     // target.
     void DragDropEvent(class TFBDragDropLayer &Sender);
+
+    // --- Previews of this editor's spreads (preview_edit.cpp) --------------
+    // The previews showing this editor's spreads (not owned). Each is
+    // emptied before the spread list or the style changes under it: when
+    // the project is cleared, a style loaded or a spread deleted.
+    std::vector<class TFBPreview *> Previews;
+    void EmptyPreviews();
+    // --- end of previews ---------------------------------------------------
 
 private:
     // The drag-drop layer, the editor layer's mouse and the view's mouse

@@ -25,6 +25,8 @@ void TFBEdit::AddSpread(int Index, int Part) {
 }
 
 void TFBEdit::Clear() {
+    // Previews show the spreads that go now.
+    EmptyPreviews();
     try {
         if (View)
             View->BeginUpdate();

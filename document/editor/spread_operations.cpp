@@ -170,6 +170,8 @@ void TFBEdit::DeleteSpread(int Index) {
     TFBDoublePage *spread = SpreadAt(Index);
     if (!spread && (Index < 0 || Index >= static_cast<int>(Spreads.size())))
         return;
+    // Previews show the spread that goes now.
+    EmptyPreviews();
     {
         WaitCursor cursor;
         TFBSpreadUpdate update(*this);

@@ -16,6 +16,7 @@
 #include "core/util/numbers.h"
 #include "document/editor/fb_edit.h"
 #include "document/editor/gui_layers.h"
+#include "document/editor/preview_edit.h"
 #include "document/editor/spread_navigator.h"
 #include "document/files/compatibility.h"
 #include "document/files/project_archive.h"
@@ -472,6 +473,12 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
 
 bool TFBEdit::Save(const QString &File, const QString &SaveOpts, const QString &Comment) {
     DebugLog(QStringLiteral("Save: \t") + File + QStringLiteral(" | ") + SaveOpts);
+    // While a temporary editor lives, {home} and {_tmp} name its folder:
+    // this project would be packed from the wrong files.
+    if (const TFBTempEdit *temp = TFBTempEdit::Current(); temp && temp != this) {
+        DebugLog(QStringLiteral("Save: refused while a temporary editor lives"));
+        return false;
+    }
     SetBusyState(bsSaving);
     LastSaveTick = TickCount();
     BeginUpdate();

@@ -168,11 +168,14 @@ void TFBDoublePage::CreateLayers(TFBEdit *Editor, TFBLayerImage *Image, quint8 M
     TFBEdit *editor = Editor ? Editor : Edit;
     const bool ownView = editor && Image == &editor->LayerImage;
     if (ownView) {
-        // The element layers of whatever spread the view showed go.
-        for (const auto &spread : editor->Spreads)
-            if (auto *d = dynamic_cast<TFBDoublePage *>(spread.get()))
-                for (TFBObjectIni *r : d->Left->RecordList() + d->Right->RecordList())
-                    r->FreeLayer();
+        // The element layers of whatever spread the view showed go. Only an
+        // editing view's layers are the records' own: a preview shows
+        // another editor's records, whose layers stay.
+        if (Mode == 0 || Mode == 4)
+            for (const auto &spread : editor->Spreads)
+                if (auto *d = dynamic_cast<TFBDoublePage *>(spread.get()))
+                    for (TFBObjectIni *r : d->Left->RecordList() + d->Right->RecordList())
+                        r->FreeLayer();
         editor->LayerImage.Clear();
     }
     Left->CreateLayers(Image, Mode);
