@@ -21,6 +21,7 @@
 //   overlays                         an overlay entry of every kind and the
 //                                    page captions
 //   spread <index>
+//   other                            shows the other window: "window other <id>"
 // Every command that changes what is shown answers after the view was
 // painted again.
 
@@ -40,7 +41,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -97,16 +97,6 @@ VGUI_SCENE(workspace) {
     edit->SetWorkspaceTool(1);
     edit->Grid->SetAlign(false);
     view->setFocus();
-    struct KeyLog : QObject {
-        bool eventFilter(QObject *, QEvent *e) override {
-            if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-                auto *k = static_cast<QKeyEvent *>(e);
-                vgui::Report({QStringLiteral("key"), QString::number(e->type()), QString::number(k->isAutoRepeat()), QString::number(k->timestamp())});
-            }
-            return false;
-        }
-    };
-    view->installEventFilter(new KeyLog);
 
     // The window that takes the focus away in the middle of a drag.
     auto *other = new QLineEdit;
@@ -270,6 +260,8 @@ VGUI_SCENE(workspace) {
             edit->SetPaintMode(edit->PaintMode);
             repainted();
             vgui::Report({QStringLiteral("overlays"), QString::number(edit->GuiLayers->Entries().size())});
+        } else if (c == u"other") {
+            vgui::ShowAndReport(other, QStringLiteral("other"));
         } else if (c == u"spread") {
             edit->Navigate(f.value(1).toInt());
             repainted();
@@ -277,6 +269,4 @@ VGUI_SCENE(workspace) {
         }
     });
     vgui::ShowAndReport(window, QStringLiteral("workspace"));
-    vgui::ShowAndReport(other, QStringLiteral("other"));
-    window->activateWindow();
 }

@@ -28,6 +28,7 @@ protected:
         app_ = Start({QStringLiteral("workspace")});
         window_ = app_->WaitWindow(QStringLiteral("workspace"));
         ASSERT_FALSE(window_.isEmpty()) << app_->Transcript().toStdString();
+        app_->Send({QStringLiteral("other")});
         other_ = app_->WaitWindow(QStringLiteral("other"));
         ASSERT_FALSE(other_.isEmpty()) << app_->Transcript().toStdString();
         ASSERT_TRUE(vtest::Activate(window_));
@@ -184,9 +185,8 @@ TEST_F(WorkspaceOnScreen, ArrowKeysAndADragThatLosesTheFocusAreOneUndoStepEach) 
     EXPECT_LE(x, 95);
     EXPECT_EQ(Status().value(0), QLatin1String("0"));
     Undo();
-    EXPECT_DOUBLE_EQ(State(a).x, 100) << "one undo step takes all the presses back" << app_->Transcript().toStdString();
+    EXPECT_DOUBLE_EQ(State(a).x, 100) << "one undo step takes all the presses back";
     EXPECT_EQ(Selected(), a) << "the undo keeps the selection";
-    ADD_FAILURE() << app_->Transcript().toStdString();
 
     // Button down on the element, a drag under way, then the focus goes.
     const QPoint from = CentreOf(a);
