@@ -14,7 +14,7 @@
 //   status                           "status <action level> <key moving>
 //                                    <drag action> <pressing> <drag-drop active>"
 //   undo                             one undo step: "undone"
-//   creative <0|1>, grid <align> <rotation step>, scale <s>
+//   creative <0|1>, grid <align> <rotation step>, scale <s>, fit
 //   pageoption <left|right> <+|-><option bit>
 //   background <left|right>          "background <id>"
 //   paint <workspace mode> <view extras>
@@ -95,6 +95,9 @@ VGUI_SCENE(workspace) {
     edit->SetPaintMode(edit->PaintMode);
     edit->SetViewExtras(31);
     edit->SetWorkspaceTool(1);
+    // As the main window sets it from the user settings.
+    edit->Grid->SetSize(10);
+    edit->Grid->SetColor(0x801D3557);
     edit->Grid->SetAlign(false);
     view->setFocus();
 
@@ -244,8 +247,8 @@ VGUI_SCENE(workspace) {
             file.close();
             const QStringList entries = {
                 QStringLiteral("filledrect;area;all;1;20;20;80;40;#C0A8DADC"),
-                QStringLiteral("rect;safety;all;1;10;10;592;286;2;#FF1D3557"),
-                QStringLiteral("line;fold;all;1;306;0;306;306;3;#FFE63946"),
+                QStringLiteral("rect;safety;all;1;10;10;596;296;2;#FF1D3557"),
+                QStringLiteral("line;fold;all;1;303;0;303;306;3;#FFE63946"),
                 QStringLiteral("image;logo;all;1;{data}/splash.jpg;20;230;90;60;200;0"),
                 QStringLiteral("clipart;stamp;all;1;%1;520;20;60;60").arg(clip),
                 QStringLiteral("text;label;all;1;DejaVu Sans;8;1;5;#FF1D3557;0;20;70;120;20"),
@@ -260,6 +263,15 @@ VGUI_SCENE(workspace) {
             edit->SetPaintMode(edit->PaintMode);
             repainted();
             vgui::Report({QStringLiteral("overlays"), QString::number(edit->GuiLayers->Entries().size())});
+        } else if (c == u"fit") {
+            // The spread fitted into the window as it is now on screen.
+            if (auto *s = dynamic_cast<TFBDoublePage *>(edit->GetCurrentDoublePage())) {
+                const float w = edit->WorkspaceWidthMM;
+                edit->WorkspaceWidthMM = 0;
+                edit->SetWorkspaceSize(50, 60, s->Height, w);
+            }
+            repainted();
+            vgui::Report({QStringLiteral("scale"), N(img->ScaleX())});
         } else if (c == u"other") {
             vgui::ShowAndReport(other, QStringLiteral("other"));
         } else if (c == u"spread") {

@@ -278,9 +278,11 @@ class WorkspaceScreenshots : public WorkspaceOnScreen, public ::testing::WithPar
 TEST_P(WorkspaceScreenshots, ModesExtrasAndOverlays) {
     const QString language = QLatin1String(GetParam());
     Open(language);
+    Ask({QStringLiteral("fit")}, QStringLiteral("scale"));
     Creative(true);
     const QString a = Add("image", 90, 110, 110, 80);
     Add("image", 420, 200, 90, 70);
+    Add("empty", 200, 230, 70, 50);
     Select(a);
     vtest::MouseMove(other_, 5, 5);
 
@@ -310,6 +312,25 @@ TEST_P(WorkspaceScreenshots, ModesExtrasAndOverlays) {
     EXPECT_EQ(Ask({QStringLiteral("overlays")}, QStringLiteral("overlays")).value(1), QLatin1String("6"));
     const QImage overlays = Shot(window_, QStringLiteral("workspace-overlays-") + language);
     EXPECT_GT(Difference(overlays, modes[0]), 0.01);
+
+    // The first spread has one page: its caption stands over the right page,
+    // over the left one in right-to-left layout.
+    Ask({QStringLiteral("spread"), QStringLiteral("1")}, QStringLiteral("spread"));
+    Ask({QStringLiteral("fit")}, QStringLiteral("scale"));
+    const QImage first = Shot(window_, QStringLiteral("workspace-overlays-first-") + language);
+    const QPoint top = At(0, 0);
+    qint64 sum = 0, n = 0;
+    for (int y = std::max(0, top.y() - 24); y < top.y(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QColor c = first.pixelColor(x, y);
+            if (c.blue() > 160 && c.red() < 100) {
+                sum += x;
+                ++n;
+            }
+        }
+    ASSERT_GT(n, 10) << "no caption above the spread";
+    const bool onRight = sum / n > first.width() / 2;
+    EXPECT_EQ(onRight, language == u"english") << sum / n;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WorkspaceScreenshots, ::testing::Values("english", "hebrew"));
