@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <exception>
@@ -61,9 +62,15 @@ TImgView32::TImgView32(QWidget *parent)
     image_->OnCursorChange = [this] { UpdateCursor(); };
     image_->OnCaptureChange = [this] { UpdateGrab(); };
     image_->SetViewportSize(viewport()->size());
+    releaseTimer_ = new QTimer(this);
+    releaseTimer_->setSingleShot(true);
+    // Long enough for the repeat's press to come in after its release.
+    releaseTimer_->setInterval(30);
+    connect(releaseTimer_, &QTimer::timeout, this, [this] { FlushKeyRelease(); });
 }
 
 TImgView32::~TImgView32() {
+    releaseTimer_->stop();
     if (grabbing_)
         viewport()->releaseMouse();
     image_->OnInvalidate = nullptr;
@@ -207,26 +214,60 @@ void TImgView32::wheelEvent(QWheelEvent *event) {
 }
 
 void TImgView32::keyPressEvent(QKeyEvent *event) {
-    if (!Key(event, true))
+    if (pendingRelease_.held) {
+        if (event->key() == pendingRelease_.key && event->timestamp() == pendingRelease_.timestamp) {
+            // The held-back release was half of a repeat: the key stays down.
+            pendingRelease_.held = false;
+            releaseTimer_->stop();
+        } else {
+            FlushKeyRelease();
+        }
+    }
+    if (Key(event, true))
+        takenKey_ = event->key();
+    else
         QAbstractScrollArea::keyPressEvent(event);
 }
 
 void TImgView32::keyReleaseEvent(QKeyEvent *event) {
     // A held key repeats its key down only; its one release comes at the end.
-    if (event->isAutoRepeat() || !Key(event, false))
+    if (event->isAutoRepeat()) {
+        QAbstractScrollArea::keyReleaseEvent(event);
+        return;
+    }
+    FlushKeyRelease();
+    if (event->key() == takenKey_ && takenKey_ != 0) {
+        pendingRelease_ = PendingRelease{true, event->key(), event->modifiers(), event->timestamp()};
+        releaseTimer_->start();
+        event->accept();
+        return;
+    }
+    if (!Key(event, false))
         QAbstractScrollArea::keyReleaseEvent(event);
 }
 
+void TImgView32::FlushKeyRelease() {
+    if (!pendingRelease_.held)
+        return;
+    pendingRelease_.held = false;
+    releaseTimer_->stop();
+    takenKey_ = 0;
+    KeyToImage(pendingRelease_.key, pendingRelease_.modifiers, false);
+}
+
 bool TImgView32::Key(QKeyEvent *event, bool down) {
-    int key = event->key();
-    const TShiftState shift = ShiftOf(event->modifiers(), QGuiApplication::mouseButtons());
-    Guarded(down ? "key down" : "key up",
-            [&] { down ? image_->KeyDown(key, shift) : image_->KeyUp(key, shift); });
-    // A handler that took the key sets it to 0; the others scroll the view.
-    if (key != 0)
+    if (!KeyToImage(event->key(), event->modifiers(), down))
         return false;
     event->accept();
     return true;
+}
+
+bool TImgView32::KeyToImage(int key, Qt::KeyboardModifiers modifiers, bool down) {
+    const TShiftState shift = ShiftOf(modifiers, QGuiApplication::mouseButtons());
+    Guarded(down ? "key down" : "key up",
+            [&] { down ? image_->KeyDown(key, shift) : image_->KeyUp(key, shift); });
+    // A handler that took the key sets it to 0; the others scroll the view.
+    return key == 0;
 }
 
 void TImgView32::changeEvent(QEvent *event) {
@@ -238,6 +279,7 @@ void TImgView32::changeEvent(QEvent *event) {
 }
 
 void TImgView32::hideEvent(QHideEvent *event) {
+    FlushKeyRelease();
     if (image_->Layers().MouseListener())
         Guarded("hide", [this] { image_->CancelMouseCapture(); });
     UpdateGrab();
@@ -245,6 +287,8 @@ void TImgView32::hideEvent(QHideEvent *event) {
 }
 
 void TImgView32::focusOutEvent(QFocusEvent *event) {
+    // A key that went up before the focus left ends its move first.
+    FlushKeyRelease();
     // A drag whose button goes up in another window never sees its mouse-up
     // here: the layer that held the mouse ends it now.
     if (image_->Layers().MouseListener())

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QCursor;
+class QTimer;
 
 class TImgView32 : public QAbstractScrollArea {
     Q_OBJECT
@@ -53,6 +54,22 @@ private:
     void Press(QMouseEvent *event, TShiftState extra);
     // True when the image's handler took the key.
     bool Key(QKeyEvent *event, bool down);
+    bool KeyToImage(int key, Qt::KeyboardModifiers modifiers, bool down);
+    // The held-back release of a key the image took, told to it now.
+    void FlushKeyRelease();
+
+    // X11 repeats a held key as a release and a press with one time stamp,
+    // and Qt marks them as a repeat only when both have arrived: a release
+    // of a key the image took waits a moment for its press.
+    struct PendingRelease {
+        bool held = false;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        quint64 timestamp = 0;
+    };
+    PendingRelease pendingRelease_;
+    QTimer *releaseTimer_ = nullptr;
+    int takenKey_ = 0;
 
     std::unique_ptr<TImage32> image_;
     bool syncingBars_ = false;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -164,6 +165,55 @@ TEST(ImgView32, KeyReleaseFocusAndLostMouseReachTheImage) {
     QApplication::sendEvent(&f.view, &deactivated);
     EXPECT_EQ(lost, f.view.isActiveWindow() ? 0 : 1);
     f.view.Image().Layers().SetMouseListener(nullptr);
+}
+
+// X11 repeats a held key as a release and a press of one time stamp, which
+// Qt does not always mark as a repeat: such a pair keeps the key down; the
+// release that ends the hold reaches the image a moment later, and at once
+// when the focus leaves.
+TEST(ImgView32, RepeatPairOfATakenKeyIsNoRelease) {
+    ViewFixture f;
+    QStringList seen;
+    f.view.Image().OnKeyDown = [&](TImage32 &, int &key, TShiftState) {
+        seen << QStringLiteral("down");
+        key = 0;
+    };
+    f.view.Image().OnKeyUp = [&](TImage32 &, int &key, TShiftState) {
+        seen << QStringLiteral("up");
+        key = 0;
+    };
+    const auto send = [&](QEvent::Type type, quint64 time) {
+        QKeyEvent e(type, Qt::Key_Left, Qt::NoModifier);
+        e.setTimestamp(time);
+        QApplication::sendEvent(&f.view, &e);
+    };
+    const auto settle = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 150)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    send(QEvent::KeyPress, 100);
+    for (quint64 t = 760; t < 900; t += 40) {
+        send(QEvent::KeyRelease, t);
+        send(QEvent::KeyPress, t);
+    }
+    settle();
+    EXPECT_EQ(seen, QStringList({"down", "down", "down", "down", "down"}));
+    send(QEvent::KeyRelease, 950);
+    EXPECT_EQ(seen.size(), 5) << "the release waits for a press of its time";
+    settle();
+    EXPECT_EQ(seen.value(5), QLatin1String("up"));
+    EXPECT_EQ(seen.size(), 6);
+
+    seen.clear();
+    send(QEvent::KeyPress, 1000);
+    send(QEvent::KeyRelease, 1100);
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&f.view, &out);
+    EXPECT_EQ(seen, QStringList({"down", "up"}));
+    settle();
+    EXPECT_EQ(seen.size(), 2) << "told once";
 }
 
 TEST(ImgView32, ScrollBarsFollowTheImage) {
