@@ -557,6 +557,7 @@ TEST_F(ZipArchiveTest, OurEncryptedEntriesReadBackHereAndInOutsideTools) {
     const std::vector<Case> cases = {
         {"empty.txt", {}, ZipMethod::Deflate, false},
         {"empty.jpg", {}, ZipMethod::Store, false},
+        {"empty-file.jpg", {}, ZipMethod::Store, true},
         {"one.txt", "x", ZipMethod::Deflate, false},
         {"one.jpg", "\xff", ZipMethod::Store, false},
         {"block.jpg", Noise(64 * 1024), ZipMethod::Store, true},
@@ -693,6 +694,44 @@ TEST_F(ZipArchiveTest, ADamagedByteInAnEncryptedEntryIsAnError) {
         EXPECT_THROW(zip.Extract(Path("out"), {kPassword, true, true, {}}), EZipError);
         EXPECT_EQ(BytesIn(Path("out")), 0);
     }
+}
+
+TEST_F(ZipArchiveTest, WhatACommitWroteChecksTheArchiveWithoutDecipheringItAgain) {
+    const QString file = Path("w.zip");
+    ZipWrittenEntries written;
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData(Noise(1 << 20), "photo.jpg", kPassword, ZipMethod::Store);
+        zip.AddData(Compressible(300000), "page.txt", kPassword);
+        zip.AddData("[common]", "project.dat", kPassword);
+        zip.AddData("plain", "plain.txt", {});
+        zip.Commit();
+        written = zip.Written();
+    }
+    EXPECT_EQ(QStringList(written.keyBegin(), written.keyEnd()).size(), 3); // the encrypted ones
+    ASSERT_TRUE(written.contains("photo.jpg"));
+    EXPECT_EQ(written["photo.jpg"].size, (1 << 20) + 12);
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Read);
+        EXPECT_NO_THROW(zip.Test(kPassword, &written));
+        // The smallest entry is deciphered whatever was written: a wrong
+        // password fails for certain, not by the chance of a header byte.
+        EXPECT_THROW(zip.Test(kPassword.left(21), &written), EZipError);
+        ZipWrittenEntries other = written;
+        other["photo.jpg"].crc ^= 1;
+        EXPECT_THROW(zip.Test(kPassword, &other), EZipError);
+    }
+
+    // A byte changed in the stored photograph after the commit.
+    QByteArray bytes = vtest::ReadFileBytes(file);
+    ASSERT_TRUE(bytes.startsWith("PK\x03\x04")); // the photograph's local header
+    const int data = 30 + qFromLittleEndian<quint16>(bytes.constData() + 26) +
+                     qFromLittleEndian<quint16>(bytes.constData() + 28);
+    bytes[data + 500000] = char(bytes[data + 500000] ^ 0x01);
+    vtest::WriteFileBytes(file, bytes);
+    ZipArchive zip(file, ZipArchive::OpenMode::Read);
+    EXPECT_THROW(zip.Test(kPassword, &written), EZipError);
+    EXPECT_THROW(zip.Test(kPassword), EZipError);
 }
 
 } // namespace
