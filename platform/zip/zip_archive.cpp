@@ -22,7 +22,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <exception>
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
@@ -51,6 +54,9 @@ QString LibzipMessage(int code) {
 // Big enough to keep libzip busy, small enough that a lying entry cannot
 // make us hold much before its size is found out.
 constexpr qint64 kReadBlock = 64 * 1024;
+
+// Extractions of this many bytes or more decode on several threads.
+constexpr qint64 kThreadedExtractMin = qint64(16) << 20;
 
 // How much of a new archive is written before it is sent on to the disk.
 constexpr qint64 kWriteOutStep = qint64(16) << 20;
@@ -1835,6 +1841,172 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
         targets.insert(p.relative);
     }
     CheckPassword(options.password, fileName_);
+    qint64 planned = 0;
+    for (const Planned &p : plan)
+        planned += p.isFolder ? 0 : entries[p.index].size;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+    if (!clash && threads > 1 && planned >= kThreadedExtractMin && plan.size() >= 8) {
+        // Large extractions decode on several threads, each with a handle
+        // of its own on the archive (libzip's handles are not shared
+        // between threads) and four entries at a time (DecodeTogether);
+        // this thread passes their progress on and waits. The files are
+        // brought in together at the end, as below.
+        std::vector<std::unique_ptr<ZipArchive>> handles;
+        for (unsigned t = 0; t < threads; ++t) {
+            handles.push_back(std::make_unique<ZipArchive>(fileName_, OpenMode::Read));
+            handles.back()->SetLimits(limits_);
+        }
+        struct Stopped {}; // another thread failed
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::vector<std::unique_ptr<AtomicFile>> finished;
+        std::exception_ptr failure;
+        std::atomic<size_t> nextPlan{0};
+        std::atomic<qint64> doneBytes{0};
+        std::atomic<bool> stop{false};
+        unsigned running = 0;
+        const auto work = [&](ZipArchive &from) {
+            struct Writing {
+                QString target;
+                std::unique_ptr<AtomicFile> out;
+            };
+            std::map<qint64, Writing> open;
+            const auto done = [&](qint64 index, Writing &w) {
+                if (!w.out->finishWriting())
+                    throw EZipError(Tr("Cannot write %1: %2").arg(w.target, w.out->errorString()));
+                std::lock_guard<std::mutex> lock(mutex);
+                finished.push_back(std::move(w.out));
+                doneBytes += entries[index].size;
+            };
+            try {
+                from.DecodeTogether(
+                    [&]() -> std::unique_ptr<EntryDecoder> {
+                        for (;;) {
+                            if (stop)
+                                throw Stopped{};
+                            ThrowIfCancelled();
+                            const size_t at = nextPlan++;
+                            if (at >= plan.size())
+                                return nullptr;
+                            const Planned &p = plan[at];
+                            const QString target = SafeTargetPath(folder, p.relative);
+                            if (target.isEmpty())
+                                throw EZipError(Tr("The entry %1 of %2 would land outside %3.")
+                                                    .arg(p.relative, fileName_, folder));
+                            if (p.isFolder) {
+                                if (!QDir().mkpath(target))
+                                    throw EZipError(Tr("Cannot create the folder %1.").arg(target));
+                                continue;
+                            }
+                            if (!options.overwrite && QFileInfo::exists(target)) {
+                                doneBytes += entries[p.index].size;
+                                continue;
+                            }
+                            const QString parent = QFileInfo(target).path();
+                            if (!QDir().mkpath(parent) || SafeTargetPath(folder, p.relative) != target)
+                                throw EZipError(Tr("Cannot create the folder %1.").arg(parent));
+                            Writing w{target, std::make_unique<AtomicFile>(target)};
+                            if (!w.out->open(QIODevice::WriteOnly))
+                                throw EZipError(Tr("Cannot write %1: %2").arg(target, w.out->errorString()));
+                            AtomicFile *file = w.out.get();
+                            Sink sink = [this, file, target, &stop](const char *bytes, qint64 n) {
+                                if (stop)
+                                    throw Stopped{};
+                                ThrowIfCancelled();
+                                if (file->write(bytes, n) != n)
+                                    throw EZipError(Tr("Cannot write %1: %2").arg(target, file->errorString()));
+                            };
+                            if (!from.DecodesItself(p.index)) {
+                                from.ReadEntryTo(p.index, options.password, sink);
+                                done(p.index, w);
+                                continue;
+                            }
+                            auto decoder = std::make_unique<EntryDecoder>(from, p.index, options.password, sink);
+                            open[p.index] = std::move(w);
+                            return decoder;
+                        }
+                    },
+                    [&](EntryDecoder &d) {
+                        const auto it = open.find(d.Index());
+                        done(d.Index(), it->second);
+                        open.erase(it);
+                    });
+            } catch (const Stopped &) {
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+            }
+            open.clear();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                --running;
+            }
+            ended.notify_all();
+        };
+        std::vector<std::thread> pool;
+        const auto joinAll = [&] {
+            for (std::thread &t : pool)
+                t.join();
+            pool.clear();
+        };
+        qint64 reported = 0;
+        const auto reportDone = [&] {
+            const qint64 now = doneBytes;
+            if (now > reported) {
+                Report(ZipProgressKind::BytesDone, now - reported);
+                reported = now;
+            }
+        };
+        QStringList written;
+        try {
+            for (const auto &h : handles) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ++running;
+                }
+                ZipArchive *from = h.get();
+                try {
+                    pool.emplace_back([&work, from] { work(*from); });
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    --running;
+                    throw;
+                }
+            }
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; }))
+                        break;
+                }
+                reportDone();
+            }
+            joinAll();
+            if (failure)
+                std::rethrow_exception(failure);
+            reportDone();
+            ThrowIfCancelled();
+            std::vector<AtomicFile *> files;
+            files.reserve(finished.size());
+            for (const auto &f : finished)
+                files.push_back(f.get());
+            QString error;
+            if (!CommitAtomicFiles(files, &written, &error))
+                throw EZipError(error);
+        } catch (...) {
+            stop = true;
+            joinAll();
+            finished.clear();
+            for (const QString &file : written)
+                QFile::remove(file);
+            throw;
+        }
+        Report(ZipProgressKind::End, 0);
+        return written;
+    }
+
     // Every file goes to a temporary file first; once all are written they
     // are flushed to disk together and renamed into place (one flush for
     // the lot instead of two per file). A failure before that leaves the
