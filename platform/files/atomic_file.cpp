@@ -221,11 +221,13 @@ bool CommitAtomicFiles(const std::vector<AtomicFile *> &files, QStringList *comm
         folders.insert(folder);
         systems.emplace(st.st_dev, folder);
     }
-    // One flush per file system; where that fails, one per file.
-    bool flushed = true;
-    for (const auto &[device, folder] : systems) {
-        const int fd = ::open(Enc(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        flushed = flushed && fd >= 0 && ::syncfs(fd) == 0;
+    // Many files: one flush per file system (where that fails, one per
+    // file); a few: one each, which leaves the rest of the disk alone.
+    constexpr size_t kFlushEachUpTo = 4;
+    bool flushed = files.size() > kFlushEachUpTo;
+    for (auto it = systems.cbegin(); flushed && it != systems.cend(); ++it) {
+        const int fd = ::open(Enc(it->second).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        flushed = fd >= 0 && ::syncfs(fd) == 0;
         if (fd >= 0)
             ::close(fd);
     }

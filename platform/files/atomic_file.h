@@ -59,12 +59,12 @@ private:
 };
 
 // Commits many finished files (finishWriting) with one flush instead of one
-// per file and folder: the file system is flushed once, then each file is
-// renamed over its target in order (a later one of the same target wins)
-// and each folder flushed once. A crash before the renames leaves every
-// target as it was; after them each holds its whole new content. False,
-// with Error, when a step fails: the targets renamed so far are in
-// Committed, the others stay as they were.
+// per file and folder: the file system is flushed once (a few files are
+// flushed one by one), then each file is renamed over its target in order
+// (a later one of the same target wins) and each folder flushed once. A
+// crash before the renames leaves every target as it was; after them each
+// holds its whole new content. False, with Error, when a step fails: the
+// targets renamed so far are in Committed, the others stay as they were.
 bool CommitAtomicFiles(const std::vector<AtomicFile *> &files, QStringList *committed, QString *error);
 
 // The same steps for writers that keep their own QFile (a stream that is
