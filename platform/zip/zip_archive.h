@@ -17,7 +17,11 @@
 //   anything. An extraction has one budget (platform/files/extract_budget.h)
 //   for its files, its bytes and each file's inflation ratio; the files are
 //   written atomically and flushed to disk together (one flush, not one per
-//   file), and a failure part way removes what it wrote.
+//   file), and a failure part way removes what it wrote. Large extractions
+//   decode on several threads, each with a handle of its own.
+// - Stored entries of files are encrypted ahead of libzip on other threads
+//   (libzip takes one entry after the other); what a Commit wrote can check
+//   the new file afterwards without deciphering it again (Written, Test).
 // - Writing goes through the program's atomic write: the archive appears
 //   under its name only when it is complete and on disk.
 // - Commit and Extract report their progress in bytes to a handler and
