@@ -128,10 +128,10 @@ int GetArchiveVersion(const QString &fileName, QString *CommentText) {
     return kArchiveOrderOld;
 }
 
-bool VerifyProjectArchive(const QString &folder, const QString &archiveFile) {
+bool VerifyProjectArchive(const QString &folder, const QString &archiveFile, const ZipWrittenEntries *written) {
     try {
         ZipArchive zip(archiveFile, ZipArchive::OpenMode::Read);
-        zip.Test(ProjectArchivePassword());
+        zip.Test(ProjectArchivePassword(), written);
         const QList<ZipEntry> entries = zip.Entries();
         // The archive names its entries relative to the folder it was built from.
         TZuOFileArray files;

@@ -68,8 +68,11 @@ int GetArchiveVersion(const QString &fileName, QString *CommentText = nullptr);
 // True when the archive opens with the project-archive password, every entry
 // passes the test extraction, its directory can be read, and it holds every
 // element file that Folder's project index lists, with the same size.
-// Never raises.
-bool VerifyProjectArchive(const QString &folder, const QString &archiveFile);
+// Written: what the save that made the archive reports of its entries
+// (ZipArchive::Written); those are checked against it (ZipArchive::Test)
+// instead of being deciphered once more. Never raises.
+bool VerifyProjectArchive(const QString &folder, const QString &archiveFile,
+                          const ZipWrittenEntries *written = nullptr);
 
 // The element files of a project index, with their full paths under Folder.
 // A missing index reads as empty; an unreadable one raises.

@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <memory>
+#include <vector>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,36 +45,88 @@ void DeleteMatches(const QString &pattern) {
 
 // Copies through a temporary file beside the target, so a failed copy never
 // leaves a half-written target; keeps permissions and modification time.
-bool CopyOneFile(const QString &source, const QString &target) {
+// A copy of Source written to a temporary file beside Target and finished,
+// not yet in place (see CommitAtomicFiles); null when it fails. Source's
+// mode and times go into St when they can be read (Stated).
+std::unique_ptr<AtomicFile> CopyToFinished(const QString &source, const QString &target, struct stat &st,
+                                           bool &stated) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
-    AtomicFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return nullptr;
+    auto out = std::make_unique<AtomicFile>(target);
+    if (!out->open(QIODevice::WriteOnly))
+        return nullptr;
     QByteArray buf(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buf.data(), buf.size());
         if (n < 0) {
-            out.cancelWriting();
+            out->cancelWriting();
             break;
         }
         if (n == 0)
             break;
-        if (out.write(buf.constData(), n) != n)
+        if (out->write(buf.constData(), n) != n)
             break;
     }
-    if (!out.commit())
+    stated = fstat(in.handle(), &st) == 0;
+    if (!out->finishWriting())
+        return nullptr;
+    return out;
+}
+
+// The source's mode and times on a copy in place.
+void TakeModeAndTimes(const QString &target, const struct stat &st) {
+    const QByteArray native = Enc(target);
+    chmod(native.constData(), st.st_mode & 07777);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, native.constData(), times, 0);
+}
+
+bool CopyOneFile(const QString &source, const QString &target) {
+    struct stat st {};
+    bool stated = false;
+    const std::unique_ptr<AtomicFile> out = CopyToFinished(source, target, st, stated);
+    if (!out || !out->commit())
         return false;
-    struct stat st;
-    if (fstat(in.handle(), &st) == 0) {
-        const QByteArray native = Enc(target);
-        chmod(native.constData(), st.st_mode & 07777);
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        utimensat(AT_FDCWD, native.constData(), times, 0);
-    }
+    if (stated)
+        TakeModeAndTimes(out->TargetName(), st);
     return true;
 }
+
+// Copies brought into place together: one flush of the disk for all of
+// them instead of two per file.
+class TCopyBatch {
+public:
+    bool Add(const QString &source, const QString &target) {
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        Item item;
+        item.out = CopyToFinished(source, target, item.st, item.stated);
+        if (!item.out)
+            return false;
+        items_.push_back(std::move(item));
+        return true;
+    }
+    bool Commit() {
+        std::vector<AtomicFile *> files;
+        for (const Item &item : items_)
+            files.push_back(item.out.get());
+        if (!CommitAtomicFiles(files, nullptr, nullptr))
+            return false;
+        for (const Item &item : items_)
+            if (item.stated)
+                TakeModeAndTimes(item.out->TargetName(), item.st);
+        items_.clear();
+        return true;
+    }
+
+private:
+    struct Item {
+        std::unique_ptr<AtomicFile> out;
+        struct stat st {};
+        bool stated = false;
+    };
+    std::vector<Item> items_;
+};
 
 bool CopySingle(const QString &source, const QString &dest, quint8 flags) {
     QString target = dest;
@@ -207,13 +261,14 @@ bool CopyFolderTree(const QString &Source, const QString &Dest, const TProgressC
     QStringList files;
     FindFilesByExt(Source, QStringLiteral("*"), true, files);
     const QString dest = AddTrailingBackslash(Dest);
+    TCopyBatch batch;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        if (!CopyFileSet(files[i], dest + RelativeTo(Source, files[i]), 0))
+        if (!batch.Add(files[i], dest + RelativeTo(Source, files[i])))
             return false;
         if (OnProgress)
             OnProgress(RoundHalfEvenInt(static_cast<double>(i + 1) / static_cast<double>(files.size()) * 100));
     }
-    return true;
+    return batch.Commit();
 }
 
 bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress) {
@@ -225,16 +280,19 @@ bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCal
     for (QString &f : destFiles)
         f = RelativeTo(Dest, f);
     const QString dest = AddTrailingBackslash(Dest);
+    TCopyBatch batch;
     for (qsizetype k = 0; k < sourceFiles.size(); ++k) {
         const QString rel = RelativeTo(Source, sourceFiles[k]);
         const QFileInfo src(sourceFiles[k]), dst(dest + rel);
         const bool unchanged = dst.isFile() && dst.size() == src.size() && dst.lastModified() == src.lastModified();
-        if (!unchanged && !CopyFileSet(sourceFiles[k], dest + rel, 0))
+        if (!unchanged && !batch.Add(sourceFiles[k], dest + rel))
             return false;
         destFiles.removeAll(rel);
         if (OnProgress)
             OnProgress(RoundHalfEvenInt(static_cast<double>(k + 1) / static_cast<double>(sourceFiles.size()) * 100));
     }
+    if (!batch.Commit())
+        return false;
     for (const QString &rel : std::as_const(destFiles))
         QFile::remove(dest + rel);
     QStringList direct;

@@ -342,6 +342,9 @@ bool TFBEdit::SaveAsSingleArchive(const TSaveData &Data) {
         // The comment goes in with the entries: setting it afterwards
         // would copy the whole archive once more.
         const QString text = ArchiveCommentText(*this, 5, Data);
+        // What the commit wrote: the check below reads those bytes back
+        // against it rather than deciphering the whole archive again.
+        ZipWrittenEntries written;
         {
             ZipArchive zip(temp.Name, ZipArchive::OpenMode::Create);
             zip.AddFolder(home, ProjectArchivePassword(), {QStringLiteral(".jpg"), QStringLiteral(".jpeg")}, true,
@@ -349,8 +352,9 @@ bool TFBEdit::SaveAsSingleArchive(const TSaveData &Data) {
             zip.SetComment(ScrambledComment(text));
             TFBZipHook hook(*this, zip, true);
             zip.Commit();
+            written = zip.Written();
         }
-        if (!CommentReadsBack(temp.Name, text) || !VerifyProjectArchive(home, temp.Name)) {
+        if (!CommentReadsBack(temp.Name, text) || !VerifyProjectArchive(home, temp.Name, &written)) {
             DebugLog(QStringLiteral("Save: the new archive does not verify"));
             return false;
         }

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -159,6 +160,13 @@ bool AtomicFile::open(OpenMode mode) {
 
 bool AtomicFile::commit() {
     QString error;
+    if (finished_ && !cancelled_ && !committed_) {
+        if (CommitAtomicFiles({this}, nullptr, &error))
+            return true;
+        Discard();
+        setErrorString(error);
+        return false;
+    }
     if (!isOpen() || cancelled_)
         error = cancelled_ ? Tr("Writing %1 was cancelled.").arg(target_)
                            : Tr("The file %1 is not open.").arg(target_);
@@ -173,6 +181,80 @@ bool AtomicFile::commit() {
 
 void AtomicFile::cancelWriting() {
     cancelled_ = true;
+}
+
+bool AtomicFile::finishWriting() {
+    if (!isOpen() || cancelled_) {
+        setErrorString(cancelled_ ? Tr("Writing %1 was cancelled.").arg(target_)
+                                  : Tr("The file %1 is not open.").arg(target_));
+        return false;
+    }
+    if (!flush() || error() != QFileDevice::NoError) {
+        const QString reason = errorString();
+        Discard();
+        setErrorString(Tr("Cannot write %1: %2").arg(target_, reason));
+        return false;
+    }
+    // Start writing it out now; the flush that waits for it comes later.
+    (void)::sync_file_range(handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    QFile::close();
+    finished_ = true;
+    return true;
+}
+
+bool CommitAtomicFiles(const std::vector<AtomicFile *> &files, QStringList *committed, QString *error) {
+    const auto fail = [&](const AtomicFile &f, const QString &reason) {
+        if (error)
+            *error = Tr("Cannot write %1: %2").arg(f.target_, reason);
+        return false;
+    };
+    // The folders of the temporary files, one per file system.
+    QSet<QString> folders;
+    std::map<dev_t, QString> systems;
+    for (const AtomicFile *f : files) {
+        struct stat st {};
+        if (!f->finished_ || f->committed_ || f->cancelled_ || f->temp_.isEmpty())
+            return fail(*f, Tr("the file is not finished"));
+        if (::lstat(Enc(f->temp_).constData(), &st) != 0)
+            return fail(*f, SystemError(errno));
+        const QString folder = QFileInfo(f->temp_).absolutePath();
+        folders.insert(folder);
+        systems.emplace(st.st_dev, folder);
+    }
+    // Many files: one flush per file system (where that fails, one per
+    // file); a few: one each, which leaves the rest of the disk alone.
+    constexpr size_t kFlushEachUpTo = 4;
+    bool flushed = files.size() > kFlushEachUpTo;
+    for (auto it = systems.cbegin(); flushed && it != systems.cend(); ++it) {
+        const int fd = ::open(Enc(it->second).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        flushed = fd >= 0 && ::syncfs(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    for (size_t i = 0; !flushed && i < files.size(); ++i) {
+        const int fd = ::open(Enc(files[i]->temp_).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        int rc = fd < 0 ? -1 : 0;
+        if (fd >= 0) {
+            do
+                rc = ::fsync(fd);
+            while (rc != 0 && errno == EINTR);
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+        }
+        if (rc != 0)
+            return fail(*files[i], SystemError(errno));
+    }
+    for (AtomicFile *f : files) {
+        if (::rename(Enc(f->temp_).constData(), Enc(f->target_).constData()) != 0)
+            return fail(*f, SystemError(errno));
+        f->committed_ = true;
+        if (committed)
+            *committed << f->target_;
+    }
+    for (const QString &folder : folders)
+        SyncFolder(folder);
+    return true;
 }
 
 void AtomicFile::Discard() {

@@ -16,6 +16,9 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 class AtomicFile : public QFile {
 public:
@@ -36,18 +39,33 @@ public:
     bool commit();
     // Drops what was written; a later commit fails.
     void cancelWriting();
+    // Closes the temporary file without flushing it to disk (its writeback
+    // starts); CommitAtomicFiles brings many such files in at once. False,
+    // with errorString(), when the writing failed.
+    bool finishWriting();
 
     // The file the content lands in (a link's target resolved).
     const QString &TargetName() const { return target_; }
 
 private:
+    friend bool CommitAtomicFiles(const std::vector<AtomicFile *> &, QStringList *, QString *);
     void Discard();
 
     QString target_;
     QString temp_;
     bool committed_ = false;
     bool cancelled_ = false;
+    bool finished_ = false;
 };
+
+// Commits many finished files (finishWriting) with one flush instead of one
+// per file and folder: the file system is flushed once (a few files are
+// flushed one by one), then each file is renamed over its target in order
+// (a later one of the same target wins) and each folder flushed once. A
+// crash before the renames leaves every target as it was; after them each
+// holds its whole new content. False, with Error, when a step fails: the
+// targets renamed so far are in Committed, the others stay as they were.
+bool CommitAtomicFiles(const std::vector<AtomicFile *> &files, QStringList *committed, QString *error);
 
 // The same steps for writers that keep their own QFile (a stream that is
 // read back and patched while it is written):

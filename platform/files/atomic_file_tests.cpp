@@ -95,6 +95,55 @@ TEST_F(AtomicFileTest, ReplacesWholeFilesKeepsPermissionsAndFollowsTheTargetLink
     EXPECT_FALSE(missing.open(QIODevice::WriteOnly));
 }
 
+TEST_F(AtomicFileTest, FilesFinishedTogetherAppearOnlyAtTheirCommonCommit) {
+    const QString a = Path("a.txt"), b = Path("sub/b.txt");
+    vtest::WriteFileBytes(a, "old");
+    QDir().mkpath(Path("sub"));
+    AtomicFile first(a), second(b), again(a);
+    for (auto [file, text] : {std::pair{&first, "first"}, {&second, "b"}, {&again, "a again"}}) {
+        ASSERT_TRUE(file->open(QIODevice::WriteOnly));
+        file->write(text);
+        ASSERT_TRUE(file->finishWriting());
+    }
+    // Finished is not committed: the targets are as they were.
+    EXPECT_EQ(vtest::ReadFileBytes(a), QByteArray("old"));
+    EXPECT_FALSE(QFileInfo::exists(b));
+
+    // One still being written stops the commit before anything moves.
+    AtomicFile open(Path("c.txt"));
+    ASSERT_TRUE(open.open(QIODevice::WriteOnly));
+    QStringList committed;
+    QString error;
+    EXPECT_FALSE(CommitAtomicFiles({&first, &open}, &committed, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(committed.isEmpty());
+    EXPECT_EQ(vtest::ReadFileBytes(a), QByteArray("old"));
+
+    ASSERT_TRUE(CommitAtomicFiles({&first, &second, &again}, &committed, &error)) << error.toStdString();
+    EXPECT_EQ(committed, QStringList({a, b, a}));
+    EXPECT_EQ(vtest::ReadFileBytes(a), QByteArray("a again")); // the later one of a target wins
+    EXPECT_EQ(vtest::ReadFileBytes(b), QByteArray("b"));
+
+    // A finished file abandoned, and one committed on its own.
+    {
+        AtomicFile dropped(a);
+        ASSERT_TRUE(dropped.open(QIODevice::WriteOnly));
+        dropped.write("dropped");
+        ASSERT_TRUE(dropped.finishWriting());
+    }
+    EXPECT_EQ(vtest::ReadFileBytes(a), QByteArray("a again"));
+    AtomicFile single(a);
+    ASSERT_TRUE(single.open(QIODevice::WriteOnly));
+    single.write("single");
+    ASSERT_TRUE(single.finishWriting());
+    EXPECT_TRUE(single.commit());
+    EXPECT_EQ(vtest::ReadFileBytes(a), QByteArray("single"));
+    open.cancelWriting();
+    EXPECT_FALSE(open.commit());
+    EXPECT_EQ(Names(), QStringList({"a.txt"}));
+    EXPECT_EQ(QDir(Path("sub")).entryList(QDir::Files | QDir::Hidden), QStringList({"b.txt"}));
+}
+
 TEST_F(AtomicFileTest, LeftoversOfKilledSavesGoAtTheNextSaveInTheirFolder) {
     const pid_t ended = EndedPid();
     const QString stale = Path(QStringLiteral(".a.txt.%1-0000abcd.vtmp").arg(ended));

@@ -18,10 +18,14 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <exception>
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
@@ -30,7 +34,10 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -47,6 +54,12 @@ QString LibzipMessage(int code) {
 // Big enough to keep libzip busy, small enough that a lying entry cannot
 // make us hold much before its size is found out.
 constexpr qint64 kReadBlock = 64 * 1024;
+
+// Extractions of this many bytes or more decode on several threads.
+constexpr qint64 kThreadedExtractMin = qint64(16) << 20;
+
+// How much of a new archive is written before it is sent on to the disk.
+constexpr qint64 kWriteOutStep = qint64(16) << 20;
 
 // ReadEntry keeps the entry in memory; anything larger goes through Extract.
 constexpr qint64 kMaxInMemoryEntry = qint64(1) << 30;
@@ -214,6 +227,8 @@ namespace {
 // into the headers. Each such entry leaves here what libzip will have
 // written and what is right, and the archive is mended before it is
 // committed.
+class ZipEncryptAhead;
+
 struct ZipStoredFixes {
     struct Fix {
         quint32 crc = 0;
@@ -222,6 +237,8 @@ struct ZipStoredFixes {
         qint64 written = 0;
     };
     QHash<QByteArray, Fix> byName;
+    ZipWrittenEntries written; // every entry we encrypted
+    std::shared_ptr<ZipEncryptAhead> ahead;
 };
 
 namespace {
@@ -273,6 +290,7 @@ struct WriteSource {
     QString target;
     QString temp; // the new archive while it is written
     std::unique_ptr<QFile> out;
+    qint64 started = 0; // the bytes up to here are being written out
     zip_error_t error;
 
     void Fail(int zipCode, int systemCode) { zip_error_set(&error, zipCode, systemCode); }
@@ -347,6 +365,7 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
             return -1;
         }
         ws.out = std::make_unique<QFile>();
+        ws.started = 0;
         if (!ws.out->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             ws.Discard();
@@ -359,6 +378,12 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         if (!ws.out || ws.out->write(static_cast<const char *>(data), qint64(len)) != qint64(len)) {
             ws.Fail(ZIP_ER_WRITE, EIO);
             return -1;
+        }
+        // The disk writes while the rest is made, so the flush at the end
+        // has less to wait for.
+        if (const qint64 at = ws.out->pos(); at - ws.started >= kWriteOutStep && ws.out->flush()) {
+            (void)::sync_file_range(ws.out->handle(), ws.started, at - ws.started, SYNC_FILE_RANGE_WRITE);
+            ws.started = at;
         }
         return zip_int64_t(len);
     case ZIP_SOURCE_SEEK_WRITE: {
@@ -472,6 +497,11 @@ public:
         for (size_t i = 0; i < n; ++i)
             bytes[i] = DecryptByte(bytes[i]);
     }
+    quint8 EncryptByte(quint8 plain) {
+        const quint8 enciphered = plain ^ StreamByte();
+        Update(plain);
+        return enciphered;
+    }
     quint8 DecryptByte(quint8 enciphered) {
         const quint8 plain = enciphered ^ StreamByte();
         Update(plain);
@@ -504,6 +534,216 @@ quint32 Crc32(quint32 crc, const char *bytes, qint64 n) {
     }
     return crc;
 }
+
+// Encrypts blocks of several entries together (see DecipherTogether).
+template <int S>
+void EncryptTogether(TradCipher *const *ciphers, quint8 *const *blocks, size_t n) {
+    TradCipher local[S];
+    for (int s = 0; s < S; ++s)
+        local[s] = *ciphers[s];
+    for (size_t i = 0; i < n; ++i)
+        for (int s = 0; s < S; ++s)
+            blocks[s][i] = local[s].EncryptByte(blocks[s][i]);
+    for (int s = 0; s < S; ++s)
+        *ciphers[s] = local[s];
+}
+
+// The encryption header of an entry with checksum Crc, encrypted (the
+// cipher goes on with the data): random bytes, the last one the checksum's
+// high byte (what readers check the password against when the entry has no
+// data descriptor, and libzip writes none for data it copies).
+void EncryptedHeader(TradCipher &cipher, quint32 crc, quint8 *header) {
+    quint32 random[3];
+    QRandomGenerator::system()->fillRange(random);
+    std::memcpy(header, random, kCipherHeaderSize);
+    header[kCipherHeaderSize - 1] = quint8(crc >> 24);
+    cipher.Encrypt(header, kCipherHeaderSize);
+}
+
+} // namespace
+
+// Stored entries of files are made ahead of libzip, which takes the entries
+// one after the other, on threads of their own: each file read once, its
+// checksum taken and the whole encrypted, four entries at a time, so that
+// libzip only copies the result. A bounded amount is made ahead; an entry
+// that libzip reaches first, or one too large, its source makes as before.
+class ZipEncryptAhead {
+public:
+    struct Job {
+        QString file;
+        QByteArray password;
+        qint64 declared = 0; // the size when added
+        enum { Waiting, Working, Ready, Taken } state = Waiting;
+        bool ok = false;
+        QByteArray bytes; // the encryption header and the data, encrypted
+        quint32 crc = 0;  // of the plain data
+        qint64 size = 0;
+        quint32 writtenCrc = 0;
+        bool dropped = false; // its source went while it was being made
+    };
+    static constexpr qint64 kMaxEntry = qint64(16) << 20;
+    static constexpr qint64 kWindow = qint64(64) << 20;
+
+    ~ZipEncryptAhead() { Stop(); }
+
+    void Add(std::shared_ptr<Job> job) { jobs_.push_back(std::move(job)); }
+    void Start() {
+        if (jobs_.empty() || !threads_.empty())
+            return;
+        stop_ = false;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned t = 0; t < std::clamp(cores - 1, 1u, 2u); ++t)
+            threads_.emplace_back([this] { Work(); });
+    }
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread &t : threads_)
+            t.join();
+        threads_.clear();
+    }
+    // For the source's open: true with the job made, or false when the
+    // source is to make it itself (then no thread takes it any more).
+    bool Take(Job &job) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return job.state != Job::Working; });
+        const bool ready = job.state == Job::Ready && job.ok;
+        job.state = Job::Taken;
+        return ready;
+    }
+    // The source is done with the job's bytes.
+    void Release(Job &job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (job.state == Job::Waiting)
+                job.state = Job::Taken;
+            if (job.state == Job::Working) {
+                job.dropped = true; // its thread lets go of it
+                return;
+            }
+            ahead_ -= job.bytes.size();
+            job.bytes = QByteArray();
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            std::vector<Job *> group;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || ahead_ < kWindow; });
+                while (!stop_ && group.size() < 4 && next_ < jobs_.size() && ahead_ < kWindow) {
+                    Job &job = *jobs_[next_++];
+                    if (job.state != Job::Waiting)
+                        continue;
+                    job.state = Job::Working;
+                    ahead_ += job.declared + kCipherHeaderSize;
+                    group.push_back(&job);
+                }
+                if (group.empty())
+                    return;
+            }
+            Make(group);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (Job *job : group) {
+                    ahead_ += job->bytes.size() - (job->declared + kCipherHeaderSize);
+                    job->state = Job::Ready;
+                    if (job->dropped) {
+                        ahead_ -= job->bytes.size();
+                        job->bytes = QByteArray();
+                        job->state = Job::Taken;
+                    }
+                }
+            }
+            changed_.notify_all();
+        }
+    }
+
+    static void Make(const std::vector<Job *> &group) {
+        TradCipher ciphers[4];
+        TradCipher *active[4];
+        quint8 *blocks[4];
+        size_t left[4];
+        size_t count = 0;
+        for (Job *job : group) {
+            job->ok = false;
+            try {
+                QFile in(job->file);
+                if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || in.size() > kMaxEntry)
+                    continue;
+                const qint64 size = in.size();
+                job->bytes = QByteArray(kCipherHeaderSize + size, Qt::Uninitialized);
+                char *data = job->bytes.data() + kCipherHeaderSize;
+                qint64 got = 0;
+                while (got < size) {
+                    const qint64 n = in.read(data + got, size - got);
+                    if (n <= 0)
+                        break;
+                    got += n;
+                }
+                char probe;
+                if (got != size || in.read(&probe, 1) != 0) {
+                    job->bytes = QByteArray();
+                    continue;
+                }
+                job->size = size;
+                job->crc = Crc32(0, data, size);
+                TradCipher &cipher = ciphers[count];
+                cipher = TradCipher(job->password);
+                EncryptedHeader(cipher, job->crc, reinterpret_cast<quint8 *>(job->bytes.data()));
+                active[count] = &cipher;
+                blocks[count] = reinterpret_cast<quint8 *>(data);
+                left[count] = size_t(size);
+                ++count;
+                job->ok = true;
+            } catch (...) {
+                job->bytes = QByteArray();
+            }
+        }
+        while (count > 0) {
+            size_t common = SIZE_MAX;
+            for (size_t s = 0; s < count; ++s)
+                common = std::min(common, left[s]);
+            switch (count) {
+            case 4: EncryptTogether<4>(active, blocks, common); break;
+            case 3: EncryptTogether<3>(active, blocks, common); break;
+            case 2: EncryptTogether<2>(active, blocks, common); break;
+            default: EncryptTogether<1>(active, blocks, common); break;
+            }
+            size_t kept = 0;
+            for (size_t s = 0; s < count; ++s) {
+                blocks[s] += common;
+                left[s] -= common;
+                if (left[s] > 0) {
+                    active[kept] = active[s];
+                    blocks[kept] = blocks[s];
+                    left[kept] = left[s];
+                    ++kept;
+                }
+            }
+            count = kept;
+        }
+        for (Job *job : group)
+            if (job->ok)
+                job->writtenCrc = Crc32(0, job->bytes.constData(), job->bytes.size());
+    }
+
+    std::vector<std::shared_ptr<Job>> jobs_; // in the order libzip writes them
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0;
+    qint64 ahead_ = 0;
+    bool stop_ = false;
+};
+
+namespace {
 
 // A libzip source that yields an entry deflated (or stored) and encrypted,
 // with the sizes and checksum libzip needs to write it without touching
@@ -538,12 +778,18 @@ struct EncryptingSource {
     quint32 crc = 0;          // of the first read
     quint32 runningCrc = 0;   // of the second
     qint64 readBytes = 0;
-    quint32 writtenCrc = 0;   // of what a stored entry gave libzip
+    quint32 writtenCrc = 0;   // of what the entry gave libzip
     qint64 written = 0;
+    // A stored entry of a file made ahead (ZipEncryptAhead), while open.
+    std::shared_ptr<ZipEncryptAhead::Job> job;
+    bool madeAhead = false;
+    qint64 madePos = 0;
 
     EncryptingSource() { zip_error_init(&error); }
     ~EncryptingSource() {
         Close();
+        if (job)
+            fixes->ahead->Release(*job);
         zip_error_fini(&error);
     }
 
@@ -574,6 +820,15 @@ struct EncryptingSource {
 
     zip_int64_t Open() {
         Close();
+        if (job && fixes->ahead->Take(*job)) {
+            madeAhead = true;
+            madePos = 0;
+            crc = job->crc;
+            size = job->size;
+            crcKnown = true;
+            cipher.emplace();
+            return 0;
+        }
         if (!Rewind())
             return Fail(ZIP_ER_OPEN, EIO);
         // First read: the checksum and the size.
@@ -608,11 +863,7 @@ struct EncryptingSource {
         // (what readers check the password against when the entry has no
         // data descriptor, and libzip writes none for data it copies).
         cipher.emplace(password);
-        quint32 random[3];
-        QRandomGenerator::system()->fillRange(random);
-        std::memcpy(header.data(), random, kCipherHeaderSize);
-        header[kCipherHeaderSize - 1] = quint8(crc >> 24);
-        cipher->Encrypt(header.data(), header.size());
+        EncryptedHeader(*cipher, crc, header.data());
         headerDone = 0;
         if (deflated) {
             zs = z_stream{};
@@ -639,6 +890,17 @@ struct EncryptingSource {
     zip_int64_t Read(quint8 *out, zip_uint64_t len) {
         if (!cipher)
             return Fail(ZIP_ER_INTERNAL);
+        if (madeAhead) {
+            const qint64 n = std::min<qint64>(qint64(std::min<zip_uint64_t>(len, zip_uint64_t(1) << 30)),
+                                              job->bytes.size() - madePos);
+            std::memcpy(out, job->bytes.constData() + madePos, size_t(n));
+            madePos += n;
+            if (madePos == job->bytes.size()) {
+                fixes->byName.insert(name, {crc, size, job->writtenCrc, madePos});
+                fixes->written.insert(QString::fromUtf8(name), {job->writtenCrc, madePos});
+            }
+            return n;
+        }
         const qint64 want = qint64(std::min<zip_uint64_t>(len, zip_uint64_t(1) << 30));
         qint64 done = 0;
         while (headerDone < kCipherHeaderSize && done < want)
@@ -674,16 +936,20 @@ struct EncryptingSource {
         const bool atEnd = deflated ? finished : inputDone;
         if (atEnd && (readBytes != size || runningCrc != crc))
             return Fail(ZIP_ER_CHANGED);
-        if (!deflated) {
-            writtenCrc = Crc32(writtenCrc, reinterpret_cast<const char *>(out), done);
-            written += done;
-            if (atEnd)
+        writtenCrc = Crc32(writtenCrc, reinterpret_cast<const char *>(out), done);
+        written += done;
+        if (atEnd) {
+            if (!deflated)
                 fixes->byName.insert(name, {crc, size, writtenCrc, written});
+            fixes->written.insert(QString::fromUtf8(name), {writtenCrc, written});
         }
         return done;
     }
 
     void Close() {
+        if (madeAhead)
+            fixes->ahead->Release(*job);
+        madeAhead = false;
         if (zsOpen)
             deflateEnd(&zs);
         zsOpen = false;
@@ -881,6 +1147,15 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
         state->file = sourceFile;
         state->size = info.size();
         state->mtime = time_t(info.lastModified().toSecsSinceEpoch());
+        if (method == ZipMethod::Store && info.size() <= ZipEncryptAhead::kMaxEntry) {
+            if (!storedFixes_->ahead)
+                storedFixes_->ahead = std::make_shared<ZipEncryptAhead>();
+            state->job = std::make_shared<ZipEncryptAhead::Job>();
+            state->job->file = sourceFile;
+            state->job->password = password;
+            state->job->declared = info.size();
+            storedFixes_->ahead->Add(state->job);
+        }
         AddSource(EncryptingSourceCreate(state, storedFixes_, entryName, password, method), entryName, true, method);
         return;
     }
@@ -1040,7 +1315,13 @@ void ZipArchive::Commit() {
         zip_register_progress_callback_with_state(za, 0.001, CommitProgressCallback, nullptr, &state);
     }
     zip_register_cancel_callback_with_state(za, CommitCancelCallback, nullptr, &state);
-    if (zip_close(za) != 0) {
+    const std::shared_ptr<ZipEncryptAhead> ahead = storedFixes_->ahead;
+    if (ahead)
+        ahead->Start();
+    const int closed = zip_close(za);
+    if (ahead)
+        ahead->Stop();
+    if (closed != 0) {
         // The archive stays open: its callbacks must not outlive State.
         zip_register_progress_callback_with_state(za, 0, nullptr, nullptr, nullptr);
         zip_register_cancel_callback_with_state(za, nullptr, nullptr, nullptr);
@@ -1421,7 +1702,53 @@ void ZipArchive::CheckEntryRanges() {
     rangesChecked_ = true;
 }
 
-void ZipArchive::Test(const QByteArray &password) {
+void ZipArchive::TestWrittenEntry(qint64 index, const QByteArray &password, const ZipWrittenEntry &written) {
+    const ZipEntry e = Entry(index);
+    const auto damaged = [&](int code) {
+        return EZipError(Tr("The entry %1 of %2 is damaged or the password is wrong: %3")
+                             .arg(e.name, fileName_, LibzipMessage(code)));
+    };
+    if (!e.encrypted || e.compressedSize != written.size || written.size < kCipherHeaderSize)
+        throw damaged(ZIP_ER_INCONS);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(Handle(), zip_uint64_t(index), 0, &st) != 0)
+        Fail(Tr("Cannot read entry %1").arg(index));
+    struct FileCloser {
+        void operator()(zip_file_t *file) const { zip_fclose(file); }
+    };
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(Handle(), zip_uint64_t(index), ZIP_FL_ENCRYPTED));
+    if (!file)
+        Fail(Tr("Cannot open the entry %1").arg(e.name));
+    QByteArray block(kReadBlock * 16, Qt::Uninitialized);
+    std::array<quint8, kCipherHeaderSize> header{};
+    qint64 total = 0;
+    quint32 crc = 0;
+    // The directory's compressed size, which equals the written size.
+    while (total < written.size) {
+        ThrowIfCancelled();
+        const qint64 want = std::min<qint64>(block.size(), written.size - total);
+        const zip_int64_t n = zip_fread(file.get(), block.data(), zip_uint64_t(want));
+        if (n <= 0)
+            throw damaged(n < 0 ? ZIP_ER_READ : ZIP_ER_EOF);
+        if (total < kCipherHeaderSize)
+            std::memcpy(header.data() + total, block.constData(), size_t(std::min<qint64>(n, kCipherHeaderSize - total)));
+        crc = Crc32(crc, block.constData(), n);
+        total += n;
+    }
+    if (crc != written.crc)
+        throw damaged(ZIP_ER_CRC);
+    // The header tells whether the password is the one it was written with.
+    TradCipher cipher(password);
+    cipher.Decrypt(header.data(), header.size());
+    const quint8 check = header[kCipherHeaderSize - 1];
+    if (check != quint8(e.crc >> 24) && check != DosTimeCheckByte(st.mtime))
+        throw damaged(ZIP_ER_WRONGPASSWD);
+}
+
+ZipWrittenEntries ZipArchive::Written() const { return storedFixes_ ? storedFixes_->written : ZipWrittenEntries(); }
+
+void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *written) {
     const QList<ZipEntry> entries = Entries();
     CheckEntryRanges();
     qint64 total = 0;
@@ -1430,10 +1757,24 @@ void ZipArchive::Test(const QByteArray &password) {
     if (total > limits_.maxTotalSize)
         throw EZipError(Tr("The archive %1 unpacks to more than allowed.").arg(fileName_));
     CheckPassword(password, fileName_);
+    // Small entries, and always the smallest one with data, are deciphered in full
+    // all the same: the password is proven by a checksum, not by the one
+    // byte of an encryption header.
+    constexpr qint64 kWrittenCheckMin = 256 * 1024;
+    qint64 smallest = -1;
+    for (qint64 i = 0; i < entries.size(); ++i)
+        if (entries[i].size > 0 && (smallest < 0 || entries[i].compressedSize < entries[smallest].compressedSize))
+            smallest = i;
     qint64 next = 0;
     DecodeTogether(
         [&]() -> std::unique_ptr<EntryDecoder> {
             for (; next < entries.size(); ++next) {
+                const auto w = written ? written->constFind(entries[next].name) : ZipWrittenEntries::const_iterator();
+                if (written && w != written->cend() && next != smallest &&
+                    entries[next].compressedSize >= kWrittenCheckMin) {
+                    TestWrittenEntry(next, password, *w);
+                    continue;
+                }
                 if (DecodesItself(next))
                     return std::make_unique<EntryDecoder>(*this, next++, password, Sink{});
                 ReadEntryTo(next, password, {});
@@ -1500,17 +1841,188 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
         targets.insert(p.relative);
     }
     CheckPassword(options.password, fileName_);
-    // A failure part way takes back the files this call wrote.
-    QStringList written;
+    qint64 planned = 0;
+    for (const Planned &p : plan)
+        planned += p.isFolder ? 0 : entries[p.index].size;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+    if (!clash && threads > 1 && planned >= kThreadedExtractMin && plan.size() >= 8) {
+        // Large extractions decode on several threads, each with a handle
+        // of its own on the archive (libzip's handles are not shared
+        // between threads) and four entries at a time (DecodeTogether);
+        // this thread passes their progress on and waits. The files are
+        // brought in together at the end, as below.
+        std::vector<std::unique_ptr<ZipArchive>> handles;
+        for (unsigned t = 0; t < threads; ++t) {
+            handles.push_back(std::make_unique<ZipArchive>(fileName_, OpenMode::Read));
+            handles.back()->SetLimits(limits_);
+        }
+        struct Stopped {}; // another thread failed
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::vector<std::unique_ptr<AtomicFile>> finished;
+        std::exception_ptr failure;
+        std::atomic<size_t> nextPlan{0};
+        std::atomic<qint64> doneBytes{0};
+        std::atomic<bool> stop{false};
+        unsigned running = 0;
+        const auto work = [&](ZipArchive &from) {
+            struct Writing {
+                QString target;
+                std::unique_ptr<AtomicFile> out;
+            };
+            std::map<qint64, Writing> open;
+            const auto done = [&](qint64 index, Writing &w) {
+                if (!w.out->finishWriting())
+                    throw EZipError(Tr("Cannot write %1: %2").arg(w.target, w.out->errorString()));
+                std::lock_guard<std::mutex> lock(mutex);
+                finished.push_back(std::move(w.out));
+                doneBytes += entries[index].size;
+            };
+            try {
+                from.DecodeTogether(
+                    [&]() -> std::unique_ptr<EntryDecoder> {
+                        for (;;) {
+                            if (stop)
+                                throw Stopped{};
+                            ThrowIfCancelled();
+                            const size_t at = nextPlan++;
+                            if (at >= plan.size())
+                                return nullptr;
+                            const Planned &p = plan[at];
+                            const QString target = SafeTargetPath(folder, p.relative);
+                            if (target.isEmpty())
+                                throw EZipError(Tr("The entry %1 of %2 would land outside %3.")
+                                                    .arg(p.relative, fileName_, folder));
+                            if (p.isFolder) {
+                                if (!QDir().mkpath(target))
+                                    throw EZipError(Tr("Cannot create the folder %1.").arg(target));
+                                continue;
+                            }
+                            if (!options.overwrite && QFileInfo::exists(target)) {
+                                doneBytes += entries[p.index].size;
+                                continue;
+                            }
+                            const QString parent = QFileInfo(target).path();
+                            if (!QDir().mkpath(parent) || SafeTargetPath(folder, p.relative) != target)
+                                throw EZipError(Tr("Cannot create the folder %1.").arg(parent));
+                            Writing w{target, std::make_unique<AtomicFile>(target)};
+                            if (!w.out->open(QIODevice::WriteOnly))
+                                throw EZipError(Tr("Cannot write %1: %2").arg(target, w.out->errorString()));
+                            AtomicFile *file = w.out.get();
+                            Sink sink = [this, file, target, &stop](const char *bytes, qint64 n) {
+                                if (stop)
+                                    throw Stopped{};
+                                ThrowIfCancelled();
+                                if (file->write(bytes, n) != n)
+                                    throw EZipError(Tr("Cannot write %1: %2").arg(target, file->errorString()));
+                            };
+                            if (!from.DecodesItself(p.index)) {
+                                from.ReadEntryTo(p.index, options.password, sink);
+                                done(p.index, w);
+                                continue;
+                            }
+                            auto decoder = std::make_unique<EntryDecoder>(from, p.index, options.password, sink);
+                            open[p.index] = std::move(w);
+                            return decoder;
+                        }
+                    },
+                    [&](EntryDecoder &d) {
+                        const auto it = open.find(d.Index());
+                        done(d.Index(), it->second);
+                        open.erase(it);
+                    });
+            } catch (const Stopped &) {
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+            }
+            open.clear();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                --running;
+            }
+            ended.notify_all();
+        };
+        std::vector<std::thread> pool;
+        const auto joinAll = [&] {
+            for (std::thread &t : pool)
+                t.join();
+            pool.clear();
+        };
+        qint64 reported = 0;
+        const auto reportDone = [&] {
+            const qint64 now = doneBytes;
+            if (now > reported) {
+                Report(ZipProgressKind::BytesDone, now - reported);
+                reported = now;
+            }
+        };
+        QStringList written;
+        try {
+            for (const auto &h : handles) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ++running;
+                }
+                ZipArchive *from = h.get();
+                try {
+                    pool.emplace_back([&work, from] { work(*from); });
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    --running;
+                    throw;
+                }
+            }
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; }))
+                        break;
+                }
+                reportDone();
+            }
+            joinAll();
+            if (failure)
+                std::rethrow_exception(failure);
+            reportDone();
+            ThrowIfCancelled();
+            std::vector<AtomicFile *> files;
+            files.reserve(finished.size());
+            for (const auto &f : finished)
+                files.push_back(f.get());
+            QString error;
+            if (!CommitAtomicFiles(files, &written, &error))
+                throw EZipError(error);
+        } catch (...) {
+            stop = true;
+            joinAll();
+            finished.clear();
+            for (const QString &file : written)
+                QFile::remove(file);
+            throw;
+        }
+        Report(ZipProgressKind::End, 0);
+        return written;
+    }
+
+    // Every file goes to a temporary file first; once all are written they
+    // are flushed to disk together and renamed into place (one flush for
+    // the lot instead of two per file). A failure before that leaves the
+    // folder as it was; one during the renames takes back those done.
     struct Writing {
         QString target;
         std::unique_ptr<AtomicFile> out;
     };
     std::map<qint64, Writing> open;
-    const auto done = [&](qint64 index, const Writing &w) {
-        if (!w.out->commit())
+    std::vector<std::unique_ptr<AtomicFile>> finished;
+    QSet<QString> pending; // targets written by this call, not yet in place
+    QStringList written;
+    const auto done = [&](qint64 index, Writing &w) {
+        if (!w.out->finishWriting())
             throw EZipError(Tr("Cannot write %1: %2").arg(w.target, w.out->errorString()));
-        written << w.target;
+        finished.push_back(std::move(w.out));
         Report(ZipProgressKind::BytesDone, entries[index].size);
     };
     try {
@@ -1529,13 +2041,14 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
                             throw EZipError(Tr("Cannot create the folder %1.").arg(target));
                         continue;
                     }
-                    if (!options.overwrite && QFileInfo::exists(target)) {
+                    if (!options.overwrite && (pending.contains(target) || QFileInfo::exists(target))) {
                         Report(ZipProgressKind::BytesDone, entries[p.index].size);
                         continue;
                     }
                     const QString parent = QFileInfo(target).path();
                     if (!QDir().mkpath(parent) || SafeTargetPath(folder, p.relative) != target)
                         throw EZipError(Tr("Cannot create the folder %1.").arg(parent));
+                    pending.insert(target);
                     Writing w{target, std::make_unique<AtomicFile>(target)};
                     if (!w.out->open(QIODevice::WriteOnly))
                         throw EZipError(Tr("Cannot write %1: %2").arg(target, w.out->errorString()));
@@ -1562,8 +2075,17 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
                 open.erase(it);
             },
             clash ? 1 : 4);
+        ThrowIfCancelled();
+        std::vector<AtomicFile *> files;
+        files.reserve(finished.size());
+        for (const auto &f : finished)
+            files.push_back(f.get());
+        QString error;
+        if (!CommitAtomicFiles(files, &written, &error))
+            throw EZipError(error);
     } catch (...) {
         open.clear();
+        finished.clear();
         for (const QString &file : written)
             QFile::remove(file);
         throw;

@@ -15,8 +15,13 @@
 //   extraction refuses absolute names, drive forms, "..", control
 //   characters, links and entries whose data overlap before it writes
 //   anything. An extraction has one budget (platform/files/extract_budget.h)
-//   for its files, its bytes and each file's inflation ratio; each file is
-//   written atomically, and a failure part way removes what it wrote.
+//   for its files, its bytes and each file's inflation ratio; the files are
+//   written atomically and flushed to disk together (one flush, not one per
+//   file), and a failure part way removes what it wrote. Large extractions
+//   decode on several threads, each with a handle of its own.
+// - Stored entries of files are encrypted ahead of libzip on other threads
+//   (libzip takes one entry after the other); what a Commit wrote can check
+//   the new file afterwards without deciphering it again (Written, Test).
 // - Writing goes through the program's atomic write: the archive appears
 //   under its name only when it is complete and on disk.
 // - Commit and Extract report their progress in bytes to a handler and
@@ -25,6 +30,7 @@
 //   back what it wrote.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -71,6 +77,15 @@ struct ZipEntry {
     bool isFolder = false;    // the name ends with a separator
     bool isLink = false;      // a symbolic link made on Unix
 };
+
+// What Commit wrote of an entry it encrypted itself: the checksum and the
+// number of the bytes that went into the archive (the encryption header
+// and the data as stored), by the entry's name.
+struct ZipWrittenEntry {
+    quint32 crc = 0;
+    qint64 size = 0;
+};
+using ZipWrittenEntries = QHash<QString, ZipWrittenEntry>;
 
 struct ZipLimits {
     qint64 maxEntries = 100000;
@@ -147,8 +162,14 @@ public:
     // One whole entry, deciphered, inflated and checked against its checksum.
     QByteArray ReadEntry(qint64 index, const QByteArray &password);
     // Test extraction: every entry deciphered, inflated and checked; raises
-    // on the first entry that fails.
-    void Test(const QByteArray &password);
+    // on the first entry that fails. With Written (what the Commit that
+    // made this file reports), a large entry listed there is checked
+    // against it instead: its stored bytes against their checksum and
+    // number, and its encryption header against the password; the others,
+    // and always the smallest entry with data, as before.
+    void Test(const QByteArray &password, const ZipWrittenEntries *written = nullptr);
+    // After Commit: the entries it encrypted itself, as written.
+    ZipWrittenEntries Written() const;
     // Extracts the entries into Folder; returns the paths written. Every
     // name is checked before anything is written.
     QStringList Extract(const QString &folder, const ZipExtractOptions &options);
@@ -166,6 +187,8 @@ private:
     // checksum; the data goes to Sink, or straight into Into (a buffer of
     // the declared size) when given.
     qint64 ReadEntryTo(qint64 index, const QByteArray &password, const Sink &sink, char *into = nullptr);
+    // The stored bytes of an entry against what its writer reported.
+    void TestWrittenEntry(qint64 index, const QByteArray &password, const ZipWrittenEntry &written);
     // Stored and deflated entries, plain or with traditional encryption,
     // are decoded here (libzip hands over the stored bytes), the others
     // by libzip.

@@ -557,6 +557,7 @@ TEST_F(ZipArchiveTest, OurEncryptedEntriesReadBackHereAndInOutsideTools) {
     const std::vector<Case> cases = {
         {"empty.txt", {}, ZipMethod::Deflate, false},
         {"empty.jpg", {}, ZipMethod::Store, false},
+        {"empty-file.jpg", {}, ZipMethod::Store, true},
         {"one.txt", "x", ZipMethod::Deflate, false},
         {"one.jpg", "\xff", ZipMethod::Store, false},
         {"block.jpg", Noise(64 * 1024), ZipMethod::Store, true},
@@ -693,6 +694,44 @@ TEST_F(ZipArchiveTest, ADamagedByteInAnEncryptedEntryIsAnError) {
         EXPECT_THROW(zip.Extract(Path("out"), {kPassword, true, true, {}}), EZipError);
         EXPECT_EQ(BytesIn(Path("out")), 0);
     }
+}
+
+TEST_F(ZipArchiveTest, WhatACommitWroteChecksTheArchiveWithoutDecipheringItAgain) {
+    const QString file = Path("w.zip");
+    ZipWrittenEntries written;
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData(Noise(1 << 20), "photo.jpg", kPassword, ZipMethod::Store);
+        zip.AddData(Compressible(300000), "page.txt", kPassword);
+        zip.AddData("[common]", "project.dat", kPassword);
+        zip.AddData("plain", "plain.txt", {});
+        zip.Commit();
+        written = zip.Written();
+    }
+    EXPECT_EQ(QStringList(written.keyBegin(), written.keyEnd()).size(), 3); // the encrypted ones
+    ASSERT_TRUE(written.contains("photo.jpg"));
+    EXPECT_EQ(written["photo.jpg"].size, (1 << 20) + 12);
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Read);
+        EXPECT_NO_THROW(zip.Test(kPassword, &written));
+        // The smallest entry is deciphered whatever was written: a wrong
+        // password fails for certain, not by the chance of a header byte.
+        EXPECT_THROW(zip.Test(kPassword.left(21), &written), EZipError);
+        ZipWrittenEntries other = written;
+        other["photo.jpg"].crc ^= 1;
+        EXPECT_THROW(zip.Test(kPassword, &other), EZipError);
+    }
+
+    // A byte changed in the stored photograph after the commit.
+    QByteArray bytes = vtest::ReadFileBytes(file);
+    ASSERT_TRUE(bytes.startsWith("PK\x03\x04")); // the photograph's local header
+    const int data = 30 + qFromLittleEndian<quint16>(bytes.constData() + 26) +
+                     qFromLittleEndian<quint16>(bytes.constData() + 28);
+    bytes[data + 500000] = char(bytes[data + 500000] ^ 0x01);
+    vtest::WriteFileBytes(file, bytes);
+    ZipArchive zip(file, ZipArchive::OpenMode::Read);
+    EXPECT_THROW(zip.Test(kPassword, &written), EZipError);
+    EXPECT_THROW(zip.Test(kPassword), EZipError);
 }
 
 } // namespace
@@ -837,4 +876,58 @@ TEST_F(ZipArchiveTest, AddFolderAlsoStoresWhatThePredicateNames) {
     ZipArchive zip(Path("tree.zip"), ZipArchive::OpenMode::Read);
     EXPECT_TRUE(zip.Entry(zip.FindEntry("a.image")).stored);
     EXPECT_FALSE(zip.Entry(zip.FindEntry("b.text")).stored);
+}
+
+TEST_F(ZipProgressTest, LargeExtractionsOnSeveralThreadsWriteEverythingOrNothing) {
+    // Enough bytes for the extraction to be shared out between threads.
+    const QString file = Path("large.zip");
+    std::vector<QByteArray> contents;
+    const auto name = [](int i) { return QStringLiteral("d%1/e%2.bin").arg(i % 2).arg(i); };
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        for (int i = 0; i < 12; ++i) {
+            const bool deflated = i % 3 == 0;
+            contents.push_back(deflated ? Compressible(1 << 20) : Noise((2 << 20) + i));
+            zip.AddData(contents.back(), name(i), kPassword, deflated ? ZipMethod::Deflate : ZipMethod::Store);
+        }
+        zip.Commit();
+    }
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Read);
+        Heard heard;
+        zip.SetProgressHandler(Listen(heard));
+        EXPECT_EQ(zip.Extract(Path("out"), {kPassword, true, true, {}}).size(), 12);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(vtest::ReadFileBytes(Path("out/" + name(i))), contents[size_t(i)]) << i;
+        EXPECT_FALSE(heard.orderBroken);
+        EXPECT_EQ(heard.done, heard.total);
+        EXPECT_EQ(heard.ends, 1);
+        // Only the files: no temporary file is left beside them.
+        qint64 expected = 0;
+        for (const QByteArray &c : contents)
+            expected += c.size();
+        EXPECT_EQ(BytesIn(Path("out")), expected);
+    }
+
+    // A damaged entry in the middle: nothing lands.
+    QByteArray bytes = vtest::ReadFileBytes(file);
+    const qsizetype local = bytes.indexOf("d1/e7.bin") - 30;
+    ASSERT_GT(local, 0);
+    const qsizetype data = local + 30 + qFromLittleEndian<quint16>(bytes.constData() + local + 26) +
+                           qFromLittleEndian<quint16>(bytes.constData() + local + 28);
+    bytes[data + 4000] = char(bytes[data + 4000] ^ 0x08);
+    vtest::WriteFileBytes(Path("damaged.zip"), bytes);
+    {
+        ZipArchive zip(Path("damaged.zip"), ZipArchive::OpenMode::Read);
+        EXPECT_THROW(zip.Extract(Path("damaged"), {kPassword, true, true, {}}), EZipError);
+        EXPECT_EQ(BytesIn(Path("damaged")), 0);
+    }
+
+    // A cancel from the progress handler: nothing lands either.
+    ZipArchive zip(file, ZipArchive::OpenMode::Read);
+    Heard heard;
+    zip.SetProgressHandler(Listen(heard, [&] { zip.SetCancel(true); }));
+    EXPECT_THROW(zip.Extract(Path("cancelled"), {kPassword, true, true, {}}), EZipCancelled);
+    EXPECT_EQ(heard.ends, 0);
+    EXPECT_EQ(BytesIn(Path("cancelled")), 0);
 }

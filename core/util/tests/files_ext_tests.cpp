@@ -135,6 +135,14 @@ TEST_F(FilesExt, MirrorFolder) {
     Make(QStringLiteral("dst/same.txt"), "SOURCE"); // same size and time: counts as unchanged
     Make(QStringLiteral("dst/changed.txt"), "old content");
     Make(QStringLiteral("dst/gone.txt"), "only here");
+    // A copy that fails brings none of the others in: "sub" is a file here.
+    Make(QStringLiteral("dst/sub"), "in the way");
+    EXPECT_FALSE(MirrorFolder(Path(QStringLiteral("src")), Path(QStringLiteral("dst"))));
+    EXPECT_EQ(Read(QStringLiteral("dst/changed.txt")), "old content");
+    EXPECT_TRUE(Exists(QStringLiteral("dst/gone.txt")));
+    EXPECT_EQ(QDir(Path(QStringLiteral("dst"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"changed.txt", "gone.txt", "same.txt", "sub"}));
+    QFile::remove(Path(QStringLiteral("dst/sub")));
     const QDateTime t(QDate(2022, 5, 6), QTime(7, 8, 9));
     SetTime(QStringLiteral("src/same.txt"), t);
     SetTime(QStringLiteral("dst/same.txt"), t);
