@@ -1765,23 +1765,81 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
     for (qint64 i = 0; i < entries.size(); ++i)
         if (entries[i].size > 0 && (smallest < 0 || entries[i].compressedSize < entries[smallest].compressedSize))
             smallest = i;
-    qint64 next = 0;
-    DecodeTogether(
-        [&]() -> std::unique_ptr<EntryDecoder> {
-            for (; next < entries.size(); ++next) {
-                const auto w = written ? written->constFind(entries[next].name) : ZipWrittenEntries::const_iterator();
-                if (written && w != written->cend() && next != smallest &&
-                    entries[next].compressedSize >= kWrittenCheckMin) {
-                    TestWrittenEntry(next, password, *w);
-                    continue;
-                }
-                if (DecodesItself(next))
-                    return std::make_unique<EntryDecoder>(*this, next++, password, Sink{});
-                ReadEntryTo(next, password, {});
+    // The entries checked against what was written are only read and
+    // summed: a few threads do that, each with a handle of its own, while
+    // this one deciphers the rest.
+    std::vector<std::pair<qint64, ZipWrittenEntry>> asWritten;
+    std::vector<qint64> decoded;
+    qint64 asWrittenBytes = 0;
+    for (qint64 i = 0; i < entries.size(); ++i) {
+        const auto w = written ? written->constFind(entries[i].name) : ZipWrittenEntries::const_iterator();
+        if (written && w != written->cend() && i != smallest && entries[i].compressedSize >= kWrittenCheckMin) {
+            asWritten.emplace_back(i, *w);
+            asWrittenBytes += entries[i].compressedSize;
+        } else {
+            decoded.push_back(i);
+        }
+    }
+    constexpr qint64 kThreadedTestMin = 32 << 20;
+    const unsigned threads = asWrittenBytes >= kThreadedTestMin && asWritten.size() >= 8
+                                 ? std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1
+                                 : 0;
+    std::atomic<size_t> nextWritten{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    const auto checkWritten = [&](ZipArchive &from) {
+        try {
+            for (size_t at; !stop && (at = nextWritten++) < asWritten.size();) {
+                ThrowIfCancelled();
+                from.TestWrittenEntry(asWritten[at].first, password, asWritten[at].second);
             }
-            return nullptr;
-        },
-        [](EntryDecoder &) {});
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!failure)
+                failure = std::current_exception();
+            stop = true;
+        }
+    };
+    std::vector<std::unique_ptr<ZipArchive>> handles;
+    std::vector<std::thread> pool;
+    const auto joinAll = [&] {
+        for (std::thread &t : pool)
+            t.join();
+        pool.clear();
+    };
+    try {
+        for (unsigned t = 0; t < threads; ++t) {
+            handles.push_back(std::make_unique<ZipArchive>(fileName_, OpenMode::Read));
+            handles.back()->SetLimits(limits_);
+        }
+        for (const auto &h : handles) {
+            ZipArchive *from = h.get();
+            pool.emplace_back([&checkWritten, from] { checkWritten(*from); });
+        }
+        size_t next = 0;
+        DecodeTogether(
+            [&]() -> std::unique_ptr<EntryDecoder> {
+                for (; next < decoded.size(); ++next) {
+                    if (stop)
+                        return nullptr;
+                    if (DecodesItself(decoded[next]))
+                        return std::make_unique<EntryDecoder>(*this, decoded[next++], password, Sink{});
+                    ReadEntryTo(decoded[next], password, {});
+                }
+                return nullptr;
+            },
+            [](EntryDecoder &) {});
+        // This thread helps with what is left (all of it without threads).
+        checkWritten(*this);
+    } catch (...) {
+        stop = true;
+        joinAll();
+        throw;
+    }
+    joinAll();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &options) {

@@ -734,6 +734,36 @@ TEST_F(ZipArchiveTest, WhatACommitWroteChecksTheArchiveWithoutDecipheringItAgain
     EXPECT_THROW(zip.Test(kPassword), EZipError);
 }
 
+// Enough written data that several threads check it, each with its own
+// handle: a byte changed in one photograph still fails the whole test.
+TEST_F(ZipArchiveTest, WhatACommitWroteIsCheckedOnSeveralThreadsAndADamagedEntryStillFails) {
+    const QString file = Path("many.zip");
+    ZipWrittenEntries written;
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData("[common]", "project.dat", kPassword);
+        for (int i = 0; i < 10; ++i)
+            zip.AddData(Noise(4 << 20), QStringLiteral("p%1.jpg").arg(i), kPassword, ZipMethod::Store);
+        zip.Commit();
+        written = zip.Written();
+    }
+    ASSERT_EQ(written.size(), 11);
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Read);
+        EXPECT_NO_THROW(zip.Test(kPassword, &written));
+        ZipWrittenEntries other = written;
+        other["p9.jpg"].crc ^= 1;
+        EXPECT_THROW(zip.Test(kPassword, &other), EZipError);
+    }
+    // Inside the seventh photograph's data.
+    QByteArray bytes = vtest::ReadFileBytes(file);
+    const qsizetype at = bytes.size() * 65 / 100;
+    bytes[at] = char(bytes[at] ^ 0x10);
+    vtest::WriteFileBytes(file, bytes);
+    ZipArchive zip(file, ZipArchive::OpenMode::Read);
+    EXPECT_THROW(zip.Test(kPassword, &written), EZipError);
+}
+
 } // namespace
 
 // Progress in bytes and cancelling, for both directions: a writer that
