@@ -358,21 +358,24 @@ bool TFBEdit::SaveAsSingleArchive(const TSaveData &Data) {
         // The comment goes in with the entries: setting it afterwards
         // would copy the whole archive once more.
         const QString text = ArchiveCommentText(*this, 5, Data);
-        // What the commit wrote: the check below reads those bytes back
-        // against it rather than deciphering the whole archive again.
-        ZipWrittenEntries written;
         {
             ZipArchive zip(temp.Name, ZipArchive::OpenMode::Create);
             zip.AddFolder(home, ProjectArchivePassword(), {QStringLiteral(".jpg"), QStringLiteral(".jpeg")}, true,
                           true, IsCompressedPicture);
             zip.SetComment(ScrambledComment(text));
+            // The new archive is read back before it takes the
+            // intermediate's name, while the disk catches up with it; what
+            // the commit wrote is checked against what it reports rather
+            // than deciphered again.
+            zip.SetCommitCheck([&](const QString &file) {
+                const ZipWrittenEntries written = zip.Written();
+                if (CommentReadsBack(file, text) && VerifyProjectArchive(home, file, &written))
+                    return true;
+                DebugLog(QStringLiteral("Save: the new archive does not verify"));
+                return false;
+            });
             TFBZipHook hook(*this, zip, true);
             zip.Commit();
-            written = zip.Written();
-        }
-        if (!CommentReadsBack(temp.Name, text) || !VerifyProjectArchive(home, temp.Name, &written)) {
-            DebugLog(QStringLiteral("Save: the new archive does not verify"));
-            return false;
         }
         // The folder of an earlier split-form save goes when the archive
         // it belonged to is replaced; anyone else's stays.

@@ -170,6 +170,25 @@ TEST_F(AtomicFileTest, ABatchChangesNoTargetBeforeItsCommitAndLeavesNothingWhenD
     EXPECT_EQ(Names().size(), 6);
 }
 
+TEST_F(AtomicFileTest, ALargeFileRenamedOverIsFreedAfterwardsAndAFailedRenameKeepsIt) {
+    const QString target = Path("big.vbk"), temp = Path("new.part");
+    const QByteArray old(16 << 20, 'o');
+    vtest::WriteFileBytes(target, old);
+    QString error;
+    EXPECT_FALSE(RenameOverReleasingLater(Path("missing.part"), target, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Names(), QStringList({"big.vbk"})) << "no second name left";
+    EXPECT_EQ(vtest::ReadFileBytes(target), old);
+
+    vtest::WriteFileBytes(temp, "new");
+    ASSERT_TRUE(RenameOverReleasingLater(temp, target, &error)) << error.toStdString();
+    EXPECT_EQ(vtest::ReadFileBytes(target), QByteArray("new"));
+    // The old content's second name goes on another thread.
+    for (int i = 0; i < 500 && Names().size() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Names(), QStringList({"big.vbk"}));
+}
+
 TEST_F(AtomicFileTest, LeftoversOfKilledSavesGoAtTheNextSaveInTheirFolder) {
     const pid_t ended = EndedPid();
     const QString stale = Path(QStringLiteral(".a.txt.%1-0000abcd.vtmp").arg(ended));

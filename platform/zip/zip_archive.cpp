@@ -37,6 +37,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -239,6 +240,7 @@ struct ZipStoredFixes {
     QHash<QByteArray, Fix> byName;
     ZipWrittenEntries written; // every entry we encrypted
     std::shared_ptr<ZipEncryptAhead> ahead;
+    ZipCommitCheck check;
 };
 
 namespace {
@@ -301,6 +303,28 @@ struct WriteSource {
         QFile::remove(temp);
     }
 };
+
+// Runs Check on the finished archive while its data goes to the disk on
+// another thread, the longest wait of a large save.
+bool CheckWhileFlushing(QFile &out, const QString &temp, const ZipCommitCheck &check) {
+    if (!out.flush())
+        return false;
+    const int fd = out.handle();
+    std::thread flusher;
+    try {
+        flusher = std::thread([fd] { (void)::fdatasync(fd); });
+    } catch (const std::system_error &) {
+    }
+    bool ok = false;
+    try { // never through libzip
+        ok = check(temp);
+    } catch (...) {
+        ok = false;
+    }
+    if (flusher.joinable())
+        flusher.join();
+    return ok;
+}
 
 zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
     WriteSource &ws = *static_cast<WriteSource *>(state);
@@ -401,6 +425,7 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         return ws.out ? zip_int64_t(ws.out->pos()) : -1;
     case ZIP_SOURCE_COMMIT_WRITE:
         if (!ws.out || (ws.fixes && !MendStoredEntries(*ws.out, *ws.fixes)) ||
+            (ws.fixes && ws.fixes->check && !CheckWhileFlushing(*ws.out, ws.temp, ws.fixes->check)) ||
             !CommitAtomicTemp(*ws.out, ws.temp, ws.target, nullptr)) {
             ws.Discard();
             ws.Fail(ZIP_ER_WRITE, EIO);
@@ -1744,6 +1769,12 @@ void ZipArchive::TestWrittenEntry(qint64 index, const QByteArray &password, cons
     const quint8 check = header[kCipherHeaderSize - 1];
     if (check != quint8(e.crc >> 24) && check != DosTimeCheckByte(st.mtime))
         throw damaged(ZIP_ER_WRONGPASSWD);
+}
+
+void ZipArchive::SetCommitCheck(ZipCommitCheck check) {
+    if (!storedFixes_)
+        throw EZipError(Tr("The archive %1 is open for reading only.").arg(fileName_));
+    storedFixes_->check = std::move(check);
 }
 
 ZipWrittenEntries ZipArchive::Written() const { return storedFixes_ ? storedFixes_->written : ZipWrittenEntries(); }
