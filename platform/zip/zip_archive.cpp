@@ -61,6 +61,7 @@ constexpr qint64 kThreadedExtractMin = qint64(16) << 20;
 
 // How much of a new archive is written before it is sent on to the disk.
 constexpr qint64 kWriteOutStep = qint64(16) << 20;
+constexpr qsizetype kWriteChunk = qsizetype(1) << 20;
 
 // ReadEntry keeps the entry in memory; anything larger goes through Extract.
 constexpr qint64 kMaxInMemoryEntry = qint64(1) << 30;
@@ -293,10 +294,21 @@ struct WriteSource {
     QString temp; // the new archive while it is written
     std::unique_ptr<QFile> out;
     qint64 started = 0; // the bytes up to here are being written out
+    // libzip writes in pieces of 8 KiB: they go to the file a megabyte at
+    // a time, which saves most of the system calls.
+    QByteArray pending;
     zip_error_t error;
 
     void Fail(int zipCode, int systemCode) { zip_error_set(&error, zipCode, systemCode); }
+    bool WritePending() {
+        if (pending.isEmpty())
+            return true;
+        const bool ok = out && out->write(pending) == pending.size();
+        pending.resize(0);
+        return ok;
+    }
     void Discard() {
+        pending.clear();
         if (!out)
             return;
         out.reset();
@@ -399,7 +411,14 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         return 0;
     }
     case ZIP_SOURCE_WRITE:
-        if (!ws.out || ws.out->write(static_cast<const char *>(data), qint64(len)) != qint64(len)) {
+        if (!ws.out) {
+            ws.Fail(ZIP_ER_WRITE, EIO);
+            return -1;
+        }
+        ws.pending.append(static_cast<const char *>(data), qsizetype(len));
+        if (ws.pending.size() < kWriteChunk)
+            return zip_int64_t(len);
+        if (!ws.WritePending()) {
             ws.Fail(ZIP_ER_WRITE, EIO);
             return -1;
         }
@@ -414,6 +433,10 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         const auto *args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &ws.error);
         if (args == nullptr || !ws.out)
             return -1;
+        if (!ws.WritePending()) {
+            ws.Fail(ZIP_ER_WRITE, EIO);
+            return -1;
+        }
         const qint64 base = args->whence == SEEK_SET ? 0 : args->whence == SEEK_CUR ? ws.out->pos() : ws.out->size();
         if (base + args->offset < 0 || !ws.out->seek(base + args->offset)) {
             ws.Fail(ZIP_ER_SEEK, EINVAL);
@@ -422,9 +445,9 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         return 0;
     }
     case ZIP_SOURCE_TELL_WRITE:
-        return ws.out ? zip_int64_t(ws.out->pos()) : -1;
+        return ws.out ? zip_int64_t(ws.out->pos() + ws.pending.size()) : -1;
     case ZIP_SOURCE_COMMIT_WRITE:
-        if (!ws.out || (ws.fixes && !MendStoredEntries(*ws.out, *ws.fixes)) ||
+        if (!ws.out || !ws.WritePending() || (ws.fixes && !MendStoredEntries(*ws.out, *ws.fixes)) ||
             (ws.fixes && ws.fixes->check && !CheckWhileFlushing(*ws.out, ws.temp, ws.fixes->check)) ||
             !CommitAtomicTemp(*ws.out, ws.temp, ws.target, nullptr)) {
             ws.Discard();
