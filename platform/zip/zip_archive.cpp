@@ -640,7 +640,8 @@ public:
             return;
         stop_ = false;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned t = 0; t < std::clamp(cores - 1, 1u, 2u); ++t)
+        // Up to four: with libzip's copying cheap, the ciphers set the pace.
+        for (unsigned t = 0; t < std::clamp(cores - 1, 1u, 4u); ++t)
             threads_.emplace_back([this] { Work(); });
     }
     void Stop() {
