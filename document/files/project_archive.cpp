@@ -71,11 +71,11 @@ QString IntermediateBeside(const QString &Target) {
 
 // Renames the finished archive over Target and makes the rename durable.
 bool Promote(const QString &Temp, const QString &Target) {
-    if (std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Target).constData()) != 0) {
-        DebugLog(QStringLiteral("Save: cannot rename over %1: %2").arg(Target, QString::fromLocal8Bit(std::strerror(errno))));
+    QString error;
+    if (!RenameOverReleasingLater(Temp, Target, &error)) {
+        DebugLog(QStringLiteral("Save: ") + error);
         return false;
     }
-    SyncFolder(QFileInfo(Target).absolutePath());
     return true;
 }
 
@@ -233,13 +233,29 @@ bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> 
         if (!home.isEmpty())
             DeleteFilesByExt(home + QStringLiteral("/*"), {QStringLiteral(".bmp")});
         const qsizetype count = Spreads ? Spreads->size() : qsizetype(this->Spreads.size());
+        // The thumbnails come in together, with one flush, before anything
+        // below reads them; one that cannot be written is left out, as ever.
+        AtomicFileBatch homeFiles;
         for (qsizetype i = 0; i < count; ++i)
-            SpreadOf(*this, Spreads ? Spreads->at(i) : i).SaveToFile(ini, int(i));
+            SpreadOf(*this, Spreads ? Spreads->at(i) : i).SaveToFile(ini, int(i), &homeFiles);
         ini.UpdateFile();
+        // The index kept in the home folder joins them (mode 2).
+        bool indexAdded = false;
+        QString error;
+        if (Mode == 2 && !home.isEmpty()) {
+            QFile file(index);
+            indexAdded = file.open(QIODevice::ReadOnly) &&
+                         homeFiles.Add(home + QStringLiteral("/project.dat"), file.readAll(), &error);
+            if (!indexAdded)
+                DebugLog(QStringLiteral("WriteProjectDat: ") + (error.isEmpty() ? file.errorString() : error));
+        }
+        const bool committed = homeFiles.Commit(&error);
+        if (!committed)
+            DebugLog(QStringLiteral("WriteProjectDat: ") + error);
 
         switch (Mode) {
         case 2:
-            result = !home.isEmpty() && CopyFileSet(index, home + QStringLiteral("/project.dat"), 0);
+            result = indexAdded && committed;
             break;
         case 1:
             result = CopyFileSet(index, Target, 0);
@@ -342,21 +358,24 @@ bool TFBEdit::SaveAsSingleArchive(const TSaveData &Data) {
         // The comment goes in with the entries: setting it afterwards
         // would copy the whole archive once more.
         const QString text = ArchiveCommentText(*this, 5, Data);
-        // What the commit wrote: the check below reads those bytes back
-        // against it rather than deciphering the whole archive again.
-        ZipWrittenEntries written;
         {
             ZipArchive zip(temp.Name, ZipArchive::OpenMode::Create);
             zip.AddFolder(home, ProjectArchivePassword(), {QStringLiteral(".jpg"), QStringLiteral(".jpeg")}, true,
                           true, IsCompressedPicture);
             zip.SetComment(ScrambledComment(text));
+            // The new archive is read back before it takes the
+            // intermediate's name, while the disk catches up with it; what
+            // the commit wrote is checked against what it reports rather
+            // than deciphered again.
+            zip.SetCommitCheck([&](const QString &file) {
+                const ZipWrittenEntries written = zip.Written();
+                if (CommentReadsBack(file, text) && VerifyProjectArchive(home, file, &written))
+                    return true;
+                DebugLog(QStringLiteral("Save: the new archive does not verify"));
+                return false;
+            });
             TFBZipHook hook(*this, zip, true);
             zip.Commit();
-            written = zip.Written();
-        }
-        if (!CommentReadsBack(temp.Name, text) || !VerifyProjectArchive(home, temp.Name, &written)) {
-            DebugLog(QStringLiteral("Save: the new archive does not verify"));
-            return false;
         }
         // The folder of an earlier split-form save goes when the archive
         // it belonged to is replaced; anyone else's stays.

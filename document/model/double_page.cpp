@@ -17,6 +17,8 @@
 #include "document/model/template_paths.h"
 #include "graphics/imaging/bitmap_helpers.h"
 #include "graphics/imaging/image_tools.h"
+#include "platform/codecs/bmp_codec.h"
+#include "platform/files/atomic_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -493,13 +495,22 @@ void TFBDoublePage::LoadFromFile(const TZuMemIniFile &File, bool Refresh) {
     StoreLayoutSignature(false);
 }
 
-void TFBDoublePage::SaveToFile(TZuMemIniFile &File, int Number) {
+bool TFBDoublePage::SaveToFile(TZuMemIniFile &File, int Number, AtomicFileBatch *Thumbnails) {
     const int n = Number == -1 ? GetIndex() : Number;
     Left->SaveRecords(File, QString::number(n * 2));
     Right->SaveRecords(File, QString::number(n * 2 + 1));
     const QString home = ElementHomeFolder();
-    if (!home.isEmpty() && !Thumbnail.isNull() && n >= 0)
-        SaveGPBitmap(Thumbnail, home + u'/' + QString::number(n) + QStringLiteral(".bmp"), 100, QStringLiteral("bmp"));
+    if (home.isEmpty() || Thumbnail.isNull() || n < 0)
+        return true;
+    const QString file = home + u'/' + QString::number(n) + QStringLiteral(".bmp");
+    if (!Thumbnails)
+        return SaveGPBitmap(Thumbnail, file, 100, QStringLiteral("bmp"));
+    QByteArray bytes;
+    QString error;
+    if (EncodeBmp(Thumbnail, bytes, &error) && Thumbnails->Add(file, bytes, &error))
+        return true;
+    DebugLog(QStringLiteral("Thumbnail %1: %2").arg(file, error));
+    return false;
 }
 
 void TFBDoublePage::SaveWithFiles(TZuMemIniFile &File, const QString &TargetFolder) {

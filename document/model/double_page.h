@@ -16,6 +16,7 @@
 
 #include <memory>
 
+class AtomicFileBatch;
 class TImage32;
 class TZuMemIniFile;
 
@@ -73,7 +74,10 @@ public:
     void SetPart(int Part);
     void InitFromStyle(int Part, const TZuMemIniFile *StyleFile);
     void LoadFromFile(const TZuMemIniFile &File, bool Refresh);
-    void SaveToFile(TZuMemIniFile &File, int Number);
+    // The thumbnail goes to "<Number>.bmp" in the element home, at once or,
+    // with Thumbnails, into that batch for its caller to commit; false when
+    // it cannot be written.
+    bool SaveToFile(TZuMemIniFile &File, int Number, AtomicFileBatch *Thumbnails = nullptr);
     void SaveWithFiles(TZuMemIniFile &File, const QString &TargetFolder);
     void LoadWithFiles(const TZuMemIniFile &File, const QString &SourceFolder);
 

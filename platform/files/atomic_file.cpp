@@ -18,6 +18,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -76,18 +78,31 @@ QString AtomicTargetName(const QString &target) {
     return info.absoluteFilePath();
 }
 
+namespace {
+
+// The start of the temporary names beside Target: ".<name>.<pid>-".
+QString TempPrefix(const QString &target) {
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName().left(kNameKept) + u'.' +
+           QString::number(getpid()) + u'-';
+}
+
+QString TempName(const QString &prefix) {
+    return prefix + QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')) +
+           QStringLiteral(".vtmp");
+}
+
+} // namespace
+
 int CreateAtomicTemp(const QString &target, QString &tempName, QString *error) {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     RemoveStaleAtomicTemps(folder);
     struct stat old {};
     const bool exists = ::stat(Enc(target).constData(), &old) == 0 && S_ISREG(old.st_mode);
-    const QString prefix = folder + QStringLiteral("/.") + info.fileName().left(kNameKept) + u'.' +
-                           QString::number(getpid()) + u'-';
+    const QString prefix = TempPrefix(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = prefix +
-                             QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')) +
-                             QStringLiteral(".vtmp");
+        const QString name = TempName(prefix);
         const int fd = ::open(Enc(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
@@ -127,6 +142,43 @@ bool CommitAtomicTemp(QFile &file, const QString &tempName, const QString &targe
     // The new content is in place now; a folder that cannot be flushed (some
     // network file systems) cannot undo that.
     SyncFolder(QFileInfo(target).absolutePath());
+    return true;
+}
+
+bool RenameOverReleasingLater(const QString &temp, const QString &target, QString *error) {
+    // Below this a replaced file is freed quickly enough on the spot.
+    constexpr qint64 kReleaseLaterMin = qint64(16) << 20;
+    QByteArray kept;
+    struct stat st {};
+    if (::lstat(Enc(target).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        qint64(st.st_size) >= kReleaseLaterMin) {
+        const QString prefix = TempPrefix(target);
+        for (int attempt = 0; attempt < 100 && kept.isEmpty(); ++attempt) {
+            const QByteArray name = Enc(TempName(prefix));
+            if (::link(Enc(target).constData(), name.constData()) == 0)
+                kept = name;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    if (::rename(Enc(temp).constData(), Enc(target).constData()) != 0) {
+        const int code = errno;
+        if (!kept.isEmpty())
+            ::unlink(kept.constData());
+        if (error)
+            *error = Tr("Cannot write %1: %2").arg(target, SystemError(code));
+        return false;
+    }
+    SyncFolder(QFileInfo(target).absolutePath());
+    if (kept.isEmpty())
+        return true;
+    // The old content has no other name now: freeing its blocks is the
+    // slow part, and nothing waits for it.
+    try {
+        std::thread([kept] { ::unlink(kept.constData()); }).detach();
+    } catch (const std::system_error &) {
+        ::unlink(kept.constData());
+    }
     return true;
 }
 
@@ -255,6 +307,26 @@ bool CommitAtomicFiles(const std::vector<AtomicFile *> &files, QStringList *comm
     for (const QString &folder : folders)
         SyncFolder(folder);
     return true;
+}
+
+bool AtomicFileBatch::Add(const QString &target, const QByteArray &bytes, QString *error) {
+    auto file = std::make_unique<AtomicFile>(target);
+    if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size() || !file->finishWriting()) {
+        if (error)
+            *error = file->errorString();
+        return false;
+    }
+    files_.push_back(std::move(file));
+    return true;
+}
+
+bool AtomicFileBatch::Commit(QString *error) {
+    std::vector<AtomicFile *> files;
+    for (const auto &f : files_)
+        files.push_back(f.get());
+    const bool ok = CommitAtomicFiles(files, nullptr, error);
+    files_.clear();
+    return ok;
 }
 
 void AtomicFile::Discard() {

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class AtomicFile : public QFile {
@@ -67,6 +68,21 @@ private:
 // targets renamed so far are in Committed, the others stay as they were.
 bool CommitAtomicFiles(const std::vector<AtomicFile *> &files, QStringList *committed, QString *error);
 
+// Whole contents written to temporary files now and brought in together
+// by Commit (CommitAtomicFiles). Until then no target changes; what was
+// added but not committed is removed with the batch.
+class AtomicFileBatch {
+public:
+    // False, with Error, when Bytes cannot be written; the batch stays
+    // usable and Target unchanged.
+    bool Add(const QString &target, const QByteArray &bytes, QString *error = nullptr);
+    bool Commit(QString *error = nullptr);
+    bool Empty() const { return files_.empty(); }
+
+private:
+    std::vector<std::unique_ptr<AtomicFile>> files_;
+};
+
 // The same steps for writers that keep their own QFile (a stream that is
 // read back and patched while it is written):
 // - the name the content lands in: Target with its symbolic links resolved;
@@ -79,6 +95,14 @@ int CreateAtomicTemp(const QString &target, QString &tempName, QString *error);
 //   the temporary file still there for the caller to remove) when a step
 //   fails.
 bool CommitAtomicTemp(QFile &file, const QString &tempName, const QString &target, QString *error);
+
+// - Temp (closed and flushed) renamed over Target and the folder flushed,
+//   as the last step; false and Error when the rename fails, Target then
+//   unchanged. A large file replaced keeps a temporary second name until
+//   the rename is done, so that the rename does not wait while its blocks
+//   are freed; another thread then removes that name (or, after a crash,
+//   the next save in the folder, as any leftover temporary file).
+bool RenameOverReleasingLater(const QString &temp, const QString &target, QString *error);
 
 // Removes temporary files of atomic writes in Folder left by processes
 // killed while saving. Runs once per folder per process; atomic writes call

@@ -144,6 +144,51 @@ TEST_F(AtomicFileTest, FilesFinishedTogetherAppearOnlyAtTheirCommonCommit) {
     EXPECT_EQ(QDir(Path("sub")).entryList(QDir::Files | QDir::Hidden), QStringList({"b.txt"}));
 }
 
+TEST_F(AtomicFileTest, ABatchChangesNoTargetBeforeItsCommitAndLeavesNothingWhenDropped) {
+    vtest::WriteFileBytes(Path("0.bmp"), "old");
+    QString error;
+    {
+        AtomicFileBatch dropped;
+        ASSERT_TRUE(dropped.Add(Path("0.bmp"), "new", &error)) << error.toStdString();
+        ASSERT_TRUE(dropped.Add(Path("1.bmp"), "one", &error)) << error.toStdString();
+        EXPECT_FALSE(dropped.Add(Path("no/such/2.bmp"), "two", &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(QDir(tmp_.path()).entryList(QDir::Files), QStringList({"0.bmp"})) << "no new name before the commit";
+        EXPECT_EQ(vtest::ReadFileBytes(Path("0.bmp")), QByteArray("old"));
+    }
+    EXPECT_EQ(Names(), QStringList({"0.bmp"})) << "no temporary file left";
+
+    // More files than are flushed one by one: one flush for them all.
+    AtomicFileBatch batch;
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(batch.Add(Path(QString::number(i) + QStringLiteral(".bmp")), QByteArray::number(i * 11), &error));
+    EXPECT_EQ(vtest::ReadFileBytes(Path("0.bmp")), QByteArray("old"));
+    ASSERT_TRUE(batch.Commit(&error)) << error.toStdString();
+    EXPECT_TRUE(batch.Empty());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(vtest::ReadFileBytes(Path(QString::number(i) + QStringLiteral(".bmp"))), QByteArray::number(i * 11));
+    EXPECT_EQ(Names().size(), 6);
+}
+
+TEST_F(AtomicFileTest, ALargeFileRenamedOverIsFreedAfterwardsAndAFailedRenameKeepsIt) {
+    const QString target = Path("big.vbk"), temp = Path("new.part");
+    const QByteArray old(16 << 20, 'o');
+    vtest::WriteFileBytes(target, old);
+    QString error;
+    EXPECT_FALSE(RenameOverReleasingLater(Path("missing.part"), target, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Names(), QStringList({"big.vbk"})) << "no second name left";
+    EXPECT_EQ(vtest::ReadFileBytes(target), old);
+
+    vtest::WriteFileBytes(temp, "new");
+    ASSERT_TRUE(RenameOverReleasingLater(temp, target, &error)) << error.toStdString();
+    EXPECT_EQ(vtest::ReadFileBytes(target), QByteArray("new"));
+    // The old content's second name goes on another thread.
+    for (int i = 0; i < 500 && Names().size() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Names(), QStringList({"big.vbk"}));
+}
+
 TEST_F(AtomicFileTest, LeftoversOfKilledSavesGoAtTheNextSaveInTheirFolder) {
     const pid_t ended = EndedPid();
     const QString stale = Path(QStringLiteral(".a.txt.%1-0000abcd.vtmp").arg(ended));

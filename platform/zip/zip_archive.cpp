@@ -37,6 +37,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -60,6 +61,7 @@ constexpr qint64 kThreadedExtractMin = qint64(16) << 20;
 
 // How much of a new archive is written before it is sent on to the disk.
 constexpr qint64 kWriteOutStep = qint64(16) << 20;
+constexpr qsizetype kWriteChunk = qsizetype(1) << 20;
 
 // ReadEntry keeps the entry in memory; anything larger goes through Extract.
 constexpr qint64 kMaxInMemoryEntry = qint64(1) << 30;
@@ -239,6 +241,7 @@ struct ZipStoredFixes {
     QHash<QByteArray, Fix> byName;
     ZipWrittenEntries written; // every entry we encrypted
     std::shared_ptr<ZipEncryptAhead> ahead;
+    ZipCommitCheck check;
 };
 
 namespace {
@@ -291,16 +294,49 @@ struct WriteSource {
     QString temp; // the new archive while it is written
     std::unique_ptr<QFile> out;
     qint64 started = 0; // the bytes up to here are being written out
+    // libzip writes in pieces of 8 KiB: they go to the file a megabyte at
+    // a time, which saves most of the system calls.
+    QByteArray pending;
     zip_error_t error;
 
     void Fail(int zipCode, int systemCode) { zip_error_set(&error, zipCode, systemCode); }
+    bool WritePending() {
+        if (pending.isEmpty())
+            return true;
+        const bool ok = out && out->write(pending) == pending.size();
+        pending.resize(0);
+        return ok;
+    }
     void Discard() {
+        pending.clear();
         if (!out)
             return;
         out.reset();
         QFile::remove(temp);
     }
 };
+
+// Runs Check on the finished archive while its data goes to the disk on
+// another thread, the longest wait of a large save.
+bool CheckWhileFlushing(QFile &out, const QString &temp, const ZipCommitCheck &check) {
+    if (!out.flush())
+        return false;
+    const int fd = out.handle();
+    std::thread flusher;
+    try {
+        flusher = std::thread([fd] { (void)::fdatasync(fd); });
+    } catch (const std::system_error &) {
+    }
+    bool ok = false;
+    try { // never through libzip
+        ok = check(temp);
+    } catch (...) {
+        ok = false;
+    }
+    if (flusher.joinable())
+        flusher.join();
+    return ok;
+}
 
 zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
     WriteSource &ws = *static_cast<WriteSource *>(state);
@@ -375,7 +411,14 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         return 0;
     }
     case ZIP_SOURCE_WRITE:
-        if (!ws.out || ws.out->write(static_cast<const char *>(data), qint64(len)) != qint64(len)) {
+        if (!ws.out) {
+            ws.Fail(ZIP_ER_WRITE, EIO);
+            return -1;
+        }
+        ws.pending.append(static_cast<const char *>(data), qsizetype(len));
+        if (ws.pending.size() < kWriteChunk)
+            return zip_int64_t(len);
+        if (!ws.WritePending()) {
             ws.Fail(ZIP_ER_WRITE, EIO);
             return -1;
         }
@@ -390,6 +433,10 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         const auto *args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &ws.error);
         if (args == nullptr || !ws.out)
             return -1;
+        if (!ws.WritePending()) {
+            ws.Fail(ZIP_ER_WRITE, EIO);
+            return -1;
+        }
         const qint64 base = args->whence == SEEK_SET ? 0 : args->whence == SEEK_CUR ? ws.out->pos() : ws.out->size();
         if (base + args->offset < 0 || !ws.out->seek(base + args->offset)) {
             ws.Fail(ZIP_ER_SEEK, EINVAL);
@@ -398,9 +445,10 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         return 0;
     }
     case ZIP_SOURCE_TELL_WRITE:
-        return ws.out ? zip_int64_t(ws.out->pos()) : -1;
+        return ws.out ? zip_int64_t(ws.out->pos() + ws.pending.size()) : -1;
     case ZIP_SOURCE_COMMIT_WRITE:
-        if (!ws.out || (ws.fixes && !MendStoredEntries(*ws.out, *ws.fixes)) ||
+        if (!ws.out || !ws.WritePending() || (ws.fixes && !MendStoredEntries(*ws.out, *ws.fixes)) ||
+            (ws.fixes && ws.fixes->check && !CheckWhileFlushing(*ws.out, ws.temp, ws.fixes->check)) ||
             !CommitAtomicTemp(*ws.out, ws.temp, ws.target, nullptr)) {
             ws.Discard();
             ws.Fail(ZIP_ER_WRITE, EIO);
@@ -592,7 +640,8 @@ public:
             return;
         stop_ = false;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned t = 0; t < std::clamp(cores - 1, 1u, 2u); ++t)
+        // Up to four: with libzip's copying cheap, the ciphers set the pace.
+        for (unsigned t = 0; t < std::clamp(cores - 1, 1u, 4u); ++t)
             threads_.emplace_back([this] { Work(); });
     }
     void Stop() {
@@ -1746,6 +1795,12 @@ void ZipArchive::TestWrittenEntry(qint64 index, const QByteArray &password, cons
         throw damaged(ZIP_ER_WRONGPASSWD);
 }
 
+void ZipArchive::SetCommitCheck(ZipCommitCheck check) {
+    if (!storedFixes_)
+        throw EZipError(Tr("The archive %1 is open for reading only.").arg(fileName_));
+    storedFixes_->check = std::move(check);
+}
+
 ZipWrittenEntries ZipArchive::Written() const { return storedFixes_ ? storedFixes_->written : ZipWrittenEntries(); }
 
 void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *written) {
@@ -1765,23 +1820,81 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
     for (qint64 i = 0; i < entries.size(); ++i)
         if (entries[i].size > 0 && (smallest < 0 || entries[i].compressedSize < entries[smallest].compressedSize))
             smallest = i;
-    qint64 next = 0;
-    DecodeTogether(
-        [&]() -> std::unique_ptr<EntryDecoder> {
-            for (; next < entries.size(); ++next) {
-                const auto w = written ? written->constFind(entries[next].name) : ZipWrittenEntries::const_iterator();
-                if (written && w != written->cend() && next != smallest &&
-                    entries[next].compressedSize >= kWrittenCheckMin) {
-                    TestWrittenEntry(next, password, *w);
-                    continue;
-                }
-                if (DecodesItself(next))
-                    return std::make_unique<EntryDecoder>(*this, next++, password, Sink{});
-                ReadEntryTo(next, password, {});
+    // The entries checked against what was written are only read and
+    // summed: a few threads do that, each with a handle of its own, while
+    // this one deciphers the rest.
+    std::vector<std::pair<qint64, ZipWrittenEntry>> asWritten;
+    std::vector<qint64> decoded;
+    qint64 asWrittenBytes = 0;
+    for (qint64 i = 0; i < entries.size(); ++i) {
+        const auto w = written ? written->constFind(entries[i].name) : ZipWrittenEntries::const_iterator();
+        if (written && w != written->cend() && i != smallest && entries[i].compressedSize >= kWrittenCheckMin) {
+            asWritten.emplace_back(i, *w);
+            asWrittenBytes += entries[i].compressedSize;
+        } else {
+            decoded.push_back(i);
+        }
+    }
+    constexpr qint64 kThreadedTestMin = 32 << 20;
+    const unsigned threads = asWrittenBytes >= kThreadedTestMin && asWritten.size() >= 8
+                                 ? std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1
+                                 : 0;
+    std::atomic<size_t> nextWritten{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    const auto checkWritten = [&](ZipArchive &from) {
+        try {
+            for (size_t at; !stop && (at = nextWritten++) < asWritten.size();) {
+                ThrowIfCancelled();
+                from.TestWrittenEntry(asWritten[at].first, password, asWritten[at].second);
             }
-            return nullptr;
-        },
-        [](EntryDecoder &) {});
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!failure)
+                failure = std::current_exception();
+            stop = true;
+        }
+    };
+    std::vector<std::unique_ptr<ZipArchive>> handles;
+    std::vector<std::thread> pool;
+    const auto joinAll = [&] {
+        for (std::thread &t : pool)
+            t.join();
+        pool.clear();
+    };
+    try {
+        for (unsigned t = 0; t < threads; ++t) {
+            handles.push_back(std::make_unique<ZipArchive>(fileName_, OpenMode::Read));
+            handles.back()->SetLimits(limits_);
+        }
+        for (const auto &h : handles) {
+            ZipArchive *from = h.get();
+            pool.emplace_back([&checkWritten, from] { checkWritten(*from); });
+        }
+        size_t next = 0;
+        DecodeTogether(
+            [&]() -> std::unique_ptr<EntryDecoder> {
+                for (; next < decoded.size(); ++next) {
+                    if (stop)
+                        return nullptr;
+                    if (DecodesItself(decoded[next]))
+                        return std::make_unique<EntryDecoder>(*this, decoded[next++], password, Sink{});
+                    ReadEntryTo(decoded[next], password, {});
+                }
+                return nullptr;
+            },
+            [](EntryDecoder &) {});
+        // This thread helps with what is left (all of it without threads).
+        checkWritten(*this);
+    } catch (...) {
+        stop = true;
+        joinAll();
+        throw;
+    }
+    joinAll();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &options) {

@@ -86,6 +86,9 @@ struct ZipWrittenEntry {
     qint64 size = 0;
 };
 using ZipWrittenEntries = QHash<QString, ZipWrittenEntry>;
+// Given the finished archive under its temporary name; false stops the
+// commit.
+using ZipCommitCheck = std::function<bool(const QString &file)>;
 
 struct ZipLimits {
     qint64 maxEntries = 100000;
@@ -168,8 +171,13 @@ public:
     // number, and its encryption header against the password; the others,
     // and always the smallest entry with data, as before.
     void Test(const QByteArray &password, const ZipWrittenEntries *written = nullptr);
-    // After Commit: the entries it encrypted itself, as written.
+    // After Commit (or from its check): the entries it encrypted itself,
+    // as written.
     ZipWrittenEntries Written() const;
+    // Run by Commit on the whole new archive before it replaces the
+    // target, while its data is flushed to disk; false (or an exception)
+    // makes Commit raise EZipError and leave the target as it was.
+    void SetCommitCheck(ZipCommitCheck check);
     // Extracts the entries into Folder; returns the paths written. Every
     // name is checked before anything is written.
     QStringList Extract(const QString &folder, const ZipExtractOptions &options);

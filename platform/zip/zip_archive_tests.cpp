@@ -734,6 +734,74 @@ TEST_F(ZipArchiveTest, WhatACommitWroteChecksTheArchiveWithoutDecipheringItAgain
     EXPECT_THROW(zip.Test(kPassword), EZipError);
 }
 
+// The check a commit runs sees the whole new archive before it replaces
+// the old one, and a failed check leaves the old one and no other file.
+TEST_F(ZipArchiveTest, ACommitCheckReadsTheNewArchiveFirstAndAFailedOneKeepsTheOld) {
+    const QString file = Path("c.zip");
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData("old", "project.dat", kPassword);
+        zip.Commit();
+    }
+    const QByteArray before = vtest::ReadFileBytes(file);
+    for (const bool pass : {false, true}) {
+        SCOPED_TRACE(pass ? "passing check" : "failing check");
+        QString checked;
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData(Noise(1 << 20), "photo.jpg", kPassword, ZipMethod::Store);
+        zip.AddData("new", "project.dat", kPassword);
+        zip.SetCommitCheck([&](const QString &name) {
+            checked = name;
+            const ZipWrittenEntries written = zip.Written();
+            ZipArchive made(name, ZipArchive::OpenMode::Read);
+            made.Test(kPassword, &written);
+            return pass && made.EntryCount() == 2 && vtest::ReadFileBytes(file) == before;
+        });
+        if (pass) {
+            EXPECT_NO_THROW(zip.Commit());
+        } else {
+            EXPECT_THROW(zip.Commit(), EZipError);
+            EXPECT_EQ(vtest::ReadFileBytes(file), before);
+        }
+        EXPECT_FALSE(checked.isEmpty());
+        EXPECT_NE(checked, file);
+        EXPECT_FALSE(QFileInfo::exists(checked));
+        EXPECT_EQ(QDir(tmp_.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"c.zip"}));
+    }
+    ZipArchive zip(file, ZipArchive::OpenMode::Read);
+    EXPECT_EQ(zip.ReadEntry(zip.FindEntry("project.dat"), kPassword), QByteArray("new"));
+}
+
+// Enough written data that several threads check it, each with its own
+// handle: a byte changed in one photograph still fails the whole test.
+TEST_F(ZipArchiveTest, WhatACommitWroteIsCheckedOnSeveralThreadsAndADamagedEntryStillFails) {
+    const QString file = Path("many.zip");
+    ZipWrittenEntries written;
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        zip.AddData("[common]", "project.dat", kPassword);
+        for (int i = 0; i < 10; ++i)
+            zip.AddData(Noise(4 << 20), QStringLiteral("p%1.jpg").arg(i), kPassword, ZipMethod::Store);
+        zip.Commit();
+        written = zip.Written();
+    }
+    ASSERT_EQ(written.size(), 11);
+    {
+        ZipArchive zip(file, ZipArchive::OpenMode::Read);
+        EXPECT_NO_THROW(zip.Test(kPassword, &written));
+        ZipWrittenEntries other = written;
+        other["p9.jpg"].crc ^= 1;
+        EXPECT_THROW(zip.Test(kPassword, &other), EZipError);
+    }
+    // Inside the seventh photograph's data.
+    QByteArray bytes = vtest::ReadFileBytes(file);
+    const qsizetype at = bytes.size() * 65 / 100;
+    bytes[at] = char(bytes[at] ^ 0x10);
+    vtest::WriteFileBytes(file, bytes);
+    ZipArchive zip(file, ZipArchive::OpenMode::Read);
+    EXPECT_THROW(zip.Test(kPassword, &written), EZipError);
+}
+
 } // namespace
 
 // Progress in bytes and cancelling, for both directions: a writer that
