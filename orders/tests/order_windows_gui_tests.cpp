@@ -57,7 +57,7 @@ TEST_F(OrderWindowsOnScreen, UploadDialogAndTransferWindowsInEnglishAndHebrew) {
     const QString order = Archive();
     vtest::WriteFileBytes(lab.RootFile(QStringLiteral("content.bin")), QByteArray(300000, 'c'));
     const QStringList stall{QStringLiteral("--stall"), QStringLiteral("60")};
-    for (const QString language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
+    for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
         SetLanguage(language);
         EXPECT_EQ(ShowAndEscape({QStringLiteral("upload"), QString()}, QStringLiteral("upload-choose-") + language),
                   QStringLiteral("0"));

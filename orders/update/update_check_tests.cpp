@@ -207,7 +207,7 @@ TEST_F(UpdateCheck, NoUpdateIsSilentAtStartAndSaidWhenAsked) {
 // Answers that are no version or name no plain file: the check failed, so
 // nothing is noted, shown, fetched or written.
 TEST_F(UpdateCheck, HostileAnswersFailTheCheck) {
-    for (const QString answer : {QStringLiteral("<html><body>Maintenance</body></html>"),
+    for (const QString &answer : {QStringLiteral("<html><body>Maintenance</body></html>"),
                                  QStringLiteral("9.0;../../evil.exe"), QStringLiteral("9.0;/tmp/evil.exe")}) {
         DemoLab lab;
         OTEST_START_LAB(lab, Lab(QStringLiteral("9.0"), {QStringLiteral("--update-answer"), answer}));
@@ -346,7 +346,7 @@ TEST_F(UpdateCheck, PriceListsAreReplacedOnlyByPriceLists) {
     RefreshPriceFiles();
     EXPECT_TRUE(lab.Log().contains(QStringLiteral("PRICES 00 %1 noupdate").arg(Md5(labList))));
 
-    for (const QString answer : {QStringLiteral("NOUPDATE"), QStringLiteral("[common]\r\nname=no version\r\n"),
+    for (const QString &answer : {QStringLiteral("NOUPDATE"), QStringLiteral("[common]\r\nname=no version\r\n"),
                                  QStringLiteral("<html><body>502</body></html>"), QStringLiteral("CRYP\x01garbled")}) {
         ASSERT_TRUE(lab.Start({QStringLiteral("--price-answer"), answer}));
         UseLab(lab);
