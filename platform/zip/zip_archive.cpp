@@ -583,17 +583,30 @@ quint32 Crc32(quint32 crc, const char *bytes, qint64 n) {
     return crc;
 }
 
-// Encrypts blocks of several entries together (see DecipherTogether).
-template <int S>
-void EncryptTogether(TradCipher *const *ciphers, quint8 *const *blocks, size_t n) {
+// Runs the blocks of several entries through their ciphers together: one
+// entry's bytes depend on each other, so the processor waits on every step;
+// the steps of other entries fill that wait (about three times the speed
+// with four).
+template <int S, quint8 (TradCipher::*Step)(quint8)>
+void CipherTogether(TradCipher *const *ciphers, quint8 *const *blocks, size_t n) {
     TradCipher local[S];
     for (int s = 0; s < S; ++s)
         local[s] = *ciphers[s];
     for (size_t i = 0; i < n; ++i)
         for (int s = 0; s < S; ++s)
-            blocks[s][i] = local[s].EncryptByte(blocks[s][i]);
+            blocks[s][i] = (local[s].*Step)(blocks[s][i]);
     for (int s = 0; s < S; ++s)
         *ciphers[s] = local[s];
+}
+
+template <int S>
+void EncryptTogether(TradCipher *const *ciphers, quint8 *const *blocks, size_t n) {
+    CipherTogether<S, &TradCipher::EncryptByte>(ciphers, blocks, n);
+}
+
+template <int S>
+void DecipherTogether(TradCipher *const *ciphers, quint8 *const *blocks, size_t n) {
+    CipherTogether<S, &TradCipher::DecryptByte>(ciphers, blocks, n);
 }
 
 // The encryption header of an entry with checksum Crc, encrypted (the
@@ -1395,21 +1408,6 @@ quint8 DosTimeCheckByte(time_t mtime) {
     if (!localtime_r(&mtime, &local))
         return 0;
     return quint8((local.tm_hour << 3) | (local.tm_min >> 3));
-}
-
-// Deciphers the blocks of several entries together: one entry's bytes
-// depend on each other, so the processor waits on every step; the steps
-// of other entries fill that wait (about three times the speed with four).
-template <int S>
-void DecipherTogether(TradCipher *const *ciphers, quint8 *const *blocks, size_t n) {
-    TradCipher local[S];
-    for (int s = 0; s < S; ++s)
-        local[s] = *ciphers[s];
-    for (size_t i = 0; i < n; ++i)
-        for (int s = 0; s < S; ++s)
-            blocks[s][i] = local[s].DecryptByte(blocks[s][i]);
-    for (int s = 0; s < S; ++s)
-        *ciphers[s] = local[s];
 }
 
 } // namespace
