@@ -7,6 +7,7 @@
 #include "core/diagnostics/debug_log.h"
 #include "document/model/object_ini.h"
 #include "document/model/object_ini_keys.h"
+#include "document/editor/spread_update.h"
 
 #include <algorithm>
 
@@ -26,15 +27,7 @@ void TFBEdit::ArrangeLayers(int Mode, TImage32 *OtherView) {
     TLayerCollection *layers = OtherView ? &OtherView->Layers() : LayerCollection();
     if (!layers)
         return;
-    if (view)
-        view->BeginUpdate();
-    struct EndUpdate {
-        TImage32 *view;
-        ~EndUpdate() {
-            if (view)
-                view->EndUpdate();
-        }
-    } end{view};
+    const TFBViewUpdate update(view);
 
     LayerInfo = TFBLayerInfo();
     LayerInfo.DragDrop = DragDropLayer.get();

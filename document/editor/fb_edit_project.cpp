@@ -10,6 +10,7 @@
 #include "document/editor/fb_script.h"
 #include "document/model/clipboard_manager.h"
 #include "document/model/double_page.h"
+#include "document/editor/spread_update.h"
 
 #include <QFileInfo>
 
@@ -28,17 +29,9 @@ void TFBEdit::Clear() {
     // Previews show the spreads that go now.
     EmptyPreviews();
     try {
-        if (View)
-            View->BeginUpdate();
-        BeginUpdate();
-        struct EndUpdates {
-            TFBEdit *edit;
-            ~EndUpdates() {
-                edit->EndUpdate();
-                if (edit->View)
-                    edit->View->EndUpdate();
-            }
-        } end{this};
+        // The editor's update ends first, then the view's.
+        const TFBViewUpdate viewUpdate(View);
+        const TFBEditorUpdate editorUpdate(*this);
         NoProject = true;
         DefaultImageProperties = DefaultPictureSettings();
         ClearSelection();

@@ -12,6 +12,7 @@
 #include "document/editor/spread_navigator.h"
 #include "document/model/double_page.h"
 #include "document/model/object_ini_keys.h"
+#include "document/editor/spread_update.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,15 +111,7 @@ void TFBPreview::ArrangeLayers(int Mode, TImage32 *OtherView) {
     TLayerCollection *layers = OtherView ? &OtherView->Layers() : LayerCollection();
     if (!layers)
         return;
-    if (view)
-        view->BeginUpdate();
-    struct EndUpdate {
-        TImage32 *view;
-        ~EndUpdate() {
-            if (view)
-                view->EndUpdate();
-        }
-    } end{view};
+    const TFBViewUpdate update(view);
 
     const TCustomLayer *top[] = {this, ToolLayer.get(), GridLayer.get(), DragDropLayer.get()};
     const auto isTop = [&](const TCustomLayer *l) { return std::find(std::begin(top), std::end(top), l) != std::end(top); };

@@ -4,6 +4,7 @@
 
 #include "document/editor/fb_edit.h"
 #include "document/editor/spread_navigator.h"
+#include "platform/graphics32/image32.h"
 
 class TFBEditorUpdate {
 public:
@@ -14,6 +15,24 @@ public:
 
 private:
     TFBEdit &edit_;
+};
+
+// The view's repaints of the scope gathered into one (none without a view).
+class TFBViewUpdate {
+public:
+    explicit TFBViewUpdate(TImage32 *View) : view_(View) {
+        if (view_)
+            view_->BeginUpdate();
+    }
+    ~TFBViewUpdate() {
+        if (view_)
+            view_->EndUpdate();
+    }
+    TFBViewUpdate(const TFBViewUpdate &) = delete;
+    TFBViewUpdate &operator=(const TFBViewUpdate &) = delete;
+
+private:
+    TImage32 *view_;
 };
 
 class TFBStripUpdate {
