@@ -583,6 +583,18 @@ quint32 Crc32(quint32 crc, const char *bytes, qint64 n) {
     return crc;
 }
 
+// Brings the extracted files in under their names at once; Written lists
+// those that made it.
+void CommitExtracted(const std::vector<std::unique_ptr<AtomicFile>> &Finished, QStringList &Written) {
+    std::vector<AtomicFile *> files;
+    files.reserve(Finished.size());
+    for (const auto &f : Finished)
+        files.push_back(f.get());
+    QString error;
+    if (!CommitAtomicFiles(files, &Written, &error))
+        throw EZipError(error);
+}
+
 // Runs the blocks of several entries through their ciphers together: one
 // entry's bytes depend on each other, so the processor waits on every step;
 // the steps of other entries fill that wait (about three times the speed
@@ -2099,13 +2111,7 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
                 std::rethrow_exception(failure);
             reportDone();
             ThrowIfCancelled();
-            std::vector<AtomicFile *> files;
-            files.reserve(finished.size());
-            for (const auto &f : finished)
-                files.push_back(f.get());
-            QString error;
-            if (!CommitAtomicFiles(files, &written, &error))
-                throw EZipError(error);
+            CommitExtracted(finished, written);
         } catch (...) {
             stop = true;
             joinAll();
@@ -2187,13 +2193,7 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
             },
             clash ? 1 : 4);
         ThrowIfCancelled();
-        std::vector<AtomicFile *> files;
-        files.reserve(finished.size());
-        for (const auto &f : finished)
-            files.push_back(f.get());
-        QString error;
-        if (!CommitAtomicFiles(files, &written, &error))
-            throw EZipError(error);
+        CommitExtracted(finished, written);
     } catch (...) {
         open.clear();
         finished.clear();
