@@ -49,11 +49,6 @@ bool IsClipTag(const char *tag) {
     return std::memcmp(tag, "CLP ", 4) == 0 || std::memcmp(tag, "CLIP", 4) == 0;
 }
 
-void WriteOrFail(QIODevice &Stream, const QByteArray &Bytes) {
-    if (Stream.write(Bytes) != Bytes.size())
-        throw EWriteError(Tr("Cannot write the clip art: %1").arg(Stream.errorString()));
-}
-
 } // namespace
 
 void WriteClipStream(QIODevice &Stream, const QByteArray &Xml, const Bitmap32 *Thumbnail,

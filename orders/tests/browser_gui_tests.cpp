@@ -67,7 +67,7 @@ TEST_F(BrowserOnScreen, LinksAndPopUpInEnglishAndHebrew) {
         GTEST_SKIP() << "python3 missing";
     ASSERT_TRUE(StartServer()) << log_.toStdString();
     const QString url = QStringLiteral("http://127.0.0.1:%1/start.html").arg(port_);
-    for (const QString language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
+    for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
         SetLanguage(language);
         auto app = std::make_unique<vtest::TGuiDriver>(inst_.Exe());
         inst_.ApplyTo(*app);

@@ -599,26 +599,32 @@ void CommitExtracted(const std::vector<std::unique_ptr<AtomicFile>> &Finished, Q
 // entry's bytes depend on each other, so the processor waits on every step;
 // the steps of other entries fill that wait (about three times the speed
 // with four).
-template <int S, quint8 (TradCipher::*Step)(quint8)>
+// The step is chosen at compile time, not through a member pointer, which
+// gcc's alias analysis misreads at -O2.
+template <int S, bool Encrypting>
 void CipherTogether(TradCipher *const *ciphers, quint8 *const *blocks, size_t n) {
     TradCipher local[S];
     for (int s = 0; s < S; ++s)
         local[s] = *ciphers[s];
     for (size_t i = 0; i < n; ++i)
-        for (int s = 0; s < S; ++s)
-            blocks[s][i] = (local[s].*Step)(blocks[s][i]);
+        for (int s = 0; s < S; ++s) {
+            if constexpr (Encrypting)
+                blocks[s][i] = local[s].EncryptByte(blocks[s][i]);
+            else
+                blocks[s][i] = local[s].DecryptByte(blocks[s][i]);
+        }
     for (int s = 0; s < S; ++s)
         *ciphers[s] = local[s];
 }
 
 template <int S>
 void EncryptTogether(TradCipher *const *ciphers, quint8 *const *blocks, size_t n) {
-    CipherTogether<S, &TradCipher::EncryptByte>(ciphers, blocks, n);
+    CipherTogether<S, true>(ciphers, blocks, n);
 }
 
 template <int S>
 void DecipherTogether(TradCipher *const *ciphers, quint8 *const *blocks, size_t n) {
-    CipherTogether<S, &TradCipher::DecryptByte>(ciphers, blocks, n);
+    CipherTogether<S, false>(ciphers, blocks, n);
 }
 
 // The encryption header of an entry with checksum Crc, encrypted (the
