@@ -85,9 +85,13 @@ bool TSpellChecker::LoadAutoCorrections(const QString &fileName, QString *error)
     corrections_.clear();
     correctionOrder_.clear();
     correctionsFile_ = fileName;
+    correctionsUnread_ = false;
     QStringList words, replacements;
-    if (!fileName.isEmpty() && !ReadAutoCorrections(fileName, words, replacements, error))
+    if (!fileName.isEmpty() && !ReadAutoCorrections(fileName, words, replacements, error)) {
+        // Writing would replace what could not be read: changes are refused.
+        correctionsUnread_ = true;
         return false;
+    }
     for (int i = 0; i < words.size(); ++i) {
         if (!corrections_.contains(words[i]))
             correctionOrder_ << words[i];
@@ -99,6 +103,11 @@ bool TSpellChecker::LoadAutoCorrections(const QString &fileName, QString *error)
 bool TSpellChecker::WriteCorrections(const QHash<QString, QString> &map, QString *error) const {
     if (correctionsFile_.isEmpty())
         return true;
+    if (correctionsUnread_) {
+        if (error)
+            *error = QStringLiteral("%1 could not be read and is left as it is").arg(correctionsFile_);
+        return false;
+    }
     QStringList words, replacements;
     for (const QString &w : correctionOrder_)
         if (map.contains(w)) {

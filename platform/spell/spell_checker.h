@@ -80,7 +80,9 @@ public:
     bool IgnoreWord(const QString &word, QString *error = nullptr);
     bool UnignoreWord(const QString &word, QString *error = nullptr);
 
-    // Automatic corrections (empty name: this run only).
+    // Automatic corrections (empty name: this run only). When the file
+    // cannot be read (damaged, over the size cap) the checker has none, and
+    // adding or removing one fails rather than overwrite the file.
     bool LoadAutoCorrections(const QString &fileName, QString *error = nullptr);
     QString AutoCorrection(const QString &word) const { return corrections_.value(word); }
     bool AddAutoCorrection(const QString &word, const QString &replacement, QString *error = nullptr);
@@ -106,6 +108,8 @@ private:
     TSpellWordList userWords_;
     TSpellWordList ignored_;
     QString correctionsFile_;
+    // The corrections file exists but could not be read: never written.
+    bool correctionsUnread_ = false;
     QHash<QString, QString> corrections_;
     QStringList correctionOrder_;
 };

@@ -323,6 +323,48 @@ TEST_F(SpellLists, StepDriverChangesIgnoresAddsAndUndoes) {
     EXPECT_EQ(d.Current().Text, QStringLiteral("Teh"));
 }
 
+// A corrections file that could not be read (here over the 16 MiB cap, a
+// sparse file) is the user's: no correction replaces it with a short list.
+TEST_F(SpellLists, UnreadCorrectionsFileIsNeverOverwritten) {
+    const QString file = Path(QStringLiteral("spellcheck.acl"));
+    {
+        QFile big(file);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.write("teh\tthe\n") == 8);
+        ASSERT_TRUE(big.resize(qint64(16) * 1024 * 1024 + 1));
+    }
+    TSpellChecker checker;
+    QString error;
+    EXPECT_FALSE(checker.LoadAutoCorrections(file, &error));
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(checker.AddAutoCorrection(QStringLiteral("adn"), QStringLiteral("and"), &error));
+    EXPECT_TRUE(error.contains(file)) << error.toStdString();
+    EXPECT_TRUE(checker.AutoCorrection(QStringLiteral("adn")).isEmpty());
+    EXPECT_EQ(QFileInfo(file).size(), qint64(16) * 1024 * 1024 + 1);
+    QFile head(file);
+    ASSERT_TRUE(head.open(QIODevice::ReadOnly));
+    EXPECT_EQ(head.read(8), QByteArray("teh\tthe\n"));
+    head.close();
+
+    // Through the dialog's step: the correction is refused, the text kept.
+    TStringHost host;
+    host.text = QStringLiteral("adn so");
+    TSpellStepDriver d(checker, host);
+    d.Start();
+    if (d.Next()) {
+        EXPECT_FALSE(d.AutoCorrect(QStringLiteral("and"), &error));
+        EXPECT_EQ(host.text, QStringLiteral("adn so"));
+    }
+    EXPECT_EQ(QFileInfo(file).size(), qint64(16) * 1024 * 1024 + 1);
+
+    // A file that reads (or none yet) takes corrections again.
+    QFile::remove(file);
+    EXPECT_TRUE(checker.LoadAutoCorrections(file));
+    EXPECT_TRUE(checker.AddAutoCorrection(QStringLiteral("adn"), QStringLiteral("and")));
+    EXPECT_EQ(vtest::ReadFileBytes(file), QByteArray("adn\tand\n"));
+}
+
 TEST_F(SpellLists, AutomaticCorrectionsPersist) {
     REQUIRE_DICTIONARY("en_US");
     const QString file = Path(QStringLiteral("spellcheck.acl"));
