@@ -74,6 +74,7 @@ TDbfTable TDbfTable::CreateNew(const QString &fileName, const std::vector<TDbfFi
 }
 
 TDbfTable TDbfTable::Open(const QString &fileName) {
+    RecoverPair(fileName);
     const QByteArray dbf = ReadAll(fileName);
     const QString memo = MemoFileName(fileName);
     const QByteArray dbt = QFileInfo::exists(memo) ? ReadAll(memo) : QByteArray();
@@ -104,10 +105,48 @@ QString TDbfTable::MemoFileName(const QString &dbfFileName) {
 void TDbfTable::Save() const {
     if (fileName_.isEmpty())
         throw EDbfError(QStringLiteral("The table has no file name"));
-    // Memo first: a table never points at memo blocks that are not on disk.
-    if (HasMemo())
-        WriteAll(MemoFileName(fileName_), DbtBytes());
-    WriteAll(fileName_, DbfBytes());
+    if (!HasMemo()) {
+        WriteAll(fileName_, DbfBytes());
+        return;
+    }
+    const QString memo = MemoFileName(fileName_);
+    const QString pendingMemo = PendingName(memo), pendingTable = PendingName(fileName_);
+    // A pair that an earlier save left half-done is brought in first, so
+    // that the pending names are free.
+    RecoverPair(fileName_);
+    WriteAll(pendingMemo, DbtBytes());
+    try {
+        WriteAll(pendingTable, DbfBytes());
+    } catch (const EDbfError &) {
+        QFile::remove(pendingMemo);
+        throw;
+    }
+    QString error;
+    if (!RenameOverReleasingLater(pendingMemo, memo, &error)) {
+        // Nothing of the pair changed yet.
+        QFile::remove(pendingTable);
+        QFile::remove(pendingMemo);
+        throw EDbfError(error);
+    }
+    // The new memo is in place: from here only the table's rename is left,
+    // which RecoverPair completes should it fail now.
+    if (!RenameOverReleasingLater(pendingTable, fileName_, &error))
+        throw EDbfError(error);
+}
+
+void TDbfTable::RecoverPair(const QString &fileName) {
+    const QString memo = MemoFileName(fileName);
+    const QString pendingMemo = PendingName(memo), pendingTable = PendingName(fileName);
+    if (!QFileInfo(pendingTable).isFile()) {
+        if (QFileInfo(pendingMemo).isFile())
+            QFile::remove(pendingMemo);
+        return;
+    }
+    QString error;
+    if (QFileInfo::exists(pendingMemo) && !RenameOverReleasingLater(pendingMemo, memo, &error))
+        throw EDbfError(error);
+    if (!RenameOverReleasingLater(pendingTable, fileName, &error))
+        throw EDbfError(error);
 }
 
 void TDbfTable::SaveAs(const QString &fileName) {

@@ -49,7 +49,8 @@ public:
     // A new empty table in memory; Save writes it. Level 3 or 4.
     static TDbfTable CreateNew(const QString &fileName, const std::vector<TDbfFieldDef> &fields,
                                int level = 4);
-    // Reads FileName (and its memo file when the table has memo fields).
+    // Reads FileName (and its memo file when the table has memo fields),
+    // first bringing in a pair that a save left half-done (RecoverPair).
     // Raises EDbfError when a file is missing, unreadable or malformed.
     static TDbfTable Open(const QString &fileName);
     // Open, or CreateNew + Save when the .dbf does not exist yet.
@@ -59,8 +60,19 @@ public:
     static TDbfTable FromBytes(const QByteArray &dbf, const QByteArray &dbt,
                                const QString &name = QStringLiteral("table"));
 
-    // Writes the table and its memo file (atomically, each). Raises EDbfError.
+    // Writes the table and its memo file so that both old or both new ones
+    // are found, whatever fails or stops the program between the two: each
+    // is written whole under its pending name (the memo first), then the
+    // memo and last the table take their names. Raises EDbfError; the old
+    // pair then stands, or the new one once RecoverPair has run.
     void Save() const;
+    // Completes a pair that a save left half-done: a pending table means
+    // both new files were written, and the two take their names; a pending
+    // memo alone is dropped (the old pair stands). Raises EDbfError when a
+    // rename fails.
+    static void RecoverPair(const QString &fileName);
+    // The name a file of the pair is written under before it takes its own.
+    static QString PendingName(const QString &fileName) { return fileName + QStringLiteral(".pending"); }
     void SaveAs(const QString &fileName);
     // The file images Save writes.
     QByteArray DbfBytes() const;

@@ -2,6 +2,7 @@
 
 #include "tests/support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 
@@ -52,6 +53,51 @@ TEST_F(DbfTableTest, RoundTripWithMemos) {
     EXPECT_EQ(t.GetBytes(2, 1), QByteArray(1500, 'x'));
     EXPECT_EQ(t.Locate(0, "229"), 2);
     EXPECT_EQ(t.Locate(0, "22"), -1);
+}
+
+// A save stopped anywhere between the two files leaves both old or both
+// new ones for the next opening; each state as a kill leaves it.
+TEST_F(DbfTableTest, APairStoppedHalfWayOpensWhole) {
+    const QString file = Path("dates.dbf"), memo = Path("dates.dbt");
+    const TDbfTable old = Filled(file);
+    TDbfTable changed = Filled(file);
+    // The first memo grows: every later memo block moves.
+    changed.SetBytes(0, 1, QByteArray(900, 'n'));
+    const struct {
+        const char *state;
+        bool memoPending, tablePending, memoRenamed, expectNew;
+    } cases[] = {
+        {"memo written", true, false, false, false},
+        {"both written", true, true, false, true},
+        {"memo in place", false, true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        old.Save();
+        if (c.memoPending)
+            vtest::WriteFileBytes(TDbfTable::PendingName(memo), changed.DbtBytes());
+        if (c.tablePending)
+            vtest::WriteFileBytes(TDbfTable::PendingName(file), changed.DbfBytes());
+        if (c.memoRenamed)
+            vtest::WriteFileBytes(memo, changed.DbtBytes());
+        const TDbfTable t = TDbfTable::Open(file);
+        EXPECT_EQ(t.GetBytes(0, 1), c.expectNew ? QByteArray(900, 'n') : old.GetBytes(0, 1));
+        EXPECT_EQ(t.GetBytes(2, 1), QByteArray(1500, 'x'));
+        EXPECT_FALSE(QFile::exists(TDbfTable::PendingName(memo)));
+        EXPECT_FALSE(QFile::exists(TDbfTable::PendingName(file)));
+    }
+
+    // The table's write fails after the memo's: the old pair stands.
+    old.Save();
+    ASSERT_TRUE(QDir().mkpath(TDbfTable::PendingName(file) + "/taken"));
+    EXPECT_THROW(changed.Save(), EDbfError);
+    ASSERT_TRUE(QDir(TDbfTable::PendingName(file)).removeRecursively());
+    EXPECT_FALSE(QFile::exists(TDbfTable::PendingName(memo)));
+    EXPECT_EQ(TDbfTable::Open(file).GetBytes(0, 1), old.GetBytes(0, 1));
+    // And a save that goes through leaves nothing pending.
+    changed.Save();
+    EXPECT_EQ(TDbfTable::Open(file).GetBytes(0, 1), QByteArray(900, 'n'));
+    EXPECT_FALSE(QFile::exists(TDbfTable::PendingName(file)));
 }
 
 TEST_F(DbfTableTest, DeletePackAndZap) {
