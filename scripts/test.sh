@@ -2,10 +2,26 @@
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer (a compiler warning in our own code fails the
 # build), and runs every test.
+#
+#   ./scripts/test.sh [--shuffle]
+#     --shuffle    each suite runs its tests in a random order; the seed
+#                  stands at the top of the suite's output
+#     -h, --help   this text
 #   VOLUMBRA_FUZZ_SECONDS=N ./scripts/test.sh   also runs each fuzz target N seconds
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+
+usage() { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; }
+shuffle=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h|--help) usage; exit 0 ;;
+    --shuffle) shuffle=1 ;;
+    *) echo "test.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
+  esac
+  shift
+done
 
 ./scripts/deps.sh build test
 
@@ -15,6 +31,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLUMBRA_SANITIZE=ON 
 cmake --build "$build" -j "$jobs"
 
 status=0
+if [ "$shuffle" = 1 ]; then
+  export GTEST_SHUFFLE=1
+fi
 (cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
 
 if [ -n "${VOLUMBRA_FUZZ_SECONDS:-}" ]; then
