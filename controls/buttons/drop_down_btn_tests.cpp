@@ -15,7 +15,6 @@ using namespace ctest;
 
 namespace {
 
-QRgb Face() { return WinColorToRgb(TColor(0xFF00000F)); }
 QRgb Shadow() { return WinColorToRgb(TColor(0xFF000010)); }
 QRgb Highlight() { return WinColorToRgb(TColor(0xFF000014)); }
 

@@ -47,8 +47,9 @@ TEST(ColorGrid, BuiltInSetsFillTheirCellsInOrder) {
         const QVector<TColor> colors = BuiltInColorSet(c.set);
         for (int i = 0; i < c.filled; ++i)
             ASSERT_EQ(grid.GetColor(i).Color, colors[i]) << c.set << " cell " << i;
-        if (c.filled < grid.Count())
+        if (c.filled < grid.Count()) {
             EXPECT_TRUE(grid.GetColor(c.filled).IsEmpty());
+        }
     }
     EXPECT_EQ(BuiltInColorSet(csTessarine).size(), 160);
     EXPECT_EQ(BuiltInColorSet(csPhotoshop).size(), 122);

@@ -54,8 +54,9 @@ TEST_F(MagnifierOnScreen, ShowsTheScreenEnlargedAroundThePointer) {
         const QRect cursorBox = Fields(f, 7);
         EXPECT_EQ(pointer, area.topLeft() + spot.at);
         EXPECT_EQ(source.width(), 192 / spot.factor);
-        if (area.topLeft() + spot.at == QPoint(0, 0))
+        if (area.topLeft() + spot.at == QPoint(0, 0)) {
             EXPECT_EQ(source.topLeft(), QPoint(0, 0)); // held at the screen's corner
+        }
 
         // The screen itself, cut by import and enlarged by whole pixels by convert.
         const QString expectedFile = Path(QStringLiteral("expected.png"));

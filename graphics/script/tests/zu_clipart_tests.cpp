@@ -81,8 +81,9 @@ TEST(ZuClipart, ReadsClipStreamsOfTheDocumentedLayout) {
         } catch (const EStitchSAX &) {
             EXPECT_EQ(c.outcome, ParseError) << c.what;
         }
-        if (c.outcome != ParseError)
+        if (c.outcome != ParseError) {
             EXPECT_EQ(FirstId(clip), c.id) << c.what;
+        }
         EXPECT_EQ(clip.Thumbnail() ? clip.Thumbnail()->Width() : 0, c.thumbnailWidth) << c.what;
     }
 }
