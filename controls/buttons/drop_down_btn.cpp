@@ -508,9 +508,9 @@ void TDropDownButton::mousePressEvent(QMouseEvent *event) {
     }
     if (arrowPressed_) {
         if (dropDown_) {
-            const bool rightAligned = dropDown_->layoutDirection() == Qt::RightToLeft;
+            const bool rightAligned = MenuAlignedRight(dropDown_);
             const QPoint corner = rightAligned ? rect().bottomRight() + QPoint(1, 1) : rect().bottomLeft() + QPoint(0, 1);
-            DropMenu(dropDown_, mapToGlobal(corner), rightAligned);
+            DropMenu(dropDown_, mapToGlobal(corner), rightAligned, this);
             // The menu took the release: nothing is held any more.
             if (QWidget *grabber = QWidget::mouseGrabber())
                 grabber->releaseMouse();

@@ -3,10 +3,12 @@
 #include "controls/common/crossed_box.h"
 #include "controls/imagelist/zu_image_list.h"
 #include "controls/menus/zu_menu.h"
+#include "controls/menus/zu_popup_helpers.h"
 #include "core/util/geometry.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,10 +21,12 @@ constexpr QRgb kDisabledGrey = qRgb(0xC9, 0xC7, 0xBA);
 constexpr QRgb kDisabledFill = qRgb(0xF7, 0xF7, 0xF7);
 
 bool UnfoldsLeft(const QMenu *menu) {
-    const Qt::Alignment align = Qt::Alignment(menu->property("Alignment").toInt()) & Qt::AlignHorizontal_Mask;
-    const bool right = align & Qt::AlignRight;
-    const bool left = !right;
-    return menu->layoutDirection() == Qt::LeftToRight ? right : left;
+    const bool right = MenuAlignedRight(menu);
+    return menu->layoutDirection() == Qt::LeftToRight ? right : !right;
+}
+
+bool IsDropKey(int key) {
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
 }
 
 // The pixels of the key colour become transparent.
@@ -39,6 +43,11 @@ QImage KeyedOut(QImage image) {
 
 } // namespace
 
+bool MenuAlignedRight(const QMenu *Menu) {
+    const Qt::Alignment align = Qt::Alignment(Menu->property("Alignment").toInt()) & Qt::AlignHorizontal_Mask;
+    return align & Qt::AlignRight;
+}
+
 QPoint DropMenuPoint(const QWidget *Button, const QMenu *Menu) {
     const QRect r = Button->rect();
     return Button->mapToGlobal(Menu && UnfoldsLeft(Menu) ? QPoint(r.right() + 1, r.bottom() + 1)
@@ -52,13 +61,13 @@ void InitDroppedMenu(QMenu *Menu) {
         current->InitMenu(Menu);
 }
 
-void DropMenu(QMenu *Menu, QPoint Point, bool EndsAtPoint) {
+void DropMenu(QMenu *Menu, QPoint Point, bool EndsAtPoint, QObject *Component) {
     if (!Menu)
         return;
     InitDroppedMenu(Menu);
     if (EndsAtPoint)
         Point.rx() -= Menu->sizeHint().width();
-    Menu->exec(Point);
+    PopupMenuFor(Menu, Component, Point);
 }
 
 // --- TZuEditButton / TZuCustomComboEdit -----------------------------------
@@ -166,10 +175,12 @@ void TZuArrowButton::mousePressEvent(QMouseEvent *event) {
     if (!menu_)
         return;
     const QRect r = rect();
+    // The owner (the split button it belongs to) is the menu's control.
+    QObject *owner = parentWidget() ? static_cast<QObject *>(parentWidget()) : this;
     if (layoutDirection() == Qt::RightToLeft)
-        DropMenu(menu_, mapToGlobal(QPoint(r.left(), r.bottom() + 1)), false);
+        DropMenu(menu_, mapToGlobal(QPoint(r.left(), r.bottom() + 1)), false, owner);
     else
-        DropMenu(menu_, mapToGlobal(QPoint(r.right() + 1, r.bottom() + 1)), true);
+        DropMenu(menu_, mapToGlobal(QPoint(r.right() + 1, r.bottom() + 1)), true, owner);
     // The release went to the menu: raise the button without a click.
     setDown(false);
 }
@@ -194,7 +205,7 @@ void TZuDropDownButton::mousePressEvent(QMouseEvent *event) {
     if (menu_) {
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(this, &leave);
-        DropMenu(menu_, DropMenuPoint(this, menu_), UnfoldsLeft(menu_));
+        DropMenu(menu_, DropMenuPoint(this, menu_), UnfoldsLeft(menu_), this);
     } else {
         OnDrop(Pair() ? static_cast<QWidget *>(Pair()) : this);
     }
@@ -273,9 +284,35 @@ void TZuDropDownButtonEx::changeEvent(QEvent *event) {
 
 TZuButton::TZuButton(QWidget *parent) : QPushButton(parent) {}
 
-void TZuButton::SetDropDownMenu(QMenu *Menu) {
-    disconnect(styleOnShow_);
-    setMenu(Menu);
-    if (Menu)
-        styleOnShow_ = connect(Menu, &QMenu::aboutToShow, this, [Menu] { InitDroppedMenu(Menu); });
+void TZuButton::Drop() {
+    if (!menu_ || !isEnabled())
+        return;
+    QPointer<TZuButton> alive(this);
+    setDown(true);
+    DropMenu(menu_, DropMenuPoint(this, menu_), UnfoldsLeft(menu_), this);
+    // The release went to the menu: the button comes up without a click.
+    if (alive)
+        setDown(false);
+}
+
+void TZuButton::mousePressEvent(QMouseEvent *event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        Drop();
+}
+
+void TZuButton::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
+
+void TZuButton::keyPressEvent(QKeyEvent *event) {
+    if (!IsDropKey(event->key()) || (event->modifiers() & ~Qt::KeypadModifier).toInt() != 0)
+        return QPushButton::keyPressEvent(event);
+    event->accept();
+    if (!event->isAutoRepeat())
+        Drop();
+}
+
+void TZuButton::keyReleaseEvent(QKeyEvent *event) {
+    if (!IsDropKey(event->key()))
+        return QPushButton::keyReleaseEvent(event);
+    event->accept();
 }

@@ -19,9 +19,12 @@
 // left-to-right menu aligned right, or a right-to-left one aligned left).
 // A menu's alignment is its "Alignment" property (Qt::AlignLeft unless set).
 QPoint DropMenuPoint(const QWidget *Button, const QMenu *Menu);
+// True when Menu's "Alignment" property says right-aligned.
+bool MenuAlignedRight(const QMenu *Menu);
 // Opens Menu modally with its top-left corner at Point, or its top-right
-// corner there when EndsAtPoint.
-void DropMenu(QMenu *Menu, QPoint Point, bool EndsAtPoint);
+// corner there when EndsAtPoint; while it is open its "PopupComponent"
+// names Component, the control that dropped it (PopupMenuFor).
+void DropMenu(QMenu *Menu, QPoint Point, bool EndsAtPoint, QObject *Component);
 // A menu created after the menu component styled its form's menus takes the
 // current menu style when a control drops it.
 void InitDroppedMenu(QMenu *Menu);
@@ -146,14 +149,23 @@ private:
     bool flat_ = true;
 };
 
-// A push button whose press drops its menu; it has no click of its own.
+// A push button whose press (or Space, Enter) drops its menu; it has no
+// click of its own, and without a menu a press does nothing.
 class TZuButton : public QPushButton {
     Q_OBJECT
 public:
     explicit TZuButton(QWidget *parent = nullptr);
-    QMenu *DropDownMenu() const { return menu(); }
-    void SetDropDownMenu(QMenu *Menu);
+    QMenu *DropDownMenu() const { return menu_; }
+    void SetDropDownMenu(QMenu *Menu) { menu_ = Menu; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
-    QMetaObject::Connection styleOnShow_;
+    void Drop();
+
+    QPointer<QMenu> menu_;
 };

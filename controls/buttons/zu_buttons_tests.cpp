@@ -130,12 +130,14 @@ protected:
         menu.addAction(QStringLiteral("Second"));
         form.show();
     }
-    // Closes the menu that opens next and keeps where it was.
+    // Closes the menu that opens next and keeps where it was and which
+    // control it names as the one that dropped it.
     void CatchMenu() {
         Later({[this] {
             auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (open) {
                 shown = open->geometry();
+                component = open->property("PopupComponent").value<QObject *>();
                 open->close();
             }
         }});
@@ -143,7 +145,67 @@ protected:
     QWidget form;
     QMenu menu;
     QRect shown;
+    QObject *component = nullptr;
 };
+
+// The effect row and the template box ask a dropped menu which control
+// dropped it: every button says so while its menu is open, and no longer.
+TEST_F(MenuButtons, DroppedMenusNameTheirControl) {
+    auto *pair = new TZuDropDownButtonEx(&form);
+    pair->setGeometry(50, 50, 60, 30);
+    auto *single = new TZuDropDownButton(&form);
+    single->setGeometry(150, 50, 40, 24);
+    auto *push = new TZuButton(&form);
+    push->setGeometry(20, 200, 80, 24);
+    auto *split = new TDropDownButton(&form);
+    split->setGeometry(200, 20, 60, 25);
+    for (QWidget *w : std::initializer_list<QWidget *>{pair, single, push, split})
+        w->show();
+    pair->SetDropDownMenu(&menu);
+    single->SetDropDownMenu(&menu);
+    push->SetDropDownMenu(&menu);
+    split->SetDropDown(&menu);
+    const struct {
+        QWidget *pressed;
+        QPoint at;
+        QObject *named;
+    } cases[] = {
+        {pair->ArrowButton(), {8, 8}, pair}, // the arrow names the pair it belongs to
+        {single, {5, 5}, single},
+        {push, {5, 5}, push},
+        {split, {55, 10}, split},
+    };
+    for (const auto &c : cases) {
+        component = nullptr;
+        CatchMenu();
+        Click(c.pressed, c.at);
+        EXPECT_EQ(component, c.named) << c.named->metaObject()->className();
+        EXPECT_EQ(menu.property("PopupComponent").value<QObject *>(), nullptr);
+    }
+}
+
+// The split button drops its menu by the menu's alignment, whatever way the
+// menu reads: at the bottom-left corner, or ending at the bottom-right one.
+TEST_F(MenuButtons, SplitButtonAlignsItsMenuByTheAlignmentProperty) {
+    auto *split = new TDropDownButton(&form);
+    split->setGeometry(200, 20, 60, 25);
+    split->show();
+    split->SetDropDown(&menu);
+    const QPoint bottomLeft = split->mapToGlobal(QPoint(0, 25)), bottomRight = split->mapToGlobal(QPoint(60, 25));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        menu.setLayoutDirection(direction);
+        menu.setProperty("Alignment", int(Qt::AlignLeft));
+        CatchMenu();
+        Click(split, QPoint(55, 10));
+        EXPECT_EQ(shown.topLeft(), bottomLeft) << direction;
+        menu.setProperty("Alignment", int(Qt::AlignRight));
+        CatchMenu();
+        Click(split, QPoint(55, 10));
+        EXPECT_EQ(shown.right() + 1, bottomRight.x()) << direction;
+        EXPECT_EQ(shown.top(), bottomRight.y()) << direction;
+    }
+    menu.setLayoutDirection(Qt::LeftToRight);
+}
 
 TEST_F(MenuButtons, ArrowButtonDropsRightAlignedAtItsCorner) {
     auto *arrow = new TZuArrowButton(&form);
