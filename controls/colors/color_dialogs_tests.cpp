@@ -195,6 +195,25 @@ TEST_F(ColorPickTest, PipetteFollowsThePointerAndKeepsTheLastColour) {
     TZuPipette::SetPointerSource({});
 }
 
+// The pipette buttons are auto-raised: without a picture nothing of them
+// shows until the pointer is over one. Both dialogs draw the pick cursor.
+TEST_F(ColorPickTest, PipetteButtonsShowThePickCursor) {
+    TZuColorPick form;
+    TZuColorPopup popup(&form);
+    for (QToolButton *b : {form.sbtColorPick, popup.sbtColorPick}) {
+        ASSERT_FALSE(b->icon().isNull());
+        b->resize(24, 24);
+        QImage shot(b->size(), QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        b->render(&shot);
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 10) << b->parentWidget()->metaObject()->className();
+    }
+}
+
 // --- colour pop-up ------------------------------------------------------
 
 class ColorPopupTest : public UserSettingsTest {
@@ -216,8 +235,8 @@ TEST_F(ColorPopupTest, LayoutFollowsTheFlags) {
         bool bar, pick, wheel, strip;
     } cases[] = {
         {0, false, true, true, true},          {1, true, true, true, true},
-        {2, false, false, true, false},        {4, false, true, false, false},
-        {1 | 2 | 4, true, false, false, false},
+        {2, false, false, true, true},         {4, false, true, false, true},
+        {2 | 4, false, false, false, false},   {1 | 2 | 4, true, false, false, false},
     };
     for (const auto &c : cases) {
         TZuColorPopup popup(&form);
@@ -230,6 +249,16 @@ TEST_F(ColorPopupTest, LayoutFollowsTheFlags) {
         EXPECT_EQ(popup.width(), popup.ColorGridDefault->width() + 2);
         EXPECT_EQ(popup.ColorGridDefault->y(), 1 + (c.bar ? 25 : 0));
         EXPECT_EQ(popup.ColorGridCustom->y(), popup.ColorGridDefault->geometry().bottom() + 1);
+        // A button that shows lies wholly inside the frame, below the grids.
+        for (QToolButton *b : {popup.sbtColorPick, popup.sbtColorWheel}) {
+            if (b->isHidden())
+                continue;
+            EXPECT_TRUE(popup.contentsRect().contains(b->geometry())) << c.flags;
+            EXPECT_GT(b->y(), popup.ColorGridCustom->geometry().bottom()) << c.flags;
+        }
+        if (c.pick && c.wheel) {
+            EXPECT_LT(popup.sbtColorPick->geometry().right(), popup.sbtColorWheel->x());
+        }
     }
     TZuColorPopup popup(&form);
     EXPECT_EQ(popup.ColorGridDefault->Count(), 160);

@@ -70,6 +70,15 @@ void TZuPipette::DisableWhereRefused(QAbstractButton *button, const QString &hin
     button->setToolTip(hint);
 }
 
+QIcon TZuPipette::ButtonIcon() {
+    // The cursors are made at start-up; a dialog shown before (or without)
+    // it still gets its picture.
+    if (!HasProgramCursor(326))
+        LoadCursors();
+    const QPixmap cursor = ProgramCursor(326).pixmap();
+    return cursor.isNull() ? QIcon() : QIcon(cursor.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
 bool TZuPipette::PlatformAllowsCopies() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"), Qt::CaseInsensitive);
 }

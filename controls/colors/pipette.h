@@ -9,6 +9,7 @@
 // back empty) the pipette does not start, so a caller never picks a black
 // that is not there; such callers disable their pipette button with a hint.
 
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -38,6 +39,8 @@ public:
     bool StartFor(QAbstractButton *button, const QString &hint);
     // Disables Button with Hint on a platform that refuses screen copies.
     static void DisableWhereRefused(QAbstractButton *button, const QString &hint);
+    // The picture of a pipette button: the pick cursor, small.
+    static QIcon ButtonIcon();
     // Ends without a click (also what losing the focus does).
     void Stop();
     bool Active() const { return active_; }

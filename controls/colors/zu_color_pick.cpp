@@ -122,6 +122,7 @@ TZuColorPick::TZuColorPick(QWidget *parent) : QDialog(parent), ui_(std::make_uni
             SetStartColor(c);
     };
     Pipette->OnEnd = [this](bool) { PipetteEnded(); };
+    sbtColorPick->setIcon(TZuPipette::ButtonIcon());
     connect(sbtColorPick, &QToolButton::clicked, this, &TZuColorPick::sbtColorPickClick);
     connect(btAdd, &QPushButton::clicked, this, &TZuColorPick::btAddClick);
     connect(btHelp, &QPushButton::clicked, this, &TZuColorPick::btHelpClick);

@@ -27,11 +27,6 @@ QIcon WheelIcon() {
     return QIcon(QPixmap::fromImage(ring.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
-QIcon PipetteIcon() {
-    const QPixmap cursor = ProgramCursor(kPickCursor).pixmap();
-    return cursor.isNull() ? QIcon() : QIcon(cursor.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-}
-
 } // namespace
 
 TZuColorPopup::TZuColorPopup(QWidget *parent) : TfmDropDown(parent), ui_(std::make_unique<Ui::ZuColorPopup>()) {
@@ -68,7 +63,7 @@ TZuColorPopup::TZuColorPopup(QWidget *parent) : TfmDropDown(parent), ui_(std::ma
     Shape->SetOpaque(true);
     Shape->hide();
     sbtColorWheel->setIcon(WheelIcon());
-    sbtColorPick->setIcon(PipetteIcon());
+    sbtColorPick->setIcon(TZuPipette::ButtonIcon());
 
     Pipette = new TZuPipette(this);
     Pipette->OnColor = [this](QRgb colour) {
@@ -107,13 +102,20 @@ void TZuColorPopup::Arrange(TZuColorPopupOptions Flags) {
     ColorGridDefault->move(origin + QPoint(0, bar ? barHeight : 0));
     ColorGridCustom->move(origin + QPoint(0, ColorGridDefault->y() - origin.y() + ColorGridDefault->height()));
     int height = ColorGridCustom->y() - origin.y() + ColorGridCustom->height();
-    const bool bottom = !(Flags & (cpoNoPipette | cpoNoColorDialog));
-    if (bottom) {
+    // The strip holds whichever of the two buttons shows, from the right.
+    const bool wheel = !(Flags & cpoNoColorDialog);
+    const bool pick = !(Flags & cpoNoPipette);
+    if (wheel || pick) {
         const int strip = ScaledToScreen(27);
         const int side = strip - 3;
         const int top = origin.y() + height + 1;
-        sbtColorWheel->setGeometry(origin.x() + width - side - 1, top, side, side);
-        sbtColorPick->setGeometry(sbtColorWheel->x() - side - 1, top, side, side);
+        int right = origin.x() + width - 1;
+        if (wheel) {
+            sbtColorWheel->setGeometry(right - side, top, side, side);
+            right -= side + 1;
+        }
+        if (pick)
+            sbtColorPick->setGeometry(right - side, top, side, side);
         Shape->setGeometry(origin.x() + 2, top, side * 2, side);
         height += strip;
     }
