@@ -4,12 +4,14 @@
 #include "controls/library/zu_lib_browser.h"
 #include "controls/misc/zu_paint_panel.h"
 #include "controls/tests/widget_events.h"
+#include "core/environment/placeholders.h"
 #include "core/formats/library_io.h"
 #include "core/formats/tests/format_fixtures.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QListView>
 #include <QScrollBar>
 
@@ -144,7 +146,16 @@ TEST_F(LibBrowserTest, FilesPatternsAndDataFilesWithThumbs) {
     Jpeg("tpl/a.thumb", 24, 18);
     Jpeg("tpl/.c.thumb", 24, 18);
     vtest::WriteFileBytes(Path("plain.bin"), "xyz");
+    // An interrupted download of a library beside them.
+    QDir().mkpath(Path("dl"));
+    vtest::WriteFileBytes(Path("dl/fx.lib"), "lib");
+    vtest::WriteFileBytes(Path("dl/more.lib.part"), "li");
+    vtest::WriteFileBytes(Path("dl/more.lib.part.size"), "3");
     TZuLibBrowser b(&owner);
+    b.Sources = {Path("dl/*")};
+    b.FillList(4, 4);
+    ASSERT_EQ(b.ItemCount(), 1);
+    EXPECT_EQ(b.Item(0)->Reference, Path("dl/fx.lib"));
     std::vector<std::pair<QString, QByteArray>> hooked;
     b.OnAddItem = [&](TZuLibBrowser *, TZuLibBrowserItem &item, QIODevice *stream) {
         hooked.push_back({item.Reference, stream ? stream->readAll() : QByteArray("-")});
@@ -167,6 +178,52 @@ TEST_F(LibBrowserTest, FilesPatternsAndDataFilesWithThumbs) {
     b.FillList(3, 2);
     EXPECT_EQ(hooked.size(), 10u);
     EXPECT_TRUE(b.Item(0)->Thumbnail.isNull());
+}
+
+// Callers send an item on as its list line, placeholders and all; the
+// reference is the expanded path the browser opened.
+TEST_F(LibBrowserTest, ItemsKeepTheirListLineUnexpanded) {
+    RegisterVirtualPath(QStringLiteral("browsertest"), tmp_.path(), 0);
+    Lib("fx.lib", Thumbed("shadow", 10, 8) + Thumbed("glow", 10, 8));
+    QDir().mkpath(Path("tpl"));
+    vtest::WriteFileBytes(Path("tpl/a.data"), "a");
+    Jpeg("tpl/a.thumb", 24, 18);
+    vtest::WriteFileBytes(Path("plain.bin"), "xyz");
+    const struct {
+        QStringList lines;
+        bool libraryMode;
+        QStringList sources, references;
+    } cases[] = {
+        {{"{browsertest}/fx.lib|GLOW"}, false, {"{browsertest}/fx.lib|GLOW"}, {Path("fx.lib") + "|glow"}},
+        {{"{browsertest}/fx.lib"},
+         true,
+         {"{browsertest}/fx.lib|shadow", "{browsertest}/fx.lib|glow"},
+         {Path("fx.lib") + "|shadow", Path("fx.lib") + "|glow"}},
+        {{"{browsertest}/tpl/*.data"}, false, {"{browsertest}/tpl/a.data"}, {Path("tpl/a.data")}},
+        {{"{browsertest}/plain.bin"}, false, {"{browsertest}/plain.bin"}, {Path("plain.bin")}},
+    };
+    for (const auto &c : cases) {
+        TZuLibBrowser b(&owner);
+        b.LibraryMode = c.libraryMode;
+        b.Sources = c.lines;
+        b.FillList(3, 2);
+        QStringList sources, references;
+        for (int i = 0; i < b.ItemCount(); ++i) {
+            sources << b.Item(i)->Source;
+            references << QDir::fromNativeSeparators(b.Item(i)->Reference);
+        }
+        EXPECT_EQ(sources, c.sources) << c.lines.join(u',').toStdString();
+        EXPECT_EQ(references, c.references) << c.lines.join(u',').toStdString();
+    }
+    // The no-selection cell stands for no line.
+    TZuLibBrowser b(&owner);
+    b.Options = lboNoSelectionCell;
+    b.Sources = {QStringLiteral("{browsertest}/fx.lib|glow")};
+    b.FillList(3, 2);
+    ASSERT_EQ(b.ItemCount(), 2);
+    EXPECT_TRUE(b.Item(0)->Source.isEmpty());
+    EXPECT_EQ(b.Item(1)->Source, QStringLiteral("{browsertest}/fx.lib|glow"));
+    RegisterVirtualPath(QStringLiteral("browsertest"), QString(), 0);
 }
 
 TEST_F(LibBrowserTest, OpenPickedEntryFindsExactlyThatEntry) {

@@ -24,6 +24,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 kMaxThumbFile = 32 << 20;
@@ -140,7 +142,8 @@ void TZuLibBrowser::Clear() {
     model_->Reset();
 }
 
-void TZuLibBrowser::AddLibrary(const QString &fileName, const QString &onlyEntry, bool all) {
+void TZuLibBrowser::AddLibrary(const QString &fileName, const QString &sourceName, const QString &onlyEntry,
+                               bool all) {
     try {
         TZuLibReader reader(fileName);
         if (!reader.ReadLibHeader()) {
@@ -154,6 +157,8 @@ void TZuLibBrowser::AddLibrary(const QString &fileName, const QString &onlyEntry
             if (all || name.compare(onlyEntry, Qt::CaseInsensitive) == 0) {
                 auto item = std::make_unique<TZuLibBrowserItem>();
                 item->Reference = fileName + u'|' + name;
+                // The line's own entry text for a single entry: the line as it was.
+                item->Source = sourceName + u'|' + (all ? name : onlyEntry);
                 item->Name = name;
                 if (OnAddItem) {
                     OnAddItem(this, *item, &reader);
@@ -180,12 +185,13 @@ void TZuLibBrowser::AddLibrary(const QString &fileName, const QString &onlyEntry
     }
 }
 
-void TZuLibBrowser::AddFile(const QString &fileName) {
+void TZuLibBrowser::AddFile(const QString &fileName, const QString &sourceName) {
     try {
         if (!fileName.endsWith(QLatin1String(".data"), Qt::CaseInsensitive)) {
             TZuFileStream stream(fileName, TZuFileStream::TMode::Read);
             auto item = std::make_unique<TZuLibBrowserItem>();
             item->Reference = fileName;
+            item->Source = sourceName;
             item->Name = QFileInfo(fileName).completeBaseName();
             if (OnAddItem)
                 OnAddItem(this, *item, &stream);
@@ -202,6 +208,7 @@ void TZuLibBrowser::AddFile(const QString &fileName) {
         }
         auto item = std::make_unique<TZuLibBrowserItem>();
         item->Reference = fileName;
+        item->Source = sourceName;
         item->Name = QFileInfo(fileName).completeBaseName();
         QString error;
         QImage thumb;
@@ -226,20 +233,24 @@ void TZuLibBrowser::FillList(int Columns, int Rows) {
     Clear();
     for (const QString &line : std::as_const(Sources)) {
         if (LibraryMode) {
-            AddLibrary(ExpandPath(line), {}, true);
+            AddLibrary(ExpandPath(line), line, {}, true);
         } else if (line.contains(u'*')) {
             const QFileInfo pattern(ExpandPath(line));
             QDir folder = pattern.absoluteDir();
+            // The line's own folder part, separator included, placeholders kept.
+            const qsizetype cut = std::max(line.lastIndexOf(u'/'), line.lastIndexOf(u'\\')) + 1;
+            const QString sourceFolder = line.left(cut);
             const QStringList names =
                 folder.entryList({pattern.fileName()}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+            // Hidden names and the leftovers of interrupted downloads are no items.
             for (const QString &name : names)
-                if (!name.startsWith(u'.'))
-                    AddFile(folder.filePath(name));
+                if (!name.startsWith(u'.') && !IsPartialDownload(name))
+                    AddFile(folder.filePath(name), sourceFolder + name);
         } else if (line.contains(u'|')) {
             const qsizetype bar = line.indexOf(u'|');
-            AddLibrary(ExpandPath(line.left(bar)), line.mid(bar + 1), false);
+            AddLibrary(ExpandPath(line.left(bar)), line.left(bar), line.mid(bar + 1), false);
         } else {
-            AddFile(ExpandPath(line));
+            AddFile(ExpandPath(line), line);
         }
     }
     if (Options & lboNoSelectionCell) {

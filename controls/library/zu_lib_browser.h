@@ -22,8 +22,13 @@ class TZuPaintPanel;
 
 class TZuLibBrowserItem {
 public:
-    // "library|entry", or a file path.
+    // "library|entry", or a file path, with the placeholders expanded.
     QString Reference;
+    // The same as the browser's list has it: the source line that listed
+    // the item, or for a whole library or a file pattern that line's
+    // library ("library|entry") or folder with the item's name, placeholders
+    // kept. This is what callers send on (the effect row's command).
+    QString Source;
     // The entry's name (16 characters at most).
     QString Name;
     bool NoSelection = false;
@@ -79,8 +84,8 @@ protected:
 
 private:
     void Clear();
-    void AddLibrary(const QString &fileName, const QString &onlyEntry, bool all);
-    void AddFile(const QString &fileName);
+    void AddLibrary(const QString &fileName, const QString &sourceName, const QString &onlyEntry, bool all);
+    void AddFile(const QString &fileName, const QString &sourceName);
     void PanelDraw(TZuPaintPanel *sender, QPainter &canvas);
 
     std::vector<std::unique_ptr<TZuLibBrowserItem>> items_;

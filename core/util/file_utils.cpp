@@ -220,6 +220,15 @@ bool WildMatch(QStringView name, QStringView mask) {
 
 } // namespace
 
+QString PartialDownloadName(const QString &Target) { return Target + QStringLiteral(".part"); }
+
+QString PartialDownloadSizeName(const QString &Target) { return Target + QStringLiteral(".part.size"); }
+
+bool IsPartialDownload(const QString &FileName) {
+    return FileName.endsWith(QLatin1String(".part"), Qt::CaseInsensitive) ||
+           FileName.endsWith(QLatin1String(".part.size"), Qt::CaseInsensitive);
+}
+
 bool MatchesWildcard(const QString &Name, const QString &Mask) {
     if (Mask == QStringLiteral("*") || Mask == QStringLiteral("*.*"))
         return true;

@@ -112,6 +112,12 @@ inline void FindFilesByExtW(const QString &Folder, const QString &Extensions, bo
     FindFilesByExt(Folder, Extensions, Recursive, List);
 }
 
+// An interrupted download leaves "<target>.part" and "<target>.part.size"
+// beside its target; scans of content folders skip them.
+QString PartialDownloadName(const QString &Target);
+QString PartialDownloadSizeName(const QString &Target);
+bool IsPartialDownload(const QString &FileName);
+
 // Gives the owner write permission (the read-only attribute cleared).
 bool ClearReadOnly(const QString &Path);
 // Clears attributes of every file FindFilesByExt lists with "*": faReadOnly

@@ -11,6 +11,7 @@
 // partial one.
 
 #include "core/environment/ftp_proxy.h"
+#include "core/util/file_utils.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -18,6 +19,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 // Thread status as its callers read it.
 enum : int {
@@ -52,6 +54,10 @@ public:
     int Status() const { return status_.load(); }
     // Stops the transfer: status 1, the transfer aborted, the thread waited for.
     void Cancel();
+    // The same without the wait: the transfer and a notification under way
+    // end soon after, and the thread's end says when. A lab that has
+    // already confirmed the arrival keeps the status done.
+    void RequestCancel();
     TFtpSync *Sync() { return &sync_; }
 
     // Read and connect time-outs in seconds (30; tests shorten them).
@@ -111,8 +117,8 @@ public:
     TFtpDownloadThread(const TFtpServer &server, const TFtpClientOptions &options, const QString &remoteFile,
                        const QString &localFile);
     // Where the partial copy and its remote size are kept.
-    static QString PartFile(const QString &localFile) { return localFile + QStringLiteral(".part"); }
-    static QString PartSizeFile(const QString &localFile) { return localFile + QStringLiteral(".part.size"); }
+    static QString PartFile(const QString &localFile) { return PartialDownloadName(localFile); }
+    static QString PartSizeFile(const QString &localFile) { return PartialDownloadSizeName(localFile); }
 
 protected:
     void Execute() override;
@@ -124,5 +130,5 @@ private:
 
 // Notifies the lab: up to 5 GETs of Url, true as soon as the trimmed answer
 // is exactly "ok"; Wait ms after every other answer; a failed request ends
-// the attempts.
-bool NotifyTransfer(const QString &url, int waitMs = 500);
+// the attempts. Aborted (when set) gives up a request or a wait under way.
+bool NotifyTransfer(const QString &url, int waitMs = 500, const std::function<bool()> &aborted = {});
