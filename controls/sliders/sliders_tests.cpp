@@ -62,6 +62,29 @@ TEST(Gauge, NoRangeOrNoRoomDividesByNothing) {
     EXPECT_FALSE(g.grab().isNull());
 }
 
+// The handle is ours to draw (the style draws none for it): at each
+// position its face covers the track, framed light above and dark below.
+TEST(Gauge, DrawsItsHandleWhereThePositionPutsIt) {
+    TZuGauge g;
+    g.resize(109, 18);
+    const QPalette &pal = g.palette();
+    const QRgb window = pal.color(QPalette::Window).rgb();
+    for (const int position : {0, 37, 100}) {
+        g.SetPosition(position);
+        const QRect h = g.HandleRect();
+        const QImage shot = g.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int mid = g.height() / 2;
+        EXPECT_EQ(shot.pixel(h.center().x(), mid), pal.color(QPalette::Button).rgb()) << position;
+        EXPECT_EQ(shot.pixel(h.center().x(), h.top()), pal.color(QPalette::Light).rgb()) << position;
+        EXPECT_EQ(shot.pixel(h.center().x(), h.bottom()), pal.color(QPalette::Shadow).rgb()) << position;
+        EXPECT_EQ(shot.pixel(h.right(), mid), pal.color(QPalette::Shadow).rgb()) << position;
+        // Beside the handle: the window's colour and the black track.
+        const int beside = h.left() > 20 ? h.left() - 5 : h.right() + 5;
+        EXPECT_EQ(shot.pixel(beside, 2), window) << position;
+        EXPECT_EQ(shot.pixel(beside, mid), qRgb(0, 0, 0)) << position;
+    }
+}
+
 TEST(SliderPopup, OpensInsideTheScreen) {
     const QRect screen(0, 0, 1024, 768);
     EXPECT_EQ(SliderPopupLeft(500, screen), 446);

@@ -4,8 +4,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionSlider>
 
 TZuGauge::TZuGauge(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
@@ -76,16 +74,36 @@ void TZuGauge::paintEvent(QPaintEvent *) {
     if (width() - 2 * half > 0)
         p.drawLine(half, y, width() - half - 1, y);
 
-    QStyleOptionSlider opt;
-    opt.initFrom(this);
-    opt.rect = HandleRect();
-    opt.orientation = Qt::Horizontal;
-    opt.state |= QStyle::State_Horizontal;
-    if (dragging_)
-        opt.state |= QStyle::State_Sunken;
-    if (hot_ && isEnabled())
-        opt.state |= QStyle::State_MouseOver;
-    style()->drawControl(QStyle::CE_ScrollBarSlider, &opt, &p, this);
+    // The handle is drawn here, not by the style: Fusion draws nothing for a
+    // lone scroll-bar slider element. A raised button face (sunken while
+    // dragged, lighter while hot), its middle filled.
+    const QRect handle = HandleRect();
+    if (handle.width() < 2 || handle.height() < 2)
+        return;
+    const QPalette &pal = palette();
+    QColor face = pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Button);
+    if (hot_ && isEnabled() && !dragging_)
+        face = face.lighter(108);
+    p.fillRect(handle, face);
+    const QColor light = pal.color(QPalette::Light), dark = pal.color(QPalette::Dark), shadow = pal.color(QPalette::Shadow);
+    const QColor topLeft = dragging_ ? shadow : light, bottomRight = dragging_ ? light : shadow;
+    const int l = handle.left(), t = handle.top(), r = handle.right(), b = handle.bottom();
+    p.setPen(topLeft);
+    p.drawLine(l, t, r - 1, t);
+    p.drawLine(l, t, l, b - 1);
+    p.setPen(bottomRight);
+    p.drawLine(l, b, r, b);
+    p.drawLine(r, t, r, b);
+    if (handle.width() > 3 && handle.height() > 3) {
+        p.setPen(dark);
+        if (dragging_) {
+            p.drawLine(l + 1, t + 1, r - 2, t + 1);
+            p.drawLine(l + 1, t + 1, l + 1, b - 2);
+        } else {
+            p.drawLine(l + 1, b - 1, r - 1, b - 1);
+            p.drawLine(r - 1, t + 1, r - 1, b - 1);
+        }
+    }
 }
 
 void TZuGauge::mousePressEvent(QMouseEvent *event) {
