@@ -96,8 +96,12 @@ QAction *ActionFor(const QWidget *widget, const QStyleOptionMenuItem *item) {
             if (!a->isSeparator() && a->text() == text)
                 return a;
     }
+    // By text only: a menu bar's actionAt lays the bar out, which measures
+    // its items, which comes back here.
     if (const auto *bar = qobject_cast<const QMenuBar *>(widget))
-        return bar->actionAt(item->rect.center());
+        for (QAction *a : bar->actions())
+            if (!a->isSeparator() && a->text() == item->text)
+                return a;
     return nullptr;
 }
 
@@ -302,8 +306,10 @@ void DrawItemCaption(const TZuMenu &m, QPainter &p, const QString &text, const Q
     p.save();
     p.setFont(m.Font());
     p.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    const int align = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextShowMnemonic |
-                      Qt::TextExpandTabs | Qt::TextSingleLine;
+    // Absolute sides: the painter reads right to left, and a plain right
+    // alignment would then mean the left.
+    const int align = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop |
+                      Qt::TextShowMnemonic | Qt::TextExpandTabs | Qt::TextSingleLine;
     if (isDefault && enabled) {
         // Embossed in shades of what lies under the text.
         const QRgb under = background.rgb();
@@ -319,7 +325,8 @@ void DrawItemCaption(const TZuMenu &m, QPainter &p, const QString &text, const Q
     p.drawText(T, align, text);
     if (!shortcut.isEmpty()) {
         const QRect s = rightToLeft ? T.adjusted(10, 0, 0, 0) : T.adjusted(0, 0, -10, 0);
-        p.drawText(s, (rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop | Qt::TextSingleLine,
+        p.drawText(s, (rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignTop |
+                          Qt::TextSingleLine,
                    shortcut + QLatin1Char(' '));
     }
     p.restore();
@@ -492,7 +499,8 @@ TZuMenu::TZuMenu(QWidget *owner) : QObject(owner), form_(owner), style_(new TZuM
     MenuBar = QColor(face);
     const QScreen *screen = QGuiApplication::primaryScreen();
     HighColour = !screen || screen->depth() > 14;
-    TZuMenuManager::Instance();
+    // Built in code, it is loaded once it exists: it registers at once.
+    Loaded();
 }
 
 TZuMenu::~TZuMenu() {
@@ -576,7 +584,8 @@ TZuMenuManager *TZuMenuManager::Instance() {
 }
 
 void TZuMenuManager::Register(TZuMenu *menu) {
-    menus_ << menu;
+    if (!menus_.contains(menu))
+        menus_ << menu;
     if (menu->Form())
         done_.insert(menu->Form());
     current_ = menu;

@@ -74,7 +74,8 @@ public:
     void ActivateMenu(QWidget *menu, bool active);
     // Styles a menu that a form made or filled at run time (when active).
     void InitMenu(QWidget *menu);
-    // Registers with the manager: it becomes the current component.
+    // Registers with the manager: it becomes the current component. The
+    // constructor calls it; calling it again makes the component current again.
     void Loaded();
 
     // The palette, fixed at creation.

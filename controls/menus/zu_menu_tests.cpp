@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -153,6 +154,75 @@ TEST(ZuMenu, MirroredMenusHaveTheIconColumnAtTheRight) {
     const QRect r = m.menu->actionGeometry(m.menu->actions()[0]);
     EXPECT_EQ(QColor(shot.pixel(r.right() - 2, r.top() + 1)), m.xp->IconColumn);
     EXPECT_EQ(QColor(shot.pixel(r.left() + 2, r.top() + 1)), m.xp->ItemBackground);
+}
+
+// A mirrored item is the whole left-to-right item mirrored: the caption
+// beside the icon column at the right, the shortcut at the far left, the
+// submenu arrow at the left edge clear of its caption.
+TEST(ZuMenu, MirroredItemsMirrorCaptionShortcutAndArrow) {
+    struct Ink {
+        int first = -1, last = -1;
+    };
+    // Columns with dark pixels in an item's row, the icon column left out.
+    const auto inkOf = [](const QImage &shot, const QRect &r, bool rtl) {
+        std::vector<bool> dark(size_t(r.width()), false);
+        for (int x = 0; x < r.width(); ++x) {
+            const bool inColumn = rtl ? x >= r.width() - TZuMenu::kIconColumn : x < TZuMenu::kIconColumn;
+            for (int y = r.top() + 2; y < r.bottom() - 1 && !inColumn; ++y)
+                if (qGray(shot.pixel(r.left() + x, y)) < 110)
+                    dark[size_t(x)] = true;
+        }
+        return dark;
+    };
+    const auto spans = [](const std::vector<bool> &dark) {
+        // Runs of ink separated by at least 12 blank columns (wider than a space).
+        std::vector<Ink> runs;
+        int gap = 1000;
+        for (int x = 0; x < int(dark.size()); ++x) {
+            if (!dark[size_t(x)]) {
+                ++gap;
+                continue;
+            }
+            if (gap >= 12 || runs.empty())
+                runs.push_back({x, x});
+            runs.back().last = x;
+            gap = 0;
+        }
+        return runs;
+    };
+    std::vector<Ink> runs[2][2];
+    int width[2] = {0, 0};
+    for (const bool rtl : {false, true}) {
+        StyledMenu m;
+        m.menu->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        QAction *open = m.menu->addAction(QStringLiteral("Open the project"));
+        open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+        QMenu *sub = m.menu->addMenu(QStringLiteral("Arrange"));
+        sub->addAction(QStringLiteral("x"));
+        const QImage shot = m.Grab().convertToFormat(QImage::Format_RGB32);
+        const QRect items[2] = {m.menu->actionGeometry(open), m.menu->actionGeometry(sub->menuAction())};
+        width[rtl] = items[0].width();
+        for (int i = 0; i < 2; ++i)
+            runs[rtl][i] = spans(inkOf(shot, items[i], rtl));
+    }
+    ASSERT_EQ(width[0], width[1]);
+    const auto describe = [](const std::vector<Ink> &r) {
+        std::string text;
+        for (const Ink &k : r)
+            text += std::to_string(k.first) + "-" + std::to_string(k.last) + " ";
+        return text;
+    };
+    for (int i = 0; i < 2; ++i) {
+        // Two runs each: caption and shortcut, or caption and arrow.
+        ASSERT_EQ(runs[0][i].size(), 2u) << "item " << i << ": " << describe(runs[0][i]);
+        ASSERT_EQ(runs[1][i].size(), 2u) << "item " << i << ": " << describe(runs[1][i]);
+        for (int k = 0; k < 2; ++k) {
+            const Ink &ltr = runs[0][i][size_t(k)];
+            const Ink &rtl = runs[1][i][size_t(1 - k)];
+            EXPECT_NEAR(rtl.first, width[0] - 1 - ltr.last, 3) << "item " << i << " run " << k;
+            EXPECT_NEAR(rtl.last, width[0] - 1 - ltr.first, 3) << "item " << i << " run " << k;
+        }
+    }
 }
 
 TEST(ZuMenu, Tag999KeepsItsOwnDrawingAndWindowsLaterAreStyled) {
