@@ -38,14 +38,15 @@ void SetOnClick(QAction *item, const TPopupClickEvent &onClick) {
 int GroupIndexOf(const QAction *item) { return item->property("GroupIndex").toInt(); }
 bool IsRadio(const QAction *item) { return item->property("RadioItem").toBool(); }
 
-// Radio items of one group number exclude each other within their menu.
+// Radio items of one group number exclude each other within their menu; a
+// click on the checked one leaves it checked (code may still clear it).
 void JoinRadioGroup(QMenu *menu, QAction *item) {
     const QString name = QStringLiteral("RadioGroup%1").arg(GroupIndexOf(item));
     auto *group = menu->findChild<QActionGroup *>(name, Qt::FindDirectChildrenOnly);
     if (!group) {
         group = new QActionGroup(menu);
         group->setObjectName(name);
-        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     }
     group->addAction(item);
 }
@@ -62,13 +63,18 @@ QMenu *SubMenuOf(QMenu *root, QAction *item) {
 
 bool HasSubItems(const QAction *item) { return item->menu() && !item->menu()->actions().isEmpty(); }
 
+void SetIconFromList(QAction *item, const TZuImageList *list, int index) {
+    if (list && index >= 0 && index < list->Count())
+        item->setIcon(QIcon(QPixmap::fromImage(list->GetBitmap(index))));
+    else
+        item->setIcon(QIcon());
+}
+
 void SetImagesTree(QMenu *menu, TZuImageList *list) {
     for (QAction *a : menu->actions()) {
         const int index = PopupItemImageIndex(a);
-        if (list && index >= 0 && index < list->Count())
-            a->setIcon(QIcon(QPixmap::fromImage(list->GetBitmap(index))));
-        else if (index >= 0)
-            a->setIcon(QIcon());
+        if (index >= 0)
+            SetIconFromList(a, list, index);
         if (a->menu())
             SetImagesTree(a->menu(), list);
     }
@@ -88,6 +94,13 @@ void TZuPopupMenu::UpdateImages() { SetImagesTree(this, images_); }
 int PopupItemImageIndex(const QAction *item) {
     const QVariant v = item->property("ImageIndex");
     return v.isValid() ? v.toInt() : -1;
+}
+
+void SetMenuItemImageIndex(QAction *Item, const TZuImageList *Images, int ImageIndex) {
+    if (!Item)
+        return;
+    Item->setProperty("ImageIndex", ImageIndex);
+    SetIconFromList(Item, Images, ImageIndex);
 }
 
 void BuildPopupMenu(QMenu *Menu, const std::vector<TZuPopupItemInfo> &Items, const QString &Captions,

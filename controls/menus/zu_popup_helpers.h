@@ -50,12 +50,19 @@ private:
 
 // An item's image index (-1: none).
 int PopupItemImageIndex(const QAction *item);
+// Gives Item (of a menu bar or of any menu) the image ImageIndex of Images
+// as its icon and keeps the index; -1, or an index the list lacks, leaves it
+// without an icon.
+void SetMenuItemImageIndex(QAction *Item, const TZuImageList *Images, int ImageIndex);
 
 void BuildPopupMenu(QMenu *Menu, const std::vector<TZuPopupItemInfo> &Items, const QString &Captions,
                     TPopupClickEvent OnClick);
 QAction *FindPopupItemByTag(QMenu *Menu, int Tag);
 void CollectPopupItems(QMenu *Menu, int Tag, TZuPopupItemArray &Items, int Mode);
 void CopyPopupGroupToItem(QMenu *Menu, int TargetTag, int Tag, int Mode);
+// Clicks as the user does: a check item toggles (a radio item becomes the
+// checked one of its group) before its handler runs. The click owns the
+// check; handlers read the new state and do not toggle it themselves.
 void ClickPopupItem(QMenu *Menu, int Tag);
 void ShowPopupGroup(QMenu *Menu, int Group);
 bool IsPopupItemChecked(QMenu *Menu, int Tag);

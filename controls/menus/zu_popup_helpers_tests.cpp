@@ -2,9 +2,12 @@
 
 #include "controls/imagelist/zu_image_list.h"
 #include "controls/menus/zu_menu.h"
+#include "controls/tests/widget_events.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QMenuBar>
+#include <QMainWindow>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +45,8 @@ TEST(PopupBuilder, TagsCountWithinGroupsAndSeparatorsTakeNinetyNine) {
     EXPECT_TRUE(items[6]->isChecked());
     ASSERT_NE(items[5]->actionGroup(), nullptr);
     EXPECT_EQ(items[5]->actionGroup(), items[6]->actionGroup());
-    EXPECT_EQ(items[5]->actionGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    CheckPopupItems(&menu, 513, false);
+    EXPECT_FALSE(IsPopupItemChecked(&menu, 513));
     CheckPopupItems(&menu, 512, true);
     EXPECT_TRUE(IsPopupItemChecked(&menu, 512));
     EXPECT_FALSE(IsPopupItemChecked(&menu, 513));
@@ -52,6 +56,37 @@ TEST(PopupBuilder, TagsCountWithinGroupsAndSeparatorsTakeNinetyNine) {
     EXPECT_FALSE(IsPopupItemChecked(&menu, 999));
     EXPECT_EQ(FindPopupItemByTag(&menu, 999), nullptr);
     EXPECT_EQ(FindPopupItemByTag(&menu, 258), items[2]);
+}
+
+// The click owns the check: a check item has its new state when its
+// handler runs (which reads it and never toggles it again), whether the
+// user clicked it or ClickPopupItem did; a radio item stays checked.
+TEST(PopupBuilder, AClickTogglesTheCheckBeforeTheHandlerRuns) {
+    TZuPopupMenu menu;
+    QList<std::pair<int, bool>> seen;
+    BuildPopupMenu(&menu, {{256, 1, -1, 0}, {512, 3, -1, 0}, {512, 2, -1, 0}},
+                   QStringLiteral("Grid;Small;Large"),
+                   [&](QAction *sender) { seen.push_back({MenuTag(sender), sender->isChecked()}); });
+    const auto userClick = [&](int tag) {
+        menu.popup(QPoint(200, 200));
+        QAction *a = FindPopupItemByTag(&menu, tag);
+        ASSERT_TRUE(menu.isVisible());
+        ctest::Click(&menu, menu.actionGeometry(a).center());
+        EXPECT_FALSE(menu.isVisible());
+    };
+    ClickPopupItem(&menu, 256);
+    userClick(256);
+    ClickPopupItem(&menu, 256);
+    EXPECT_EQ(seen, (QList<std::pair<int, bool>>{{256, false}, {256, true}, {256, false}}));
+    EXPECT_FALSE(IsPopupItemChecked(&menu, 256));
+
+    seen.clear();
+    userClick(512);
+    ClickPopupItem(&menu, 512);
+    userClick(513);
+    EXPECT_EQ(seen, (QList<std::pair<int, bool>>{{512, true}, {512, true}, {513, true}}));
+    EXPECT_FALSE(IsPopupItemChecked(&menu, 512));
+    EXPECT_TRUE(IsPopupItemChecked(&menu, 513));
 }
 
 TEST(PopupBuilder, SubmenusOpenAndCloseOneLevel) {
@@ -156,6 +191,54 @@ TEST(PopupBuilder, ItemsTakeTheirIconsFromTheMenusList) {
     const QList<QAction *> sub = menu.actions()[0]->menu()->actions();
     EXPECT_FALSE(sub[0]->icon().isNull());
     EXPECT_TRUE(sub[1]->icon().isNull()); // outside the list
+}
+
+// The main menu's bar items take their icons by index too, and the styled
+// bar draws them.
+TEST(PopupBuilder, MenuBarItemsTakeAnIconByIndex) {
+    TZuImageList images(16, 16);
+    QImage red(16, 16, QImage::Format_ARGB32), blue(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    images.AddMasked(red, 0);
+    images.AddMasked(blue, 0);
+    QMainWindow form;
+    auto *xp = new TZuMenu(&form);
+    xp->SetActive(true);
+    QMenuBar *bar = form.menuBar();
+    QAction *file = bar->addMenu(QStringLiteral("File"))->menuAction();
+    QAction *help = bar->addMenu(QStringLiteral("Help"))->menuAction();
+    xp->ActivateComponents(&form, true);
+    SetMenuItemImageIndex(file, &images, 1);
+    SetMenuItemImageIndex(help, &images, 9);
+    EXPECT_EQ(PopupItemImageIndex(file), 1);
+    EXPECT_EQ(file->icon().pixmap(16, 16).toImage().pixel(8, 8), QColor(Qt::blue).rgb());
+    EXPECT_TRUE(help->icon().isNull());
+    form.resize(300, 200);
+    form.show();
+    const QImage shot = bar->grab().toImage();
+    const QRect r = bar->actionGeometry(file);
+    bool blueSeen = false;
+    for (int x = r.left(); x <= r.right(); ++x)
+        blueSeen |= QColor(shot.pixel(x, r.center().y())) == QColor(Qt::blue);
+    EXPECT_TRUE(blueSeen);
+    SetMenuItemImageIndex(file, &images, -1);
+    EXPECT_TRUE(file->icon().isNull());
+    SetMenuItemImageIndex(nullptr, &images, 0);
+}
+
+// A component registers as it is made: forms made later take its style
+// without a call of its own.
+TEST(PopupBuilder, AMenuComponentIsCurrentOnceMade) {
+    QMainWindow form;
+    auto *xp = new TZuMenu(&form);
+    EXPECT_EQ(TZuMenuManager::Instance()->Current(), xp);
+    xp->SetActive(true);
+    QWidget later;
+    auto *popup = new QMenu(&later);
+    popup->addAction(QStringLiteral("x"));
+    later.ensurePolished();
+    EXPECT_EQ(popup->style(), xp->Style());
 }
 
 } // namespace
