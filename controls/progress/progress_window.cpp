@@ -283,6 +283,7 @@ TProgressWindow *ShowModeless(const QString &Caption, const QString &Status, con
                               bool CanCancel) {
     auto *window = new TProgressWindow(nullptr, Caption, Status, AnimationBitmap, CanCancel);
     window->SetPrevious(ProgressWindow);
+    window->SetCallerFrees(true);
     ProgressWindow = window;
     return window;
 }
@@ -299,7 +300,17 @@ public:
             ProgressWindow->SetPosition(Value, WaitMs);
     }
     bool Cancelled() const override { return ProgressWindow && ProgressWindow->Cancelled; }
-    void FreeProgressWindow() override { delete ProgressWindow.data(); }
+    // Frees only a window a caller showed: the window of a modal routine
+    // belongs to that routine, which may be running just now.
+    void FreeProgressWindow() override {
+        if (!ProgressWindow)
+            return;
+        if (!ProgressWindow->CallerFrees()) {
+            DebugLog(QStringLiteral("Progress window: not freed, it belongs to the routine that shows it"));
+            return;
+        }
+        delete ProgressWindow.data();
+    }
     bool HasProgressWindow() const override { return !ProgressWindow.isNull(); }
 };
 

@@ -82,6 +82,10 @@ public:
 
     // The window this one replaced as the global ProgressWindow.
     void SetPrevious(TProgressWindow *previous) { previous_ = previous; }
+    // Made by ShowProgressWindow or ShowWaitWindow: its caller frees it
+    // (FreeProgressWindow). The modal routines free their own.
+    bool CallerFrees() const { return callerFrees_; }
+    void SetCallerFrees(bool value) { callerFrees_ = value; }
 
 public slots:
     void TimerTimer();
@@ -102,6 +106,7 @@ private:
     int modalResult_ = 0;
     int timerTag_ = 0;
     bool modal_ = false;
+    bool callerFrees_ = false;
 };
 
 // The newest progress window, or null.

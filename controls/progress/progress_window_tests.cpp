@@ -356,6 +356,28 @@ TEST_F(ProgressTest, ModelessWindowsNestAndHandTheGlobalBack) {
     FreeProgressWindow();
 }
 
+// Work that runs under a modal routine's window and frees "its" window at
+// the end (as work that shows one only when none is shown does) must not
+// free the routine's: the routine still runs on it.
+TEST_F(ProgressTest, FreeingLeavesTheModalRoutinesWindowAlone) {
+    QPointer<TProgressWindow> modal;
+    EXPECT_TRUE(ProgressExecuteOnce({}, {}, nullptr, false, [&](TProgressWindow *sender, bool &) {
+        modal = sender;
+        EXPECT_TRUE(HasProgressWindow());
+        FreeProgressWindow();
+        EXPECT_FALSE(modal.isNull());
+        EXPECT_EQ(ProgressWindow.data(), sender);
+        sender->SetPosition(50, -1);
+        // A window the work showed itself is freed, and the routine's comes back.
+        ShowProgressWindow(QStringLiteral("Inner"), {}, nullptr, false);
+        EXPECT_NE(ProgressWindow.data(), sender);
+        FreeProgressWindow();
+        EXPECT_EQ(ProgressWindow.data(), sender);
+    }));
+    EXPECT_TRUE(modal.isNull()); // freed by its routine
+    EXPECT_TRUE(ProgressWindow.isNull());
+}
+
 TEST_F(ProgressTest, WithoutAHostNothingIsShown) {
     SetProgressWindowHost(nullptr);
     ShowProgressWindow(QStringLiteral("x"), {}, nullptr, false);
