@@ -245,6 +245,11 @@ void TfmDropDown::Close() {
     PostClose();
 }
 
+void TfmDropDown::closeEvent(QCloseEvent *event) {
+    EndLoop(1);
+    QWidget::closeEvent(event);
+}
+
 bool TfmDropDown::event(QEvent *event) {
     if (event->type() == kDropDownCloseMessage) {
         EndLoop(1);

@@ -71,7 +71,9 @@ public:
     int Popup(QWidget *control, int x, int y);
     // Ends the loop as accepted once the queue gets to it.
     void PostClose();
-    // Hides the pop-up and ends its loop as accepted.
+    // Hides the pop-up and ends its loop as accepted. Qt's close() ends it
+    // the same way; the cancels (Esc, a click outside, the application
+    // losing the focus) are the loop's own and come first.
     void Close();
 
     int State() const { return state_; }
@@ -80,6 +82,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     friend class TPopupLoop;

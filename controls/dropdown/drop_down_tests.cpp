@@ -48,9 +48,19 @@ TEST(DropDown, CloseAcceptsAndEscapeCancels) {
 
     Later({[&] { Key(f.ok, Qt::Key_Escape, QStringLiteral("\x1b")); }});
     EXPECT_EQ(f.popup.Popup(&f.owner, 150, 150), 2);
-    // PostClose from outside the pop-up also accepts.
+    // PostClose from outside the pop-up also accepts, and so does Qt's own
+    // close(), the way a form of the pop-up may end.
     Later({[&] { f.popup.PostClose(); }});
     EXPECT_EQ(f.popup.Popup(&f.owner, 150, 150), 1);
+    Later({[&] { f.popup.close(); }});
+    EXPECT_EQ(f.popup.Popup(&f.owner, 150, 150), 1);
+    EXPECT_FALSE(f.popup.isVisible());
+    // After a cancel, a close that follows changes nothing.
+    Later({[&] {
+        Key(f.ok, Qt::Key_Escape, QStringLiteral("\x1b"));
+        f.popup.close();
+    }});
+    EXPECT_EQ(f.popup.Popup(&f.owner, 150, 150), 2);
 }
 
 TEST(DropDown, ClickOutsideCancelsButADragOutKeepsItOpen) {
