@@ -1,8 +1,13 @@
 #include "controls/panels/zu_panel.h"
 
 #include "controls/imagelist/zu_image_list.h"
+#include "core/diagnostics/debug_log.h"
+#include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/util/errors.h"
 #include "core/util/ini_engine.h"
+
+#include <QFileInfo>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -169,11 +174,32 @@ bool TZuMessageBarContainer::HasMessage(const QString &Id) const {
     return false;
 }
 
+namespace {
+
+// The user settings file when the run has none open; empty when {_ini}
+// names no file.
+QString UserIniFileName() {
+    const QString name = ExpandPath(QStringLiteral("{_ini}"));
+    return name.contains(u'{') ? QString() : name;
+}
+
+} // namespace
+
 bool TZuMessageBarContainer::IsSwitchedOff(const QString &Section, const QString &Key) const {
     if (IniFile)
         return IniFile->ReadString(Section, Key, QStringLiteral("0")) == QLatin1String("0");
     // The run's open settings, so that the run's copy never overwrites a closing.
-    return UserSettings() && UserIniReadString(Section, Key) == QLatin1String("0");
+    if (UserSettings())
+        return UserIniReadString(Section, Key) == QLatin1String("0");
+    const QString file = UserIniFileName();
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return false;
+    try {
+        return TZuMemIniFile(file).ReadString(Section, Key) == QLatin1String("0");
+    } catch (const EZuError &e) {
+        DebugLog(QStringLiteral("Message bar: settings not read: ") + e.Message());
+        return false;
+    }
 }
 
 void TZuMessageBarContainer::StoreClosed(const QString &Section, const QString &Key) {
@@ -184,8 +210,19 @@ void TZuMessageBarContainer::StoreClosed(const QString &Section, const QString &
         } catch (const std::exception &) {
             // The value stays in the open settings, written at the end of the run.
         }
-    } else {
+    } else if (UserSettings()) {
         UserIniWriteValue(Section, Key, QStringLiteral("0"), true);
+    } else if (const QString file = UserIniFileName(); !file.isEmpty()) {
+        // No settings open for the run: the file itself remembers the closing.
+        try {
+            TZuMemIniFile ini(file);
+            ini.WriteString(Section, Key, QStringLiteral("0"));
+            ini.UpdateFile();
+        } catch (const EZuError &e) {
+            DebugLog(QStringLiteral("Message bar: closing not remembered: ") + e.Message());
+        }
+    } else {
+        DebugLog(QStringLiteral("Message bar: closing not remembered, no user settings file"));
     }
 }
 

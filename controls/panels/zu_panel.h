@@ -117,7 +117,7 @@ public:
     void PostClose(TZuMessageBar *Bar);
 
     // The stored switch of a bar and its closing; through IniFile, else the
-    // user settings.
+    // run's open user settings, else the user settings file itself.
     bool IsSwitchedOff(const QString &Section, const QString &Key) const;
     void StoreClosed(const QString &Section, const QString &Key);
 };

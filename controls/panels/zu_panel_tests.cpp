@@ -101,6 +101,26 @@ TEST_F(MessageBarTest, ClosingStoresZeroOnceAndTheTipStaysAway) {
     container_.IniFile = nullptr;
 }
 
+// Without settings open for the run (a form shown before start-up opened
+// them, or a tool) the file itself keeps the closing.
+TEST_F(MessageBarTest, ClosingIsRememberedWithoutOpenSettings) {
+    ReleaseSettings();
+    ASSERT_EQ(UserSettings(), nullptr);
+    TZuMessageBar *bar = container_.AddMessage(QStringLiteral("Tip: spine"), QStringLiteral("messages"),
+                                               QStringLiteral("spine"), QStringLiteral("tip_spine"), 29, -1);
+    ASSERT_NE(bar, nullptr);
+    bar->CloseButton()->click();
+    Settle();
+    EXPECT_EQ(TZuMemIniFile(Path("user/volumbra.ini")).ReadString(QStringLiteral("messages"), QStringLiteral("spine")),
+              QStringLiteral("0"));
+    EXPECT_EQ(container_.AddMessage(QStringLiteral("Tip: spine"), QStringLiteral("messages"), QStringLiteral("spine"),
+                                    QStringLiteral("tip_spine"), 29, -1),
+              nullptr);
+    // The other keys of the file stay as they were.
+    EXPECT_EQ(TZuMemIniFile(Path("user/volumbra.ini")).ReadString(QStringLiteral("common"), QStringLiteral("tag")),
+              QStringLiteral("1"));
+}
+
 TEST_F(MessageBarTest, BarsWithoutSettingAndQuietRemoval) {
     TZuMessageBar *a = container_.AddMessage(QStringLiteral("a"), QStringLiteral("messages"), {}, QStringLiteral("a"), 29, -1);
     TZuMessageBar *b = container_.AddMessage(QStringLiteral("b"), {}, QStringLiteral("bleed"), QStringLiteral("b"), 29, -1);
