@@ -4,6 +4,7 @@
 #include "controls/dialogs/project_info.h"
 #include "core/environment/placeholders.h"
 #include "core/formats/archive_inspection.h"
+#include "controls/i18n/form_language.h"
 #include "core/i18n/language_source.h"
 #include "core/util/file_utils.h"
 #include "core/util/files_ext.h"
@@ -113,6 +114,9 @@ void TZuFileDialog::TakeResult(QFileDialog *d) {
 }
 
 bool TZuFileDialog::ExecutePlain(QWidget *parent) {
+    // Qt's own widgets of the dialog speak the dialog's language too.
+    if (lngSource_)
+        UseQtTranslation(lngSource_->Language());
     QFileDialog d(parent);
     Configure(&d);
     emit OnShow();
@@ -133,6 +137,8 @@ bool TZuFileDialog::Execute(QWidget *parent) {
     form.setSizeGripEnabled(true);
     form_ = &form;
 
+    if (lngSource_)
+        UseQtTranslation(lngSource_->Language());
     auto *fd = new QFileDialog(&form);
     fd->setObjectName(QStringLiteral("FileDialog"));
     fd->setWindowFlags(Qt::Widget);

@@ -28,8 +28,13 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QListView>
+#include <QPushButton>
+#include <QLabel>
+#include <QLibraryInfo>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ctest;
 
@@ -47,6 +52,7 @@ protected:
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
         SetLanguageApplier(nullptr);
+        UseQtTranslation(QStringLiteral("english")); // Qt's own texts as the other tests expect them
     }
     void UseLanguage(const QString &language) {
         ClearLanguageListCache();
@@ -492,6 +498,47 @@ TEST_F(FileDialogTest, OldStyleOptionShowsThePlainDialog) {
     EXPECT_TRUE(plain);
     EXPECT_FALSE(panel);
     EXPECT_TRUE(TessarineFolders().isEmpty());
+}
+
+// Qt's own widgets inside the dialog (labels, buttons) follow the
+// dialog's language, and English again after it.
+TEST_F(FileDialogTest, TheEmbeddedFileDialogSpeaksTheDialogsLanguage) {
+    const QString qm = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_he.qm");
+    if (!QFile::exists(qm))
+        GTEST_SKIP() << "Qt's Hebrew translation is not installed";
+    const auto hebrewLetters = [](const QString &text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'\u05D0' && c <= u'\u05EA'; });
+    };
+    for (const char *language : {"hebrew", "english"}) {
+        SCOPED_TRACE(language);
+        UseLanguage(QLatin1String(language));
+        for (const bool plain : {false, true}) {
+            TZuOpenDialog d;
+            if (plain)
+                d.SetOptions(ofOldStyleDialog);
+            QStringList texts;
+            Later({[&] {
+                QWidget *w = QApplication::activeModalWidget();
+                auto *fd = w ? (qobject_cast<QFileDialog *>(w) ? qobject_cast<QFileDialog *>(w)
+                                                               : w->findChild<QFileDialog *>())
+                             : nullptr;
+                if (fd) {
+                    for (const char *name : {"fileNameLabel", "fileTypeLabel", "lookInLabel"})
+                        if (auto *label = fd->findChild<QLabel *>(QLatin1String(name)))
+                            texts << label->text();
+                    for (QPushButton *b : fd->findChildren<QPushButton *>())
+                        texts << b->text();
+                }
+                if (w)
+                    static_cast<QDialog *>(w)->reject();
+            }});
+            d.Execute();
+            ASSERT_GE(texts.size(), 4) << plain;
+            for (const QString &t : std::as_const(texts))
+                EXPECT_EQ(hebrewLetters(t), QLatin1String(language) == QLatin1String("hebrew"))
+                    << plain << " " << t.toStdString();
+        }
+    }
 }
 
 TEST_F(FileDialogTest, HebrewMirrorsThePanel) {

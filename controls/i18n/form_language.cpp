@@ -1,8 +1,13 @@
 #include "controls/i18n/form_language.h"
 
 #include "controls/dialogs/lng_message_form.h"
+#include "core/diagnostics/debug_log.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,6 +21,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
+
+#include <memory>
 
 namespace {
 
@@ -139,6 +146,36 @@ void TWidgetLanguageApplier::ApplyRightToLeft(QObject *owner, bool rightToLeft) 
         return;
     w->setLayoutDirection(Qt::RightToLeft);
     MirrorControls(w, true);
+}
+
+bool UseQtTranslation(const QString &Language) {
+    static QString current;
+    static std::unique_ptr<QTranslator> translator;
+    if (Language.compare(current, Qt::CaseInsensitive) == 0)
+        return translator != nullptr;
+    current = Language;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator.get());
+        translator.reset();
+    }
+    // The settings name a language in English words; Qt names it the same.
+    QLocale::Language language = QLocale::AnyLanguage;
+    for (int l = QLocale::C + 1; l <= QLocale::LastLanguage; ++l)
+        if (QLocale::languageToString(QLocale::Language(l)).compare(Language, Qt::CaseInsensitive) == 0) {
+            language = QLocale::Language(l);
+            break;
+        }
+    if (language == QLocale::AnyLanguage || language == QLocale::English)
+        return false;
+    auto candidate = std::make_unique<QTranslator>();
+    if (!candidate->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        DebugLog(QStringLiteral("No Qt translation for %1").arg(Language));
+        return false;
+    }
+    translator = std::move(candidate);
+    QCoreApplication::installTranslator(translator.get());
+    return true;
 }
 
 void InstallWidgetLanguageSupport() {

@@ -19,6 +19,13 @@ public:
 // start-up after the application object exists.
 void InstallWidgetLanguageSupport();
 
+// Qt's own texts of its widgets (the file dialog's labels, buttons and
+// columns) in Language, a language name as the settings have it
+// ("hebrew"): Qt's translation of that language is installed for the
+// application in place of the one before; none for English or a language
+// Qt has no translation of. True when one is installed.
+bool UseQtTranslation(const QString &Language);
+
 // Right-to-left layout of a container: children placed by hand are flipped
 // within the container's width (containers with a layout are mirrored by Qt
 // itself); tool bars and widgets with the property "keepLeftToRight" keep
