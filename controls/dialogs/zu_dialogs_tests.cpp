@@ -227,8 +227,11 @@ QStringList SandboxFiles() {
     QStringList files;
     QDirIterator it(root.absolutePath(), QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
+    // Qt's file dialog keeps its own state there when the first one closes,
+    // whichever test that is: not a file the archive wrote.
     while (it.hasNext())
-        files << root.relativeFilePath(it.next());
+        if (const QString f = root.relativeFilePath(it.next()); !f.endsWith(QLatin1String("/QtProject.conf")))
+            files << f;
     files.sort();
     return files;
 }

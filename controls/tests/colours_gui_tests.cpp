@@ -101,7 +101,7 @@ TEST_F(ColoursOnScreen, ColourButtonPipetteAndDialogEndToEnd) {
     ClickAt(parts["sbtColorPick"].center());
     vtest::XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(Desktop().x()),
                     QString::number(Desktop().y())});
-    QThread::msleep(300); // a few of the pipette's ticks
+    QThread::msleep(vtest::ScaledWaitMs(300)); // a few of the pipette's ticks
     ClickAt(Desktop());
     EXPECT_EQ(app.WaitLine(QStringLiteral("select")), (QStringList{"select", "#FF12AB34", "1"}))
         << app.Transcript().toStdString();
@@ -236,14 +236,27 @@ TEST_F(ColoursOnScreen, DialogInEnglishAndHebrewWithItsPipette) {
         // ImageMagick reads the old colour's swatch in a shot of the whole screen.
         ASSERT_FALSE(vtest::Screenshot(QStringLiteral("root"), shotName + "-screen").isNull());
         const QPoint old = parts["XShapeOld"].center();
+        const QString screen = QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/") +
+                               QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + "/" +
+                               shotName + "-screen.png";
         const auto r = vtest::RunTool(
             QStringLiteral("convert"),
-            {QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/") +
-                 QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + "/" + shotName + "-screen.png",
-             QStringLiteral("-format"), QStringLiteral("%[hex:p{%1,%2}]").arg(old.x()).arg(old.y()),
+            {screen, QStringLiteral("-format"), QStringLiteral("%[hex:p{%1,%2}]").arg(old.x()).arg(old.y()),
              QStringLiteral("info:")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.trimmed().startsWith("C0392B")) << r.out.toStdString();
+        // The pipette button shows its picture: dark ink inside its square,
+        // not only the dialog's face.
+        const QRect pipette = parts["sbtColorPick"];
+        ASSERT_TRUE(pipette.isValid());
+        const auto ink = vtest::RunTool(
+            QStringLiteral("convert"),
+            {screen, QStringLiteral("-crop"),
+             QStringLiteral("%1x%2+%3+%4").arg(pipette.width()).arg(pipette.height()).arg(pipette.x()).arg(pipette.y()),
+             QStringLiteral("+repage"), QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-format"),
+             QStringLiteral("%[fx:minima]"), QStringLiteral("info:")});
+        ASSERT_EQ(ink.exitCode, 0) << ink.err.toStdString();
+        EXPECT_LT(ink.out.trimmed().toDouble(), 0.4) << ink.out.toStdString();
         // Hebrew mirrors the form: the wheel moves right of the buttons.
         const bool wheelRight = parts["ColorWheel"].center().x() > parts["btOK"].center().x();
         EXPECT_EQ(wheelRight, QLatin1String(language) == QLatin1String("hebrew"));
@@ -252,7 +265,7 @@ TEST_F(ColoursOnScreen, DialogInEnglishAndHebrewWithItsPipette) {
         ClickAt(parts["sbtColorPick"].center());
         vtest::XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(Desktop().x()),
                         QString::number(Desktop().y())});
-        QThread::msleep(300);
+        QThread::msleep(vtest::ScaledWaitMs(300));
         ClickAt(Desktop());
         app.Send({QStringLiteral("state")});
         EXPECT_EQ(app.WaitLine(QStringLiteral("state")), (QStringList{"state", "12AB34"}))

@@ -134,7 +134,18 @@ TEST(SliderOnScreen, OpensInsideTheRightEdgeAndADragIsOneGesture) {
     const QString popup = app.WaitWindow(QStringLiteral("slider"));
     ASSERT_FALSE(popup.isEmpty()) << app.Transcript().toStdString();
     EXPECT_EQ(at.value(1).toInt(), ScreenWidth() - 116);
-    vtest::Screenshot(popup, QStringLiteral("slider-popup"));
+    // The handle shows: a dark upright edge, where the track alone is a
+    // single dark row.
+    const QImage shot = vtest::Screenshot(popup, QStringLiteral("slider-popup"));
+    ASSERT_FALSE(shot.isNull());
+    int tallest = 0;
+    for (int x = 0; x < shot.width(); ++x) {
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            dark += qGray(shot.pixel(x, y)) < 90;
+        tallest = std::max(tallest, dark);
+    }
+    EXPECT_GE(tallest, 8);
     vtest::MouseMove(popup, 12, 8);
     vtest::MouseDown();
     for (int x : {30, 55, 80})
@@ -283,14 +294,26 @@ TEST_F(DemoOnScreen, OpenDialogShowsProjectsAndStepsTheirThumbnails) {
             do { // the folder is read on a thread of the file system model
                 app.Send({QStringLiteral("item"), name});
                 item = Geometry(app, QStringLiteral("item"));
-            } while (item.isEmpty() && t.elapsed() < 15000 && (QThread::msleep(150), true));
+            } while (item.isEmpty() && t.elapsed() < vtest::ScaledWaitMs(15000) && (QThread::msleep(150), true));
             if (item.isEmpty())
                 return p;
             vtest::Click(window, item.left() + 20, item.center().y());
             do {
                 QThread::msleep(150);
                 p = state();
-            } while (!p.next && t.elapsed() < 15000);
+            } while (!p.next && t.elapsed() < vtest::ScaledWaitMs(15000));
+            return p;
+        };
+        // The panel once a click on one of its buttons shows Page: the click
+        // reaches the program in its own time on a busy machine.
+        const auto stateAtPage = [&](int page) {
+            QElapsedTimer t;
+            t.start();
+            Panel p = state();
+            while (p.page != page && t.elapsed() < vtest::ScaledWaitMs(5000)) {
+                QThread::msleep(50);
+                p = state();
+            }
             return p;
         };
         vtest::Activate(window);
@@ -320,14 +343,14 @@ TEST_F(DemoOnScreen, OpenDialogShowsProjectsAndStepsTheirThumbnails) {
             // Step forward to the last page, then one back.
             for (int page = 1; page < project.thumbnails; ++page) {
                 vtest::Click(window, p.nextButton.center().x(), p.nextButton.center().y());
-                p = state();
+                p = stateAtPage(page);
                 EXPECT_EQ(p.page, page);
                 EXPECT_TRUE(p.prev);
                 EXPECT_EQ(p.next, page + 1 < project.thumbnails);
             }
             vtest::Screenshot(window, QStringLiteral("open-%1-last-%2").arg(base, QLatin1String(language)));
             vtest::Click(window, p.prevButton.center().x(), p.prevButton.center().y());
-            EXPECT_EQ(state().page, project.thumbnails - 2);
+            EXPECT_EQ(stateAtPage(project.thumbnails - 2).page, project.thumbnails - 2);
             EXPECT_EQ(Tessarine().size(), 1);
         }
 

@@ -112,7 +112,7 @@ TEST_P(ElementsOnScreen, ClipboardSpeaksRtfWithOtherPrograms) {
     XclipIn(QStringLiteral("text/rtf"), foreign);
     // Until xclip owns the clipboard.
     QByteArray served;
-    for (int i = 0; i < 50 && (served = XclipOut(QStringLiteral("text/rtf")).out) != foreign; ++i)
+    for (int i = 0; i < vtest::ScaledWaitMs(50) && (served = XclipOut(QStringLiteral("text/rtf")).out) != foreign; ++i)
         QThread::msleep(100);
     ASSERT_EQ(served, foreign);
     app_->Send({QStringLiteral("paste")});

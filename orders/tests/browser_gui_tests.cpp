@@ -83,9 +83,9 @@ TEST_F(BrowserOnScreen, LinksAndPopUpInEnglishAndHebrew) {
         if (w.isEmpty())
             GTEST_SKIP() << "the web engine did not start here: " << app->Transcript().toStdString();
         // The page is drawn once the server saw its request.
-        for (int i = 0; i < 100 && !ServerLog().contains("start.html"); ++i)
+        for (int i = 0; i < vtest::ScaledWaitMs(100) && !ServerLog().contains("start.html"); ++i)
             QThread::msleep(100);
-        QThread::msleep(1500);
+        QThread::msleep(vtest::ScaledWaitMs(1500));
         vtest::SyncDisplay();
         EXPECT_FALSE(vtest::Screenshot(w, QStringLiteral("browser-") + language).isNull());
         // The page sits below the tool bar (36 px) in the client area.

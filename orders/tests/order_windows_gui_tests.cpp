@@ -39,7 +39,7 @@ protected:
             return {};
         if (progress) {
             app->Send({QStringLiteral("progress"), QStringLiteral("42"), QStringLiteral("135")});
-            QThread::msleep(300);
+            QThread::msleep(vtest::ScaledWaitMs(300));
             vtest::SyncDisplay();
         }
         const QImage image = vtest::Screenshot(w, shot);

@@ -8,7 +8,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -96,7 +99,7 @@ private:
         // The server writes its display number once it accepts clients.
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
-        const QDeadlineTimer deadline(20000);
+        const QDeadlineTimer deadline(ScaledWaitMs(20000));
         while (server_ > 0 && !deadline.hasExpired()) {
             if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0)
                 break;
@@ -117,13 +120,14 @@ private:
         wm_ = Spawn({"openbox", "--sm-disable"}, env, -1);
         // The window manager is there once it lists what it supports on the
         // root window (it announces itself a moment before that).
-        for (int i = 0; i < 200; ++i) {
+        const QDeadlineTimer wmDeadline(ScaledWaitMs(20000));
+        while (!wmDeadline.hasExpired()) {
             QProcess xprop;
             QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
             pe.insert(QStringLiteral("DISPLAY"), display);
             xprop.setProcessEnvironment(pe);
             xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
-            xprop.waitForFinished(5000);
+            xprop.waitForFinished(ScaledWaitMs(5000));
             if (xprop.readAllStandardOutput().contains("_NET_ACTIVE_WINDOW")) {
                 display_ = display;
                 return;
@@ -146,7 +150,7 @@ QProcessEnvironment DisplayEnvironment() {
 }
 
 ToolResult RunOnDisplay(const QString &program, const QStringList &args, int timeoutMs = 30000) {
-    return RunToolIn(DisplayEnvironment(), program, args, timeoutMs);
+    return RunToolIn(DisplayEnvironment(), program, args, ScaledWaitMs(timeoutMs));
 }
 
 QString ScreenshotFolder() {
@@ -194,7 +198,7 @@ bool TGuiDriver::Start(const QStringList &arguments) {
     env.remove(QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"));
     process_->setProcessEnvironment(env);
     process_->start(program_, arguments);
-    return process_->waitForStarted(10000);
+    return process_->waitForStarted(ScaledWaitMs(10000));
 }
 
 void TGuiDriver::ReadAvailable() {
@@ -209,8 +213,24 @@ void TGuiDriver::ReadAvailable() {
     }
 }
 
+double WaitScale() {
+    const int cores = std::max(1, QThread::idealThreadCount());
+    double load = 0;
+    if (::getloadavg(&load, 1) != 1)
+        load = 0;
+    const double scale = std::max(1.0, 4.0 / cores) * std::max(1.0, load / cores);
+    return std::min(scale, 10.0);
+}
+
+int ScaledWaitMs(int ms) {
+    return static_cast<int>(std::min<double>(ms * WaitScale(), std::numeric_limits<int>::max() / 2));
+}
+
 QStringList TGuiDriver::WaitLine(const QString &first, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
+    return WaitLineUntil(first, QDeadlineTimer(ScaledWaitMs(timeoutMs)));
+}
+
+QStringList TGuiDriver::WaitLineUntil(const QString &first, const QDeadlineTimer &deadline) {
     for (;;) {
         ReadAvailable();
         for (; taken_ < lines_.size(); ++taken_) {
@@ -233,9 +253,9 @@ QStringList TGuiDriver::WaitLine(const QString &first, int timeoutMs) {
 }
 
 QString TGuiDriver::WaitWindow(const QString &name, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(ScaledWaitMs(timeoutMs));
     for (;;) {
-        const QStringList fields = WaitLine(QStringLiteral("window"), static_cast<int>(deadline.remainingTime()));
+        const QStringList fields = WaitLineUntil(QStringLiteral("window"), deadline);
         if (fields.isEmpty())
             return {};
         if (fields.value(1) == name)
@@ -246,7 +266,7 @@ QString TGuiDriver::WaitWindow(const QString &name, int timeoutMs) {
 void TGuiDriver::Send(const QStringList &fields) {
     if (process_ && process_->state() == QProcess::Running) {
         process_->write((fields.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
-        process_->waitForBytesWritten(5000);
+        process_->waitForBytesWritten(ScaledWaitMs(5000));
     }
 }
 
@@ -257,7 +277,7 @@ int TGuiDriver::Finish(int timeoutMs) {
         Send({QStringLiteral("quit")});
         process_->closeWriteChannel();
     }
-    if (!process_->waitForFinished(timeoutMs)) {
+    if (!process_->waitForFinished(ScaledWaitMs(timeoutMs))) {
         process_->kill();
         process_->waitForFinished();
         ReadAvailable();
@@ -344,7 +364,7 @@ void SyncDisplay() {
     // xdotool answers after the server processed its request; the window
     // manager's own reactions get a moment more.
     XDoTool({QStringLiteral("getmouselocation")});
-    QThread::msleep(100);
+    QThread::msleep(ScaledWaitMs(100));
 }
 
 bool Activate(const QString &window) {

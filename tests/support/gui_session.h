@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
@@ -52,6 +53,14 @@ bool HaveGuiTools();
 // The driver program of a suite, built beside the test executable.
 QString GuiDriverPath(const QString &module);
 
+// How much longer than on an idle machine of four cores a wait on another
+// process may take here: more for fewer cores and for a busy machine (the
+// load per core), from 1 up to 10. The driver's waits and the display's
+// start stretch by it, so that a deadline means "it is not coming", not
+// "the machine is slow"; tests that wait themselves scale with it too.
+double WaitScale();
+int ScaledWaitMs(int ms);
+
 // One run of a driver program on the test display.
 class TGuiDriver {
 public:
@@ -64,7 +73,8 @@ public:
     // Started with the scene name and its arguments.
     bool Start(const QStringList &arguments);
     // The next line (after those already taken) whose first field is First;
-    // its fields, or empty after the time-out or the driver's end.
+    // its fields, or empty after the time-out or the driver's end. Every
+    // time-out here is stretched by WaitScale.
     QStringList WaitLine(const QString &first, int timeoutMs = 30000);
     // The X window id of a window the driver reported as shown.
     QString WaitWindow(const QString &name, int timeoutMs = 30000);
@@ -78,6 +88,7 @@ public:
 
 private:
     void ReadAvailable();
+    QStringList WaitLineUntil(const QString &first, const QDeadlineTimer &deadline);
 
     QString program_;
     QProcessEnvironment env_;

@@ -58,7 +58,7 @@ TEST_F(SplashOnScreen, SplashOfStartUpIgnoresClicks) {
     ASSERT_TRUE(vtest::Click(window, kLanguageArea.x(), kLanguageArea.y()));
     ASSERT_TRUE(vtest::Click(window, kPicture.x(), kPicture.y()));
     vtest::SyncDisplay();
-    QThread::msleep(300);
+    QThread::msleep(vtest::ScaledWaitMs(300));
     app->Send({QStringLiteral("state")});
     EXPECT_EQ(app->WaitLine(QStringLiteral("state")), (QStringList{"state", "1"}))
         << app->Transcript().toStdString();
