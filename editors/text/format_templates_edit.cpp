@@ -285,24 +285,9 @@ TfrmFormatTemplatesEdit::TfrmFormatTemplatesEdit(QWidget *parent)
                 ui_->VST->viewport()->update();
                 UpdateButtons();
             });
-    connect(ui_->VST, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.column() >= colBold && index.column() <= colUnderline)
-            model_->ToggleStyle(index.row(), index.column());
-        else if (index.column() == colColor)
-            ChooseColor(index);
-        else if (index.column() == colAlignment) {
-            QMenu menu(this);
-            const char *names[] = {"pmnuAlignmentLeft", "pmnuAlignmentCenter", "pmnuAlignmentRight", "pmnuAlignmentJustify"};
-            const QStringList captions = lng_->GetTextW(QStringLiteral("TxtAlignments")).split(QLatin1Char(';'));
-            for (int i = 0; i < 4; ++i) {
-                QAction *a = menu.addAction(captions.value(i));
-                a->setObjectName(QLatin1String(names[i]));
-                a->setData(i);
-            }
-            if (QAction *chosen = menu.exec(ui_->VST->viewport()->mapToGlobal(ui_->VST->visualRect(index).bottomLeft())))
-                model_->setData(index, chosen->data(), Qt::EditRole);
-        }
-    });
+    connect(ui_->VST, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) { ActivateCell(index); });
+    // The keys that edit a text cell open the other cells too.
+    ui_->VST->installEventFilter(this);
 
     lng_ = new TLanguageSource(this);
     lng_->setObjectName(QStringLiteral("LNGSource"));
@@ -403,6 +388,44 @@ void TfrmFormatTemplatesEdit::btOKClick() {
         return;
     }
     accept();
+}
+
+bool TfrmFormatTemplatesEdit::ActivateCell(const QModelIndex &index) {
+    if (!index.isValid())
+        return false;
+    if (index.column() >= colBold && index.column() <= colUnderline)
+        model_->ToggleStyle(index.row(), index.column());
+    else if (index.column() == colColor)
+        ChooseColor(index);
+    else if (index.column() == colAlignment)
+        ChooseAlignment(index);
+    else
+        return false;
+    return true;
+}
+
+void TfrmFormatTemplatesEdit::ChooseAlignment(const QModelIndex &index) {
+    QMenu menu(this);
+    const char *names[] = {"pmnuAlignmentLeft", "pmnuAlignmentCenter", "pmnuAlignmentRight", "pmnuAlignmentJustify"};
+    const QStringList captions = lng_->GetTextW(QStringLiteral("TxtAlignments")).split(QLatin1Char(';'));
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = menu.addAction(captions.value(i));
+        a->setObjectName(QLatin1String(names[i]));
+        a->setData(i);
+    }
+    if (QAction *chosen = menu.exec(ui_->VST->viewport()->mapToGlobal(ui_->VST->visualRect(index).bottomLeft())))
+        model_->setData(index, chosen->data(), Qt::EditRole);
+}
+
+bool TfrmFormatTemplatesEdit::eventFilter(QObject *watched, QEvent *event) {
+    // An open inline editor takes its own keys: they never reach the view.
+    if (watched == ui_->VST && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            ActivateCell(ui_->VST->currentIndex()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmFormatTemplatesEdit::keyPressEvent(QKeyEvent *event) {

@@ -82,12 +82,19 @@ public slots:
     void btDeleteClick();
     void btOKClick();
 
+    // What a double click on a cell does, F2 and Enter too for the cells
+    // without an inline editor: a style bit toggles, the colour pop-up or
+    // the alignment menu opens. False for the other cells.
+    bool ActivateCell(const QModelIndex &index);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void UpdateButtons();
     void ChooseColor(const QModelIndex &index);
+    void ChooseAlignment(const QModelIndex &index);
 
     std::unique_ptr<Ui::TfrmFormatTemplatesEdit> ui_;
     TLanguageSource *lng_ = nullptr;

@@ -3,6 +3,10 @@
 #include "core/environment/settings.h"
 #include "core/environment/tests/settings_files_test.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,9 +55,34 @@ TEST_F(FormatTemplatesEdit, EditsAndOkWriteEntriesWithoutThePrefix) {
     TfrmFormatTemplatesEdit d;
     d.LoadTemplates();
     TFormatTemplatesModel *m = d.Model();
-    // Double clicks on 4-6 toggle the style bits.
+    // Double clicks on 4-6 toggle the style bits, and so do F2 and Enter.
     emit d.VST()->doubleClicked(m->index(0, 5));
     EXPECT_EQ(m->Templates[0].Style, 3);
+    d.VST()->setCurrentIndex(m->index(0, 6));
+    for (const int key : {int(Qt::Key_F2), int(Qt::Key_Return)}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(d.VST(), &press);
+    }
+    EXPECT_EQ(m->Templates[0].Style, 3); // toggled on and off again
+    // The alignment cell opens its menu from the keyboard.
+    d.VST()->setCurrentIndex(m->index(1, 8));
+    const int before = m->Templates[1].Alignment;
+    const int pick = (before + 1) % 4;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            opened = true;
+            // Chosen as a user chooses: the item current, then Enter.
+            menu->setActiveAction(menu->actions().value(pick));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &enter);
+        }
+    });
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(d.VST(), &f2);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(m->Templates[1].Alignment, pick);
+    m->setData(m->index(1, 8), before, Qt::EditRole);
     EXPECT_FALSE(m->setData(m->index(0, 1), QStringLiteral("a;b"), Qt::EditRole));
     EXPECT_TRUE(m->setData(m->index(2, 3), QStringLiteral("x"), Qt::EditRole));
     EXPECT_EQ(m->Templates[2].Size, 12);
