@@ -8,6 +8,7 @@
 #include "graphics/richtext/rtf_io.h"
 #include "ui_text_database_panel.h"
 
+#include <QApplication>
 #include <QTextEdit>
 
 TfmTextDatabase::TfmTextDatabase(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::TfmTextDatabase>()) {
@@ -43,6 +44,25 @@ void TfmTextDatabase::SetDatabase(TTextDatabase *Database, QTextEdit *Editor) {
         connect(ui_->VST->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TfmTextDatabase::SelectionChanged);
     SelectionChanged();
+}
+
+bool TfmTextDatabase::SetupDatabase(TTextDatabase *Database, QTextEdit *Editor, const QString &OwnCaption) {
+    QString error;
+    bool ok = false;
+    if (Database) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ok = Database->SetupFromFolders(OwnCaption, &error);
+        QApplication::restoreOverrideCursor();
+    }
+    if (!ok) {
+        DebugLog(QStringLiteral("Text database: the panel is hidden: ") + error);
+        SetDatabase(nullptr, Editor);
+        hide();
+        return false;
+    }
+    SetDatabase(Database, Editor);
+    show();
+    return true;
 }
 
 QStandardItem *TfmTextDatabase::SelectedNode() const {

@@ -26,6 +26,11 @@ public:
 
     // The database shown (not owned) and the editor texts go into.
     void SetDatabase(TTextDatabase *Database, QTextEdit *Editor);
+    // Builds Database from the installation's and the user's tables (an
+    // hourglass meanwhile) and shows it. Any failure hides the whole panel
+    // with a line in the debug log: the editor works without it. True when
+    // the panel shows.
+    bool SetupDatabase(TTextDatabase *Database, QTextEdit *Editor, const QString &OwnCaption);
     TTextDatabase *Database() const { return db_; }
 
     QStandardItem *SelectedNode() const;

@@ -1,6 +1,8 @@
 #include "editors/text/text_database_panel.h"
 
 #include "core/formats/container_io.h"
+#include "platform/dbf/dbf_table.h"
+#include "core/environment/placeholders.h"
 #include "core/i18n/message_dlg.h"
 #include "editors/text/text_database.h"
 #include "editors/text/text_save.h"
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -118,6 +121,41 @@ TEST_F(TextDatabasePanel, SavingAsksForATitleAndShowsTheText) {
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_FALSE(panel.SaveToDatabase("{\\rtf1 x}"));
     EXPECT_EQ(db.UserNode()->rowCount(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The panel built from the folders: shown when the tables open, hidden
+// (never half-filled) when the user's own table does not.
+TEST(TextDatabasePanelSetup, AFailingTableHidesThePanel) {
+    QTemporaryDir dir;
+    const auto path = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
+    for (const char *folder : {"common", "wtmp", "data", "lib"})
+        QDir().mkpath(path(folder));
+    RegisterVirtualPath(QStringLiteral("common"), path("common"), 0);
+    RegisterVirtualPath(QStringLiteral("wtmp"), path("wtmp"), 0);
+    RegisterVirtualPath(QStringLiteral("_data"), path("data"), 0);
+    RegisterVirtualPath(QStringLiteral("libroot"), path("lib"), 0);
+    TDbfTable::CreateNew(path("data/mytext.dbf"), OwnTextsFields()).Save();
+    QWidget window;
+    auto *panel = new TfmTextDatabase(&window);
+    QTextEdit editor;
+    TTextDatabase db;
+    window.show();
+    EXPECT_TRUE(panel->SetupDatabase(&db, &editor, QStringLiteral("My texts")));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->Database(), &db);
+
+    vtest::WriteFileBytes(path("data/mytext.dbf"), "not a table");
+    TTextDatabase broken;
+    EXPECT_FALSE(panel->SetupDatabase(&broken, &editor, QStringLiteral("My texts")));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->Database(), nullptr);
+    EXPECT_EQ(panel->VST()->model(), nullptr);
+    for (const char *name : {"common", "wtmp", "_data", "libroot"})
+        RegisterVirtualPath(QLatin1String(name), QString(), 0);
 }
 
 } // namespace
