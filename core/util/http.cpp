@@ -27,8 +27,16 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user) {
     return (*static_cast<Sink *>(user))(data, n) ? n : 0;
 }
 
-// One GET; the body goes to the sink. Returns false on any failure.
-bool Get(const QString &url, const Sink &sink, QByteArray *contentType) {
+using Abort = std::function<bool()>;
+
+int AbortProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const Abort &aborted = *static_cast<const Abort *>(user);
+    return aborted() ? 1 : 0;
+}
+
+// One GET; the body goes to the sink. Returns false on any failure, and
+// when Aborted (if set) turns true.
+bool Get(const QString &url, const Sink &sink, QByteArray *contentType, const Abort *aborted = nullptr) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL *curl = curl_easy_init();
@@ -50,6 +58,12 @@ bool Get(const QString &url, const Sink &sink, QByteArray *contentType) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    if (aborted && *aborted) {
+        // Called at least once a second while the server is silent.
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, aborted);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     const CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OK && contentType) {
         char *type = nullptr;
@@ -83,8 +97,9 @@ QString DecodeBody(const QByteArray &body, const QByteArray &contentType) {
 
 } // namespace
 
-bool HttpGetText(const QString &URL, QString &Text, bool Hourglass) {
-    WaitCursor cursor(Hourglass);
+namespace {
+
+bool GetText(const QString &URL, QString &Text, const Abort *aborted) {
     // Answers of the lab's servers are short; a runaway body is cut off.
     constexpr qsizetype limit = 64 * 1024 * 1024;
     QByteArray body;
@@ -94,11 +109,22 @@ bool HttpGetText(const QString &URL, QString &Text, bool Hourglass) {
             return false;
         body.append(data, static_cast<qsizetype>(n));
         return true;
-    }, &contentType);
+    }, &contentType, aborted);
     if (!ok)
         return false;
     Text = DecodeBody(body, contentType);
     return !Text.isEmpty();
+}
+
+} // namespace
+
+bool HttpGetText(const QString &URL, QString &Text, bool Hourglass) {
+    WaitCursor cursor(Hourglass);
+    return GetText(URL, Text, nullptr);
+}
+
+bool HttpGetText(const QString &URL, QString &Text, const std::function<bool()> &Aborted) {
+    return GetText(URL, Text, &Aborted);
 }
 
 bool HttpGetFile(const QString &URL, const QString &FileName, bool Hourglass) {

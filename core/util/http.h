@@ -6,10 +6,16 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Text is the body (decoded by the answer's charset, else UTF-8 when valid,
 // else the ANSI code page); true when it is not empty. With Hourglass the
 // wait cursor shows during the request.
 bool HttpGetText(const QString &URL, QString &Text, bool Hourglass);
+// The same, given up (false) soon after Aborted turns true, also while the
+// server keeps its answer back; for requests of a worker thread that can be
+// cancelled.
+bool HttpGetText(const QString &URL, QString &Text, const std::function<bool()> &Aborted);
 // Stores the body in FileName; true when the file is not empty. The file is
 // replaced only by a complete answer: a failed request leaves it as it was.
 // A file that cannot be created raises EFCreateError.

@@ -4,7 +4,7 @@ downloads, and the web server that takes the transfer notification.
 
   lab.py --root DIR [--ftp-port N] [--http-port N] [--user U --password P]
          [--log FILE] [--drop-after N] [--drops K] [--size-offset N]
-         [--stall SECONDS] [--notify-answer TEXT]
+         [--stall SECONDS] [--notify-answer TEXT] [--notify-delay SECONDS]
          [--update-version V] [--installer NAME] [--update-key PEM]
          [--update-answer TEXT] [--no-update-info] [--price-ids IDS]
          [--price-version V] [--price-answer TEXT]
@@ -15,7 +15,8 @@ tests: --drop-after N cuts the control and data connections after N bytes
 of a transfer (the first K transfers, default 1), --size-offset adds N to
 every SIZE answer, --stall holds the first transfer that is not cut for
 that many seconds,
---notify-answer replaces the "ok" of a good notification, --update-answer
+--notify-answer replaces the "ok" of a good notification, --notify-delay
+holds that answer back so many seconds, --update-answer
 and --price-answer replace the update and price-list answers as they stand.
 
 Updates: with --update-version the lab offers that version; its installer
@@ -171,7 +172,12 @@ class LabHttpHandler(BaseHTTPRequestHandler):
             path = os.path.join(args.root, name)
             arrived = size.isdigit() and os.path.isfile(path) and os.path.getsize(path) == int(size)
         log("NOTIFY %s %s %s" % (name, size, "ok" if arrived else "error"))
-        self.answer(args.notify_answer if arrived else "error")
+        if arrived and args.notify_delay:
+            time.sleep(args.notify_delay)
+        try:
+            self.answer(args.notify_answer if arrived else "error")
+        except (BrokenPipeError, ConnectionResetError):
+            log("NOTIFY %s given up by the client" % name)
 
     def update(self, kind):
         log("UPDATE %s" % kind)
@@ -255,6 +261,7 @@ def main():
     p.add_argument("--size-offset", type=int, default=0)
     p.add_argument("--stall", type=float, default=0)
     p.add_argument("--notify-answer", default="ok")
+    p.add_argument("--notify-delay", type=float, default=0)
     p.add_argument("--update-version")
     p.add_argument("--installer", default="update.exe")
     p.add_argument("--update-key", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),

@@ -18,6 +18,10 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QDir>
+#include <QThread>
+#include <QPushButton>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +91,69 @@ TEST_F(FtpWindows, ACutUploadCompletesOnTheNextCallWithOneNotification) {
     EXPECT_EQ(vtest::ReadFileBytes(lab.RootFile(remote)), vtest::ReadFileBytes(order));
     EXPECT_EQ(lab.Log().filter(QRegularExpression(QStringLiteral("^NOTIFY \\S+ \\d+ ok"))).size(), 1);
     EXPECT_TRUE(lab.Log().contains(QStringLiteral("APPE ") + remote));
+}
+
+// The lab keeps its "ok" back while the user presses Cancel: the window
+// gives the notification up at once instead of freezing until the answer,
+// and reports the cancel the lab never contradicted.
+TEST_F(FtpWindows, CancelDuringTheLabsAnswerEndsAtOnce) {
+    DemoLab lab;
+    OTEST_START_LAB(lab, {QStringLiteral("--notify-delay"), QStringLiteral("12")});
+    UseLab(lab);
+    const QString order = Order(20000);
+    qint64 clickTook = -1, clickedAt = -1;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *w = qobject_cast<TfrmFtpUpload *>(QApplication::activeModalWidget());
+        if (!w || clickedAt >= 0 || lab.Log().filter(QStringLiteral("NOTIFY")).isEmpty())
+            return;
+        // The notification is under way: the lab sits on its answer.
+        QThread::msleep(300);
+        clickedAt = clock.elapsed();
+        QElapsedTimer click;
+        click.start();
+        w->findChild<QPushButton *>(QStringLiteral("btCancel"))->click();
+        clickTook = click.elapsed();
+    });
+    poll.start();
+    QString remote;
+    const int status = UploadFileFtp(order, false, remote, QStringLiteral("Upload"), QStringLiteral("upload"));
+    const qint64 endedAfter = clock.elapsed() - clickedAt;
+    poll.stop();
+    ASSERT_GE(clickedAt, 0) << lab.Log().join(u'\n').toStdString();
+    EXPECT_EQ(status, kFtpCancelled);
+    // Far below the lab's 12 s: the window neither froze nor waited.
+    EXPECT_LT(clickTook, 2000);
+    EXPECT_LT(endedAfter, 6000);
+}
+
+// Each section changes into its own remote folder only: the share section
+// (none set) uploads into the server's root although the order's has one.
+TEST_F(FtpWindows, OnlyASectionThatNamesARemoteFolderChangesIntoIt) {
+    DemoLab lab;
+    OTEST_START_LAB(lab);
+    UseLab(lab);
+    TZuMemIniFile *ini = ProductConfig();
+    ASSERT_TRUE(QDir().mkpath(lab.RootFile(QStringLiteral("orders"))));
+    ini->WriteString(QStringLiteral("upload"), QStringLiteral("remotedir"), QStringLiteral("orders"));
+    for (const char *key : {"server", "user", "password", "transferlink"})
+        ini->WriteString(QStringLiteral("share"), QLatin1String(key),
+                         ini->ReadString(QStringLiteral("upload"), QLatin1String(key)));
+    EXPECT_EQ(TFtpServer::FromSection(QStringLiteral("share")).RemoteDir, QString());
+    // The notification names the file at the root; the order's section
+    // checks its own folder, so only the share's upload is confirmed there.
+    const QString order = Order(3000);
+    QString remote;
+    EXPECT_EQ(UploadFileFtp(order, false, remote, {}, QStringLiteral("share")), kFtpDone);
+    EXPECT_TRUE(QFile::exists(lab.RootFile(remote)));
+    EXPECT_FALSE(QFile::exists(lab.RootFile(QStringLiteral("orders/") + remote)));
+    QFile::remove(lab.RootFile(remote));
+    UploadFileFtp(order, false, remote, {}, QStringLiteral("upload"));
+    EXPECT_TRUE(QFile::exists(lab.RootFile(QStringLiteral("orders/") + remote)));
+    EXPECT_FALSE(QFile::exists(lab.RootFile(remote)));
 }
 
 TEST_F(FtpWindows, NoTransferWithoutTheProbesError) {

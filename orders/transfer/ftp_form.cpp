@@ -83,7 +83,10 @@ void TFtpForm::ShowProgress(int percent, int secondsLeft) {
 void TFtpForm::btCancelClick() {
     if (!thread_)
         return;
-    thread_->Cancel();
+    // The window keeps answering while the thread winds down; its end
+    // closes the window with what the thread last had (the lab may have
+    // confirmed the order just before).
+    thread_->RequestCancel();
     // A thread that never started posts no end of its own.
     if (!thread_->isRunning())
         ThreadEnded();

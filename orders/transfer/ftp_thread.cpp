@@ -284,10 +284,14 @@ TFtpThread::~TFtpThread() {
 }
 
 void TFtpThread::Cancel() {
+    RequestCancel();
+    wait();
+}
+
+void TFtpThread::RequestCancel() {
     requestInterruption();
     int running = kFtpRunning;
     status_.compare_exchange_strong(running, kFtpCancelled);
-    wait();
 }
 
 void TFtpThread::run() {
@@ -349,20 +353,23 @@ void TFtpUploadThread::Execute() {
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(local - offset));
         c.Perform("Upload");
     }
-    if (status_.load() == kFtpRunning && NotifyTransfer(notifyUrl_)) {
-        int running = kFtpRunning;
-        status_.compare_exchange_strong(running, kFtpDone);
-    }
+    // A Cancel gives the notification up at once; an "ok" that came first
+    // stands, whatever was pressed since: the lab has the order.
+    if (status_.load() == kFtpRunning &&
+        NotifyTransfer(notifyUrl_, 500, [this] { return isInterruptionRequested(); }))
+        status_.store(kFtpDone);
 }
 
-bool NotifyTransfer(const QString &url, int waitMs) {
+bool NotifyTransfer(const QString &url, int waitMs, const std::function<bool()> &aborted) {
+    const auto gone = [&] { return aborted && aborted(); };
     for (int attempt = 0; attempt < 5; ++attempt) {
         QString answer;
-        if (!HttpGetText(url, answer, false))
+        if (gone() || !(aborted ? HttpGetText(url, answer, aborted) : HttpGetText(url, answer, false)))
             return false;
         if (answer.trimmed() == QLatin1String("ok"))
             return true;
-        QThread::msleep(waitMs);
+        for (int waited = 0; waited < waitMs && !gone(); waited += 20)
+            QThread::msleep(std::min(20, waitMs - waited));
     }
     return false;
 }
