@@ -246,7 +246,11 @@ void TfmDropDown::Close() {
 }
 
 void TfmDropDown::closeEvent(QCloseEvent *event) {
-    EndLoop(1);
+    // A close while the program holds the focus is the program's own: as
+    // Close(). The window system closes pop-ups when another program takes
+    // the focus: that stays a cancel.
+    const bool ours = QGuiApplication::applicationState() == Qt::ApplicationActive && QGuiApplication::focusWindow();
+    EndLoop(ours ? 1 : 2);
     QWidget::closeEvent(event);
 }
 

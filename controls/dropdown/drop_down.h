@@ -71,9 +71,9 @@ public:
     int Popup(QWidget *control, int x, int y);
     // Ends the loop as accepted once the queue gets to it.
     void PostClose();
-    // Hides the pop-up and ends its loop as accepted. Qt's close() ends it
-    // the same way; the cancels (Esc, a click outside, the application
-    // losing the focus) are the loop's own and come first.
+    // Hides the pop-up and ends its loop as accepted. Qt's close() called by
+    // the program ends it the same way; a close by the window system as
+    // another program takes the focus cancels, as Esc and a click outside do.
     void Close();
 
     int State() const { return state_; }
