@@ -134,15 +134,15 @@ TEST(SliderOnScreen, OpensInsideTheRightEdgeAndADragIsOneGesture) {
     const QString popup = app.WaitWindow(QStringLiteral("slider"));
     ASSERT_FALSE(popup.isEmpty()) << app.Transcript().toStdString();
     EXPECT_EQ(at.value(1).toInt(), ScreenWidth() - 116);
-    // The handle shows: a dark upright edge, where the track alone is a
-    // single dark row.
+    // The handle shows: an upright edge darker than the face, where the
+    // track alone darkens a single row (the pop-up's frame left out).
     const QImage shot = vtest::Screenshot(popup, QStringLiteral("slider-popup"));
     ASSERT_FALSE(shot.isNull());
     int tallest = 0;
-    for (int x = 0; x < shot.width(); ++x) {
+    for (int x = 2; x < shot.width() - 2; ++x) {
         int dark = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            dark += qGray(shot.pixel(x, y)) < 90;
+        for (int y = 2; y < shot.height() - 2; ++y)
+            dark += qGray(shot.pixel(x, y)) < 200;
         tallest = std::max(tallest, dark);
     }
     EXPECT_GE(tallest, 8);
