@@ -602,11 +602,14 @@ void TFBImageObject::SetFitToSize(bool Fit) {
 
 void TFBImageObject::MirrorImage(int Flags) {
     TFBImageProperties &p = Properties;
-    const TRect32 c = p.CropRect;
+    // Each flag mirrors on its own axis; both (3) mirror both ways.
     if (Flags & 1) {
+        const TRect32 c = p.CropRect;
         p.CornerOrder = SwapChars(p.CornerOrder, 1, 3);
         p.CropRect = {p.SourceWidth - c.Right, c.Top, p.SourceWidth - c.Left, c.Bottom};
-    } else if (Flags & 2) {
+    }
+    if (Flags & 2) {
+        const TRect32 c = p.CropRect;
         p.CornerOrder = SwapChars(p.CornerOrder, 0, 2);
         p.CropRect = {c.Left, p.SourceHeight - c.Bottom, c.Right, p.SourceHeight - c.Top};
     }

@@ -4,7 +4,11 @@
 
 #include "document/elements/tests/element_fixture.h"
 
+#include "core/environment/placeholders.h"
 #include "core/formats/image_cache_io.h"
+#include "core/i18n/language_file.h"
+#include "core/i18n/language_source.h"
+#include "core/util/ini_engine.h"
 #include "core/util/numbers.h"
 #include "document/elements/fb_objects.h"
 #include "document/elements/image_object.h"
@@ -47,7 +51,15 @@ class Pictures : public vtest::TempDirTest {
 protected:
     void SetUp() override {
         home_ = std::make_unique<ftest::HomeFolder>(Path(QStringLiteral("home")));
+        // Edits record undo steps, which live in the working folder.
+        previousWtmp_ = ExpandPath(QStringLiteral("{wtmp}"));
+        QDir().mkpath(Path(QStringLiteral("wtmp")));
+        RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), 0);
         RegisterImageObjectClass();
+    }
+    void TearDown() override {
+        RegisterVirtualPath(QStringLiteral("wtmp"),
+                            previousWtmp_.contains(u'{') ? QString() : previousWtmp_, 0);
     }
     QString Home(const QString &name) const { return Path(QStringLiteral("home/") + name); }
     QString SavePicture(const QImage &img, const QString &name) {
@@ -74,6 +86,7 @@ protected:
     }
 
     ElementDocument d_;
+    QString previousWtmp_;
     std::unique_ptr<ftest::HomeFolder> home_;
     std::vector<std::unique_ptr<TFBImageObject>> elements_;
 };
@@ -249,11 +262,21 @@ TEST_F(Pictures, TurnsAndMirrorsMoveCornerOrderAndCrop) {
     p.MirrorImage(1);
     EXPECT_EQ(p.Properties.CornerOrder, QStringLiteral("0321"));
     EXPECT_EQ(p.Properties.CropRect, (TRect32{300, 20, 590, 200}));
+    // Both flags at once: left to right and top to bottom, as the two in turn.
+    p.MirrorImage(1);
+    p.MirrorImage(3);
+    EXPECT_EQ(p.Properties.CornerOrder, QStringLiteral("2301"));
+    EXPECT_EQ(p.Properties.CropRect, (TRect32{300, 200, 590, 380}));
     // The FULL rendering follows: mirrored left to right, green is on the left.
     TFBImageObject &m = Assigned(QStringLiteral("100;150;150;100;0"), src);
     m.MirrorImage(1);
     const Bitmap32 &full = m.ImageCache->Full;
     EXPECT_TRUE(Near(full.Pixel(full.Width() / 4, full.Height() / 4) | 0xFF000000u, qRgb(0, 200, 0)));
+    // Both ways: the bottom-right yellow comes to the top left.
+    TFBImageObject &both = Assigned(QStringLiteral("100;150;150;100;0"), src);
+    both.MirrorImage(3);
+    const Bitmap32 &turned = both.ImageCache->Full;
+    EXPECT_TRUE(Near(turned.Pixel(turned.Width() / 4, turned.Height() / 4) | 0xFF000000u, qRgb(230, 230, 0)));
 }
 
 TEST_F(Pictures, QuarterTurnShowsInFullAndPaint) {
@@ -425,6 +448,25 @@ TEST_F(Pictures, EmptyAndShapePainting) {
 
 TEST_F(Pictures, HintCountsPixels) {
     const QString src = SavePicture(Quadrants(600, 400), QStringLiteral("src.jpg"));
+    // The demo edition's texts in English, for this test only.
+    QFile::remove(DefaultLanguageFileName());
+    ASSERT_TRUE(QFile::copy(vtest::SourcePath(QStringLiteral("edition/program/volumbra.lng")), DefaultLanguageFileName()));
+    {
+        TZuMemIniFile ini(Path(QStringLiteral("user.ini")));
+        ini.WriteString(QStringLiteral("common"), QStringLiteral("language"), QStringLiteral("english"));
+        ini.UpdateFile();
+    }
+    SetLanguageIniFile(Path(QStringLiteral("user.ini")));
+    ClearLanguageListCache();
+    TLanguageSource::ClearSectionCache();
+    struct Restore {
+        ~Restore() {
+            QFile::remove(DefaultLanguageFileName());
+            SetLanguageIniFile({});
+            ClearLanguageListCache();
+            TLanguageSource::ClearSectionCache();
+        }
+    } restore;
     InitFBObjectsUnit();
     TFBImageObject &p = Assigned(QStringLiteral("100;150;127;127;0"), src);
     // Both translations take the eight values.
@@ -439,8 +481,7 @@ TEST_F(Pictures, HintCountsPixels) {
         EXPECT_NO_THROW(FormatText(pattern, {127.0f, 127.0f, 600, 400, 1500, 1500, 750, 750})) << lang;
     }
     const QString hint = p.GetHintText();
-    if (hint.isEmpty() || hint.startsWith(u'$'))
-        GTEST_SKIP() << "no language file beside the tests";
+    ASSERT_FALSE(hint.isEmpty() || hint.startsWith(u'$')) << hint.toStdString();
     EXPECT_TRUE(hint.contains(QStringLiteral("127.0 x 127.0"))) << hint.toStdString();
     EXPECT_TRUE(hint.contains(QStringLiteral("600 x 400"))) << hint.toStdString();
     EXPECT_TRUE(hint.contains(QStringLiteral("1500 x 1500"))) << hint.toStdString();
