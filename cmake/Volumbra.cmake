@@ -10,6 +10,9 @@ set(VOLUMBRA_TEST_ENVIRONMENT
 # unit needs no CMake edit:
 #   *.cpp, *.h, *.ui, *.qrc         the library (outside any tests/ folder)
 #   *_tests.cpp and tests/**.cpp    the subsystem's one test executable
+#   *_edition_tests.cpp             tests that read the built demo edition, in
+#                                   an executable of their own (<name>_edition)
+#                                   so that the main one needs only the library
 #   *_benchmark.cpp                 the subsystem's benchmark executable
 #   *_fuzzer.cpp                    one libFuzzer target each
 #   *_gui_driver.cpp                the suite's GUI driver program
@@ -27,6 +30,7 @@ function(volumbra_module name)
   set(bench_src "")
   set(fuzz_src "")
   set(driver_src "")
+  set(edition_test_src "")
   foreach(f IN LISTS all_cpp all_res all_hdr)
     file(RELATIVE_PATH rel ${dir} ${f})
     if(rel MATCHES "_fuzzer\\.cpp$")
@@ -35,6 +39,8 @@ function(volumbra_module name)
       list(APPEND driver_src ${f})
     elseif(rel MATCHES "_benchmark\\.cpp$")
       list(APPEND bench_src ${f})
+    elseif(rel MATCHES "_edition_tests\\.cpp$")
+      list(APPEND edition_test_src ${f})
     elseif(rel MATCHES "_tests\\.cpp$" OR rel MATCHES "(^|/)tests/")
       list(APPEND test_src ${f})
     else()
@@ -77,6 +83,19 @@ function(volumbra_module name)
       target_precompile_headers(${name}_gui_driver PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_widgets.h)
       add_dependencies(${name}_tests ${name}_gui_driver edition)
     endif()
+  endif()
+
+  if(VOLUMBRA_TESTS AND edition_test_src)
+    add_executable(${name}_edition_tests ${edition_test_src})
+    if(ARG_WIDGETS)
+      target_link_libraries(${name}_edition_tests PRIVATE ${name} volumbra_test_main_widgets)
+    else()
+      target_link_libraries(${name}_edition_tests PRIVATE ${name} volumbra_test_main)
+    endif()
+    target_precompile_headers(${name}_edition_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_tests.h)
+    add_dependencies(${name}_edition_tests edition)
+    add_test(NAME ${name}_edition COMMAND ${name}_edition_tests)
+    set_tests_properties(${name}_edition PROPERTIES ENVIRONMENT "${VOLUMBRA_TEST_ENVIRONMENT}" TIMEOUT 1800)
   endif()
 
   if(VOLUMBRA_BENCHMARKS AND bench_src)
