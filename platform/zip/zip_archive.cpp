@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -291,6 +292,7 @@ struct WriteSource {
     zip_source_t *reader = nullptr; // the existing archive, when there is one
     std::shared_ptr<ZipStoredFixes> fixes;
     QString target;
+    bool scratch = false; // in a working folder: never flushed
     QString temp; // the new archive while it is written
     std::unique_ptr<QFile> out;
     qint64 started = 0; // the bytes up to here are being written out
@@ -318,13 +320,14 @@ struct WriteSource {
 
 // Runs Check on the finished archive while its data goes to the disk on
 // another thread, the longest wait of a large save.
-bool CheckWhileFlushing(QFile &out, const QString &temp, const ZipCommitCheck &check) {
+bool CheckWhileFlushing(QFile &out, const QString &temp, const ZipCommitCheck &check, bool flush) {
     if (!out.flush())
         return false;
     const int fd = out.handle();
     std::thread flusher;
     try {
-        flusher = std::thread([fd] { (void)::fdatasync(fd); });
+        if (flush)
+            flusher = std::thread([fd] { (void)::fdatasync(fd); });
     } catch (const std::system_error &) {
     }
     bool ok = false;
@@ -424,7 +427,7 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         }
         // The disk writes while the rest is made, so the flush at the end
         // has less to wait for.
-        if (const qint64 at = ws.out->pos(); at - ws.started >= kWriteOutStep && ws.out->flush()) {
+        if (const qint64 at = ws.out->pos(); at - ws.started >= kWriteOutStep && !ws.scratch && ws.out->flush()) {
             (void)::sync_file_range(ws.out->handle(), ws.started, at - ws.started, SYNC_FILE_RANGE_WRITE);
             ws.started = at;
         }
@@ -448,7 +451,7 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         return ws.out ? zip_int64_t(ws.out->pos() + ws.pending.size()) : -1;
     case ZIP_SOURCE_COMMIT_WRITE:
         if (!ws.out || !ws.WritePending() || (ws.fixes && !MendStoredEntries(*ws.out, *ws.fixes)) ||
-            (ws.fixes && ws.fixes->check && !CheckWhileFlushing(*ws.out, ws.temp, ws.fixes->check)) ||
+            (ws.fixes && ws.fixes->check && !CheckWhileFlushing(*ws.out, ws.temp, ws.fixes->check, !ws.scratch)) ||
             !CommitAtomicTemp(*ws.out, ws.temp, ws.target, nullptr)) {
             ws.Discard();
             ws.Fail(ZIP_ER_WRITE, EIO);
@@ -478,6 +481,7 @@ zip *OpenForWriting(const QString &fileName, int flags, const std::shared_ptr<Zi
     ws->fixes = fixes;
     zip_error_init(&ws->error);
     ws->target = AtomicTargetName(fileName);
+    ws->scratch = IsScratchPath(ws->target);
     zip_error_t error;
     zip_error_init(&error);
     const bool exists = QFileInfo::exists(ws->target);
@@ -573,14 +577,11 @@ private:
     quint32 k2_ = 0x34567890u;
 };
 
+// libdeflate's checksum folds with the processor's carry-less multiply
+// where it has one: several times zlib's speed, and every byte of a save
+// or an open passes it once or twice.
 quint32 Crc32(quint32 crc, const char *bytes, qint64 n) {
-    while (n > 0) {
-        const uInt step = uInt(std::min<qint64>(n, qint64(1) << 30));
-        crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(bytes), step));
-        bytes += step;
-        n -= step;
-    }
-    return crc;
+    return n > 0 ? quint32(libdeflate_crc32(crc, bytes, size_t(n))) : crc;
 }
 
 // Brings the extracted files in under their names at once; Written lists
