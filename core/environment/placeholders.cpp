@@ -52,6 +52,11 @@ void RegisterVirtualPath(const QString &Name, const QString &Path, quint8 Flags)
     if (Flags & vpHide)
         HideFolder(Path);
 
+    // The working folders: what is written there is not flushed to disk.
+    if (Name.compare(QLatin1String("wtmp"), Qt::CaseInsensitive) == 0 ||
+        Name.compare(QLatin1String("_tmp"), Qt::CaseInsensitive) == 0)
+        SetScratchFolder(Name.toLower(), Path);
+
     QWriteLocker lock(&g_lock);
     const QByteArray ansi = WideToAnsi(Path);
     for (TVirtualPath &e : g_paths) {
@@ -82,6 +87,13 @@ QList<TVirtualPath> VirtualPaths() {
 }
 
 void RestoreVirtualPaths(const QList<TVirtualPath> &Table) {
+    for (const QString &name : {QStringLiteral("wtmp"), QStringLiteral("_tmp")}) {
+        QString path;
+        for (const TVirtualPath &e : Table)
+            if (e.Name.compare(name, Qt::CaseInsensitive) == 0)
+                path = e.Path;
+        SetScratchFolder(name, path);
+    }
     QWriteLocker lock(&g_lock);
     g_paths = Table;
 }

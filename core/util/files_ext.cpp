@@ -224,6 +224,16 @@ bool MoveFileReplacing(const QString &Source, const QString &Dest) {
     const QByteArray from = Enc(Source), to = Enc(Dest);
     if (Source.isEmpty() || Dest.isEmpty())
         return false;
+    // A file of the working folders was never flushed: it is before it
+    // takes a name elsewhere.
+    if (IsScratchPath(Source) && !IsScratchPath(Dest)) {
+        const int fd = open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            while (fsync(fd) != 0 && errno == EINTR) {
+            }
+            close(fd);
+        }
+    }
     if (rename(from.constData(), to.constData()) == 0)
         return true;
     if (errno == EXDEV) {

@@ -229,21 +229,108 @@ void TFBImageObject::FreeCachedPicture() {
 // ---------------------------------------------------------------------------
 // Building the renderings
 
+namespace {
+
+// The picture file of an element: the edited one when there is one.
+QString PictureFile(const QString &Edited, const QString &Original) {
+    return !Edited.isEmpty() && QFile::exists(Edited) ? Edited : Original;
+}
+
+void LogNoPicture(const QString &File) {
+    DebugLog(QStringLiteral("LoadRawBitmap: FRawBitmap = nil; File: %1, Exists: %2, GBmp: %3")
+                 .arg(File, QFile::exists(File) ? QStringLiteral("True") : QStringLiteral("False"),
+                      QStringLiteral("nil")));
+}
+
+} // namespace
+
 bool TFBImageObject::LoadRawBitmap(Bitmap32 *Bitmap) {
-    if (!FRawBitmap) {
-        const QString x = HomeFile(kImageX);
-        const QString file = !x.isEmpty() && QFile::exists(x) ? x : HomeFile(kImage);
+    if (!FRawBitmap || RawScale != 1) {
+        const QString file = PictureFile(HomeFile(kImageX), HomeFile(kImage));
         auto raw = std::make_unique<Bitmap32>();
         if (file.isEmpty() || !LoadImageToBitmap32(file, *raw) || raw->Empty()) {
-            DebugLog(QStringLiteral("LoadRawBitmap: FRawBitmap = nil; File: %1, Exists: %2, GBmp: %3")
-                         .arg(file, QFile::exists(file) ? QStringLiteral("True") : QStringLiteral("False"),
-                              QStringLiteral("nil")));
+            LogNoPicture(file);
             return false;
         }
+        PictureSize = raw->BoundsRect().size();
         FRawBitmap = std::move(raw);
+        RawScale = 1;
     }
     if (Bitmap)
         Bitmap->Assign(*FRawBitmap);
+    return true;
+}
+
+QRect TFBImageObject::OrientedClip(int PictureWidth, int PictureHeight) {
+    TFBImageProperties &p = Properties;
+    if (EmptyCrop(p.CropRect))
+        p.CropRect = {0, 0, p.SourceWidth, p.SourceHeight};
+    return GetOrientedCropRect(p).ToQRect().intersected(QRect(0, 0, PictureWidth, PictureHeight));
+}
+
+QSize TFBImageObject::CacheSize(const QRect &Clip) const {
+    if (Clip.isEmpty())
+        return {};
+    double vw = std::max(1.0, ViewPx(Width)), vh = std::max(1.0, ViewPx(Height));
+    if (QuarterTurned(Properties.CornerOrder))
+        std::swap(vw, vh);
+    const double c = double(Clip.width()) / Clip.height();
+    const double d = vw / vh;
+    const double a = 1.5 * vw, b = 1.5 * vh;
+    double w, h;
+    const bool byWidth = Properties.FitToSize ? d <= c : d > 1;
+    if (byWidth) {
+        w = std::max(400.0, std::min(1024.0, a));
+        h = w / c;
+    } else {
+        h = std::max(400.0, std::min(1024.0, b));
+        w = h * c;
+    }
+    return {std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h)))};
+}
+
+bool TFBImageObject::LoadWorkingBitmap() {
+    const QString file = PictureFile(HomeFile(kImageX), HomeFile(kImage));
+    int pw = -1, ph = -1;
+    if (!file.isEmpty())
+        GetImageFileSizeEx(file, pw, ph);
+    // The scale FULL needs of the photograph: its size over the crop's.
+    double need = 1;
+    if (pw > 0 && ph > 0) {
+        if (Properties.SourceWidth == 0 && Properties.SourceHeight == 0) {
+            Properties.SourceWidth = pw;
+            Properties.SourceHeight = ph;
+        }
+        const QRect clip = OrientedClip(pw, ph);
+        const QSize cache = CacheSize(clip);
+        if (!cache.isEmpty())
+            need = std::min(1.0, std::max(double(cache.width()) / clip.width(), double(cache.height()) / clip.height()));
+    }
+    if (FRawBitmap && RawScale >= need)
+        return true;
+    auto raw = std::make_unique<Bitmap32>();
+    // The decoder gives at least the size asked for, a power of two smaller.
+    const int askW = need < 1 && pw > 0 ? int(std::ceil(pw * need)) : -1;
+    const int askH = need < 1 && ph > 0 ? int(std::ceil(ph * need)) : -1;
+    if (file.isEmpty() || !LoadImageToBitmap32(file, *raw, askW, askH) || raw->Empty()) {
+        LogNoPicture(file);
+        return false;
+    }
+    // A header that told another size than the picture has: the whole
+    // picture, as it decodes.
+    if (askW > 0 && (raw->Width() < askW || raw->Height() < askH || raw->Width() > pw || raw->Height() > ph)) {
+        FRawBitmap.reset();
+        RawScale = 1;
+        return LoadRawBitmap();
+    }
+    if (askW > 0 && (raw->Width() < pw || raw->Height() < ph)) {
+        PictureSize = QSize(pw, ph);
+        RawScale = std::min(double(raw->Width()) / pw, double(raw->Height()) / ph);
+    } else {
+        PictureSize = raw->BoundsRect().size();
+        RawScale = 1;
+    }
+    FRawBitmap = std::move(raw);
     return true;
 }
 
@@ -252,15 +339,18 @@ void TFBImageObject::Rebuild(int Flags) {
         Flags |= rbReload;
     if (!(Flags & rbPlacementOnly) && (!FRawBitmap || (Flags & rbReload))) {
         FRawBitmap.reset();
-        if (!LoadRawBitmap())
+        if (!LoadWorkingBitmap())
             throw EReadError(QStringLiteral("The picture could not be loaded."));
-        Properties.Width = FRawBitmap->Width();
-        Properties.Height = FRawBitmap->Height();
+        Properties.Width = PictureSize.width();
+        Properties.Height = PictureSize.height();
         if (Properties.SourceWidth == 0 && Properties.SourceHeight == 0) {
             Properties.SourceWidth = Properties.Width;
             Properties.SourceHeight = Properties.Height;
         }
         Flags |= rbFull;
+    } else if ((Flags & rbFull) && RawScale != 1 && !LoadWorkingBitmap()) {
+        // A larger box or a smaller crop may need more of the photograph.
+        throw EReadError(QStringLiteral("The picture could not be loaded."));
     }
     if (Flags & rbFull) {
         BuildCachedBitmap();
@@ -292,32 +382,26 @@ void TFBImageObject::BuildCachedBitmap() {
     if (!FRawBitmap)
         return;
     TFBImageProperties &p = Properties;
-    if (EmptyCrop(p.CropRect))
-        p.CropRect = {0, 0, p.SourceWidth, p.SourceHeight};
+    // The crop in the photograph's pixels, and where it lies in the picture
+    // as loaded.
+    const QRect whole = OrientedClip(PictureSize.width(), PictureSize.height());
     const TRect32 oriented = GetOrientedCropRect(p);
-    const QRect clip = oriented.ToQRect().intersected(QRect(0, 0, FRawBitmap->Width(), FRawBitmap->Height()));
-    double vw = std::max(1.0, ViewPx(Width)), vh = std::max(1.0, ViewPx(Height));
-    if (QuarterTurned(p.CornerOrder))
-        std::swap(vw, vh);
+    const double sx = double(FRawBitmap->Width()) / std::max(1, PictureSize.width());
+    const double sy = double(FRawBitmap->Height()) / std::max(1, PictureSize.height());
+    const QRect clip =
+        RawScale == 1 ? whole
+                      : QRect(QPoint(int(std::floor(whole.left() * sx)), int(std::floor(whole.top() * sy))),
+                              QPoint(int(std::ceil((whole.right() + 1) * sx)) - 1,
+                                     int(std::ceil((whole.bottom() + 1) * sy)) - 1))
+                            .intersected(FRawBitmap->BoundsRect());
     Bitmap32 &full = ImageCache->Full;
     QRect cache;
     bool ok = !clip.isEmpty();
     if (ok) {
-        const double c = double(clip.width()) / clip.height();
-        const double d = vw / vh;
-        const double a = 1.5 * vw, b = 1.5 * vh;
-        double w, h;
-        const bool byWidth = p.FitToSize ? d <= c : d > 1;
-        if (byWidth) {
-            w = std::max(400.0, std::min(1024.0, a));
-            h = w / c;
-        } else {
-            h = std::max(400.0, std::min(1024.0, b));
-            w = h * c;
-        }
-        cache = QRect(0, 0, std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h))));
+        cache = QRect(QPoint(0, 0), CacheSize(whole));
         // A sliver of a crop would ask for an endless bitmap.
-        ok = cache.width() <= 16384 && cache.height() <= 16384 && full.SetSize(cache.width(), cache.height());
+        ok = !cache.isEmpty() && cache.width() <= 16384 && cache.height() <= 16384 &&
+             full.SetSize(cache.width(), cache.height());
     }
     if (ok) {
         full.Clear(0);

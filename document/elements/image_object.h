@@ -97,7 +97,12 @@ public:
     std::unique_ptr<TZuImageCache> ImageCache;
     TImagePlacement Placement;
     TFBImageProperties Properties;
+    // The picture as loaded: the whole photograph, or for building FULL one
+    // decoded smaller (RawScale below 1: the smaller of its sides over the
+    // photograph's, PictureSize the photograph's own size).
     std::unique_ptr<Bitmap32> FRawBitmap;
+    double RawScale = 1;
+    QSize PictureSize;
     // FILT with the mask effect drawn over it.
     Bitmap32 MaskedBitmap;
 
@@ -105,6 +110,14 @@ protected:
     void Paint(Bitmap32 &Buffer) override;
 
 private:
+    // FRawBitmap at the smallest decoder scale that gives FULL its size
+    // (kept when it has that much already); false when the picture cannot
+    // be loaded.
+    bool LoadWorkingBitmap();
+    // FULL's size for the oriented crop Clip of the photograph.
+    QSize CacheSize(const QRect &Clip) const;
+    // The oriented crop in the photograph's pixels.
+    QRect OrientedClip(int PictureWidth, int PictureHeight);
     void PrepareDrawImage(const QRect &SourceRect);
     // The part of FULL with the drawn size in mm.
     QRectF FullSourceRect(float &W, float &H) const;

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -230,24 +231,36 @@ bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> 
         ini.WriteString(QStringLiteral("template"), QStringLiteral("id"), TemplateId);
 
         const QString home = ElementHomeFolder();
-        if (!home.isEmpty())
-            DeleteFilesByExt(home + QStringLiteral("/*"), {QStringLiteral(".bmp")});
         const qsizetype count = Spreads ? Spreads->size() : qsizetype(this->Spreads.size());
-        // The thumbnails come in together, with one flush, before anything
-        // below reads them; one that cannot be written is left out, as ever.
+        // The thumbnails come in together before anything below reads them;
+        // one that cannot be written is left out, as ever. A thumbnail that
+        // did not change keeps its file (and its time, so the side folder's
+        // copy stays); every other ".bmp" of the home folder goes.
         AtomicFileBatch homeFiles;
         for (qsizetype i = 0; i < count; ++i)
             SpreadOf(*this, Spreads ? Spreads->at(i) : i).SaveToFile(ini, int(i), &homeFiles);
-        ini.UpdateFile();
+        if (!home.isEmpty()) {
+            QSet<QString> kept;
+            for (const QString &t : homeFiles.Targets())
+                kept.insert(QFileInfo(t).fileName());
+            const QDir homeDir(home);
+            for (const QString &name : homeDir.entryList({QStringLiteral("*.bmp")}, QDir::Files | QDir::Hidden))
+                if (!kept.contains(name))
+                    DeleteFileWide(homeDir.filePath(name));
+        }
+        // Packed or kept in the home folder, the index goes from memory (a
+        // new index file is plain UTF-8, as UpdateFile writes it); only a
+        // copy to Target is written here first.
+        const QByteArray indexBytes = ini.GetText().toUtf8();
+        if (Mode == 1)
+            ini.UpdateFile();
         // The index kept in the home folder joins them (mode 2).
         bool indexAdded = false;
         QString error;
         if (Mode == 2 && !home.isEmpty()) {
-            QFile file(index);
-            indexAdded = file.open(QIODevice::ReadOnly) &&
-                         homeFiles.Add(home + QStringLiteral("/project.dat"), file.readAll(), &error);
+            indexAdded = homeFiles.Add(home + QStringLiteral("/project.dat"), indexBytes, &error);
             if (!indexAdded)
-                DebugLog(QStringLiteral("WriteProjectDat: ") + (error.isEmpty() ? file.errorString() : error));
+                DebugLog(QStringLiteral("WriteProjectDat: ") + error);
         }
         const bool committed = homeFiles.Commit(&error);
         if (!committed)
@@ -264,7 +277,7 @@ bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> 
             // The commit replaces Target only with the whole archive.
             const QByteArray password = ProjectArchivePassword();
             ZipArchive zip(Target, ZipArchive::OpenMode::Create);
-            zip.AddFile(index, QStringLiteral("project.dat"), password);
+            zip.AddData(indexBytes, QStringLiteral("project.dat"), password);
             if (!home.isEmpty()) {
                 const QStringList thumbnails =
                     QDir(home).entryList({QStringLiteral("*.bmp")}, QDir::Files | QDir::NoSymLinks, QDir::Name);

@@ -1,12 +1,14 @@
-// Opening a demo photo book of 100 spreads with 300 photographs (3 MP JPEG
-// files, each its own copy) from its single archive, up to the first spread
-// painted into the view. "rss_MiB" is the resident memory after the open,
+// Opening a demo photo book of 100 spreads with 300 photographs (camera
+// JPEG files of 12 MP with grain, 2-3 MB, each its own copy) from its single
+// archive, up to the first spread painted into the view; BM_UnzipSameArchive
+// extracts the same archive with Info-ZIP's unzip, for comparison. "rss_MiB" is the resident memory after the open,
 // "peak_MiB" the process's peak so far (making the book included),
 // "archive_MiB" the archive's size. BM_OpenInOwnProcess opens the same
 // archive in a new process that does nothing else: "child_peak_MiB" is the
 // memory the open needs, "child_start_peak_MiB" that process's peak before.
 
 #include "core/environment/placeholders.h"
+#include "core/formats/archive_inspection.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
 #include "document/elements/image_object.h"
@@ -21,15 +23,20 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -148,16 +155,21 @@ struct Book : Workspace {
             edit->Clear();
     }
 
-    // A 2000 x 1500 photograph-like picture.
+    // A 4000 x 3000 photograph with grain, as large as a camera's.
     QString MakePhoto() {
-        QImage img(2000, 1500, QImage::Format_RGB32);
+        QImage img(4000, 3000, QImage::Format_RGB32);
+        QRandomGenerator grain(7);
         for (int y = 0; y < img.height(); ++y) {
             auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x)
-                row[x] = qRgb(x * 255 / 1999, y * 255 / 1499, int(127.5 + 127.5 * std::sin(x * 0.05) * std::cos(y * 0.031)));
+            for (int x = 0; x < img.width(); ++x) {
+                const int g = int(grain.bounded(16u)) - 8;
+                const int b = int(127.5 + 120 * std::sin(x * 0.013) * std::cos(y * 0.021));
+                row[x] = qRgb(std::clamp(x * 255 / 3999 + g, 0, 255), std::clamp(y * 255 / 2999 + g, 0, 255),
+                              std::clamp(b + g, 0, 255));
+            }
         }
         const QString file = dir.filePath(QStringLiteral("photo.jpg"));
-        SaveBitmapAsJpeg(img, file, 90, false);
+        SaveBitmapAsJpeg(img, file, 88, false);
         return file;
     }
 
@@ -263,5 +275,38 @@ void BM_OpenInOwnProcess(benchmark::State &state) {
     state.counters["child_peak_MiB"] = fields[2].toDouble();
 }
 BENCHMARK(BM_OpenInOwnProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// unzip of the same archive into an empty folder (the password as its bytes,
+// which a command line of text cannot carry: the program is started here).
+void BM_UnzipSameArchive(benchmark::State &state) {
+    if (qEnvironmentVariableIsSet(kOpenOnly))
+        return;
+    Book &b = TheBook();
+    if (!b.error.isEmpty()) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    const QByteArray archive = QFile::encodeName(b.archive);
+    const QByteArray dest = QFile::encodeName(b.dir.filePath(QStringLiteral("unzipped")));
+    QByteArray password = ProjectArchivePassword();
+    std::vector<char *> argv = {const_cast<char *>("unzip"), const_cast<char *>("-qq"), const_cast<char *>("-o"),
+                                const_cast<char *>("-P"), password.data(), const_cast<char *>(archive.constData()),
+                                const_cast<char *>("-d"), const_cast<char *>(dest.constData()), nullptr};
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(QString::fromLocal8Bit(dest)).removeRecursively();
+        state.ResumeTiming();
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "unzip", nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("unzip failed");
+            break;
+        }
+    }
+    QDir(QString::fromLocal8Bit(dest)).removeRecursively();
+    state.counters["archive_MiB"] = double(QFileInfo(b.archive).size() >> 20);
+}
+BENCHMARK(BM_UnzipSameArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -507,7 +507,7 @@ bool TFBDoublePage::SaveToFile(TZuMemIniFile &File, int Number, AtomicFileBatch 
         return SaveGPBitmap(Thumbnail, file, 100, QStringLiteral("bmp"));
     QByteArray bytes;
     QString error;
-    if (EncodeBmp(Thumbnail, bytes, &error) && Thumbnails->Add(file, bytes, &error))
+    if (EncodeBmp(Thumbnail, bytes, &error) && Thumbnails->AddUnlessSame(file, bytes, &error))
         return true;
     DebugLog(QStringLiteral("Thumbnail %1: %2").arg(file, error));
     return false;

@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
+#include <QReadWriteLock>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -80,6 +82,33 @@ QString AtomicTargetName(const QString &target) {
 
 namespace {
 
+QReadWriteLock g_scratchLock;
+QHash<QString, QString> g_scratch; // role -> folder, absolute and clean
+
+} // namespace
+
+void SetScratchFolder(const QString &key, const QString &folder) {
+    QWriteLocker lock(&g_scratchLock);
+    // A placeholder that was never expanded names no folder.
+    if (folder.isEmpty() || folder.startsWith(u'{'))
+        g_scratch.remove(key);
+    else
+        g_scratch.insert(key, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+}
+
+bool IsScratchPath(const QString &path) {
+    if (path.isEmpty())
+        return false;
+    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QReadLocker lock(&g_scratchLock);
+    for (const QString &folder : std::as_const(g_scratch))
+        if (p.size() > folder.size() && p.startsWith(folder) && p.at(folder.size()) == u'/')
+            return true;
+    return false;
+}
+
+namespace {
+
 // The start of the temporary names beside Target: ".<name>.<pid>-".
 QString TempPrefix(const QString &target) {
     const QFileInfo info(target);
@@ -133,7 +162,8 @@ bool CommitAtomicTemp(QFile &file, const QString &tempName, const QString &targe
         return fail(Tr("the file is not open"));
     if (!file.flush() || file.error() != QFileDevice::NoError)
         return fail(file.errorString());
-    while (::fsync(file.handle()) != 0)
+    const bool durable = !IsScratchPath(target);
+    while (durable && ::fsync(file.handle()) != 0)
         if (errno != EINTR)
             return fail(SystemError(errno));
     file.close();
@@ -141,7 +171,8 @@ bool CommitAtomicTemp(QFile &file, const QString &tempName, const QString &targe
         return fail(SystemError(errno));
     // The new content is in place now; a folder that cannot be flushed (some
     // network file systems) cannot undo that.
-    SyncFolder(QFileInfo(target).absolutePath());
+    if (durable)
+        SyncFolder(QFileInfo(target).absolutePath());
     return true;
 }
 
@@ -169,7 +200,8 @@ bool RenameOverReleasingLater(const QString &temp, const QString &target, QStrin
             *error = Tr("Cannot write %1: %2").arg(target, SystemError(code));
         return false;
     }
-    SyncFolder(QFileInfo(target).absolutePath());
+    if (!IsScratchPath(target))
+        SyncFolder(QFileInfo(target).absolutePath());
     if (kept.isEmpty())
         return true;
     // The old content has no other name now: freeing its blocks is the
@@ -248,7 +280,8 @@ bool AtomicFile::finishWriting() {
         return false;
     }
     // Start writing it out now; the flush that waits for it comes later.
-    (void)::sync_file_range(handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (!IsScratchPath(target_))
+        (void)::sync_file_range(handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
     QFile::close();
     finished_ = true;
     return true;
@@ -260,31 +293,36 @@ bool CommitAtomicFiles(const std::vector<AtomicFile *> &files, QStringList *comm
             *error = Tr("Cannot write %1: %2").arg(f.target_, reason);
         return false;
     };
-    // The folders of the temporary files, one per file system.
+    // The folders of the temporary files, one per file system; files in
+    // the working folders are not flushed (see IsScratchPath).
     QSet<QString> folders;
     std::map<dev_t, QString> systems;
-    for (const AtomicFile *f : files) {
+    std::vector<AtomicFile *> durable;
+    for (AtomicFile *f : files) {
         struct stat st {};
         if (!f->finished_ || f->committed_ || f->cancelled_ || f->temp_.isEmpty())
             return fail(*f, Tr("the file is not finished"));
         if (::lstat(Enc(f->temp_).constData(), &st) != 0)
             return fail(*f, SystemError(errno));
+        if (IsScratchPath(f->target_))
+            continue;
         const QString folder = QFileInfo(f->temp_).absolutePath();
         folders.insert(folder);
         systems.emplace(st.st_dev, folder);
+        durable.push_back(f);
     }
     // Many files: one flush per file system (where that fails, one per
     // file); a few: one each, which leaves the rest of the disk alone.
     constexpr size_t kFlushEachUpTo = 4;
-    bool flushed = files.size() > kFlushEachUpTo;
+    bool flushed = durable.size() > kFlushEachUpTo;
     for (auto it = systems.cbegin(); flushed && it != systems.cend(); ++it) {
         const int fd = ::open(Enc(it->second).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         flushed = fd >= 0 && ::syncfs(fd) == 0;
         if (fd >= 0)
             ::close(fd);
     }
-    for (size_t i = 0; !flushed && i < files.size(); ++i) {
-        const int fd = ::open(Enc(files[i]->temp_).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    for (size_t i = 0; !flushed && i < durable.size(); ++i) {
+        const int fd = ::open(Enc(durable[i]->temp_).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         int rc = fd < 0 ? -1 : 0;
         if (fd >= 0) {
             do
@@ -295,7 +333,7 @@ bool CommitAtomicFiles(const std::vector<AtomicFile *> &files, QStringList *comm
             errno = saved;
         }
         if (rc != 0)
-            return fail(*files[i], SystemError(errno));
+            return fail(*durable[i], SystemError(errno));
     }
     for (AtomicFile *f : files) {
         if (::rename(Enc(f->temp_).constData(), Enc(f->target_).constData()) != 0)
@@ -317,7 +355,17 @@ bool AtomicFileBatch::Add(const QString &target, const QByteArray &bytes, QStrin
         return false;
     }
     files_.push_back(std::move(file));
+    targets_ << target;
     return true;
+}
+
+bool AtomicFileBatch::AddUnlessSame(const QString &target, const QByteArray &bytes, QString *error) {
+    QFile old(target);
+    if (old.size() == bytes.size() && old.open(QIODevice::ReadOnly) && old.readAll() == bytes) {
+        targets_ << target;
+        return true;
+    }
+    return Add(target, bytes, error);
 }
 
 bool AtomicFileBatch::Commit(QString *error) {
@@ -326,6 +374,7 @@ bool AtomicFileBatch::Commit(QString *error) {
         files.push_back(f.get());
     const bool ok = CommitAtomicFiles(files, nullptr, error);
     files_.clear();
+    targets_.clear();
     return ok;
 }
 

@@ -76,11 +76,17 @@ public:
     // False, with Error, when Bytes cannot be written; the batch stays
     // usable and Target unchanged.
     bool Add(const QString &target, const QByteArray &bytes, QString *error = nullptr);
+    // The same, except that a Target holding exactly Bytes already is left
+    // alone (its time too, so that copies made by time stay as they are).
+    bool AddUnlessSame(const QString &target, const QByteArray &bytes, QString *error = nullptr);
     bool Commit(QString *error = nullptr);
     bool Empty() const { return files_.empty(); }
+    // What Add and AddUnlessSame were given, in order.
+    const QStringList &Targets() const { return targets_; }
 
 private:
     std::vector<std::unique_ptr<AtomicFile>> files_;
+    QStringList targets_;
 };
 
 // The same steps for writers that keep their own QFile (a stream that is
@@ -111,3 +117,13 @@ void RemoveStaleAtomicTemps(const QString &folder);
 
 // Flushes a folder's entries (a rename or a new name in it) to disk.
 bool SyncFolder(const QString &folder);
+
+// The program's working folders, which it empties when it starts: nothing
+// written there is read after a crash, so files committed inside them are
+// renamed into place without being flushed to disk (the rename keeps them
+// whole for every reader; only a power cut would lose them, and the next
+// start deletes them anyway). Key names the folder's role ("wtmp");
+// an empty Folder forgets it.
+void SetScratchFolder(const QString &key, const QString &folder);
+// Path lies inside one of the working folders.
+bool IsScratchPath(const QString &path);

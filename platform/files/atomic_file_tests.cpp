@@ -4,6 +4,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -168,6 +169,22 @@ TEST_F(AtomicFileTest, ABatchChangesNoTargetBeforeItsCommitAndLeavesNothingWhenD
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(vtest::ReadFileBytes(Path(QString::number(i) + QStringLiteral(".bmp"))), QByteArray::number(i * 11));
     EXPECT_EQ(Names().size(), 6);
+
+    // A target that holds the bytes already stays as it is, time and all.
+    MakeOld(Path("1.bmp"));
+    MakeOld(Path("2.bmp"));
+    const QDateTime old = QFileInfo(Path("1.bmp")).lastModified();
+    AtomicFileBatch again;
+    ASSERT_TRUE(again.AddUnlessSame(Path("1.bmp"), "11", &error));
+    ASSERT_TRUE(again.AddUnlessSame(Path("2.bmp"), "23", &error)); // same size, other bytes
+    ASSERT_TRUE(again.AddUnlessSame(Path("7.bmp"), "77", &error));
+    EXPECT_EQ(again.Targets(), QStringList({Path("1.bmp"), Path("2.bmp"), Path("7.bmp")}));
+    ASSERT_TRUE(again.Commit(&error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(Path("1.bmp")).lastModified(), old);
+    EXPECT_NE(QFileInfo(Path("2.bmp")).lastModified(), old);
+    EXPECT_EQ(vtest::ReadFileBytes(Path("2.bmp")), QByteArray("23"));
+    EXPECT_EQ(vtest::ReadFileBytes(Path("7.bmp")), QByteArray("77"));
+    EXPECT_EQ(Names().size(), 7);
 }
 
 TEST_F(AtomicFileTest, ALargeFileRenamedOverIsFreedAfterwardsAndAFailedRenameKeepsIt) {

@@ -15,10 +15,12 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,8 @@ ExtractLimits ExtractLimitsOf(const ZipLimits &limits) {
 struct EntryRange {
     qint64 start = 0;
     qint64 end = 0;
+    qint64 data = 0;  // where the stored bytes begin
+    qint64 index = 0; // in the directory
 };
 
 qint64 U16At(const char *p) { return qint64(qFromLittleEndian<quint16>(p)); }
@@ -208,7 +212,7 @@ std::vector<EntryRange> ReadEntryRanges(QFile &file, qint64 count) {
             (local = file.read(30)).size() != 30 || !local.startsWith("PK\x03\x04") || !file.seek(back))
             return {};
         const qint64 data = qint64(offset) + 30 + u16(local.constData() + 26) + u16(local.constData() + 28);
-        ranges.push_back({qint64(offset), data + qint64(compressed)});
+        ranges.push_back({qint64(offset), data + qint64(compressed), data, i});
     }
     std::sort(ranges.begin(), ranges.end(), [](const EntryRange &a, const EntryRange &b) { return a.start < b.start; });
     return ranges;
@@ -291,6 +295,7 @@ struct WriteSource {
     zip_source_t *reader = nullptr; // the existing archive, when there is one
     std::shared_ptr<ZipStoredFixes> fixes;
     QString target;
+    bool scratch = false; // in a working folder: never flushed
     QString temp; // the new archive while it is written
     std::unique_ptr<QFile> out;
     qint64 started = 0; // the bytes up to here are being written out
@@ -318,13 +323,14 @@ struct WriteSource {
 
 // Runs Check on the finished archive while its data goes to the disk on
 // another thread, the longest wait of a large save.
-bool CheckWhileFlushing(QFile &out, const QString &temp, const ZipCommitCheck &check) {
+bool CheckWhileFlushing(QFile &out, const QString &temp, const ZipCommitCheck &check, bool flush) {
     if (!out.flush())
         return false;
     const int fd = out.handle();
     std::thread flusher;
     try {
-        flusher = std::thread([fd] { (void)::fdatasync(fd); });
+        if (flush)
+            flusher = std::thread([fd] { (void)::fdatasync(fd); });
     } catch (const std::system_error &) {
     }
     bool ok = false;
@@ -424,7 +430,7 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         }
         // The disk writes while the rest is made, so the flush at the end
         // has less to wait for.
-        if (const qint64 at = ws.out->pos(); at - ws.started >= kWriteOutStep && ws.out->flush()) {
+        if (const qint64 at = ws.out->pos(); at - ws.started >= kWriteOutStep && !ws.scratch && ws.out->flush()) {
             (void)::sync_file_range(ws.out->handle(), ws.started, at - ws.started, SYNC_FILE_RANGE_WRITE);
             ws.started = at;
         }
@@ -448,7 +454,7 @@ zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_s
         return ws.out ? zip_int64_t(ws.out->pos() + ws.pending.size()) : -1;
     case ZIP_SOURCE_COMMIT_WRITE:
         if (!ws.out || !ws.WritePending() || (ws.fixes && !MendStoredEntries(*ws.out, *ws.fixes)) ||
-            (ws.fixes && ws.fixes->check && !CheckWhileFlushing(*ws.out, ws.temp, ws.fixes->check)) ||
+            (ws.fixes && ws.fixes->check && !CheckWhileFlushing(*ws.out, ws.temp, ws.fixes->check, !ws.scratch)) ||
             !CommitAtomicTemp(*ws.out, ws.temp, ws.target, nullptr)) {
             ws.Discard();
             ws.Fail(ZIP_ER_WRITE, EIO);
@@ -478,6 +484,7 @@ zip *OpenForWriting(const QString &fileName, int flags, const std::shared_ptr<Zi
     ws->fixes = fixes;
     zip_error_init(&ws->error);
     ws->target = AtomicTargetName(fileName);
+    ws->scratch = IsScratchPath(ws->target);
     zip_error_t error;
     zip_error_init(&error);
     const bool exists = QFileInfo::exists(ws->target);
@@ -573,14 +580,11 @@ private:
     quint32 k2_ = 0x34567890u;
 };
 
+// libdeflate's checksum folds with the processor's carry-less multiply
+// where it has one: several times zlib's speed, and every byte of a save
+// or an open passes it once or twice.
 quint32 Crc32(quint32 crc, const char *bytes, qint64 n) {
-    while (n > 0) {
-        const uInt step = uInt(std::min<qint64>(n, qint64(1) << 30));
-        crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(bytes), step));
-        bytes += step;
-        n -= step;
-    }
-    return crc;
+    return n > 0 ? quint32(libdeflate_crc32(crc, bytes, size_t(n))) : crc;
 }
 
 // Brings the extracted files in under their names at once; Written lists
@@ -1098,8 +1102,22 @@ zip_source_t *EncryptingSourceCreate(EncryptingSource *state, const std::shared_
 
 } // namespace
 
+// What WriteOwn needs of an entry: what its EncryptingSource was made of.
+struct ZipOwnEntry {
+    QByteArray name; // as stored
+    bool fromFile = false;
+    QString file;
+    QByteArray data;
+    QByteArray password;
+    bool deflated = true;
+    qint64 size = 0;
+    time_t mtime = 0;
+    std::shared_ptr<ZipEncryptAhead::Job> job;
+};
+
 ZipArchive::ZipArchive(const QString &fileName, OpenMode mode) : fileName_(fileName) {
     writable_ = mode != OpenMode::Read;
+    onlyOwn_ = mode == OpenMode::Create;
     if (mode == OpenMode::Read && !QFileInfo(fileName).isFile())
         throw EZipError(Tr("Cannot open the archive %1.").arg(fileName));
     int code = 0;
@@ -1197,6 +1215,7 @@ void ZipArchive::SetComment(const QByteArray &bytes) {
         throw EZipError(Tr("The comment for %1 is longer than 65535 bytes.").arg(fileName_));
     if (zip_set_archive_comment(Handle(), bytes.constData(), zip_uint16_t(bytes.size())) != 0)
         Fail(Tr("Cannot set the archive comment"));
+    comment_ = bytes;
 }
 
 namespace {
@@ -1236,9 +1255,20 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
             state->job->declared = info.size();
             storedFixes_->ahead->Add(state->job);
         }
+        auto own = std::make_shared<ZipOwnEntry>();
+        own->name = entryName.toUtf8();
+        own->fromFile = true;
+        own->file = sourceFile;
+        own->password = password;
+        own->deflated = method == ZipMethod::Deflate;
+        own->size = state->size;
+        own->mtime = state->mtime;
+        own->job = state->job;
         AddSource(EncryptingSourceCreate(state, storedFixes_, entryName, password, method), entryName, true, method);
+        Own(own);
         return;
     }
+    onlyOwn_ = false;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source =
@@ -1265,9 +1295,18 @@ void ZipArchive::AddData(const QByteArray &data, const QString &entryName,
         state->data = data;
         state->size = data.size();
         state->mtime = std::time(nullptr);
+        auto own = std::make_shared<ZipOwnEntry>();
+        own->name = entryName.toUtf8();
+        own->data = data;
+        own->password = password;
+        own->deflated = method == ZipMethod::Deflate;
+        own->size = data.size();
+        own->mtime = state->mtime;
         AddSource(EncryptingSourceCreate(state, storedFixes_, entryName, password, method), entryName, true, method);
+        Own(own);
         return;
     }
+    onlyOwn_ = false;
     // libzip reads the bytes only on commit: it gets its own copy to free.
     // It never frees a buffer of length 0, so an empty entry gets none.
     void *copy = nullptr;
@@ -1380,6 +1419,8 @@ void ZipArchive::Commit() {
         throw EZipError(Tr("The archive %1 is open for reading only.").arg(fileName_));
     zip *za = Handle();
     ThrowIfCancelled();
+    if (WriteOwn())
+        return;
     CommitState state;
     state.handler = &progress_;
     state.cancel = &cancel_;
@@ -1414,6 +1455,220 @@ void ZipArchive::Commit() {
         state.Step(state.total);
         Report(ZipProgressKind::End, 0);
     }
+}
+
+void ZipArchive::Own(const std::shared_ptr<ZipOwnEntry> &entry) {
+    // A name added again replaces the entry (libzip's overwrite).
+    own_.erase(std::remove_if(own_.begin(), own_.end(),
+                              [&](const std::shared_ptr<ZipOwnEntry> &e) { return e->name == entry->name; }),
+               own_.end());
+    own_.push_back(entry);
+}
+
+namespace {
+
+// The local time as the ZIP headers keep it, as libzip makes it.
+void DosTime(time_t mtime, quint16 &time, quint16 &date) {
+    struct tm local {};
+    if (!localtime_r(&mtime, &local)) {
+        time = 0;
+        date = (1 << 5) | 1;
+        return;
+    }
+    if (local.tm_year < 80)
+        local.tm_year = 80;
+    date = quint16(((local.tm_year + 1900 - 1980) << 9) + ((local.tm_mon + 1) << 5) + local.tm_mday);
+    time = quint16((local.tm_hour << 11) + (local.tm_min << 5) + (local.tm_sec >> 1));
+}
+
+void Put16(QByteArray &b, quint32 v) {
+    const char bytes[2] = {char(v & 0xFF), char((v >> 8) & 0xFF)};
+    b.append(bytes, 2);
+}
+
+void Put32(QByteArray &b, quint32 v) {
+    const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
+    b.append(bytes, 4);
+}
+
+} // namespace
+
+bool ZipArchive::WriteOwn() {
+    // Sizes and offsets must fit the 32-bit fields (no ZIP64 here).
+    constexpr qint64 kMaxOwn = qint64(0xFFFFFFFFu) - (qint64(64) << 20);
+    if (!onlyOwn_ || own_.empty() || own_.size() > 0xFFFE || zip_get_num_entries(za_, 0) != qint64(own_.size()))
+        return false;
+    qint64 estimate = 22 + comment_.size();
+    for (const auto &e : own_) {
+        estimate += 2 * (46 + e->name.size()) + kCipherHeaderSize + e->size + e->size / 100 + 1024;
+        if (e->name.size() > 0xFFFF || estimate > kMaxOwn)
+            return false;
+    }
+    const QString target = AtomicTargetName(fileName_);
+    const bool scratch = IsScratchPath(target);
+    QString temp, error;
+    const int fd = CreateAtomicTemp(target, temp, &error);
+    if (fd < 0)
+        throw EZipError(error);
+    QFile out;
+    struct Discard {
+        QFile &out;
+        QString &temp;
+        ~Discard() {
+            if (out.isOpen())
+                out.close();
+            if (!temp.isEmpty())
+                QFile::remove(temp);
+        }
+    } discard{out, temp};
+    if (!out.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EZipError(Tr("Cannot write the archive (%1)").arg(fileName_));
+    }
+    const std::shared_ptr<ZipEncryptAhead> ahead = storedFixes_->ahead;
+    struct Ahead {
+        std::shared_ptr<ZipEncryptAhead> ahead;
+        ~Ahead() {
+            if (ahead)
+                ahead->Stop();
+        }
+    } running{ahead};
+    if (ahead)
+        ahead->Start();
+    const auto fail = [&](const QString &what) { throw EZipError(Tr("%1 (%2)").arg(what, fileName_)); };
+    const auto write = [&](const char *bytes, qint64 n) {
+        if (out.write(bytes, n) != n)
+            fail(Tr("Cannot write the archive"));
+    };
+    // A progress handler that fails cancels the write, as with libzip.
+    const auto report = [&](ZipProgressKind kind, qint64 value) {
+        try {
+            Report(kind, value);
+        } catch (...) {
+            throw EZipCancelled(Tr("Writing the archive %1 was cancelled.").arg(fileName_));
+        }
+    };
+    qint64 total = 0;
+    for (const auto &e : own_)
+        total += e->size;
+    report(ZipProgressKind::TotalSize, total);
+    qint64 started = 0; // written out to the disk up to here
+    QByteArray directory;
+    QByteArray block(kWriteChunk, Qt::Uninitialized);
+    for (const auto &e : own_) {
+        ThrowIfCancelled();
+        EncryptingSource src;
+        src.fixes = storedFixes_;
+        src.name = e->name;
+        src.fromFile = e->fromFile;
+        src.file = e->file;
+        src.data = e->data;
+        src.password = e->password;
+        src.deflated = e->deflated;
+        src.size = e->size;
+        src.mtime = e->mtime;
+        src.job = e->job;
+        if (src.Open() < 0)
+            fail(Tr("Cannot read %1").arg(QString::fromUtf8(e->name)));
+        const qint64 offset = out.pos();
+        quint16 dosTime = 0, dosDate = 0;
+        DosTime(e->mtime, dosTime, dosDate);
+        // Bit 0: encrypted; bit 11: the name is UTF-8 beyond ASCII.
+        bool ascii = true;
+        for (char c : e->name)
+            ascii = ascii && uchar(c) < 0x80;
+        const quint16 flags = quint16(1 | (ascii ? 0 : 0x800));
+        const quint16 method = e->deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+        QByteArray header;
+        Put32(header, 0x04034b50);
+        Put16(header, 20);
+        Put16(header, flags);
+        Put16(header, method);
+        Put16(header, dosTime);
+        Put16(header, dosDate);
+        Put32(header, src.crc);
+        Put32(header, 0); // the stored size, set below
+        Put32(header, quint32(src.size));
+        Put16(header, quint32(e->name.size()));
+        Put16(header, 0);
+        header += e->name;
+        write(header.constData(), header.size());
+        qint64 stored = 0;
+        if (src.madeAhead) {
+            const QByteArray &bytes = src.job->bytes;
+            write(bytes.constData(), bytes.size());
+            stored = bytes.size();
+            storedFixes_->written.insert(QString::fromUtf8(e->name), {src.job->writtenCrc, stored});
+        } else {
+            for (;;) {
+                ThrowIfCancelled();
+                const zip_int64_t n = src.Read(reinterpret_cast<quint8 *>(block.data()), zip_uint64_t(block.size()));
+                if (n < 0)
+                    fail(zip_error_code_zip(&src.error) == ZIP_ER_CHANGED
+                             ? Tr("%1 changed while it was written").arg(QString::fromUtf8(e->name))
+                             : Tr("Cannot read %1").arg(QString::fromUtf8(e->name)));
+                if (n == 0)
+                    break;
+                write(block.constData(), n);
+                stored += n;
+            }
+        }
+        src.Close();
+        if ((!e->deflated && stored != src.size + kCipherHeaderSize) || stored > kMaxOwn)
+            fail(Tr("Cannot write %1").arg(QString::fromUtf8(e->name)));
+        // The stored size into the local header, behind the buffered writes.
+        char size[4];
+        qToLittleEndian(quint32(stored), size);
+        if (!out.flush() || ::pwrite(out.handle(), size, 4, offset + 18) != 4)
+            fail(Tr("Cannot write the archive"));
+        Put32(directory, 0x02014b50);
+        Put16(directory, (3 << 8) | 63); // made on Unix, by the 6.3 format
+        Put16(directory, 20);
+        Put16(directory, flags);
+        Put16(directory, method);
+        Put16(directory, dosTime);
+        Put16(directory, dosDate);
+        Put32(directory, src.crc);
+        Put32(directory, quint32(stored));
+        Put32(directory, quint32(src.size));
+        Put16(directory, quint32(e->name.size()));
+        Put16(directory, 0); // extra
+        Put16(directory, 0); // comment
+        Put16(directory, 0); // disk
+        Put16(directory, 0); // internal attributes
+        Put32(directory, 0100666u << 16);
+        Put32(directory, quint32(offset));
+        directory += e->name;
+        report(ZipProgressKind::BytesDone, src.size);
+        // The disk writes while the rest is made.
+        if (const qint64 at = out.pos(); !scratch && at - started >= kWriteOutStep && out.flush()) {
+            (void)::sync_file_range(out.handle(), started, at - started, SYNC_FILE_RANGE_WRITE);
+            started = at;
+        }
+    }
+    const qint64 directoryAt = out.pos();
+    const qint64 directorySize = directory.size();
+    Put32(directory, 0x06054b50);
+    Put16(directory, 0);
+    Put16(directory, 0);
+    Put16(directory, quint32(own_.size()));
+    Put16(directory, quint32(own_.size()));
+    Put32(directory, quint32(directorySize));
+    Put32(directory, quint32(directoryAt));
+    Put16(directory, quint32(comment_.size()));
+    directory += comment_;
+    write(directory.constData(), directory.size());
+    ThrowIfCancelled();
+    if (storedFixes_->check && !CheckWhileFlushing(out, temp, storedFixes_->check, !scratch))
+        fail(Tr("Cannot write the archive"));
+    if (!CommitAtomicTemp(out, temp, target, &error))
+        throw EZipError(error);
+    temp.clear();
+    zip_discard(za_);
+    za_ = nullptr;
+    if (progress_)
+        Report(ZipProgressKind::End, 0);
+    return true;
 }
 
 namespace {
@@ -1764,6 +2019,10 @@ void ZipArchive::CheckEntryRanges() {
         if (ranges[i].start < ranges[i - 1].end)
             throw EZipError(Tr("The archive %1 holds entries that share their data; it is not extracted.")
                                 .arg(fileName_));
+    dataRanges_.assign(ranges.size(), {-1, -1});
+    for (const EntryRange &r : ranges)
+        if (r.index >= 0 && size_t(r.index) < dataRanges_.size())
+            dataRanges_[size_t(r.index)] = {r.data, r.end};
     rangesChecked_ = true;
 }
 
@@ -1801,13 +2060,24 @@ void ZipArchive::TestWrittenEntry(qint64 index, const QByteArray &password, cons
         crc = Crc32(crc, block.constData(), n);
         total += n;
     }
+    CheckWrittenSum(e, crc, header.data(), st.mtime, password, written);
+}
+
+void ZipArchive::CheckWrittenSum(const ZipEntry &e, quint32 crc, const quint8 *header, time_t mtime,
+                                 const QByteArray &password, const ZipWrittenEntry &written) const {
+    const auto damaged = [&](int code) {
+        return EZipError(Tr("The entry %1 of %2 is damaged or the password is wrong: %3")
+                             .arg(e.name, fileName_, LibzipMessage(code)));
+    };
     if (crc != written.crc)
         throw damaged(ZIP_ER_CRC);
     // The header tells whether the password is the one it was written with.
+    std::array<quint8, kCipherHeaderSize> plain{};
+    std::memcpy(plain.data(), header, plain.size());
     TradCipher cipher(password);
-    cipher.Decrypt(header.data(), header.size());
-    const quint8 check = header[kCipherHeaderSize - 1];
-    if (check != quint8(e.crc >> 24) && check != DosTimeCheckByte(st.mtime))
+    cipher.Decrypt(plain.data(), plain.size());
+    const quint8 check = plain[kCipherHeaderSize - 1];
+    if (check != quint8(e.crc >> 24) && check != DosTimeCheckByte(mtime))
         throw damaged(ZIP_ER_WRONGPASSWD);
 }
 
@@ -1851,6 +2121,46 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
             decoded.push_back(i);
         }
     }
+    // Those are summed straight from the file's pages, mapped once, where
+    // the mapping can be had: no copy of hundreds of megabytes, and no
+    // handle of libzip's for the threads. What they need of the directory
+    // is taken here.
+    struct Mapped {
+        uchar *at = nullptr;
+        size_t size = 0;
+        ~Mapped() {
+            if (at)
+                ::munmap(at, size);
+        }
+    } mapped;
+    struct AsWritten {
+        ZipEntry entry;
+        time_t mtime = 0;
+        qint64 data = -1;
+    };
+    std::vector<AsWritten> facts;
+    if (!asWritten.empty()) {
+        const int fd = ::open(QFile::encodeName(fileName_).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+            void *m = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+            if (m != MAP_FAILED) {
+                mapped.at = static_cast<uchar *>(m);
+                mapped.size = size_t(st.st_size);
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+        for (const auto &[index, w] : asWritten) {
+            zip_stat_t zs;
+            zip_stat_init(&zs);
+            if (zip_stat_index(Handle(), zip_uint64_t(index), 0, &zs) != 0)
+                Fail(Tr("Cannot read entry %1").arg(index));
+            const auto range = size_t(index) < dataRanges_.size() ? dataRanges_[size_t(index)]
+                                                                  : std::pair<qint64, qint64>(-1, -1);
+            facts.push_back({entries[index], zs.mtime, range.second - range.first == w.size ? range.first : -1});
+        }
+    }
     constexpr qint64 kThreadedTestMin = 32 << 20;
     const unsigned threads = asWrittenBytes >= kThreadedTestMin && asWritten.size() >= 8
                                  ? std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1
@@ -1863,7 +2173,16 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
         try {
             for (size_t at; !stop && (at = nextWritten++) < asWritten.size();) {
                 ThrowIfCancelled();
-                from.TestWrittenEntry(asWritten[at].first, password, asWritten[at].second);
+                const AsWritten &f = facts[at];
+                const ZipWrittenEntry &w = asWritten[at].second;
+                if (mapped.at && f.data >= 0 && f.entry.encrypted && f.entry.compressedSize == w.size &&
+                    w.size >= kCipherHeaderSize && quint64(f.data + w.size) <= mapped.size) {
+                    const uchar *bytes = mapped.at + f.data;
+                    CheckWrittenSum(f.entry, Crc32(0, reinterpret_cast<const char *>(bytes), w.size), bytes,
+                                    f.mtime, password, w);
+                } else {
+                    from.TestWrittenEntry(asWritten[at].first, password, w);
+                }
             }
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex);

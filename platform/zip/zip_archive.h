@@ -37,12 +37,16 @@
 
 #include <atomic>
 #include <functional>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 struct zip;
 struct zip_source;
 struct ZipStoredFixes;
+struct ZipOwnEntry;
 
 // Any failure of the ZIP layer: a file that is no archive, a damaged entry,
 // a wrong password, a refused name, a failed write.
@@ -197,6 +201,10 @@ private:
     qint64 ReadEntryTo(qint64 index, const QByteArray &password, const Sink &sink, char *into = nullptr);
     // The stored bytes of an entry against what its writer reported.
     void TestWrittenEntry(qint64 index, const QByteArray &password, const ZipWrittenEntry &written);
+    // The checks of an entry's stored bytes (their checksum Crc, the
+    // encryption Header they begin with) against what was written.
+    void CheckWrittenSum(const ZipEntry &e, quint32 crc, const quint8 *header, time_t mtime,
+                         const QByteArray &password, const ZipWrittenEntry &written) const;
     // Stored and deflated entries, plain or with traditional encryption,
     // are decoded here (libzip hands over the stored bytes), the others
     // by libzip.
@@ -211,13 +219,24 @@ private:
     void CheckEntryRanges();
     void Report(ZipProgressKind kind, qint64 value) const;
     void ThrowIfCancelled() const;
+    // A new archive whose entries this layer makes itself (each added with
+    // a password) is written here rather than by libzip, which would
+    // checksum every stored entry once more and write it in small pieces:
+    // the same headers, directory and comment libzip writes. False when
+    // the archive is not such a one (libzip writes it then).
+    bool WriteOwn();
+    void Own(const std::shared_ptr<ZipOwnEntry> &entry);
 
     QString fileName_;
     zip *za_ = nullptr;
     ZipLimits limits_;
     bool writable_ = false;
     bool rangesChecked_ = false;
+    std::vector<std::pair<qint64, qint64>> dataRanges_; // stored bytes by entry: begin, end
     ZipProgressHandler progress_;
     std::atomic<bool> cancel_{false};
     std::shared_ptr<ZipStoredFixes> storedFixes_; // shared with the sources of a write
+    std::vector<std::shared_ptr<ZipOwnEntry>> own_; // in the order added
+    bool onlyOwn_ = false;
+    QByteArray comment_;
 };

@@ -575,12 +575,26 @@ TEST_F(ZipArchiveTest, OurEncryptedEntriesReadBackHereAndInOutsideTools) {
         vtest::WriteFileBytes(Path(QStringLiteral("in/") + c.name), c.content);
         zip.AddFile(Path(QStringLiteral("in/") + c.name), c.name, kPassword, c.method);
     };
+    // unzip and 7-Zip test every entry, as a new archive (which this layer
+    // writes itself) and after libzip added to it.
+    const QByteArray name = QFile::encodeName(file);
+    const auto toolsAccept = [&] {
+        const vtest::ToolResult test = RunWithBytes({"unzip", "-t", "-P", kPassword, name});
+        EXPECT_EQ(test.exitCode, 0) << test.out.constData();
+        EXPECT_TRUE(test.out.contains("No errors detected")) << test.out.constData();
+        if (vtest::HaveTool("7z")) {
+            const vtest::ToolResult seven = RunWithBytes({"7z", "t", "-p" + kPassword, name});
+            EXPECT_EQ(seven.exitCode, 0) << seven.out.constData();
+            EXPECT_TRUE(seven.out.contains("Everything is Ok")) << seven.out.constData();
+        }
+    };
     {
         ZipArchive zip(file, ZipArchive::OpenMode::Create);
         for (size_t i = 0; i + 2 < cases.size(); ++i)
             add(zip, cases[i]);
         zip.Commit();
     }
+    toolsAccept();
     {
         ZipArchive zip(file, ZipArchive::OpenMode::Modify);
         add(zip, cases[cases.size() - 2]);
@@ -609,10 +623,7 @@ TEST_F(ZipArchiveTest, OurEncryptedEntriesReadBackHereAndInOutsideTools) {
     for (const Case &c : cases)
         EXPECT_EQ(vtest::ReadFileBytes(Path(QStringLiteral("ours/") + c.name)), c.content) << c.name;
 
-    const QByteArray name = QFile::encodeName(file);
-    const vtest::ToolResult test = RunWithBytes({"unzip", "-t", "-P", kPassword, name});
-    EXPECT_EQ(test.exitCode, 0) << test.out.constData();
-    EXPECT_TRUE(test.out.contains("No errors detected")) << test.out.constData();
+    toolsAccept();
 
     // Python checks every entry's checksum and size as it extracts.
     const QString script = QStringLiteral(

@@ -1,14 +1,20 @@
 // Saves of the three kinds that keep the user's work (settings, an exported
 // container, an archive) watched by strace: each flushes its temporary file,
-// renames it over the target, then flushes the folder, in that order.
+// renames it over the target, then flushes the folder, in that order. The
+// same writes into a working folder flush nothing, and a file moved out of
+// one is flushed before it takes its new name.
 
+#include "core/environment/placeholders.h"
 #include "core/formats/container_io.h"
+#include "core/util/file_utils.h"
+#include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
 #include "platform/graphics32/bitmap32.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -28,6 +34,19 @@ void SaveOneOfEach(const QString &folder) {
     ZipArchive zip(folder + QStringLiteral("/project.zip"), ZipArchive::OpenMode::Create);
     zip.AddData("[common]", QStringLiteral("project.dat"), {});
     zip.Commit();
+
+    // The same into the working folder, and a file taken out of it.
+    const QString work = folder + QStringLiteral("/work");
+    QDir().mkpath(work);
+    RegisterVirtualPath(QStringLiteral("wtmp"), work, 0);
+    TZuMemIniFile undo(work + QStringLiteral("/undo.ini"));
+    undo.WriteString(QStringLiteral("undo"), QStringLiteral("count"), QStringLiteral("1"));
+    undo.UpdateFile();
+    ZipArchive packed(work + QStringLiteral("/packed.zip"), ZipArchive::OpenMode::Create);
+    packed.AddData("[common]", QStringLiteral("project.dat"), "password");
+    packed.Commit();
+    WriteFileAtomically(work + QStringLiteral("/snapshot.jpg"), "jpeg");
+    MoveFileReplacing(work + QStringLiteral("/snapshot.jpg"), folder + QStringLiteral("/snapshot.jpg"));
 }
 
 TEST(AtomicWrites, FlushRenameAndFolderFlushInThatOrder) {
@@ -78,6 +97,22 @@ TEST(AtomicWrites, FlushRenameAndFolderFlushInThatOrder) {
                     syncs.first().contains(u'<' + folder + QStringLiteral(">)")))
             << name << ": the flush after the rename is " << syncs.first().toStdString();
     }
+
+    // Nothing of the working folder is flushed but the file that left it,
+    // before its rename.
+    const QString work = folder + QStringLiteral("/work");
+    ASSERT_TRUE(QFileInfo::exists(work + QStringLiteral("/undo.ini")) &&
+                QFileInfo::exists(work + QStringLiteral("/packed.zip")));
+    const QStringList workSyncs = calls.filter(QRegularExpression(
+        QStringLiteral("^f(data)?sync\\(\\d+<%1[/>]").arg(QRegularExpression::escape(work))));
+    EXPECT_EQ(workSyncs.size(), 1) << workSyncs.join(u'\n').toStdString();
+    const qsizetype moved = calls.indexOf(QRegularExpression(
+        QStringLiteral("rename(at2?)?\\(.*\"%1/snapshot\\.jpg\".*\"%2/snapshot\\.jpg\".*")
+            .arg(QRegularExpression::escape(work), QRegularExpression::escape(folder))));
+    ASSERT_GE(moved, 0) << calls.join(u'\n').toStdString();
+    ASSERT_FALSE(workSyncs.isEmpty());
+    EXPECT_TRUE(workSyncs.first().contains(QStringLiteral("/snapshot.jpg>")));
+    EXPECT_LT(calls.indexOf(workSyncs.first()), moved);
 }
 
 } // namespace

@@ -149,6 +149,38 @@ TEST_F(Pictures, FullSizeFollowsBoxFitAndTurn) {
     }
 }
 
+// A photograph in a small box is decoded only as large as FULL needs; the
+// element still knows the photograph's own size, and a crop that needs more
+// of it, or a caller that wants the whole, loads more.
+TEST_F(Pictures, APhotographIsDecodedOnlyAsLargeAsItsBoxNeeds) {
+    const QString src = SavePicture(Quadrants(1600, 1200), QStringLiteral("src.jpg"));
+    TFBImageObject &p = Assigned(QStringLiteral("100;150;60;40;0"), src);
+    ASSERT_NE(p.FRawBitmap, nullptr);
+    EXPECT_EQ(p.FRawBitmap->Width(), 400) << "a quarter of the photograph gives FULL its 400 pixels";
+    EXPECT_EQ(p.Properties.Width, 1600);
+    EXPECT_EQ(p.Properties.Height, 1200);
+    EXPECT_EQ(p.Properties.SourceWidth, 1600);
+    const Bitmap32 &full = p.ImageCache->Full;
+    ASSERT_EQ(full.Width(), 400);
+    EXPECT_TRUE(Near(full.Pixel(100, 75) | 0xFF000000u, qRgb(200, 0, 0)));
+    EXPECT_TRUE(Near(full.Pixel(300, 75) | 0xFF000000u, qRgb(0, 200, 0)));
+    EXPECT_TRUE(Near(full.Pixel(300, 200) | 0xFF000000u, qRgb(230, 230, 0)));
+
+    // A crop of the green quarter's corner needs every pixel of it.
+    p.Properties.CropRect = {800, 0, 1000, 150};
+    p.Rebuild(rbFull | rbFilter);
+    EXPECT_EQ(p.FRawBitmap->Width(), 1600);
+    EXPECT_TRUE(Near(p.ImageCache->Full.Pixel(200, 100) | 0xFF000000u, qRgb(0, 200, 0)));
+
+    // The image editor and the clipboard get the whole photograph.
+    TFBImageObject &q = Assigned(QStringLiteral("100;150;60;40;0"), src);
+    ASSERT_EQ(q.FRawBitmap->Width(), 400);
+    Bitmap32 whole;
+    ASSERT_TRUE(q.LoadRawBitmap(&whole));
+    EXPECT_EQ(whole.Width(), 1600);
+    EXPECT_EQ(whole.Height(), 1200);
+}
+
 TEST_F(Pictures, ResolutionWarningsFollowTheShownBand) {
     VTEST_REQUIRE_TOOL("convert");
     const QString src = Path(QStringLiteral("gray.jpg"));

@@ -412,9 +412,8 @@ TEST_F(ArchiveTest, ASplitResaveCopiesOnlyChangedFiles) {
     for (auto it = after.begin(); it != after.end(); ++it)
         if (it.value() != before.value(it.key()))
             copied << it.key();
-    // The picture, and the thumbnails, which every save writes anew.
-    EXPECT_EQ(copied.filter(QStringLiteral(".image")), QStringList({changed}));
-    EXPECT_EQ(copied.filter(QStringLiteral(".jpg")), QStringList());
+    // The picture alone: thumbnails that did not change keep their files.
+    EXPECT_EQ(copied, QStringList({changed}));
 }
 
 // Kills a process while it saves over an archive: the previous archive is

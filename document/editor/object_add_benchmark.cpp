@@ -1,0 +1,132 @@
+// Placing camera photographs: 300 JPEG files of 12 megapixels (4000 x 3000,
+// with grain like a camera's, 2-3 MB each) dropped onto the 100 spreads of
+// the demo photo book with ObjectAdd, three a spread. "ms_per_photo" is what
+// one drop costs, from the file to its picture built, cached and the
+// spread's thumbnail refreshed. Six different photographs take turns, so
+// making them stays short; each drop copies and decodes its file anew.
+
+#include "core/environment/placeholders.h"
+#include "document/editor/fb_edit.h"
+#include "document/elements/fb_objects.h"
+#include "document/files/project_lifecycle.h"
+#include "graphics/imaging/image_probe.h"
+#include "platform/graphics32/image32.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kSpreads = 100;
+constexpr int kPhotos = 300;
+constexpr int kDistinct = 6;
+
+// A 4000 x 3000 photograph: gradients, a pattern and per-pixel grain, so
+// that its JPEG is as large and as slow to decode as a camera's.
+QString MakeCameraPhoto(const QString &folder, int n) {
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    QRandomGenerator grain(quint32(1000 + n));
+    for (int y = 0; y < img.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int g = int(grain.bounded(24u)) - 12;
+            const int r = (x * 255 / 3999 + n * 40) % 256, gr = y * 255 / 2999;
+            const int b = int(127.5 + 120 * std::sin(x * 0.013 * (n + 1)) * std::cos(y * 0.021));
+            row[x] = qRgb(std::clamp(r + g, 0, 255), std::clamp(gr + g, 0, 255), std::clamp(b + g, 0, 255));
+        }
+    }
+    const QString file = folder + QStringLiteral("/camera%1.jpg").arg(n);
+    SaveBitmapAsJpeg(img, file, 92, false);
+    return file;
+}
+
+struct PhotoBook {
+    QTemporaryDir dir;
+    TImage32 image;
+    std::unique_ptr<TFBEdit> edit;
+    QStringList photos;
+    QString error;
+
+    PhotoBook() {
+        const QString lib = QCoreApplication::applicationDirPath() + QStringLiteral("/lib");
+        if (!QFileInfo(lib + QStringLiteral("/00/210/format.data")).isFile()) {
+            error = QStringLiteral("the demo edition is not built");
+            return;
+        }
+        InitFBObjectsUnit();
+        RegisterVirtualPath(QStringLiteral("libroot"), lib, 0);
+        RegisterVirtualPath(QStringLiteral("_libroot"), dir.filePath(QStringLiteral("user/lib")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("_tmp"), dir.filePath(QStringLiteral("user/tmp")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("_data"), dir.filePath(QStringLiteral("user/data")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("wtmp"), dir.filePath(QStringLiteral("wtmp")), vpCreate);
+        image.SetViewportSize(QSize(1200, 800));
+        edit = std::make_unique<TFBEdit>(&image, &image.Layers());
+        QDir().mkpath(dir.filePath(QStringLiteral("photos")));
+        for (int n = 0; n < kDistinct; ++n)
+            photos << MakeCameraPhoto(dir.filePath(QStringLiteral("photos")), n);
+    }
+
+    // A new book of kSpreads spreads in the default style.
+    bool NewBook() {
+        TZuNewData d;
+        d.ProductCode = QStringLiteral("00");
+        d.Format = 210;
+        d.Style = QStringLiteral("default");
+        d.Pages = 2 * (kSpreads - 3) + 2;
+        return edit->NewProject(d) && edit->Spreads.size() == kSpreads;
+    }
+};
+
+PhotoBook &TheBook() {
+    static PhotoBook book;
+    return book;
+}
+
+void BM_ObjectAddCameraPhotos(benchmark::State &state) {
+    PhotoBook &b = TheBook();
+    if (!b.error.isEmpty()) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    int placed = 0;
+    qint64 ns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!b.NewBook()) {
+            state.SkipWithError("the book could not be made");
+            return;
+        }
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        placed = 0;
+        for (int i = 0; i < kPhotos; ++i) {
+            const int spread = i / 3;
+            if (b.edit->CurrentSpread != spread)
+                b.edit->Navigate(spread);
+            // Three 90 x 60 mm boxes across the left page.
+            const float x = 60.0f + 100.0f * float(i % 3 == 1), y = 60.0f + 90.0f * float(i % 3 == 2);
+            if (b.edit->ObjectAdd(otImage, b.photos[i % kDistinct], x, y, 90, 60, 0, 0))
+                ++placed;
+        }
+        ns += timer.nsecsElapsed();
+    }
+    if (placed != kPhotos)
+        state.SkipWithError("not every photograph was placed");
+    state.counters["ms_per_photo"] = double(ns) / 1e6 / double(kPhotos * std::max<qint64>(1, state.iterations()));
+    state.counters["photo_MB"] = double(QFileInfo(b.photos.first()).size()) / 1e6;
+}
+BENCHMARK(BM_ObjectAddCameraPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
