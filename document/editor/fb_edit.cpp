@@ -578,6 +578,7 @@ void TFBEdit::SetWorkspaceTool(quint8 Tool) {
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("SetWorkspaceTool: ") + QString::fromUtf8(e.what()));
     }
+    ArrangeLayers(1);
     TZuProject::SetModified(true, pcCommands | pcWorkspaceTools, 16);
 }
 
@@ -585,6 +586,8 @@ void TFBEdit::RebuildToolLayer() {
     TLayerCollection *collection = LayerCollection();
     Grid->SetTransformationLayer(nullptr);
     LayerInfo.Tool = TLayerRef();
+    // The new layer takes the old one's place among the workspace layers.
+    const int place = collection && ToolLayer ? collection->IndexOf(ToolLayer.get()) : -1;
     ToolLayer.reset();
     if (!collection)
         return;
@@ -604,6 +607,8 @@ void TFBEdit::RebuildToolLayer() {
     } else {
         ToolLayer = std::make_unique<TFBDummyLayer>(collection);
     }
+    if (place >= 0)
+        ToolLayer->SetIndex(place);
     LayerInfo.Tool = ToolLayer.get();
     RepaintView();
 }
