@@ -70,6 +70,8 @@ public:
     virtual void SetBackgroundRef(const QString &Ref) { (void)Ref; }
     // The background a reset gives the page (from the style).
     virtual QString GetDefaultBackground() const { return {}; }
+    // The options the style and the page's template set (TFBPageOption bits).
+    virtual quint16 GetEffectiveOptions() const { return 0; }
 };
 
 // The five fields of "position" (centre, size in mm, angle in degrees). An
