@@ -444,12 +444,14 @@ void TFBEdit::GetTopRecord(TFBObjectIni *&Record) const {
     }
 }
 
-TFBLayoutObject *TFBEdit::CreateObjectLayer(const QString &Name) {
+std::unique_ptr<TFBLayoutObject> TFBEdit::CreateObjectLayer(const QString &Name) {
     TFBObjectIni *ini = nullptr;
     if (!FindObjectIni(Name, ini))
         return nullptr;
     try {
-        return ini->CreateLayer(&LayerImage, 1);
+        TFBFreeLayerImage image;
+        ini->CreateLayer(&image, 1);
+        return image.Take();
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("CreateObjectLayer: ") + QString::fromUtf8(e.what()));
         return nullptr;

@@ -131,6 +131,18 @@ private:
     std::vector<std::unique_ptr<TFBLayoutObject>> adopted_;
 };
 
+// Makes one off-screen layer for a caller, who takes it over.
+class TFBFreeLayerImage : public TFBLayerImage {
+public:
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void AdoptLayer(std::unique_ptr<TFBLayoutObject> Layer) override { layer_ = std::move(Layer); }
+    std::unique_ptr<TFBLayoutObject> Take() { return std::move(layer_); }
+
+private:
+    std::unique_ptr<TFBLayoutObject> layer_;
+};
+
 // The empty tool layer: no tool, or selection outside creative mode.
 class TFBDummyLayer : public TPositionedLayer {
 public:
@@ -197,7 +209,9 @@ public:
     bool CollectLinkedInis(QList<TFBObjectIni *> &List, const QString &Id) const;
     static void GetInisBounds(const QList<TFBObjectIni *> &List, TFloatRect &Rect);
     void GetTopRecord(TFBObjectIni *&Record) const;
-    TFBLayoutObject *CreateObjectLayer(const QString &Name);
+    // An off-screen layer of the named element for the caller to keep and
+    // free; null when there is none.
+    std::unique_ptr<TFBLayoutObject> CreateObjectLayer(const QString &Name);
     void BuildImageList();
     // False when the file cannot be written.
     bool WriteLayerInfo(const QString &FileName, TImage32 *View) const;
