@@ -12,6 +12,7 @@
 #include "core/util/units.h"
 #include "document/editor/fb_script.h"
 #include "document/editor/gui_layers.h"
+#include "document/editor/spread_navigator.h"
 #include "document/editor/transformation_layer.h"
 #include "document/elements/fb_objects.h"
 #include "document/model/clipboard_manager.h"
@@ -916,10 +917,12 @@ void TFBEdit::EndUpdateAndRefresh(int Flags) {
         return;
     if (Flags & 1)
         UpdateThumbnail();
-    // Bit 2 (the whole navigator strip) is the strip's to follow through
-    // OnChange.
-    if (Flags & 2)
-        Changed(pcPages, -1);
+    if ((Flags & 2) && Navigator) {
+        Navigator->BeginUpdate();
+        for (int i = 0; i < Navigator->CellCount(); ++i)
+            Navigator->RefreshCell(i);
+        Navigator->EndUpdate(false, true);
+    }
 }
 
 void TFBEdit::SetAutoSaveInterval(int Minutes, bool Store) {

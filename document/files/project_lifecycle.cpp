@@ -184,8 +184,6 @@ bool TFBEdit::NewProject(const TZuNewData &Data) {
         const int first = LayoutHasCover(BookFormat.ProjectLayout) ? 0 : 1;
         for (int i = first; i <= last; ++i) {
             AddSpread(i, SpreadPartAt(i, last));
-            if (Navigator)
-                Navigator->AddSpread(static_cast<TFBDoublePage *>(Spreads.back().get()));
             if (OnProgress) {
                 OnProgress(*this, RoundHalfEvenInt(static_cast<double>(i + 1) / (last + 1) * 100));
                 if (i % 4 == 0)
