@@ -158,6 +158,10 @@ void TFBViewLayerImage::AdoptLayer(std::unique_ptr<TFBLayoutObject> Layer) {
         adopted_.push_back(std::move(Layer));
 }
 
+bool TFBViewLayerImage::FreeLayersOf(const TFBObjectIni &Record) {
+    return std::erase_if(adopted_, [&](const std::unique_ptr<TFBLayoutObject> &l) { return l->Ini == &Record; }) > 0;
+}
+
 // ---------------------------------------------------------------------------
 // Construction
 

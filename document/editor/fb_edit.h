@@ -123,6 +123,8 @@ public:
     // Only workspace layers join the view; the off-screen ones stay free.
     TLayerCollection *Layers(quint8 Mode) override;
     void Clear() { adopted_.clear(); }
+    // Frees the layers that show Record; false when there were none.
+    bool FreeLayersOf(const TFBObjectIni &Record);
     // A further layer mode whose layers join the view (a preview's).
     quint8 ShownMode = 0;
 
@@ -183,6 +185,9 @@ public:
     // --- TFBObjectHost ------------------------------------------------------
     QList<TFBObjectIni *> AllRecords() const override;
     int BusyState() const override { return busyState_; }
+    // The view's off-screen layers and the previews' of the record go
+    // (preview_edit.cpp).
+    void RecordGoing(const TFBObjectIni &Record) override;
     TFBWarningStates IgnoredWarnings() const override;
     QString GetProjectOption(const QString &Name) const override;
     void SetProjectOption(const QString &Name, const QString &Value) override;
@@ -600,7 +605,8 @@ public:
     // --- Previews of this editor's spreads (preview_edit.cpp) --------------
     // The previews showing this editor's spreads (not owned). Each is
     // emptied before the spread list or the style changes under it: when
-    // the project is cleared, a style loaded or a spread deleted.
+    // the project is cleared, a style loaded or a spread deleted; and each
+    // lets go of a record's layers whenever a record goes.
     std::vector<class TFBPreview *> Previews;
     void EmptyPreviews();
     // --- end of previews ---------------------------------------------------

@@ -37,6 +37,8 @@ public:
     virtual void SetProjectOption(const QString &Name, const QString &Value) = 0;
     // Flags the project as changed.
     virtual void SetModified() = 0;
+    // A record is being freed: whatever shows it lets go of it first.
+    virtual void RecordGoing(const TFBObjectIni &Record) { (void)Record; }
 };
 
 // The spread a page belongs to, as the records see it.
