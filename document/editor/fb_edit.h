@@ -507,24 +507,20 @@ public:
     // element by 1 mm, one undo step from the first key down to the key up.
     void ViewKeyDown(int &Key, TShiftState Shift);
     void ViewKeyUp(int &Key, TShiftState Shift);
-    // Opens the undo action of a drag (Code) and records Element; ended by
-    // EndInteraction. False inside another action.
-    bool BeginDragAction(int Code, TFBLayoutObject *Element);
-    // Ends an arrow-key move or a drag whose action is open: the thumbnail
-    // is renewed (a drag's elements first go to the page under their
-    // centre) and the action ends. The key-up and mouse-up handlers call it,
-    // and so does the view when it loses the focus or the mouse, as their
-    // release may then never come. Nothing open: nothing happens.
+    // Ends an arrow-key move whose action is open: the thumbnail is renewed
+    // and the action ends. The key-up handler calls it, and so does the view
+    // when it loses the focus or the mouse, as the key-up may then never
+    // come. Nothing open: nothing happens. (The selection frame opens and
+    // ends the action of a drag itself.)
     void EndInteraction();
     // The view lost the keyboard focus or the mouse: no press goes on, the
-    // mouse capture is let go and an open move or drag ends.
+    // mouse capture is let go (a frame that held it ends its drag) and an
+    // open key move ends.
     void ViewInputLost();
     // The view's key, focus and capture-loss handlers (the constructor
     // binds them, the destructor lets them go).
     void BindViewKeyEvents();
     void UnbindViewKeyEvents();
-    // A drag holds an open action (see BeginDragAction).
-    bool DragAction = false;
 
     // --- State --------------------------------------------------------------
     float AspectRatio = 0;
