@@ -327,6 +327,9 @@ public:
     bool LoadFromArchive(const QString &File, QString &IndexFile);
     // True when a "\{name\}" reference to a text parameter was replaced.
     bool ReplaceTextParams(QString &Text) const;
+    // A project opened as a template: each text's references to text
+    // parameters filled in, the filled text in the record's own file.
+    void FillTemplateTexts();
     void ReadProjectCommon(const TZuMemIniFile &Index, const TZuNewData &Data);
     // Versions 2 and 3: effects converted; false (with LastError) when not.
     bool ConvertOldProject(const QString &IndexFile);

@@ -279,6 +279,35 @@ bool TFBEdit::LoadFromArchive(const QString &File, QString &IndexFile) {
     }
 }
 
+void TFBEdit::FillTemplateTexts() {
+    for (TFBObjectIni *record : AllRecords()) {
+        if (record->ObjectType != otText)
+            continue;
+        const QString data = record->ReadString(QStringLiteral("data"));
+        if (data.isEmpty())
+            continue;
+        QString text;
+        try {
+            ResolveTextValue(data, text);
+        } catch (const std::exception &e) {
+            // A text that cannot be read stays as it is; the project opens
+            // all the same.
+            DebugLog(QStringLiteral("FillTemplateTexts: ") + QString::fromUtf8(e.what()));
+            continue;
+        }
+        if (!ReplaceTextParams(text))
+            continue;
+        // The filled text goes into the record's own file in {home}: "data"
+        // may name any file, which stays as it is.
+        const QString own = record->HomeFile(QStringLiteral(".text"));
+        if (own.isEmpty() || !WriteTextSideFile(own, text)) {
+            DebugLog(QStringLiteral("FillTemplateTexts: the text of %1 not filled").arg(record->Id));
+            continue;
+        }
+        record->WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\") + record->FileBaseName());
+    }
+}
+
 bool TFBEdit::ReplaceTextParams(QString &Text) const {
     const QString before = Text;
     const QStringList fallbacks = EditSettings().TxtTextParams.split(u';');
@@ -427,17 +456,7 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
                 UpdateSpineBleed();
 
                 if (Data.Action == naAsTemplate) {
-                    for (TFBObjectIni *record : AllRecords()) {
-                        if (record->ObjectType != otText)
-                            continue;
-                        const QString data = record->ReadString(QStringLiteral("data"));
-                        if (data.isEmpty())
-                            continue;
-                        QString text;
-                        ResolveTextValue(data, text);
-                        if (ReplaceTextParams(text))
-                            WriteTextSideFile(ChangeFileExt(ExpandStoredPath(data), QStringLiteral(".text")), text);
-                    }
+                    FillTemplateTexts();
                     FileName.clear();
                     if (!Data.FormatDetails.isEmpty())
                         FormatDetails = Data.FormatDetails;
