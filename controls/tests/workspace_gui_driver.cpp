@@ -166,8 +166,9 @@ VGUI_SCENE(workspace) {
             vgui::Report(windowPoint(e ? e->GetAdjustedLocation().center() : QPointF(-1, -1)));
         } else if (c == u"status") {
             const TFBDragDropLayer *d = edit->DragDrop();
+            const TFBTransformationLayer *frame = edit->SelectionFrame();
             vgui::Report({QStringLiteral("status"), QString::number(edit->ActionLevel()),
-                          QString::number(edit->KeyMoving), QString::number(edit->DragAction),
+                          QString::number(edit->KeyMoving), QString::number(frame && frame->DragStage == 2),
                           QString::number(edit->Pressing), QString::number(d && d->Active())});
         } else if (c == u"undo") {
             edit->Undo();

@@ -281,7 +281,8 @@ bool CopyFolderTree(const QString &Source, const QString &Dest, const TProgressC
     return batch.Commit();
 }
 
-bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress) {
+bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress,
+                  QStringList *Stale) {
     if (!ForceFolder(Dest))
         return false;
     QStringList sourceFiles, destFiles;
@@ -303,8 +304,14 @@ bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCal
     }
     if (!batch.Commit())
         return false;
-    for (const QString &rel : std::as_const(destFiles))
-        QFile::remove(dest + rel);
+    if (Stale)
+        Stale->clear();
+    for (const QString &rel : std::as_const(destFiles)) {
+        if (Stale)
+            Stale->append(dest + rel);
+        else
+            QFile::remove(dest + rel);
+    }
     QStringList direct;
     FindFilesByExt(Source, QStringLiteral("*"), false, direct);
     for (const QString &f : std::as_const(direct))

@@ -46,8 +46,11 @@ bool CopyFolderTree(const QString &Source, const QString &Dest, const TProgressC
 // Makes Dest a copy of Source: copies new and changed files, deletes files
 // that Source no longer has. A file counts as unchanged when Dest's copy has
 // the same size and modification time (copies keep the source's time; this
-// stands for the archive attribute).
-bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress = nullptr);
+// stands for the archive attribute). With Stale the files Source no longer
+// has stay and are listed there (full paths), for the caller to delete once
+// nothing needs them.
+bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress = nullptr,
+                  QStringList *Stale = nullptr);
 // Same size and same bytes. Raises EFOpenError when a file cannot be opened.
 bool CompareFileContents(const QString &File1, const QString &File2,
                          const TProgressCallback &OnProgress = nullptr);

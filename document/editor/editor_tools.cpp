@@ -188,33 +188,16 @@ void TFBEdit::ViewKeyUp(int &Key, TShiftState Shift) {
     Key = 0;
 }
 
-bool TFBEdit::BeginDragAction(int Code, TFBLayoutObject *Element) {
-    const bool opened = BeginAction(Code);
-    DragAction = true;
-    if (opened && Element && Element->Ini)
-        RecordUndo(1, 2, Element->Ini->Id);
-    return opened;
-}
-
 void TFBEdit::EndInteraction() {
-    const bool keys = KeyMoving, drag = DragAction;
-    if (!keys && !drag)
+    if (!KeyMoving)
         return;
     KeyMoving = false;
-    DragAction = false;
     try {
-        if (drag)
-            if (auto *spread = dynamic_cast<TFBDoublePage *>(GetCurrentDoublePage()))
-                spread->RedistributeByPosition();
         UpdateThumbnail();
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("EndInteraction: ") + QString::fromUtf8(e.what()));
     }
-    // One level for each: a key move and a drag may both be open.
-    if (keys)
-        EndAction(3);
-    if (drag)
-        EndAction(3);
+    EndAction(3);
 }
 
 void TFBEdit::ViewInputLost() {

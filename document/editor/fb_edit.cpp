@@ -12,6 +12,7 @@
 #include "core/util/units.h"
 #include "document/editor/fb_script.h"
 #include "document/editor/gui_layers.h"
+#include "document/editor/spread_navigator.h"
 #include "document/editor/transformation_layer.h"
 #include "document/elements/fb_objects.h"
 #include "document/model/clipboard_manager.h"
@@ -155,6 +156,10 @@ TLayerCollection *TFBViewLayerImage::Layers(quint8 Mode) {
 void TFBViewLayerImage::AdoptLayer(std::unique_ptr<TFBLayoutObject> Layer) {
     if (Layer)
         adopted_.push_back(std::move(Layer));
+}
+
+bool TFBViewLayerImage::FreeLayersOf(const TFBObjectIni &Record) {
+    return std::erase_if(adopted_, [&](const std::unique_ptr<TFBLayoutObject> &l) { return l->Ini == &Record; }) > 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -444,12 +449,14 @@ void TFBEdit::GetTopRecord(TFBObjectIni *&Record) const {
     }
 }
 
-TFBLayoutObject *TFBEdit::CreateObjectLayer(const QString &Name) {
+std::unique_ptr<TFBLayoutObject> TFBEdit::CreateObjectLayer(const QString &Name) {
     TFBObjectIni *ini = nullptr;
     if (!FindObjectIni(Name, ini))
         return nullptr;
     try {
-        return ini->CreateLayer(&LayerImage, 1);
+        TFBFreeLayerImage image;
+        ini->CreateLayer(&image, 1);
+        return image.Take();
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("CreateObjectLayer: ") + QString::fromUtf8(e.what()));
         return nullptr;
@@ -578,6 +585,7 @@ void TFBEdit::SetWorkspaceTool(quint8 Tool) {
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("SetWorkspaceTool: ") + QString::fromUtf8(e.what()));
     }
+    ArrangeLayers(1);
     TZuProject::SetModified(true, pcCommands | pcWorkspaceTools, 16);
 }
 
@@ -585,6 +593,8 @@ void TFBEdit::RebuildToolLayer() {
     TLayerCollection *collection = LayerCollection();
     Grid->SetTransformationLayer(nullptr);
     LayerInfo.Tool = TLayerRef();
+    // The new layer takes the old one's place among the workspace layers.
+    const int place = collection && ToolLayer ? collection->IndexOf(ToolLayer.get()) : -1;
     ToolLayer.reset();
     if (!collection)
         return;
@@ -604,6 +614,8 @@ void TFBEdit::RebuildToolLayer() {
     } else {
         ToolLayer = std::make_unique<TFBDummyLayer>(collection);
     }
+    if (place >= 0)
+        ToolLayer->SetIndex(place);
     LayerInfo.Tool = ToolLayer.get();
     RepaintView();
 }
@@ -909,10 +921,12 @@ void TFBEdit::EndUpdateAndRefresh(int Flags) {
         return;
     if (Flags & 1)
         UpdateThumbnail();
-    // Bit 2 (the whole navigator strip) is the strip's to follow through
-    // OnChange.
-    if (Flags & 2)
-        Changed(pcPages, -1);
+    if ((Flags & 2) && Navigator) {
+        Navigator->BeginUpdate();
+        for (int i = 0; i < Navigator->CellCount(); ++i)
+            Navigator->RefreshCell(i);
+        Navigator->EndUpdate(false, true);
+    }
 }
 
 void TFBEdit::SetAutoSaveInterval(int Minutes, bool Store) {

@@ -123,12 +123,26 @@ public:
     // Only workspace layers join the view; the off-screen ones stay free.
     TLayerCollection *Layers(quint8 Mode) override;
     void Clear() { adopted_.clear(); }
+    // Frees the layers that show Record; false when there were none.
+    bool FreeLayersOf(const TFBObjectIni &Record);
     // A further layer mode whose layers join the view (a preview's).
     quint8 ShownMode = 0;
 
 private:
     TImage32 *view_;
     std::vector<std::unique_ptr<TFBLayoutObject>> adopted_;
+};
+
+// Makes one off-screen layer for a caller, who takes it over.
+class TFBFreeLayerImage : public TFBLayerImage {
+public:
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void AdoptLayer(std::unique_ptr<TFBLayoutObject> Layer) override { layer_ = std::move(Layer); }
+    std::unique_ptr<TFBLayoutObject> Take() { return std::move(layer_); }
+
+private:
+    std::unique_ptr<TFBLayoutObject> layer_;
 };
 
 // The empty tool layer: no tool, or selection outside creative mode.
@@ -171,6 +185,9 @@ public:
     // --- TFBObjectHost ------------------------------------------------------
     QList<TFBObjectIni *> AllRecords() const override;
     int BusyState() const override { return busyState_; }
+    // The view's off-screen layers and the previews' of the record go
+    // (preview_edit.cpp).
+    void RecordGoing(const TFBObjectIni &Record) override;
     TFBWarningStates IgnoredWarnings() const override;
     QString GetProjectOption(const QString &Name) const override;
     void SetProjectOption(const QString &Name, const QString &Value) override;
@@ -197,7 +214,9 @@ public:
     bool CollectLinkedInis(QList<TFBObjectIni *> &List, const QString &Id) const;
     static void GetInisBounds(const QList<TFBObjectIni *> &List, TFloatRect &Rect);
     void GetTopRecord(TFBObjectIni *&Record) const;
-    TFBLayoutObject *CreateObjectLayer(const QString &Name);
+    // An off-screen layer of the named element for the caller to keep and
+    // free; null when there is none.
+    std::unique_ptr<TFBLayoutObject> CreateObjectLayer(const QString &Name);
     void BuildImageList();
     // False when the file cannot be written.
     bool WriteLayerInfo(const QString &FileName, TImage32 *View) const;
@@ -308,6 +327,9 @@ public:
     bool LoadFromArchive(const QString &File, QString &IndexFile);
     // True when a "\{name\}" reference to a text parameter was replaced.
     bool ReplaceTextParams(QString &Text) const;
+    // A project opened as a template: each text's references to text
+    // parameters filled in, the filled text in the record's own file.
+    void FillTemplateTexts();
     void ReadProjectCommon(const TZuMemIniFile &Index, const TZuNewData &Data);
     // Versions 2 and 3: effects converted; false (with LastError) when not.
     bool ConvertOldProject(const QString &IndexFile);
@@ -488,24 +510,20 @@ public:
     // element by 1 mm, one undo step from the first key down to the key up.
     void ViewKeyDown(int &Key, TShiftState Shift);
     void ViewKeyUp(int &Key, TShiftState Shift);
-    // Opens the undo action of a drag (Code) and records Element; ended by
-    // EndInteraction. False inside another action.
-    bool BeginDragAction(int Code, TFBLayoutObject *Element);
-    // Ends an arrow-key move or a drag whose action is open: the thumbnail
-    // is renewed (a drag's elements first go to the page under their
-    // centre) and the action ends. The key-up and mouse-up handlers call it,
-    // and so does the view when it loses the focus or the mouse, as their
-    // release may then never come. Nothing open: nothing happens.
+    // Ends an arrow-key move whose action is open: the thumbnail is renewed
+    // and the action ends. The key-up handler calls it, and so does the view
+    // when it loses the focus or the mouse, as the key-up may then never
+    // come. Nothing open: nothing happens. (The selection frame opens and
+    // ends the action of a drag itself.)
     void EndInteraction();
     // The view lost the keyboard focus or the mouse: no press goes on, the
-    // mouse capture is let go and an open move or drag ends.
+    // mouse capture is let go (a frame that held it ends its drag) and an
+    // open key move ends.
     void ViewInputLost();
     // The view's key, focus and capture-loss handlers (the constructor
     // binds them, the destructor lets them go).
     void BindViewKeyEvents();
     void UnbindViewKeyEvents();
-    // A drag holds an open action (see BeginDragAction).
-    bool DragAction = false;
 
     // --- State --------------------------------------------------------------
     float AspectRatio = 0;
@@ -586,7 +604,8 @@ public:
     // --- Previews of this editor's spreads (preview_edit.cpp) --------------
     // The previews showing this editor's spreads (not owned). Each is
     // emptied before the spread list or the style changes under it: when
-    // the project is cleared, a style loaded or a spread deleted.
+    // the project is cleared, a style loaded or a spread deleted; and each
+    // lets go of a record's layers whenever a record goes.
     std::vector<class TFBPreview *> Previews;
     void EmptyPreviews();
     // --- end of previews ---------------------------------------------------

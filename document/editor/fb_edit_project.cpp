@@ -21,8 +21,9 @@ void TFBEdit::AddSpread(int Index, int Part) {
     TFBDoublePage &ref = *spread;
     ref.Part = static_cast<quint8>(std::clamp(Part, 0, 3));
     Spreads.push_back(std::move(spread));
-    // The navigator strip hears of the new spread through OnChange.
     ref.InitFromStyle(Part, StyleIni.get());
+    if (Navigator)
+        Navigator->AddSpread(&ref);
 }
 
 void TFBEdit::Clear() {

@@ -95,18 +95,6 @@ QString FormatMessage(const QString &Key, const QString &Arg) {
     }
 }
 
-// Where a script's element makes its layer: off the view, freed with the
-// object.
-class TTemporaryLayerImage : public TFBLayerImage {
-public:
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void AdoptLayer(std::unique_ptr<TFBLayoutObject> Layer) override { layer_ = std::move(Layer); }
-
-private:
-    std::unique_ptr<TFBLayoutObject> layer_;
-};
-
 // The element records of a content file, checked before anything is added.
 struct TContentRecord {
     std::unique_ptr<TFBObjectIni> Record;
@@ -451,7 +439,8 @@ void TFBEdit::ObjectAddFromScript(quint8 Type, const QString &FileName, float X,
     try {
         auto owned = std::make_unique<TFBObjectIni>(this, QString(), Type, index, geometry.Page);
         owned->WriteValue(objectkeys::Position, PositionToStr(X, Y, W, H, Rotate));
-        TTemporaryLayerImage temporary;
+        // The script's element makes its layer off the view, freed here.
+        TFBFreeLayerImage temporary;
         TFBLayoutObject *layer = owned->CreateLayer(&temporary, 1);
         if (!layer) {
             DebugLog(QStringLiteral("ObjectAddFromScript: no layer for kind %1").arg(Type));

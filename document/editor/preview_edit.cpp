@@ -50,6 +50,12 @@ void TFBEdit::EmptyPreviews() {
     }
 }
 
+void TFBEdit::RecordGoing(const TFBObjectIni &Record) {
+    LayerImage.FreeLayersOf(Record);
+    for (TFBPreview *preview : Previews)
+        preview->ForgetRecord(Record);
+}
+
 // ---------------------------------------------------------------------------
 // TFBPreview
 
@@ -98,6 +104,15 @@ void TFBPreview::Empty() {
     GuiLayers->Clear(2);
     NoProject = true;
     RepaintView();
+}
+
+void TFBPreview::ForgetRecord(const TFBObjectIni &Record) {
+    if (Selected && Selected->Ini == &Record)
+        Selected = nullptr;
+    if (Hover.Object && Hover.Object->Ini == &Record)
+        Hover = {};
+    if (LayerImage.FreeLayersOf(Record))
+        RepaintView();
 }
 
 void TFBPreview::Clear() {

@@ -5,9 +5,11 @@
 // TFBTempEdit builds a project of its own in a working folder of its own for
 // the dialogs that need one.
 //
-// A preview owns nothing of what it shows: spreads, style and overlay
-// entries stay the open editor's. The open editor empties its previews
-// before its spread list or style changes under them (EmptyPreviews).
+// A preview owns nothing of what it shows: spreads, records, style and
+// overlay entries stay the open editor's. The open editor empties its
+// previews before its spread list or style changes under them
+// (EmptyPreviews), and tells them of every record that goes (RecordGoing),
+// whose layers they drop at once.
 
 #include "core/environment/placeholders.h"
 #include "document/editor/fb_edit.h"
@@ -31,6 +33,8 @@ public:
     // style and overlay entries are dropped without freeing; nothing is
     // shown afterwards.
     void Empty();
+    // The open editor frees Record: its layers on the view go now.
+    void ForgetRecord(const TFBObjectIni &Record);
 
     TFBEdit *Edit = nullptr; // the editor shown; none once emptied
     quint8 Mode = 0;

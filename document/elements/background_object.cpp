@@ -349,11 +349,16 @@ void TFBBackgroundObject::Paint(Bitmap32 &Buffer) {
     if (Renderer)
         Renderer->PaintBackground(Buffer);
     const TFBEdit *e = Editor();
-    const TFBBookPart *p = PagePart();
-    if (LayerMode == 0 && OnScreen() && GridLayer && p && e->Grid) {
-        const float left = GetPageOffset();
-        e->Grid->SetClipRect(TFloatRect{left, 0, left + p->Width, p->Height});
-        e->Grid->PaintClipped(Buffer);
+    if (LayerMode == 0 && OnScreen() && GridLayer && e && e->Grid) {
+        // The topmost background draws the grid for the whole spread: over
+        // the trimmed area of both pages of a middle spread, whichever page
+        // is under edit.
+        TFBPageGeometry geometry;
+        e->GetPageGeometry(geometry);
+        if (geometry.Page) {
+            e->Grid->SetClipRect(geometry.TrimRect);
+            e->Grid->PaintClipped(Buffer);
+        }
     }
     PaintWarningIcon(Buffer);
 }

@@ -82,6 +82,7 @@ bool TFBClipartObjectBase::IsEmpty() const { return Clipart->IsEmpty(); }
 void TFBClipartObjectBase::PaintShape(Bitmap32 &Buffer) {
     if (Clipart->IsEmpty() || Buffer.Empty())
         return;
+    const TFilledTextFields fields(*this);
     Clipart->PaintToBitmap32(Buffer, Buffer.BoundsRect(), false);
 }
 
@@ -110,6 +111,7 @@ void TFBClipartObjectBase::PaintDrawing(Bitmap32 &Buffer) {
     const double sy = QLineF(origin, box.map(QPointF(0, 1))).length();
     g.ResetTransform();
     EffectManager->ClipToDeco(g, 1, Width, Height);
+    const TFilledTextFields fields(*this);
     Clipart->PaintTo(g, false, centre.x(), centre.y(), Angle, Width * sx, Height * sy);
     g.ResetTransform();
     g.ResetClip();
@@ -172,31 +174,44 @@ void TFBClipartObjectBase::SaveClipartData(const QString &StyleText) {
     }
 }
 
-// One pass over each text: a value is never searched again, and a "{"
-// without its "}" stays as it is.
-void TFBClipartObjectBase::ResolveTextFields() {
+// One pass: a value is never searched again, and a "{" without its "}"
+// stays as it is.
+QString TFBClipartObjectBase::FillTextFields(const QString &Text) const {
+    if (!Text.contains(u'{'))
+        return Text;
     const TFBEdit *e = Editor();
-    for (const auto &obj : Clipart->Objects) {
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = Text.indexOf(u'{', from);
+        const qsizetype close = open < 0 ? -1 : Text.indexOf(u'}', open + 1);
+        if (close < 0) {
+            out += Text.mid(from);
+            break;
+        }
+        out += Text.mid(from, open - from);
+        const QString name = Text.mid(open + 1, close - open - 1);
+        out += e ? DecodeVariable(e->TextParams.GetValue(name.toLower())) : QString();
+        from = close + 1;
+    }
+    return out;
+}
+
+TFBClipartObjectBase::TFilledTextFields::TFilledTextFields(const TFBClipartObjectBase &Element) {
+    if (!Element.FillsTextFields)
+        return;
+    for (const auto &obj : Element.Clipart->Objects) {
         auto *text = dynamic_cast<TSVGObjectTextRect *>(obj.get());
         if (!text || !text->Text.contains(u'{'))
             continue;
-        const QString &in = text->Text;
-        QString out;
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype open = in.indexOf(u'{', from);
-            const qsizetype close = open < 0 ? -1 : in.indexOf(u'}', open + 1);
-            if (close < 0) {
-                out += in.mid(from);
-                break;
-            }
-            out += in.mid(from, open - from);
-            const QString name = in.mid(open + 1, close - open - 1);
-            out += e ? DecodeVariable(e->TextParams.GetValue(name.toLower())) : QString();
-            from = close + 1;
-        }
-        text->Text = out;
+        Kept.emplace_back(text, text->Text);
+        text->Text = Element.FillTextFields(text->Text);
     }
+}
+
+TFBClipartObjectBase::TFilledTextFields::~TFilledTextFields() {
+    for (const auto &[text, raw] : Kept)
+        text->Text = raw;
 }
 
 void BindDrawingToEditor(TZuSvg &Drawing, const TFBLayoutObject &Element, bool WithSpreadType) {
@@ -219,6 +234,7 @@ TFBClipartObject::TFBClipartObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObj
                                    TLayerCollection *Collection)
     : TFBClipartObjectBase(Edit, LayerMode, Ini, Collection) {
     Transparency = 255;
+    FillsTextFields = true;
     LoadFromIni(QString());
 }
 
@@ -252,7 +268,6 @@ bool TFBClipartObject::LoadFromIni(const QString &Params) {
                 }
             }
         }
-        ResolveTextFields();
         Clipart->SetOpacity(Transparency);
         Clipart->FlipFlags = MirrorFlags;
         EffectManager->LoadFromIni(1 | 2 | 8);
@@ -313,7 +328,10 @@ bool TFBClipartObject::HitTestContent(int X, int Y) const {
     shape.Clear(0);
     const int opacity = Clipart->Opacity;
     Clipart->SetOpacity(255);
-    Clipart->PaintToBitmap32(shape, QRect(-px, -py, w, h), false);
+    {
+        const TFilledTextFields fields(*this);
+        Clipart->PaintToBitmap32(shape, QRect(-px, -py, w, h), false);
+    }
     Clipart->SetOpacity(opacity);
     return AlphaComponent(shape.Pixel(0, 0)) > 0;
 }

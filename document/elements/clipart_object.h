@@ -11,6 +11,10 @@
 #include "graphics/script/zu_svg.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
+
+class TSVGObjectText;
 
 class TFBClipartObjectBase : public TFBLayoutObject {
 public:
@@ -26,9 +30,11 @@ public:
     // Stores the drawing with new style sheets (recolouring, calendar styles).
     virtual void SaveClipartData(const QString &StyleText);
 
-    // Fills "{name}" in the drawing's text boxes from the project's text
-    // variables, in one pass.
-    void ResolveTextFields();
+    // Text with its "{name}" fields filled from the project's text
+    // variables, in one pass. The drawing keeps its fields (so that what is
+    // stored takes later changes of a variable); they are filled only while
+    // it paints.
+    QString FillTextFields(const QString &Text) const;
     // Deletes the element's drawing files, empties "data" and "source" and
     // the drawing.
     void ClearFiles();
@@ -42,6 +48,21 @@ protected:
     // The drawing through the view, clipped to the element's page while only
     // that page shows.
     void PaintDrawing(Bitmap32 &Buffer);
+
+    // Clip art fills its text fields; calendars and page numbers show their
+    // texts as they are.
+    bool FillsTextFields = false;
+    // The drawing's text boxes show their fields filled while this lives.
+    class TFilledTextFields {
+    public:
+        explicit TFilledTextFields(const TFBClipartObjectBase &Element);
+        ~TFilledTextFields();
+        TFilledTextFields(const TFilledTextFields &) = delete;
+        TFilledTextFields &operator=(const TFilledTextFields &) = delete;
+
+    private:
+        std::vector<std::pair<TSVGObjectText *, QString>> Kept;
+    };
 };
 
 class TFBClipartObject : public TFBClipartObjectBase {

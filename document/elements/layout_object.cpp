@@ -12,6 +12,7 @@
 #include "document/elements/polygons.h"
 #include "document/model/object_ini.h"
 #include "document/model/object_ini_keys.h"
+#include "document/model/single_page.h"
 #include "platform/gdiplus/gdiplus.h"
 
 #include <QPolygonF>
@@ -485,7 +486,11 @@ quint8 TFBLayoutObject::GetPlacementWarnings() const {
     quint8 flags = 0;
     if (L < safe.left() || T < safe.top() || R > safe.right() || B > safe.bottom())
         flags |= 1;
-    if (place.ShowsOnePage || !place.RightPage || e->BookFormat.SinglePageLayout)
+    // A book's single-page layout shows on its first and last spreads only;
+    // what counts is whether these pages are laid out as single pages.
+    const auto options = [](const TFBObjectPage *page) { return page ? page->GetEffectiveOptions() : 0; };
+    if (place.ShowsOnePage || !place.RightPage ||
+        ((options(place.LeftPage) | options(place.RightPage)) & poSinglePageLayout))
         return flags;
     const double cx = (safe.left() + safe.right()) / 2, m = e->BookFormat.CenterZone;
     if (L < cx && cx < R)

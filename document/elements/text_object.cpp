@@ -169,7 +169,11 @@ void TFBTextObject::Render() {
             // of its simple past.
             RenderData.InvalidChars = false;
             Rendered = RenderRtfData(RenderData);
-            if (Ini)
+            // "data" names the element's own file from now on: a text that
+            // came from elsewhere (the value itself, another file) goes
+            // into that file first, or it would be lost.
+            if (Ini && (Ini->ReadString(objectkeys::Data) == DataValue() ||
+                        (!TextFileName().isEmpty() && WriteTextSideFile(TextFileName(), Text))))
                 Ini->WriteValue(objectkeys::Data, DataValue());
         } else {
             ReleaseRtfDataPicture(RenderData);

@@ -335,8 +335,8 @@ bool TFBEdit::SaveAsSplitArchive(const TSaveData &Data) {
         if (!WriteProjectDat(temp.Name, 0) || !WriteArchiveComment(4, temp.Name, Data))
             return false;
         // The files first: until the rename the previous index stays in
-        // force, and the files it names are only replaced, never removed
-        // before the new ones are in.
+        // force, and the files it names are only replaced; those the new
+        // index no longer names go only once it is in place.
         const TProgressCallback progress = [this](int Percent) {
             if (OnProgress && !Cancel)
                 OnProgress(*this, Percent);
@@ -344,14 +344,18 @@ bool TFBEdit::SaveAsSplitArchive(const TSaveData &Data) {
         const QString work = ExpandPath(QStringLiteral("{_tmp}"));
         if (!QFileInfo(work).isDir()) // else the mirror would empty the side folder
             return false;
-        if (!MirrorFolder(work, side, progress)) {
+        QStringList stale;
+        if (!MirrorFolder(work, side, progress, &stale)) {
             DebugLog(QStringLiteral("Save: cannot copy the project's files to ") + side);
             return false;
         }
         MarkSideFolder(side);
+        stale.removeAll(side + u'/' + QLatin1String(kSideFolderMarker));
         if (!Promote(temp.Name, target))
             return false;
         temp.Name.clear();
+        for (const QString &file : std::as_const(stale))
+            QFile::remove(file);
         return true;
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("SaveAsSplitArchive: ") + Why(e));

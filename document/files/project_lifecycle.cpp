@@ -184,8 +184,6 @@ bool TFBEdit::NewProject(const TZuNewData &Data) {
         const int first = LayoutHasCover(BookFormat.ProjectLayout) ? 0 : 1;
         for (int i = first; i <= last; ++i) {
             AddSpread(i, SpreadPartAt(i, last));
-            if (Navigator)
-                Navigator->AddSpread(static_cast<TFBDoublePage *>(Spreads.back().get()));
             if (OnProgress) {
                 OnProgress(*this, RoundHalfEvenInt(static_cast<double>(i + 1) / (last + 1) * 100));
                 if (i % 4 == 0)
@@ -278,6 +276,35 @@ bool TFBEdit::LoadFromArchive(const QString &File, QString &IndexFile) {
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("LoadFromArchive: ") + QString::fromUtf8(e.what()));
         return false;
+    }
+}
+
+void TFBEdit::FillTemplateTexts() {
+    for (TFBObjectIni *record : AllRecords()) {
+        if (record->ObjectType != otText)
+            continue;
+        const QString data = record->ReadString(QStringLiteral("data"));
+        if (data.isEmpty())
+            continue;
+        QString text;
+        try {
+            ResolveTextValue(data, text);
+        } catch (const std::exception &e) {
+            // A text that cannot be read stays as it is; the project opens
+            // all the same.
+            DebugLog(QStringLiteral("FillTemplateTexts: ") + QString::fromUtf8(e.what()));
+            continue;
+        }
+        if (!ReplaceTextParams(text))
+            continue;
+        // The filled text goes into the record's own file in {home}: "data"
+        // may name any file, which stays as it is.
+        const QString own = record->HomeFile(QStringLiteral(".text"));
+        if (own.isEmpty() || !WriteTextSideFile(own, text)) {
+            DebugLog(QStringLiteral("FillTemplateTexts: the text of %1 not filled").arg(record->Id));
+            continue;
+        }
+        record->WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\") + record->FileBaseName());
     }
 }
 
@@ -429,17 +456,7 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
                 UpdateSpineBleed();
 
                 if (Data.Action == naAsTemplate) {
-                    for (TFBObjectIni *record : AllRecords()) {
-                        if (record->ObjectType != otText)
-                            continue;
-                        const QString data = record->ReadString(QStringLiteral("data"));
-                        if (data.isEmpty())
-                            continue;
-                        QString text;
-                        ResolveTextValue(data, text);
-                        if (ReplaceTextParams(text))
-                            WriteTextSideFile(ChangeFileExt(ExpandStoredPath(data), QStringLiteral(".text")), text);
-                    }
+                    FillTemplateTexts();
                     FileName.clear();
                     if (!Data.FormatDetails.isEmpty())
                         FormatDetails = Data.FormatDetails;

@@ -47,6 +47,9 @@ TFBObjectIni::TFBObjectIni(TFBObjectHost *Edit, const QString &Id, quint8 Type, 
 }
 
 TFBObjectIni::~TFBObjectIni() {
+    // Other views' layers of the record go while it still lives.
+    if (Edit)
+        Edit->RecordGoing(*this);
     // The layer goes first, so DeleteFiles finds no layer to touch.
     FreeLayer();
     DeleteFiles(0);

@@ -37,6 +37,8 @@ public:
     virtual void SetProjectOption(const QString &Name, const QString &Value) = 0;
     // Flags the project as changed.
     virtual void SetModified() = 0;
+    // A record is being freed: whatever shows it lets go of it first.
+    virtual void RecordGoing(const TFBObjectIni &Record) { (void)Record; }
 };
 
 // The spread a page belongs to, as the records see it.
@@ -70,6 +72,8 @@ public:
     virtual void SetBackgroundRef(const QString &Ref) { (void)Ref; }
     // The background a reset gives the page (from the style).
     virtual QString GetDefaultBackground() const { return {}; }
+    // The options the style and the page's template set (TFBPageOption bits).
+    virtual quint16 GetEffectiveOptions() const { return 0; }
 };
 
 // The five fields of "position" (centre, size in mm, angle in degrees). An

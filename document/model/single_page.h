@@ -113,6 +113,7 @@ public:
     QString GetBackgroundRef() const override { return BackgroundRef; }
     void SetBackgroundRef(const QString &Ref) override { BackgroundRef = Ref; }
     QString GetDefaultBackground() const override;
+    quint16 GetEffectiveOptions() const override { return EffectiveOptions; }
 
     quint8 Side = psLeft;
     QString BackgroundRef;

@@ -32,7 +32,7 @@ bool LoadPicture(const QString &fileName, Bitmap32 &bitmap) {
 // The crop step: the record's crop, then the page's aspect unless fitted.
 bool CropForPrint(Bitmap32 &bitmap, const TFBImageProperties &props, int pageWidth, int pageHeight) {
     const QRect crop = props.CropRect.ToQRect();
-    if (!crop.isEmpty() && !crop.contains(bitmap.BoundsRect())) {
+    if (!props.CropRect.IsEmpty() && !crop.contains(bitmap.BoundsRect())) {
         CropBitmap32ToRect(bitmap, crop);
         if (bitmap.Width() != crop.width() || bitmap.Height() != crop.height()) {
             qCWarning(lcImaging) << "print file: the crop" << crop << "does not lie inside the picture";
@@ -82,18 +82,6 @@ void WriteAlphaFile(const Bitmap32 &bitmap, const QString &fileName) {
     QString error;
     if (!EncodePng(grey, png, &error) || !WriteFileAtomically(fileName, png))
         qCWarning(lcImaging) << "print file: the alpha file" << fileName << "cannot be written" << error;
-}
-
-void FlattenOntoWhite(Bitmap32 &bitmap) {
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        TColor32 *p = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            TColor32 white = 0xFFFFFFFF;
-            BlendOver(p[x], white, 255);
-            p[x] = white;
-        }
-    }
-    bitmap.Changed();
 }
 
 // Greyscale pictures are JPEG whatever the name; others take the format of
@@ -211,11 +199,13 @@ bool ExportCroppedImage(const QString &fileName, const QString &targetFolder, co
         }
         if (HasTranslucentPixel(bitmap.Image()))
             FlattenOntoWhite(bitmap);
-        if (cropRect.Left > 0 || cropRect.Top > 0 || cropRect.Right < bitmap.Width() ||
-            cropRect.Bottom < bitmap.Height()) {
+        // An empty crop (a background without one stores -1 in every field)
+        // means the whole picture, as for the print file.
+        if (!cropRect.IsEmpty() && (cropRect.Left > 0 || cropRect.Top > 0 || cropRect.Right < bitmap.Width() ||
+                                    cropRect.Bottom < bitmap.Height())) {
             const QRect crop = cropRect.ToQRect();
             CropBitmap32ToRect(bitmap, crop);
-            if (crop.isEmpty() || bitmap.Width() != crop.width() || bitmap.Height() != crop.height()) {
+            if (bitmap.Width() != crop.width() || bitmap.Height() != crop.height()) {
                 qCWarning(lcImaging) << "cropped copy: the crop" << crop << "does not lie inside" << fileName;
                 return false;
             }

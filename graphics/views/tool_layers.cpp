@@ -75,26 +75,30 @@ void TZoomLayer::SetZoomLevels(const QVector<double> &levels) {
     if (levels.isEmpty())
         return;
     levels_ = levels;
+    // The old index counts in the old list: place the zoom in the new one,
+    // and tell the owner when the zoom itself has to move into its range.
+    if (zoom_ < levels_.first() || zoom_ > levels_.last())
+        SetZoom(zoom_);
+    else
+        levelIndex_ = IndexOfZoom(zoom_);
+}
+
+double TZoomLayer::IndexOfZoom(double zoom) const {
+    int below = -1;
+    for (int i = 0; i < levels_.size(); ++i) {
+        if (levels_[i] == zoom)
+            return i;
+        if (levels_[i] < zoom)
+            below = i;
+    }
+    return below + 0.5;
 }
 
 void TZoomLayer::SetZoom(double zoom) {
     if (!std::isfinite(zoom))
         return;
-    double z = std::max(zoom, levels_.first());
-    z = std::min(z, levels_.last());
-    int below = -1;
-    for (int i = 0; i < levels_.size(); ++i) {
-        if (levels_[i] == z) {
-            levelIndex_ = i;
-            zoom_ = z;
-            Changed();
-            FireChange();
-            return;
-        }
-        if (levels_[i] < z)
-            below = i;
-    }
-    levelIndex_ = below + 0.5;
+    const double z = std::min(std::max(zoom, levels_.first()), levels_.last());
+    levelIndex_ = IndexOfZoom(z);
     zoom_ = z;
     Changed();
     FireChange();

@@ -68,7 +68,8 @@ public:
     QPoint ZoomCenterBitmap{kUnsetCoordinate, kUnsetCoordinate};
     QPoint ZoomCenterControl{kUnsetCoordinate, kUnsetCoordinate};
 
-    // Ascending percents; an empty list is ignored.
+    // Ascending percents; an empty list is ignored. The level index is
+    // placed anew; a zoom outside the new list is clamped into it.
     void SetZoomLevels(const QVector<double> &levels);
     // Clamped to the first and last level; the level index is the level's
     // position, or between two levels the lower one's + 0.5.
@@ -93,6 +94,8 @@ private:
     void StepOut(int x, int y);
     void ApplyStep(double level, int x, int y);
     bool IsWhole() const;
+    // The level's position, or between two levels the lower one's + 0.5.
+    double IndexOfZoom(double zoom) const;
 
     QPoint dragStart_{kUnsetCoordinate, kUnsetCoordinate};
     bool bandActive_ = false;

@@ -163,6 +163,19 @@ TEST_F(FilesExt, MirrorFolder) {
     EXPECT_EQ(Read(QStringLiteral("dst/changed.txt")), "NEW CONTENT");
 }
 
+// Files that Source no longer has can be left to the caller, who deletes
+// them once nothing names them any longer.
+TEST_F(FilesExt, MirrorFolderCanLeaveTheStaleFilesToTheCaller) {
+    Make(QStringLiteral("src/kept.txt"), "new");
+    Make(QStringLiteral("dst/kept.txt"), "old");
+    Make(QStringLiteral("dst/sub/gone.txt"), "only here");
+    QStringList stale{QStringLiteral("left over from before")};
+    EXPECT_TRUE(MirrorFolder(Path(QStringLiteral("src")), Path(QStringLiteral("dst")), nullptr, &stale));
+    EXPECT_EQ(Read(QStringLiteral("dst/kept.txt")), "new");
+    EXPECT_TRUE(Exists(QStringLiteral("dst/sub/gone.txt")));
+    EXPECT_EQ(stale, QStringList({Path(QStringLiteral("dst/sub/gone.txt"))}));
+}
+
 TEST_F(FilesExt, CopyFolderTree) {
     Make(QStringLiteral("src/a.txt"), "a");
     Make(QStringLiteral("src/x/y/b.txt"), "b");

@@ -95,3 +95,25 @@ TEST(ArrangeLayers, KeepsOrderWithSpineAndPageNumbersOnTopAndLinksBeside) {
     a.view.edit->ArrangeLayers(1);
     EXPECT_EQ(info.TopArrangementObject.Get(), a.elements[2].get()); // below cap, the lowest
 }
+
+// Whatever tool the view gets, it lies between the editor and the grid, and
+// the drag-drop layer stays on top.
+TEST(ArrangeLayers, EveryToolTakesItsPlaceAmongTheWorkspaceLayers) {
+    Arranged a;
+    a.Add(otBackground, QStringLiteral("bg"));
+    a.Add(otImage, QStringLiteral("i"));
+    TFBEdit &e = *a.view.edit;
+    e.ArrangeLayers(0);
+    e.SetCreativeMode(true);
+    const QStringList expected{"bg", "i", "editor", "tool", "grid", "dragdrop"};
+    for (const quint8 tool : {2, 1, 0, 1, 2}) {
+        e.SetWorkspaceTool(tool);
+        EXPECT_EQ(a.Order(), expected) << "tool " << int(tool);
+        EXPECT_EQ(e.LayerInfo.Tool.Get(), e.ToolLayer.get()) << "tool " << int(tool);
+    }
+    e.SetWorkspaceTool(1);
+    for (const bool creative : {false, true}) {
+        e.SetCreativeMode(creative);
+        EXPECT_EQ(a.Order(), expected) << "creative mode " << creative;
+    }
+}

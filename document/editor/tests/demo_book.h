@@ -51,7 +51,7 @@ public:
     void SelectIndex(int Index, bool) override { selected = Index; }
     void Select(int Index) override { selected = Index; }
     void SelectIndexIfChanged(int Index) override { selected = Index; }
-    void RefreshCell(int) override {}
+    void RefreshCell(int Index) override { refreshed << Index; }
     void RefreshChanged() override {}
     void UpdateHints() override {}
     int SelectedIndex() const override { return selected; }
@@ -61,6 +61,7 @@ public:
     int cells = 0;
     int selected = -1;
     QStringList calls;
+    QList<int> refreshed;
 };
 
 // The editor with the demo edition's libraries and working folders of the

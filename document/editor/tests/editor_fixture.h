@@ -41,6 +41,7 @@ public:
     void RemoveRecord(TFBObjectIni *Record) override { ReleaseRecord(Record).reset(); }
     float GetOffset() const override { return offset_; }
     TFBSpreadPlace GetSpread() const override { return place; }
+    quint16 GetEffectiveOptions() const override { return options; }
 
     TFBObjectIni &Add(quint8 type, const QString &id = {}) {
         records_.push_back(std::make_unique<TFBObjectIni>(&edit_, id, type, -1, this));
@@ -48,6 +49,7 @@ public:
     }
 
     TFBSpreadPlace place;
+    quint16 options = 0;
 
 private:
     TFBEdit &edit_;

@@ -6,12 +6,17 @@
 #include "document/editor/tests/demo_book.h"
 
 #include "core/diagnostics/debug_log.h"
+#include "core/startup/environment.h"
 #include "document/editor/drag_drop_layer.h"
 #include "document/elements/background_object.h"
 #include "document/elements/image_object.h"
 #include "document/model/single_page.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +75,65 @@ protected:
 
     std::mt19937 rng_{7};
 };
+
+// With the grid on, its dots cover the trimmed spread across both pages of
+// a middle spread, whichever page holds the selection; the bleed stays
+// free. The views are kept beside the test screenshots.
+TEST_F(EditorMouse, GridCoversBothPagesOfAMiddleSpread) {
+    E().SetWorkspaceMode(0);
+    E().Grid->SetStyle(1);
+    E().Grid->SetColor(0xFFFF00FF);
+    E().Grid->SetSize(10);
+    E().SetViewExtras(1);
+    const auto dots = [](const Bitmap32 &b, const QRectF &area) {
+        const QRect r = area.toAlignedRect().intersected(b.BoundsRect());
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const TColor32 c = b.Pixel(x, y);
+                n += RedComponent(c) > 200 && GreenComponent(c) < 90 && BlueComponent(c) > 200;
+            }
+        return n;
+    };
+    const auto elementOn = [&](bool right) -> TFBLayoutObject * {
+        TFBDoublePage &s = S(kMiddle);
+        for (TFBObjectIni *r : (right ? s.Right : s.Left)->RecordList())
+            if (r->ObjectType != otBackground && r->Layer)
+                return r->Layer.get();
+        return nullptr;
+    };
+    NewPicture(60, 90);
+    NewPicture(S(kMiddle).Width - 60, 90);
+    const QString folder = QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/document_tests");
+    QDir().mkpath(folder);
+    struct LeftToRight {
+        ~LeftToRight() { SetRightToLeftLayout(false); }
+    } restore;
+    for (const bool rtl : {false, true}) {
+        SetRightToLeftLayout(rtl);
+        E().Navigate(kMiddle);
+        const QRectF left = Background(false)->PageViewRect(), right = Background(true)->PageViewRect();
+        const QRectF outerEdges[] = {QRectF(std::min(left.left(), right.left()), left.top(), 2, left.height()),
+                                     QRectF(std::max(left.right(), right.right()) - 2, left.top(), 2, left.height())};
+        for (const bool selectRight : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (rtl ? "right to left, " : "") << "selected on the "
+                                            << (selectRight ? "right" : "left") << " page");
+            TFBLayoutObject *selected = elementOn(selectRight);
+            ASSERT_NE(selected, nullptr);
+            E().SetSelectedObject(selected);
+            View().Changed();
+            View().UpdateBuffer();
+            const Bitmap32 &b = View().Buffer();
+            EXPECT_GT(dots(b, left), 50);
+            EXPECT_GT(dots(b, right), 50);
+            for (const QRectF &edge : outerEdges)
+                EXPECT_EQ(dots(b, edge), 0) << "the bleed";
+            if (selectRight)
+                EXPECT_TRUE(b.Image().save(folder + (rtl ? QStringLiteral("/grid-middle-spread-rtl.png")
+                                                         : QStringLiteral("/grid-middle-spread.png"))));
+        }
+    }
+}
 
 TEST_F(EditorMouse, DragDropLayerIsTheTopWorkspaceLayer) {
     ASSERT_TRUE(E().DragDrop());

@@ -283,22 +283,16 @@ TEST_F(EditorTools, LostFocusEndsTheOpenStep) {
     E().Undo();
     EXPECT_EQ(PositionOf(id), afterFirst);
 
-    // A drag's open action ends when the view loses the mouse, which no
-    // layer holds any longer; the next drag records again.
+    // When the view loses the mouse no press goes on and no layer holds
+    // the mouse any longer.
     TFBLayoutObject *shown = E().FindObjectOnSpread(id);
     ASSERT_TRUE(shown);
     E().Pressing = true;
-    EXPECT_TRUE(E().BeginDragAction(11, shown));
     E().View->Layers().SetMouseListener(shown);
     E().View->CaptureLost();
-    EXPECT_FALSE(E().DragAction);
     EXPECT_FALSE(E().Pressing);
     EXPECT_EQ(E().ActionLevel(), 0);
     EXPECT_EQ(E().View->Layers().MouseListener(), nullptr);
-    EXPECT_TRUE(E().BeginDragAction(10, shown));
-    E().EndInteraction();
-    EXPECT_EQ(E().ActionLevel(), 0);
-    EXPECT_EQ(E().CurrentAction, 10);
 
     // Nothing open: losing the focus changes nothing.
     E().View->FocusOut();
@@ -388,11 +382,6 @@ TEST(EditorToolsBare, KeysMoveAsOneStepAndFocusLossEndsIt) {
     e.View->FocusOut();
     EXPECT_EQ(e.ActionLevel(), 0);
     EXPECT_FALSE(e.KeyMoving);
-
-    EXPECT_TRUE(e.BeginDragAction(9, &pic));
-    e.View->CaptureLost();
-    EXPECT_EQ(e.ActionLevel(), 0);
-    EXPECT_FALSE(e.DragAction);
     e.Selected = nullptr;
 }
 

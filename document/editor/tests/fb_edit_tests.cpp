@@ -10,6 +10,7 @@
 #include "core/util/ini_engine.h"
 #include "core/util/printer_dc.h"
 #include "document/editor/fb_script.h"
+#include "document/elements/clipart_object.h"
 #include "graphics/richtext/rtf_tools.h"
 #include "graphics/views/tool_layers.h"
 #include "tests/support/test_support.h"
@@ -656,6 +657,26 @@ TEST(FBEdit, TextParamsAndProjectDefaults) {
     e.StyleIni = TZuMemIniFile::FromText(QStringLiteral("[options]\ntext_default=Serif;9;0;#FF000000;0\n"));
     e.SetProjectDefaults();
     EXPECT_EQ(e.Options.GetValue(QStringLiteral("text_default")), QLatin1String("Serif;9;0;#FF000000;0"));
+}
+
+// Whoever asks for an element's off-screen layer owns it: the view does not
+// show it, the record keeps its own layer, and the editor keeps nothing.
+TEST(FBEdit, ObjectLayersGoToTheCaller) {
+    RegisterClipartObjectClasses();
+    EditorView v;
+    etest::Spread &s = v.AddSpread(2);
+    TFBObjectIni &r = s.left.Add(otDynamic, QStringLiteral("dyn1"));
+    r.WriteValue(QStringLiteral("position"), QStringLiteral("50;50;20;20;0"));
+    const int viewLayers = v.image.Layers().Count();
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<TFBLayoutObject> layer = v.edit->CreateObjectLayer(QStringLiteral("dyn1"));
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->Ini, &r);
+        EXPECT_EQ(layer->LayerMode, 1);
+        EXPECT_EQ(r.Layer, nullptr);
+    }
+    EXPECT_EQ(v.image.Layers().Count(), viewLayers);
+    EXPECT_EQ(v.edit->CreateObjectLayer(QStringLiteral("missing")), nullptr);
 }
 
 TEST(FBEdit, LayerInfoNamesTheWorkspaceLayers) {

@@ -10,6 +10,7 @@
 #include "core/util/files_ext.h"
 #include "core/util/printer_dc.h"
 #include "core/util/units.h"
+#include "document/editor/auto_fill.h"
 #include "document/files/project_lifecycle.h"
 #include "document/elements/background_object.h"
 #include "document/elements/image_object.h"
@@ -17,6 +18,7 @@
 
 #include <QDirIterator>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -252,6 +254,98 @@ TEST_F(PreviewTest, ChangesOfTheOpenProjectEmptyItsPreviews) {
         EXPECT_TRUE(ElementLayers(view_).empty());
         view.Changed();
         view.UpdateBuffer();
+        view_.Changed();
+        view_.UpdateBuffer();
+    }
+}
+
+// Records of the shown spread go while a preview shows it: the preview drops
+// their layers at once, so painting, hit tests and arranging never read a
+// freed record (ASan), and it shows the spread afresh when asked.
+TEST_F(PreviewTest, RecordsThatGoLeaveNoLayerInTheirPreviews) {
+    const etest::DemoTexts texts;
+    const QString badContent = Path(QStringLiteral("bad.cnt"));
+    vtest::WriteFileBytes(badContent, "not a container");
+    QString pictureId;
+    const auto picture = [&] { return E().FindObjectOnSpread(pictureId); };
+    // Empty boxes of a layout on the right page, which a new layout frees.
+    const std::function<void()> boxes = [&] {
+        S(2).Right->AssignLayout(QStringLiteral("{layout}\\one_page.data"), true);
+        E().Navigate(2, false);
+    };
+    const struct {
+        const char *what;
+        std::function<void()> before, change;
+        bool freesShown;
+    } cases[] = {
+        {"delete", {}, [&] { E().DeleteObject(false, picture()); }, true},
+        {"cut", {}, [&] { E().CutObject(picture()); }, true},
+        {"undo", {}, [&] { E().Undo(); }, true},
+        {"redo",
+         [&] {
+             E().DeleteObject(false, picture());
+             E().Undo();
+         },
+         [&] { E().Redo(); }, true},
+        {"template", boxes, [&] { E().ApplyLayout(QStringLiteral("{layout}\\two_page.data"), S(2).Right.get()); },
+         true},
+        {"clearing pages", {}, [&] { E().ClearPages(0); }, true},
+        {"auto-fill",
+         boxes,
+         [&] {
+             TZuAutoFillData data;
+             data.Layouts = {QStringLiteral("{layout}\\two_page.data")};
+             data.FirstPage = 2;
+             data.LastPage = 3;
+             E().AutoFill(data);
+         },
+         true},
+        {"failed content insert", {}, [&] { EXPECT_FALSE(E().InsertContent(badContent, 100, 100)); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        preview_.reset();
+        v_ = std::make_unique<etest::EditorView>();
+        Build(2);
+        E().NoProject = false;
+        E().Navigate(2, false);
+        TFBLayoutObject *added = E().ObjectAdd(otImage, PictureFile(rng_), 100, 100, 60, 40, 0, 0);
+        ASSERT_NE(added, nullptr);
+        pictureId = added->Ini->Id;
+        E().Navigate(2, false);
+        if (c.before)
+            c.before();
+        ASSERT_NE(picture(), nullptr);
+
+        preview_ = std::make_unique<TFBPreview>(E(), 0, &view_);
+        preview_->Navigate(2, false);
+        QStringList shown;
+        for (TFBLayoutObject *e : ElementLayers(view_))
+            shown << e->Ini->Id;
+        ASSERT_TRUE(shown.contains(pictureId));
+        view_.UpdateBuffer();
+
+        c.change();
+        QStringList kept;
+        for (const TFBObjectIni *r : E().AllRecords())
+            kept << r->Id;
+        const bool someGone = std::any_of(shown.begin(), shown.end(), [&](const QString &id) { return !kept.contains(id); });
+        EXPECT_EQ(someGone, c.freesShown);
+        // What the preview still shows are records the project has.
+        const QList<TFBObjectIni *> all = E().AllRecords();
+        for (TFBLayoutObject *e : ElementLayers(view_))
+            EXPECT_TRUE(all.contains(e->Ini));
+        view_.Changed();
+        view_.UpdateBuffer();
+        for (int y = 20; y < 600; y += 60)
+            for (int x = 20; x < 900; x += 60)
+                view_.MouseMove(0, x, y);
+        preview_->ArrangeLayers(0);
+
+        preview_->Navigate(2, false);
+        QList<TFBObjectIni *> records;
+        S(2).GetRecords(records, 0);
+        EXPECT_EQ(static_cast<int>(ElementLayers(view_).size()), records.size()) << "shown afresh";
         view_.Changed();
         view_.UpdateBuffer();
     }

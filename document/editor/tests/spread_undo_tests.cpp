@@ -97,6 +97,28 @@ protected:
 };
 
 
+// The editor tells its strip itself of every new spread and, at the end of
+// the outermost update, of a refresh of all cells.
+TEST_F(SpreadUndo, NavigatorHearsFromTheEditorItself) {
+    int pages = 0;
+    etest::OpenFormat(E(), 0, 210, pages);
+    E().Navigator = &nav_;
+    for (const int part : {spCover, spFirst, spMiddle, spLast})
+        E().AddSpread(static_cast<int>(E().Spreads.size()), part);
+    EXPECT_EQ(nav_.cells, 4);
+
+    E().BeginUpdate();
+    E().BeginUpdate();
+    E().EndUpdateAndRefresh(2);
+    EXPECT_TRUE(nav_.refreshed.isEmpty()) << "not inside an outer update";
+    E().EndUpdateAndRefresh(2);
+    EXPECT_EQ(nav_.refreshed, QList<int>({0, 1, 2, 3}));
+    EXPECT_EQ(nav_.depth, 0);
+    E().BeginUpdate();
+    E().EndUpdateAndRefresh(0);
+    EXPECT_EQ(nav_.refreshed.size(), 4) << "only bit 2 refreshes the strip";
+}
+
 TEST_F(SpreadUndo, AddPagesAnchorsAnswersAndFlyerRule) {
     Build(10);
     etest::DemoTexts texts;

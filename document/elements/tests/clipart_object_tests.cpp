@@ -200,11 +200,58 @@ TEST_F(DrawnElements, TextFieldsAreFilledOnceFromTheTextVariables) {
                     "<text id=\"plain\" x=\"0\" y=\"60\">{name}</text>"))));
     auto *t = dynamic_cast<TSVGObjectText *>(clip.Clipart->FindObjectById(QStringLiteral("t")));
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->Text, QStringLiteral("Hi Ada {name} in Z\u00FCrich,  and {open"));
+    EXPECT_EQ(clip.FillTextFields(t->Text), QStringLiteral("Hi Ada {name} in Z\u00FCrich,  and {open"));
+    EXPECT_EQ(t->Text, QStringLiteral("Hi {NAME} in {city}, {gone} and {open")) << "the drawing keeps its fields";
     // Only text boxes take variables.
     auto *plain = dynamic_cast<TSVGObjectText *>(clip.Clipart->FindObjectById(QStringLiteral("plain")));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->Text, QStringLiteral("{name}"));
+}
+
+// A recoloured clip art is stored with its fields, so a later change of the
+// variable still shows, also after the drawing was read back from its files.
+TEST_F(DrawnElements, RecolouredClipartKeepsItsTextFields) {
+    TZuHashList &vars = d_.view.edit->TextParams;
+    vars.SetValue(QStringLiteral("title"), QString());
+    TFBObjectIni &r = d_.Record(otClipart, QStringLiteral("100;150;100;50;0"));
+    auto &clip = Make<TFBClipartObject>(r);
+    ASSERT_TRUE(clip.AssignSource(Art(
+        QStringLiteral("title.svg"),
+        "<?xml version=\"1.0\"?><svg width=\"200\" height=\"100\"><style>.a{fill:#ff0000;}</style>"
+        "<textrect id=\"t\" class=\"a\" x=\"0\" y=\"0\" width=\"200\" height=\"100\" font-size=\"40\">"
+        "{title}</textrect></svg>")));
+    // Opaque pixels of the drawing as it paints.
+    const auto inked = [&] {
+        Bitmap32 b(200, 100);
+        b.Clear(0);
+        clip.PaintShape(b);
+        int n = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                n += AlphaComponent(b.Pixel(x, y)) > 0;
+        return n;
+    };
+    EXPECT_EQ(inked(), 0) << "an empty title paints nothing";
+
+    vars.SetValue(QStringLiteral("title"), QStringLiteral("Summer"));
+    clip.SaveClipartData(QStringLiteral(".a{fill:#00ff00;}"));
+    // Read back from the binary form, then from the clip file.
+    for (const char *params : {"", "recreate"}) {
+        ASSERT_TRUE(clip.LoadFromIni(QLatin1String(params))) << params;
+        auto *t = dynamic_cast<TSVGObjectText *>(clip.Clipart->FindObjectById(QStringLiteral("t")));
+        ASSERT_NE(t, nullptr) << params;
+        EXPECT_EQ(t->Text, QStringLiteral("{title}")) << params;
+        EXPECT_TRUE(clip.Clipart->GetStyleSheetsText().contains(QStringLiteral("#00ff00"), Qt::CaseInsensitive))
+            << params;
+    }
+    auto *t = dynamic_cast<TSVGObjectText *>(clip.Clipart->FindObjectById(QStringLiteral("t")));
+    ASSERT_NE(t, nullptr);
+    const int summer = inked();
+    EXPECT_GT(summer, 0);
+    EXPECT_EQ(t->Text, QStringLiteral("{title}")) << "painting fills the field only while it paints";
+
+    vars.SetValue(QStringLiteral("title"), QStringLiteral("Summer holidays in the hills"));
+    EXPECT_GT(inked(), summer) << "the longer title shows after the recolouring";
 }
 
 TEST_F(DrawnElements, CalendarRebuildsOnlyWhenReconfigured) {

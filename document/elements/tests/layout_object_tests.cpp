@@ -11,6 +11,7 @@
 #include "document/editor/fb_script.h"
 #include "document/elements/fb_objects.h"
 #include "document/model/object_ini_keys.h"
+#include "document/model/single_page.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonArray>
@@ -241,6 +242,31 @@ TEST(LayoutObject, PlacementWarningsAtTheSafeAreaAndTheMiddle) {
     one.spread->left.place.ShowsOnePage = true;
     auto e = Make(one, one.Record(otImage, QStringLiteral("200;50;20;20;0")));
     EXPECT_EQ(e->GetPlacementWarnings(), 0);
+}
+
+// A book laid out in single pages still has two-page middle spreads: only
+// pages whose own options say single-page layout drop the middle tests.
+TEST(LayoutObject, MiddleWarningsFollowThePagesOptions) {
+    const struct {
+        const char *what;
+        bool singlePageBook;
+        quint16 left, right;
+        quint8 flags;
+    } cases[] = {
+        {"two-page spread", false, 0, 0, 6},
+        {"middle spread of a single-page book", true, 0, 0, 6},
+        {"left page laid out as a single page", true, poSinglePageLayout, 0, 0},
+        {"right page laid out as a single page", false, poNoCreativeMode, poSinglePageLayout, 0},
+        {"other options only", false, poNoCreativeMode | poNoPageSelection, poNoCustomImage, 6},
+    };
+    for (const auto &c : cases) {
+        ElementDocument d;
+        d.view.edit->BookFormat.SinglePageLayout = c.singlePageBook;
+        d.spread->left.options = c.left;
+        d.spread->right.options = c.right;
+        auto e = Make(d, d.Record(otImage, QStringLiteral("201;50;20;20;0")));
+        EXPECT_EQ(e->GetPlacementWarnings(), c.flags) << c.what;
+    }
 }
 
 TEST(LayoutObject, PlaceholderFontFitsTheBox) {

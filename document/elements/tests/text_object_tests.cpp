@@ -7,6 +7,7 @@
 #include "core/environment/placeholders.h"
 #include "core/util/clipboard.h"
 #include "document/elements/fb_objects.h"
+#include "document/elements/rtf_render.h"
 #include "document/elements/text_object.h"
 #include "document/model/object_ini_keys.h"
 #include "document/model/tests/fake_document.h"
@@ -117,6 +118,31 @@ TEST_F(TextElement, TextFileIsUtf16WithByteOrderMark) {
     EXPECT_FALSE(QFile::exists(TextFile(r)));
     EXPECT_TRUE(t.IsEmpty());
     EXPECT_EQ(r.ReadString(objectkeys::Data), QString());
+}
+
+// A text held in "data" itself or in a file elsewhere moves into the
+// element's own file when "data" comes to name that file; the other file
+// stays as it was.
+TEST_F(TextElement, RenderingKeepsATextThatCameFromElsewhere) {
+    RegisterVirtualPath(QStringLiteral("outside"), Path(QStringLiteral("outside")), vpCreate);
+    const QString outside = Path(QStringLiteral("outside/notes.text"));
+    ASSERT_TRUE(WriteTextSideFile(outside, QStringLiteral("From a file")));
+    const QByteArray outsideBefore = vtest::ReadFileBytes(outside);
+    const struct {
+        const char *data, *text;
+    } cases[] = {{"Held in the record", "Held in the record"}, {"{outside}\\notes", "From a file"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.data);
+        TFBObjectIni &r = d_.Record(otText, QStringLiteral("50;50;80;20;0"));
+        r.WriteValue(QStringLiteral("data"), QLatin1String(c.data));
+        TFBTextObject &t = Make(r);
+        t.Render();
+        EXPECT_EQ(r.ReadString(QStringLiteral("data")), QStringLiteral("{home}\\") + r.Id);
+        QString now;
+        ResolveTextValue(r.ReadString(QStringLiteral("data")), now);
+        EXPECT_EQ(now, QLatin1String(c.text));
+    }
+    EXPECT_EQ(vtest::ReadFileBytes(outside), outsideBefore);
 }
 
 TEST_F(TextElement, ScriptResultWritesOnlyTheTextPair) {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -461,6 +462,59 @@ TEST_F(ArchiveTest, KillingASavingProcessLeavesThePreviousArchive) {
         EXPECT_NO_THROW(zip.Test(ProjectArchivePassword()));
         QFile::remove(home_ + QStringLiteral("/photos/new.jpg"));
     }
+}
+
+// A split-form save after files left the project, killed the moment the
+// first of them leaves the side folder: as long as the previous index is in
+// force, every file it had is still there.
+TEST_F(ArchiveTest, KillingASplitSaveKeepsTheFilesOfTheIndexInForce) {
+    Build();
+    constexpr int kGoing = 300;
+    for (int i = 0; i < kGoing; ++i)
+        vtest::WriteFileBytes(home_ + QStringLiteral("/going/g%1.image").arg(i), QByteArray::number(i));
+    const TSaveData data = Data(QStringLiteral("split.vbk"));
+    ASSERT_TRUE(Edit().SaveAsSplitArchive(data));
+    const QString side = Path("split Files");
+    const QStringList saved = Tree(side);
+    ASSERT_TRUE(saved.contains(QStringLiteral("going/g0.image")));
+    const QByteArray before = vtest::ReadFileBytes(data.FileName);
+    ASSERT_TRUE(QDir(home_ + QStringLiteral("/going")).removeRecursively());
+    vtest::WriteFileBytes(home_ + QStringLiteral("/photos/new.jpg"), QByteArray(1 << 20, 'n'));
+
+    const QByteArray going = QFile::encodeName(side + QStringLiteral("/going"));
+    const auto count = [&] {
+        int n = 0;
+        if (DIR *d = ::opendir(going.constData())) {
+            while (const dirent *e = ::readdir(d))
+                n += e->d_name[0] != '.';
+            ::closedir(d);
+        }
+        return n;
+    };
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Edit().SaveAsSplitArchive(data);
+        ::_exit(0);
+    }
+    int status = 0;
+    bool ended = false;
+    while (count() == kGoing && !(ended = ::waitpid(child, &status, WNOHANG) == child)) {
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    const bool previous = vtest::ReadFileBytes(data.FileName) == before;
+    if (previous) {
+        const QStringList now = Tree(side);
+        for (const QString &f : saved)
+            EXPECT_TRUE(now.contains(f)) << f.toStdString() << " went while the index naming it was in force";
+    } else if (ended) {
+        EXPECT_EQ(count(), 0) << "a finished save leaves no file the index does not name";
+    }
+    EXPECT_EQ(GetArchiveVersion(data.FileName), kArchiveProjectV4);
+    ZipArchive zip(data.FileName, ZipArchive::OpenMode::Read);
+    EXPECT_NO_THROW(zip.Test(ProjectArchivePassword()));
 }
 
 } // namespace

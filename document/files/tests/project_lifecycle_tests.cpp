@@ -469,6 +469,70 @@ TEST_F(Lifecycle, TemplateParametersFillTheTexts) {
     EXPECT_TRUE(r.out.contains("from Haifa.")) << r.out.constData();
 }
 
+// Filling the texts of a template writes only the records' own files in
+// {home}: a "data" that names a file elsewhere or another record's file, or
+// that holds the text itself, leaves every other file as it was; a text
+// file that is missing leaves its text alone and the others are filled.
+TEST_F(Lifecycle, TemplateTextsAreWrittenOnlyIntoTheirOwnFiles) {
+    ASSERT_TRUE(NewBook(8));
+    RegisterVirtualPath(QStringLiteral("outside"), Path(QStringLiteral("outside")), vpCreate);
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi Dear \\{Name\\}.\\par}");
+    QList<TFBObjectIni *> texts;
+    for (TFBObjectIni *r : E().AllRecords())
+        if (r->ObjectType == otText && !r->Layer)
+            texts << r;
+    ASSERT_GE(texts.size(), 4) << "the demo style puts a text on its pages";
+    // One names a text file that is not there.
+    texts[3]->WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\missing"));
+    const QString missingId = texts[3]->Id;
+    // A file in {home} under another record's id, which no text owns.
+    QString otherId;
+    for (TFBObjectIni *r : E().AllRecords())
+        if (r->ObjectType == otImage)
+            otherId = r->Id;
+    ASSERT_FALSE(otherId.isEmpty());
+    const QString otherFile = Tmp() + u'/' + otherId + QStringLiteral(".text");
+    const QString outside = Path(QStringLiteral("outside/notes.text"));
+    ASSERT_TRUE(WriteTextSideFile(outside, rtf));
+    ASSERT_TRUE(WriteTextSideFile(otherFile, rtf));
+    const struct {
+        const char *what;
+        QString data;
+    } cases[] = {
+        {"a file outside {home}", QStringLiteral("{outside}\\notes")},
+        {"another record's file", QStringLiteral("{home}\\") + otherId},
+        {"the text itself", QStringLiteral("Dear \\{Name\\}.")},
+    };
+    QStringList ids;
+    for (int i = 0; i < 3; ++i) {
+        texts[i]->WriteValue(QStringLiteral("data"), cases[i].data);
+        ids << texts[i]->Id;
+    }
+    E().Options.SetValue(QStringLiteral("textp_name"), QStringLiteral("Jo"));
+    E().RebuildTextParams();
+    const QByteArray outsideBefore = vtest::ReadFileBytes(outside), otherBefore = vtest::ReadFileBytes(otherFile);
+    const QStringList workBefore = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    E().FillTemplateTexts();
+
+    EXPECT_EQ(vtest::ReadFileBytes(outside), outsideBefore);
+    EXPECT_EQ(vtest::ReadFileBytes(otherFile), otherBefore);
+    EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), workBefore)
+        << "no file named after a text";
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        TFBObjectIni *r = nullptr;
+        ASSERT_TRUE(E().FindObjectIni(ids[i], r));
+        EXPECT_EQ(r->ReadString(QStringLiteral("data")), QStringLiteral("{home}\\") + ids[i]);
+        QString now;
+        ResolveTextValue(r->ReadString(QStringLiteral("data")), now);
+        EXPECT_TRUE(now.contains(QStringLiteral("Dear Jo."))) << now.toStdString();
+    }
+    TFBObjectIni *unread = nullptr;
+    ASSERT_TRUE(E().FindObjectIni(missingId, unread));
+    EXPECT_EQ(unread->ReadString(QStringLiteral("data")), QStringLiteral("{home}\\missing"));
+    EXPECT_FALSE(QFileInfo::exists(Tmp() + QStringLiteral("/missing.text")));
+}
+
 // Entries that try to leave {_tmp} (by name or by link) or are far too
 // large are refused before anything is written.
 TEST_F(Lifecycle, HostileArchivesWriteNothingOutsideTheWorkFolder) {

@@ -54,6 +54,29 @@ TEST(Crop, ToRectAndBeyondTheEdges) {
     EXPECT_TRUE(b.Empty());
 }
 
+// Opaque pixels stay, clear ones turn white, translucent ones mix with white.
+TEST(FlattenOntoWhite, MixesByAlphaAndLeavesItOpaque) {
+    const struct {
+        TColor32 pixel, flat;
+    } cases[] = {{Color32(200, 10, 30), Color32(200, 10, 30)},
+                 {Color32(200, 10, 30, 0), Color32(255, 255, 255)},
+                 {Color32(0, 0, 0, 128), Color32(127, 127, 127)},
+                 {Color32(0, 0, 255, 64), Color32(191, 191, 255)}};
+    Bitmap32 b(int(std::size(cases)), 1);
+    b.MasterAlpha = 40;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        b.SetPixel(i, 0, cases[i].pixel);
+    FlattenOntoWhite(b);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const TColor32 got = b.Pixel(i, 0), want = cases[i].flat;
+        EXPECT_EQ(AlphaComponent(got), 255) << i;
+        EXPECT_NEAR(RedComponent(got), RedComponent(want), 1) << i;
+        EXPECT_NEAR(GreenComponent(got), GreenComponent(want), 1) << i;
+        EXPECT_NEAR(BlueComponent(got), BlueComponent(want), 1) << i;
+    }
+    EXPECT_EQ(b.MasterAlpha, 40) << "the pixels change, not the drawing settings";
+}
+
 TEST(Checkerboard, CellsAndCorner) {
     Bitmap32 b(16, 16);
     const TColor32 c0 = 0xFF111111u, c1 = 0xFF222222u;

@@ -204,8 +204,33 @@ TEST_F(OrderExport, CroppedCopies) {
     EXPECT_EQ(Identify(out, "%m %w %h %[colorspace]"), QStringLiteral("JPEG 40 30 Gray"))
         << "grey copies are JPEG whatever the name";
     EXPECT_FALSE(ExportCroppedImage(Path("Shape.PNG"), Path("order"), {30, 0, 50, 30}, false)) << "past the edge";
-    EXPECT_FALSE(ExportCroppedImage(Path("Shape.PNG"), Path("order"), {}, false)) << "an empty crop";
     EXPECT_FALSE(ExportCroppedImage(Path("none.png"), Path("order"), {0, 0, 1, 1}, false));
+}
+
+// A background without a crop stores -1 in each field: an empty crop is the
+// whole picture for the copy and for the print file alike.
+TEST_F(OrderExport, EmptyCropsMeanTheWholePicture) {
+    const QString picture = MakePicture(QStringLiteral("bg.jpg"), 60, 40);
+    const TRect32 crops[] = {{-1, -1, -1, -1}, {}, {10, 10, 5, 30}, {10, 10, 30, 10}};
+    for (const TRect32 &crop : crops) {
+        const QString what = QStringLiteral("%1 %2 %3 %4").arg(crop.Left).arg(crop.Top).arg(crop.Right).arg(crop.Bottom);
+        QFile::remove(Path("order/bg.jpg"));
+        ASSERT_TRUE(ExportCroppedImage(picture, Path("order"), crop, false)) << what.toStdString();
+        const Bitmap32 copy = Load(Path("order/bg.jpg"));
+        EXPECT_EQ(copy.Image().size(), QSize(60, 40)) << what.toStdString();
+        EXPECT_GT(RedComponent(copy.Pixel(2, 20)), 150) << what.toStdString() << ": the red left edge stays";
+        EXPECT_GT(BlueComponent(copy.Pixel(57, 20)), 150) << what.toStdString();
+
+        TFBImageProperties props;
+        props.CropRect = crop;
+        props.FitToSize = true;
+        ASSERT_TRUE(SaveImageProperties(Path("bg.flt"), props));
+        ASSERT_TRUE(RenderOrderImage(*ini_, "img", picture, Path("order"), 60, 40, 254, false)) << what.toStdString();
+        const Bitmap32 print = Load(Path("order/bg.image"));
+        EXPECT_EQ(print.Image().size(), QSize(600, 400)) << what.toStdString();
+        EXPECT_GT(RedComponent(print.Pixel(20, 200)), 150) << what.toStdString();
+        EXPECT_GT(BlueComponent(print.Pixel(580, 200)), 150) << what.toStdString();
+    }
 }
 
 } // namespace

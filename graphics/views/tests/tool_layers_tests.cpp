@@ -232,4 +232,30 @@ TEST(ZoomLayer, LevelListsCanBeReplacedButNotEmptied) {
     EXPECT_EQ(v.zoom->Zoom(), 40);
 }
 
+// The first click after the list changes steps through the new list.
+TEST(ZoomLayer, NewLevelsTakeEffectAtTheNextClick) {
+    const struct {
+        const char *what;
+        double start;
+        QVector<double> levels;
+        TShiftState keys;
+        double index, afterClick;
+    } cases[] = {
+        {"was below the last level", 50, {50, 100}, 0, 0, 100},
+        {"was above the first level", 25, {10, 25, 50}, ssCtrl, 1, 10},
+        {"between two new levels", 100, {40, 80, 160}, 0, 1.5, 160},
+        {"above the new list: clamped", 300, {10, 20, 40}, ssCtrl, 2, 20},
+    };
+    for (const auto &c : cases) {
+        ZoomView v;
+        v.zoom->SetZoom(c.start);
+        const int changes = v.changes;
+        v.zoom->SetZoomLevels(c.levels);
+        EXPECT_EQ(v.zoom->LevelIndex(), c.index) << c.what;
+        EXPECT_EQ(v.changes, changes + (c.levels.last() < c.start ? 1 : 0)) << c.what << ": the owner follows a clamp";
+        v.Click(TMouseButton::mbLeft, c.keys, QPoint(5, 5));
+        EXPECT_EQ(v.zoom->Zoom(), c.afterClick) << c.what;
+    }
+}
+
 } // namespace
