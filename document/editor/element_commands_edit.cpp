@@ -68,7 +68,9 @@ int TopObjectIndex(const TFBEdit &Edit) {
 // Background
 
 void TFBEdit::BackgroundCommand(quint8 Command, const QString &Arg, TFBBackgroundObject *Background) {
-    static constexpr int kActions[] = {31, kNoAction, 32, 33, kNoAction};
+    // Transparency shares the colour's step: without one of its own the
+    // next undo would take back the edit before it.
+    static constexpr int kActions[] = {31, kNoAction, 32, 33, 33};
     if (Command >= std::size(kActions) || Command == 1)
         return;
     TFBBackgroundObject *bg = CommandTarget(*this, Background);
