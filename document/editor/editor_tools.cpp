@@ -203,9 +203,10 @@ void TFBEdit::EndInteraction() {
     KeyMoving = false;
     DragAction = false;
     try {
-        if (drag)
-            if (auto *spread = dynamic_cast<TFBDoublePage *>(GetCurrentDoublePage()))
-                spread->RedistributeByPosition();
+        // A moved element belongs to the page under its centre, as its redo
+        // decides.
+        if (auto *spread = dynamic_cast<TFBDoublePage *>(GetCurrentDoublePage()))
+            spread->RedistributeByPosition();
         UpdateThumbnail();
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("EndInteraction: ") + QString::fromUtf8(e.what()));

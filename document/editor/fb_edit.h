@@ -492,7 +492,7 @@ public:
     // EndInteraction. False inside another action.
     bool BeginDragAction(int Code, TFBLayoutObject *Element);
     // Ends an arrow-key move or a drag whose action is open: the thumbnail
-    // is renewed (a drag's elements first go to the page under their
+    // is renewed (the moved elements first go to the page under their
     // centre) and the action ends. The key-up and mouse-up handlers call it,
     // and so does the view when it loses the focus or the mouse, as their
     // release may then never come. Nothing open: nothing happens.

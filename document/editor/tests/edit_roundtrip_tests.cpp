@@ -78,6 +78,8 @@ protected:
     std::mt19937 rng_{11};
 };
 
+QString Num(float V) { return QString::number(V, 'f', 3); }
+
 // A value may hold "=": the whole of it comes back from the undo and redo
 // files and from the reopened project.
 TEST_F(EditRoundTrip, OptionValuesKeepTheirEqualsSigns) {
@@ -99,6 +101,48 @@ TEST_F(EditRoundTrip, OptionValuesKeepTheirEqualsSigns) {
     check("redone");
     SaveAndReopen();
     check("reopened");
+}
+
+// The move, size and turn commands leave the element on the page that holds
+// its centre: undo brings it back, redo ends where the command ended, and so
+// does the reopened project.
+TEST_F(EditRoundTrip, CommandAcrossTheMiddleEndsAsItsRedo) {
+    const int spread = 2;
+    E().Navigate(spread);
+    const float mid = S(spread).Width / 2;
+    struct Case {
+        const char *name;
+        quint8 command;
+        float x, w, h;   // the picture's centre on the spread and its size
+        QString arg;     // x;y;w;h;angle;anchor
+        const char *side; // where it ends
+    } cases[] = {
+        {"move right", 0, mid - 40, 40, 30, Num(mid + 40) + QStringLiteral(";100;40;30;0;0"), "right"},
+        {"move left", 0, mid + 40, 40, 30, Num(mid - 40) + QStringLiteral(";100;40;30;0;0"), "left"},
+        // The top-left corner stays: the wider box reaches past the middle.
+        {"size", 1, mid - 40, 40, 30, Num(mid - 60) + QStringLiteral(";85;160;30;0;1"), "right"},
+        // A tall box turned about its top-left corner lies across it.
+        {"turn", 2, mid - 20, 20, 120, Num(mid - 30) + QStringLiteral(";40;20;120;90;1"), "right"},
+    };
+    std::vector<std::pair<QString, QString>> done;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        E().Navigate(spread);
+        const QString id = NewPicture(c.x, 100, c.w, c.h);
+        ASSERT_FALSE(id.isEmpty());
+        const QString before = PlaceOf(id);
+        E().ObjectCommand(c.command, c.arg, Record(id)->Layer.get());
+        const QString after = PlaceOf(id);
+        EXPECT_TRUE(after.startsWith(QStringLiteral("%1:%2 ").arg(spread).arg(QLatin1String(c.side)))) << after.toStdString();
+        E().Undo();
+        EXPECT_EQ(PlaceOf(id), before);
+        E().Redo();
+        EXPECT_EQ(PlaceOf(id), after);
+        done.emplace_back(id, after);
+    }
+    SaveAndReopen();
+    for (const auto &[id, after] : done)
+        EXPECT_EQ(PlaceOf(id), after);
 }
 
 } // namespace
