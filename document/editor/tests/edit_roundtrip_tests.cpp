@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class EditRoundTrip : public etest::DemoBookTest {
@@ -143,6 +145,61 @@ TEST_F(EditRoundTrip, CommandAcrossTheMiddleEndsAsItsRedo) {
     SaveAndReopen();
     for (const auto &[id, after] : done)
         EXPECT_EQ(PlaceOf(id), after);
+}
+
+// The bleed and middle warnings of the live editor are those the reopened
+// project computes, whatever changed the geometry.
+TEST_F(EditRoundTrip, PlacementWarningsFollowEveryGeometryChange) {
+    const int spread = 2;
+    E().Navigate(spread);
+    E().SetCreativeMode(true);
+    const float mid = S(spread).Width / 2;
+    const float zone = E().BookFormat.CenterZone;
+    ASSERT_GT(zone, 1);
+    ASSERT_LT(zone, 19);
+    const TFBWarningStates placement =
+        WarningBit(wlOverlapsBleed) | WarningBit(wlOverlapsMiddle) | WarningBit(wlNearMiddle);
+    const TFBWarningStates across = WarningBit(wlOverlapsMiddle) | WarningBit(wlNearMiddle);
+    const TFBWarningStates near = WarningBit(wlNearMiddle);
+    // Every picture starts 40 x 30 mm, near the middle on the left page.
+    const float start = mid - 21;
+    const auto arrows = [&](TFBLayoutObject *e, int key, int times) {
+        E().SetSelectedObject(e);
+        for (int i = 0; i < times; ++i) {
+            int k = key;
+            E().ViewKeyDown(k, {});
+        }
+        int k = key;
+        E().ViewKeyUp(k, {});
+    };
+    struct Case {
+        const char *name;
+        std::function<void(TFBLayoutObject *)> change;
+        TFBWarningStates expect;
+    } cases[] = {
+        {"moved across", [&](TFBLayoutObject *e) { E().ObjectCommand(0, Num(mid + 5) + QStringLiteral(";100;40;30;0;0"), e); }, across},
+        {"moved away", [&](TFBLayoutObject *e) { E().ObjectCommand(0, Num(mid - 100) + QStringLiteral(";100;40;30;0;0"), e); }, 0},
+        {"widened across", [&](TFBLayoutObject *e) { E().ObjectCommand(1, Num(start - 20) + QStringLiteral(";85;80;30;0;1"), e); }, across},
+        {"arrow keys across", [&](TFBLayoutObject *e) { arrows(e, Qt::Key_Right, 3); }, across},
+        {"arrow keys away", [&](TFBLayoutObject *e) { arrows(e, Qt::Key_Left, 20); }, 0},
+    };
+    std::vector<std::pair<QString, TFBWarningStates>> done;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        E().Navigate(spread);
+        const QString id = NewPicture(start, 100, 40, 30);
+        ASSERT_FALSE(id.isEmpty());
+        EXPECT_EQ(Record(id)->Warnings & placement, near);
+        c.change(Record(id)->Layer.get());
+        EXPECT_EQ(Record(id)->Warnings & placement, c.expect);
+        done.emplace_back(id, c.expect);
+    }
+    SaveAndReopen();
+    E().Navigate(spread);
+    for (const auto &[id, expect] : done) {
+        ASSERT_TRUE(Record(id));
+        EXPECT_EQ(Record(id)->Warnings & placement, expect) << id.toStdString();
+    }
 }
 
 } // namespace
