@@ -611,6 +611,9 @@ private:
     void ApplyZoom(TZoomLayer &Zoom);
     QList<TFBObjectPage *> PagesOfSpread(const TFBSpread *Spread) const;
     QList<TFBObjectPage *> AllPages() const;
+    // Whether an element of one of the spreads First..Last has its layer in
+    // the editor's view.
+    bool ShowsSpread(int First, int Last) const;
     TFBDoublePage *SpreadAt(int Index) const;
     void MoveSpreadInList(int FromIndex, int ToIndex);
     void UpdateSpineBleed();

@@ -48,6 +48,16 @@ TFBDoublePage *TFBEdit::SpreadAt(int Index) const {
     return dynamic_cast<TFBDoublePage *>(Spreads[static_cast<size_t>(Index)].get());
 }
 
+bool TFBEdit::ShowsSpread(int First, int Last) const {
+    const TLayerCollection *layers = LayerCollection();
+    for (int i = std::max(First, 0); layers && i <= Last && i < static_cast<int>(Spreads.size()); ++i)
+        for (const TFBObjectPage *page : PagesOfSpread(Spreads[static_cast<size_t>(i)].get()))
+            for (const TFBObjectIni *r : page->RecordList())
+                if (r->Layer && r->Layer->LayerCollection() == layers)
+                    return true;
+    return false;
+}
+
 int TFBEdit::StyleStep() const {
     const int step = StyleIni ? StyleIni->ReadInteger(QStringLiteral("pages"), QStringLiteral("step"), 4) : 4;
     return step > 0 && step <= 1000 ? step : 4;
@@ -293,11 +303,15 @@ void TFBEdit::AddPages() {
         } else {
             // Never before the cover.
             const int c = std::max(current, FirstBodyIndex(BookFormat.ProjectLayout));
+            const bool shown = ShowsSpread(c, c);
             if (action.Opened())
                 RecordUndo(1, 3, QStringLiteral("%1;%2").arg(c).arg(c + n - 1));
             for (int k = 0; k < n; ++k)
                 InsertSpread(c, spMiddle);
             RenumberSpreadParts();
+            // The spread shown moved on: the view shows the one now current.
+            if (shown)
+                Navigate(CurrentSpread, true);
         }
     }
     SetModified();
@@ -327,6 +341,8 @@ void TFBEdit::DeletePages(bool Confirm) {
     if (!BookFormat.NoSpine)
         ShowTipBar(QStringLiteral("spine"), 22);
 
+    // The view shows the spread now current when it showed one of those that go.
+    const bool shown = ShowsSpread(c, c + n - 1);
     {
         TFBAction action(*this, 39);
         TFBEditorUpdate editorUpdate(*this);
@@ -339,6 +355,9 @@ void TFBEdit::DeletePages(bool Confirm) {
         // The single-page layouts keep a last spread.
         if (layout > 1)
             RenumberSpreadParts();
+        // What is added next lands among the layers of the spread it is on.
+        if (shown)
+            Navigate(std::min(c, static_cast<int>(Spreads.size()) - 1), true);
     }
     SetModified();
 }

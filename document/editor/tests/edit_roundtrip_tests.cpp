@@ -105,6 +105,38 @@ TEST_F(EditRoundTrip, OptionValuesKeepTheirEqualsSigns) {
     check("reopened");
 }
 
+// After pages are deleted the spread now current takes the next picture
+// above its background, also once it was cut and the cut undone, and after
+// reopening.
+TEST_F(EditRoundTrip, PictureAddedAfterDeletingPagesStaysAboveTheBackground) {
+    E().Navigate(3);
+    E().DeletePages(false);
+    const int spread = E().CurrentSpread;
+    ASSERT_GE(spread, 0);
+    const QString id = NewPicture(-10000, 0, 50, 40);
+    ASSERT_FALSE(id.isEmpty());
+    const auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        E().Navigate(spread);
+        TFBObjectIni *picture = Record(id);
+        ASSERT_TRUE(picture && picture->Layer && picture->Page);
+        TFBObjectIni *background = nullptr;
+        for (TFBObjectIni *r : picture->Page->RecordList())
+            if (r->ObjectType == otBackground)
+                background = r;
+        ASSERT_TRUE(background && background->Layer);
+        EXPECT_GT(picture->ReadInteger(objectkeys::Index, -1), background->ReadInteger(objectkeys::Index, -1));
+        EXPECT_GT(picture->Layer->Index(), background->Layer->Index());
+    };
+    check("added");
+    E().CutObject(Record(id)->Layer.get());
+    ASSERT_EQ(Record(id), nullptr);
+    E().Undo();
+    check("cut and undone");
+    SaveAndReopen();
+    check("reopened");
+}
+
 // The move, size and turn commands leave the element on the page that holds
 // its centre: undo brings it back, redo ends where the command ended, and so
 // does the reopened project.
