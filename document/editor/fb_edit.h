@@ -17,6 +17,7 @@
 #include "document/editor/project_class.h"
 #include "document/elements/layout_object.h"
 #include "document/model/object_ini.h"
+#include "core/util/numbers.h"
 #include "graphics/imaging/image_properties.h"
 
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -70,6 +72,9 @@ struct TFBEditSettings {
 const TFBEditSettings &EditSettings();
 // A message of the document model (language section "FBOBJECTS").
 QString ObjectsText(const QString &Key);
+// The same with its arguments filled in; a translation that does not fit
+// them shows as it is.
+QString ObjectsTextFmt(const QString &Key, std::initializer_list<TFormatArg> Args);
 
 // The mouse target: an element, or one of the two pseudo-targets.
 struct TFBHover {

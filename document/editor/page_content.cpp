@@ -86,15 +86,6 @@ int ShownSpreadIndex(const TFBEdit &Edit) {
     return -1;
 }
 
-QString FormatMessage(const QString &Key, const QString &Arg) {
-    const QString text = ObjectsText(Key);
-    try {
-        return FormatText(text, {TFormatArg(Arg)});
-    } catch (const std::exception &) {
-        return text;
-    }
-}
-
 // Where a script's element makes its layer: off the view, freed with the
 // object.
 class TTemporaryLayerImage : public TFBLayerImage {
@@ -178,7 +169,7 @@ bool TFBEdit::SavePageContent(const QString &FileName, int Side, const Bitmap32 
         written = true;
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("SavePageContent: ") + QString::fromUtf8(e.what()));
-        LastError = FormatMessage(QStringLiteral("MsgContentNotSaved"), target);
+        LastError = ObjectsTextFmt(QStringLiteral("MsgContentNotSaved"), {target});
     }
     if (written && !Category.isEmpty()) {
         const QByteArray description =
@@ -199,7 +190,7 @@ bool TFBEdit::InsertContent(const QString &FileName, float X, float Y) {
     const QString file = ChangeFileExt(ExpandPath(FileName), QStringLiteral(".cnt"));
     const auto fail = [&](const QString &Why) {
         DebugLog(QStringLiteral("InsertContent: ") + Why);
-        LastError = FormatMessage(QStringLiteral("MsgContentNotRead"), file);
+        LastError = ObjectsTextFmt(QStringLiteral("MsgContentNotRead"), {file});
         return false;
     };
     const TPrivateFolder folder;

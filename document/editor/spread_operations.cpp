@@ -25,18 +25,6 @@ namespace {
 
 constexpr float kDefaultTarget = -10000;
 
-// A language text with one argument; a translation that does not fit the
-// argument shows as it is.
-QString FormatLngText(const QString &Key, const TFormatArg &Arg) {
-    const QString text = ObjectsText(Key);
-    try {
-        return FormatText(text, {Arg});
-    } catch (const std::exception &e) {
-        DebugLog(Key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-        return text;
-    }
-}
-
 // The first spread after the cover: 0 in the layouts without a cover.
 int FirstBodyIndex(int Layout) { return Layout == 1 || Layout == 3 ? 0 : 1; }
 
@@ -281,8 +269,8 @@ void TFBEdit::AddPages() {
 
     int radio = 0;
     if (ask && GetPageCount() > 2) {
-        const QString msg = FormatLngText(QStringLiteral("MsgAddPages") + (n > 1 ? u'1' : u'0'), n);
-        const QString captions = FormatLngText(QStringLiteral("TxtAddPages"), caption);
+        const QString msg = ObjectsTextFmt(QStringLiteral("MsgAddPages") + (n > 1 ? u'1' : u'0'), {n});
+        const QString captions = ObjectsTextFmt(QStringLiteral("TxtAddPages"), {caption});
         if (LngRadioDlg(msg, mtConfirmation, MsgButtons({mbOK, mbCancel}), 0, QString(), captions, radio) != mrOk)
             return;
     }
@@ -334,7 +322,7 @@ void TFBEdit::DeletePages(bool Confirm) {
         return;
 
     if (AddDelConfirm() != QLatin1String("0") && Confirm) {
-        const QString msg = FormatLngText(QStringLiteral("MsgDeletePages") + (n > 1 ? u'1' : u'0'), n);
+        const QString msg = ObjectsTextFmt(QStringLiteral("MsgDeletePages") + (n > 1 ? u'1' : u'0'), {n});
         if (LngMessageDlg(msg, mtWarning, MsgButtons({mbOK, mbCancel}), 0) != mrOk)
             return;
     }
