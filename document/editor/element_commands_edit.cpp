@@ -297,6 +297,11 @@ TFBLayoutObject *TFBEdit::ObjectAdd(quint8 ObjectType, const QString &FileName, 
     TFBObjectPage *page = ResolveTargetPage(X, Y);
     if (!page)
         return nullptr;
+    if (!SpreadHasRoom(*page)) {
+        DebugLog(QStringLiteral("ObjectAdd: the spread is full"));
+        LastError = ObjectsTextFmt(QStringLiteral("MsgSpreadFull"), {kMaxPageRecords});
+        return nullptr;
+    }
     TFBAction action(*this, 4);
     std::unique_ptr<TFBObjectIni> owned;
     TFBObjectIni *record = nullptr;

@@ -376,6 +376,16 @@ void TFBObjectIni::ReassignPageByPosition(float DX) {
     }
 }
 
+bool SpreadHasRoom(const TFBObjectPage &Page, int Count) {
+    const TFBSpreadPlace spread = Page.GetSpread();
+    qsizetype held = 0;
+    for (const TFBObjectPage *p : {spread.LeftPage, spread.RightPage})
+        if (p && p != &Page)
+            held += p->RecordList().size();
+    held += Page.RecordList().size();
+    return Count >= 0 && held + Count <= kMaxPageRecords;
+}
+
 void GetEffectList(const TFBObjectIni &Record, QStringList &List, int SlotMask, bool WithEmpty) {
     List.clear();
     for (int n = 0; n < 4; ++n) {
