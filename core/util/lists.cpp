@@ -105,7 +105,8 @@ void TZuHashList::SetText(const QString &Text) {
 
 namespace {
 
-// "name=value" with the value ending at a second "="; no "=" gives an empty value.
+// "name=value": the name ends at the first "=", the value is all the rest
+// (it may hold "=" itself); no "=" gives an empty value.
 void SplitPair(const QString &piece, QString &name, QString &value) {
     const qsizetype eq = piece.indexOf(u'=');
     if (eq < 0) {
@@ -113,9 +114,8 @@ void SplitPair(const QString &piece, QString &name, QString &value) {
         value.clear();
         return;
     }
-    const qsizetype eq2 = piece.indexOf(u'=', eq + 1);
     name = piece.left(eq);
-    value = piece.mid(eq + 1, eq2 < 0 ? -1 : eq2 - eq - 1);
+    value = piece.mid(eq + 1);
 }
 
 } // namespace

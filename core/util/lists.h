@@ -22,8 +22,8 @@ struct THashElement {
 
 // Name/value pairs in insertion order. Names are stored lower-cased; values as
 // given. The text form is "name=value|name=value", nothing escaped: a value
-// holding "|" or "=" does not survive it. Lists are tiny, so every look-up is
-// a linear scan.
+// holding "|" does not survive it; one holding "=" does, as the name ends at
+// the first "=". Lists are tiny, so every look-up is a linear scan.
 class TZuHashList {
 public:
     TZuHashList() = default;
@@ -56,7 +56,7 @@ public:
     void AddText(const QString &Text);
 
     // Merges the lines of an INI section (name before the first "=", value
-    // up to the second "=") without clearing the list.
+    // all after it) without clearing the list.
     void LoadFromIni(const TZuMemIniFile &Ini, const QString &Section);
     // Writes every pair as a key of the section, except pairs whose name is
     // empty or begins with "$"; other keys of the section stay.

@@ -193,6 +193,10 @@ void TFBEdit::EndInteraction() {
         return;
     KeyMoving = false;
     try {
+        // A moved element belongs to the page under its centre, as its redo
+        // decides.
+        if (auto *spread = dynamic_cast<TFBDoublePage *>(GetCurrentDoublePage()))
+            spread->RedistributeByPosition();
         UpdateThumbnail();
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("EndInteraction: ") + QString::fromUtf8(e.what()));

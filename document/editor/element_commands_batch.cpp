@@ -210,6 +210,10 @@ void TFBEdit::ObjectCommand(quint8 Command, const QString &Arg, TFBLayoutObject 
         float x = 0, y = 0, w = 0, h = 0, angle = 0;
         StrToPosition(Arg, x, y, w, h, angle);
         element->TransformByHandle(IntField(Arg.section(u';', 5, 5), 0), x, y, w, h, angle);
+        // The element belongs to the page that holds its centre, as its redo
+        // and a drag decide.
+        if (element->Ini)
+            element->Ini->ReassignPageByPosition(element->GetPageOffset());
         break;
     }
     case 3:

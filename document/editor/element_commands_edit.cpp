@@ -68,7 +68,9 @@ int TopObjectIndex(const TFBEdit &Edit) {
 // Background
 
 void TFBEdit::BackgroundCommand(quint8 Command, const QString &Arg, TFBBackgroundObject *Background) {
-    static constexpr int kActions[] = {31, kNoAction, 32, 33, kNoAction};
+    // Transparency shares the colour's step: without one of its own the
+    // next undo would take back the edit before it.
+    static constexpr int kActions[] = {31, kNoAction, 32, 33, 33};
     if (Command >= std::size(kActions) || Command == 1)
         return;
     TFBBackgroundObject *bg = CommandTarget(*this, Background);
@@ -295,6 +297,11 @@ TFBLayoutObject *TFBEdit::ObjectAdd(quint8 ObjectType, const QString &FileName, 
     TFBObjectPage *page = ResolveTargetPage(X, Y);
     if (!page)
         return nullptr;
+    if (!SpreadHasRoom(*page)) {
+        DebugLog(QStringLiteral("ObjectAdd: the spread is full"));
+        LastError = ObjectsTextFmt(QStringLiteral("MsgSpreadFull"), {kMaxPageRecords});
+        return nullptr;
+    }
     TFBAction action(*this, 4);
     std::unique_ptr<TFBObjectIni> owned;
     TFBObjectIni *record = nullptr;

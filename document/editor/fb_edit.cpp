@@ -119,6 +119,16 @@ QString ObjectsText(const QString &key) {
     return GetLngTextW(MainLanguageFile(), CurrentOrDefaultLanguage(), QStringLiteral("FBOBJECTS"), key);
 }
 
+QString ObjectsTextFmt(const QString &Key, std::initializer_list<TFormatArg> Args) {
+    const QString text = ObjectsText(Key);
+    try {
+        return FormatText(text, Args);
+    } catch (const std::exception &e) {
+        DebugLog(Key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return text;
+    }
+}
+
 QString ImageUseHash(const QString &FileName) {
     return QString::fromLatin1(QCryptographicHash::hash(FileName.toLower().toUtf8(), QCryptographicHash::Md5).toHex());
 }

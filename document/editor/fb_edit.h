@@ -17,6 +17,7 @@
 #include "document/editor/project_class.h"
 #include "document/elements/layout_object.h"
 #include "document/model/object_ini.h"
+#include "core/util/numbers.h"
 #include "graphics/imaging/image_properties.h"
 
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -70,6 +72,9 @@ struct TFBEditSettings {
 const TFBEditSettings &EditSettings();
 // A message of the document model (language section "FBOBJECTS").
 QString ObjectsText(const QString &Key);
+// The same with its arguments filled in; a translation that does not fit
+// them shows as it is.
+QString ObjectsTextFmt(const QString &Key, std::initializer_list<TFormatArg> Args);
 
 // The mouse target: an element, or one of the two pseudo-targets.
 struct TFBHover {
@@ -510,11 +515,12 @@ public:
     // element by 1 mm, one undo step from the first key down to the key up.
     void ViewKeyDown(int &Key, TShiftState Shift);
     void ViewKeyUp(int &Key, TShiftState Shift);
-    // Ends an arrow-key move whose action is open: the thumbnail is renewed
-    // and the action ends. The key-up handler calls it, and so does the view
-    // when it loses the focus or the mouse, as the key-up may then never
-    // come. Nothing open: nothing happens. (The selection frame opens and
-    // ends the action of a drag itself.)
+    // Ends an arrow-key move whose action is open: the moved elements go to
+    // the page under their centre, the thumbnail is renewed and the action
+    // ends. The key-up handler calls it, and so does the view when it loses
+    // the focus or the mouse, as the key-up may then never come. Nothing
+    // open: nothing happens. (The selection frame opens and ends the action
+    // of a drag itself.)
     void EndInteraction();
     // The view lost the keyboard focus or the mouse: no press goes on, the
     // mouse capture is let go (a frame that held it ends its drag) and an
@@ -630,6 +636,9 @@ private:
     void ApplyZoom(TZoomLayer &Zoom);
     QList<TFBObjectPage *> PagesOfSpread(const TFBSpread *Spread) const;
     QList<TFBObjectPage *> AllPages() const;
+    // Whether an element of one of the spreads First..Last has its layer in
+    // the editor's view.
+    bool ShowsSpread(int First, int Last) const;
     TFBDoublePage *SpreadAt(int Index) const;
     void MoveSpreadInList(int FromIndex, int ToIndex);
     void UpdateSpineBleed();

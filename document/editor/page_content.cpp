@@ -86,15 +86,6 @@ int ShownSpreadIndex(const TFBEdit &Edit) {
     return -1;
 }
 
-QString FormatMessage(const QString &Key, const QString &Arg) {
-    const QString text = ObjectsText(Key);
-    try {
-        return FormatText(text, {TFormatArg(Arg)});
-    } catch (const std::exception &) {
-        return text;
-    }
-}
-
 // The element records of a content file, checked before anything is added.
 struct TContentRecord {
     std::unique_ptr<TFBObjectIni> Record;
@@ -166,7 +157,7 @@ bool TFBEdit::SavePageContent(const QString &FileName, int Side, const Bitmap32 
         written = true;
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("SavePageContent: ") + QString::fromUtf8(e.what()));
-        LastError = FormatMessage(QStringLiteral("MsgContentNotSaved"), target);
+        LastError = ObjectsTextFmt(QStringLiteral("MsgContentNotSaved"), {target});
     }
     if (written && !Category.isEmpty()) {
         const QByteArray description =
@@ -187,7 +178,7 @@ bool TFBEdit::InsertContent(const QString &FileName, float X, float Y) {
     const QString file = ChangeFileExt(ExpandPath(FileName), QStringLiteral(".cnt"));
     const auto fail = [&](const QString &Why) {
         DebugLog(QStringLiteral("InsertContent: ") + Why);
-        LastError = FormatMessage(QStringLiteral("MsgContentNotRead"), file);
+        LastError = ObjectsTextFmt(QStringLiteral("MsgContentNotRead"), {file});
         return false;
     };
     const TPrivateFolder folder;
@@ -240,6 +231,11 @@ bool TFBEdit::InsertContent(const QString &FileName, float X, float Y) {
         return fail(QString::fromUtf8(e.what()));
     }
 
+    if (!SpreadHasRoom(*page, static_cast<int>(content.size()))) {
+        DebugLog(QStringLiteral("InsertContent: the spread is full"));
+        LastError = ObjectsTextFmt(QStringLiteral("MsgSpreadFull"), {kMaxPageRecords});
+        return false;
+    }
     const QString options =
         QStringLiteral("offset=") + FloatPairToStr(static_cast<double>(X - page->GetOffset()), static_cast<double>(Y));
     QStringList ids;
@@ -384,6 +380,10 @@ void TFBEdit::ObjectAddInAllPages(quint8 ObjectType, const QString &FileName, fl
                 for (TFBObjectPage *page : pages) {
                     if (!page)
                         continue;
+                    if (!SpreadHasRoom(*page)) {
+                        DebugLog(QStringLiteral("ObjectAddInAllPages: spread %1 is full").arg(i));
+                        continue;
+                    }
                     auto owned = std::make_unique<TFBObjectIni>(this, QString(), ObjectType, NewRecordIndex(*this), page);
                     TFBObjectIni *record = owned.get();
                     record->WriteValue(objectkeys::Position, PositionToStr(X, Y, W, H, 0));

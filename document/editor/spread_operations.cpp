@@ -25,18 +25,6 @@ namespace {
 
 constexpr float kDefaultTarget = -10000;
 
-// A language text with one argument; a translation that does not fit the
-// argument shows as it is.
-QString FormatLngText(const QString &Key, const TFormatArg &Arg) {
-    const QString text = ObjectsText(Key);
-    try {
-        return FormatText(text, {Arg});
-    } catch (const std::exception &e) {
-        DebugLog(Key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-        return text;
-    }
-}
-
 // The first spread after the cover: 0 in the layouts without a cover.
 int FirstBodyIndex(int Layout) { return Layout == 1 || Layout == 3 ? 0 : 1; }
 
@@ -46,6 +34,16 @@ TFBDoublePage *TFBEdit::SpreadAt(int Index) const {
     if (Index < 0 || Index >= static_cast<int>(Spreads.size()))
         return nullptr;
     return dynamic_cast<TFBDoublePage *>(Spreads[static_cast<size_t>(Index)].get());
+}
+
+bool TFBEdit::ShowsSpread(int First, int Last) const {
+    const TLayerCollection *layers = LayerCollection();
+    for (int i = std::max(First, 0); layers && i <= Last && i < static_cast<int>(Spreads.size()); ++i)
+        for (const TFBObjectPage *page : PagesOfSpread(Spreads[static_cast<size_t>(i)].get()))
+            for (const TFBObjectIni *r : page->RecordList())
+                if (r->Layer && r->Layer->LayerCollection() == layers)
+                    return true;
+    return false;
 }
 
 int TFBEdit::StyleStep() const {
@@ -271,8 +269,8 @@ void TFBEdit::AddPages() {
 
     int radio = 0;
     if (ask && GetPageCount() > 2) {
-        const QString msg = FormatLngText(QStringLiteral("MsgAddPages") + (n > 1 ? u'1' : u'0'), n);
-        const QString captions = FormatLngText(QStringLiteral("TxtAddPages"), caption);
+        const QString msg = ObjectsTextFmt(QStringLiteral("MsgAddPages") + (n > 1 ? u'1' : u'0'), {n});
+        const QString captions = ObjectsTextFmt(QStringLiteral("TxtAddPages"), {caption});
         if (LngRadioDlg(msg, mtConfirmation, MsgButtons({mbOK, mbCancel}), 0, QString(), captions, radio) != mrOk)
             return;
     }
@@ -293,11 +291,15 @@ void TFBEdit::AddPages() {
         } else {
             // Never before the cover.
             const int c = std::max(current, FirstBodyIndex(BookFormat.ProjectLayout));
+            const bool shown = ShowsSpread(c, c);
             if (action.Opened())
                 RecordUndo(1, 3, QStringLiteral("%1;%2").arg(c).arg(c + n - 1));
             for (int k = 0; k < n; ++k)
                 InsertSpread(c, spMiddle);
             RenumberSpreadParts();
+            // The spread shown moved on: the view shows the one now current.
+            if (shown)
+                Navigate(CurrentSpread, true);
         }
     }
     SetModified();
@@ -320,13 +322,15 @@ void TFBEdit::DeletePages(bool Confirm) {
         return;
 
     if (AddDelConfirm() != QLatin1String("0") && Confirm) {
-        const QString msg = FormatLngText(QStringLiteral("MsgDeletePages") + (n > 1 ? u'1' : u'0'), n);
+        const QString msg = ObjectsTextFmt(QStringLiteral("MsgDeletePages") + (n > 1 ? u'1' : u'0'), {n});
         if (LngMessageDlg(msg, mtWarning, MsgButtons({mbOK, mbCancel}), 0) != mrOk)
             return;
     }
     if (!BookFormat.NoSpine)
         ShowTipBar(QStringLiteral("spine"), 22);
 
+    // The view shows the spread now current when it showed one of those that go.
+    const bool shown = ShowsSpread(c, c + n - 1);
     {
         TFBAction action(*this, 39);
         TFBEditorUpdate editorUpdate(*this);
@@ -339,6 +343,9 @@ void TFBEdit::DeletePages(bool Confirm) {
         // The single-page layouts keep a last spread.
         if (layout > 1)
             RenumberSpreadParts();
+        // What is added next lands among the layers of the spread it is on.
+        if (shown)
+            Navigate(std::min(c, static_cast<int>(Spreads.size()) - 1), true);
     }
     SetModified();
 }

@@ -43,6 +43,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -286,9 +287,21 @@ void TFBEdit::ApplySnapshotFile(const TZuMemIniFile &File, const QString &Folder
         if (undo)
             RecordUndo(2, 4, data);
         TFBSpreadUpdate update(*this);
+        const int current = CurrentSpread;
+        const TFBSpread *shown = ShowsSpread(current, current) ? Spreads[static_cast<size_t>(current)].get() : nullptr;
         for (int k = first; k <= last && first < static_cast<int>(Spreads.size()); ++k)
             DeleteSpread(first);
         RenumberSpreadParts();
+        // The view goes on showing the current spread: the one it showed
+        // where that stays, else the one now at the current index.
+        if (shown) {
+            const auto kept =
+                std::find_if(Spreads.begin(), Spreads.end(), [&](const auto &s) { return s.get() == shown; });
+            if (kept != Spreads.end())
+                CurrentSpread = static_cast<int>(kept - Spreads.begin());
+            else
+                Navigate(std::min(current, static_cast<int>(Spreads.size()) - 1), true);
+        }
         break;
     }
     case 4: {

@@ -366,6 +366,8 @@ void TFBLayoutObject::SetGeometry(float NewX, float NewY, float W, float H, floa
     if (Ini)
         Ini->WriteValue(objectkeys::Position, PositionToStr(X, Y, Width, Height, Angle));
     UpdateTransformation(false);
+    // Bleed and middle warnings follow the new place at once.
+    UpdateWarnings();
     RepaintArea(LayerCollection(), before);
     RepaintArea(LayerCollection(), GetOutlineBounds());
 }

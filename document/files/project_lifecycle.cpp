@@ -387,6 +387,13 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
     LastError.clear();
     SetBusyState(bsLoading);
     const QString home = ExpandPath(QStringLiteral("{_tmp}"));
+    // Every refusal says why, for the main window's message; a reason
+    // found first (an obsolete format, the text engine) stays.
+    const QString shown = QFileInfo(Data.FileName).fileName();
+    const auto refuse = [&](const QString &Key) {
+        if (LastError.isEmpty())
+            LastError = ObjectsTextFmt(Key, {shown});
+    };
     {
         TProjectUpdate update(*this);
         // The open project's records go (and with them their files) before
@@ -411,8 +418,15 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
             case kArchiveNone: break;
             default: break; // 1 and 100 are refused
             }
-            if (kind != kArchiveNone && !loaded)
+            if (kind == kArchiveNone) {
+                refuse(QFileInfo::exists(Data.FileName) ? QStringLiteral("MsgNotAProject")
+                                                        : QStringLiteral("MsgProjectMissing"));
+            } else if (!loaded) {
+                refuse(Cancel ? QStringLiteral("MsgLoadCancelled")
+                       : kind == kArchiveV1 || kind == kArchiveOrderOld ? QStringLiteral("MsgProjectUnknown")
+                                                                         : QStringLiteral("MsgProjectUnpacked"));
                 SetCancel(true);
+            }
             if (kind != kArchiveNone && !Cancel) {
                 const std::unique_ptr<TZuMemIniFile> comment = TZuMemIniFile::FromText(commentText);
                 FileTitle = comment->ReadString(kCommon, QStringLiteral("comment"));
@@ -465,9 +479,16 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
                         FormatTitle = Data.FormatStr;
                 }
                 result = !Cancel;
+                if (Cancel)
+                    refuse(QStringLiteral("MsgLoadCancelled"));
             }
+        } catch (const ETooManyRecords &e) {
+            DebugLog(QStringLiteral("LoadProject: ") + QString::fromUtf8(e.what()));
+            LastError = ObjectsTextFmt(QStringLiteral("MsgTooManyElements"), {shown, kMaxPageRecords});
+            result = false;
         } catch (const std::exception &e) {
             DebugLog(QStringLiteral("LoadProject: ") + QString::fromUtf8(e.what()));
+            refuse(QStringLiteral("MsgProjectDamaged"));
             result = false;
         }
         QFile::remove(QDir(home).filePath(QStringLiteral("project.dat")));

@@ -126,6 +126,10 @@ TFBObjectIni *TFBClipboardManager::Paste() {
         TFBObjectPage *page = geometry.Page;
         if (!page)
             break;
+        if (!SpreadHasRoom(*page)) {
+            DebugLog(QStringLiteral("Paste: the spread is full"));
+            break;
+        }
         const int top = TopArrangementIndex(*Edit);
         const TZuMemIniFile ini(file);
         const QStringList sections = ini.ReadSections();

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace {
 
 // Page numbers share one drawing, whatever the record.
@@ -335,32 +337,56 @@ void TFBObjectIni::ScalePosition(float OldW, float OldH, float NewW, float NewH)
 }
 
 void TFBObjectIni::ReassignPageByPosition(float DX) {
-    if (ObjectType == otBackground || !Page)
+    if (!Page)
         return;
     const TFBSpreadPlace spread = Page->GetSpread();
-    TFBObjectPage *target = spread.LeftPage;
-    if (!spread.ShowsOnePage) {
-        if (spread.Part == 1) {
-            target = spread.RightPage;
-        } else if (spread.Part == 2) {
-            const float x = GetPosition().X;
-            // An element at its page's centre stays on its page.
-            if (x != NoPosition)
-                target = x + DX > spread.Width / 2 ? spread.RightPage : spread.LeftPage;
-            else
-                target = Page;
+    TFBPosition p = GetPosition();
+    const bool placed = p.X != NoPosition;
+    TFBObjectPage *target = Page;
+    // Backgrounds, spines and page numbers belong to their page.
+    if (!(GetKindFlags() & okfStaysOnPage)) {
+        target = spread.LeftPage;
+        if (!spread.ShowsOnePage) {
+            if (spread.Part == 1)
+                target = spread.RightPage;
+            else if (spread.Part == 2)
+                // An element at its page's centre stays on its page.
+                target = placed ? (p.X + DX > spread.Width / 2 ? spread.RightPage : spread.LeftPage) : Page;
+        }
+        if (!target)
+            target = Page;
+    }
+    if (target != Page) {
+        std::unique_ptr<TFBObjectIni> self;
+        for (TFBObjectPage *pg : {spread.LeftPage, spread.RightPage, Page}) {
+            if (pg && !self)
+                self = pg->ReleaseRecord(this);
+        }
+        Page = target;
+        if (self)
+            target->AddRecord(std::move(self));
+    }
+    // x was measured from the page at DX: the element keeps its place on
+    // the spread, measured from the page it is on now.
+    const float offset = Page->GetOffset();
+    if (placed && DX != offset && std::isfinite(p.X + DX - offset)) {
+        p.X = p.X + DX - offset;
+        SetPosition(p);
+        if (Layer) {
+            Layer->X = p.X;
+            Layer->UpdateTransformation(true);
         }
     }
-    if (!target || target == Page)
-        return;
-    std::unique_ptr<TFBObjectIni> self;
-    for (TFBObjectPage *p : {spread.LeftPage, spread.RightPage, Page}) {
-        if (p && !self)
-            self = p->ReleaseRecord(this);
-    }
-    Page = target;
-    if (self)
-        target->AddRecord(std::move(self));
+}
+
+bool SpreadHasRoom(const TFBObjectPage &Page, int Count) {
+    const TFBSpreadPlace spread = Page.GetSpread();
+    qsizetype held = 0;
+    for (const TFBObjectPage *p : {spread.LeftPage, spread.RightPage})
+        if (p && p != &Page)
+            held += p->RecordList().size();
+    held += Page.RecordList().size();
+    return Count >= 0 && held + Count <= kMaxPageRecords;
 }
 
 void GetEffectList(const TFBObjectIni &Record, QStringList &List, int SlotMask, bool WithEmpty) {

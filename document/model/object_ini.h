@@ -50,6 +50,18 @@ struct TFBSpreadPlace {
     float Width = 0;          // millimetres
 };
 
+// The most element records a page, and the two pages of a spread together,
+// hold. No real book comes near it; a project whose file has more is
+// refused, and the editor adds none to a spread that holds this many, so
+// that what it saves always opens again.
+inline constexpr int kMaxPageRecords = 1000;
+
+// A file names more records for one page than a page holds.
+class ETooManyRecords : public EFormatError {
+public:
+    using EFormatError::EFormatError;
+};
+
 // What a record needs of the page whose list holds it (the single page
 // implements it). The list owns its records.
 class TFBObjectPage {
@@ -75,6 +87,10 @@ public:
     // The options the style and the page's template set (TFBPageOption bits).
     virtual quint16 GetEffectiveOptions() const { return 0; }
 };
+
+// Whether Count more records may join Page: its spread's pages then hold no
+// more than kMaxPageRecords records together.
+bool SpreadHasRoom(const TFBObjectPage &Page, int Count = 1);
 
 // The five fields of "position" (centre, size in mm, angle in degrees). An
 // empty centre field stands for the page centre: it reads as NoPosition

@@ -8,6 +8,9 @@
 // [<page name>;<prefix>;<id>]    one section per record, in list order
 //   (keys of the record, see object_ini_io.cpp)
 // Page names: the left page of spread n is "2n", the right page "2n+1".
+// A page, and the two pages of a spread together, hold at most
+// kMaxPageRecords records (object_ini.h): a file with more is refused
+// (ETooManyRecords) before any record is made.
 // A record's files are copied beside the file (SaveWithFiles) and back into
 // {home} under the record's id (LoadWithFiles).
 
@@ -20,12 +23,18 @@
 #include "document/elements/layout_object.h"
 #include "document/model/object_ini_keys.h"
 
+#include <algorithm>
+
 void TFBSinglePage::LoadRecords(const TZuMemIniFile &File, const QString &PageName, QList<TFBObjectIni *> &Loaded) {
     BackgroundRef = File.ReadString(QStringLiteral("pages"), QString::number(GetPageKey())).section(u'|', 0, 0);
     const QString prefix = PageName + u';';
-    for (const QString &section : File.ReadSections()) {
-        if (!section.startsWith(prefix))
-            continue;
+    QStringList sections = File.ReadSections();
+    sections.removeIf([&](const QString &s) { return !s.startsWith(prefix); });
+    // Counted before any record is made: such a page could neither be
+    // painted nor closed in reasonable time.
+    if (!SpreadHasRoom(*this, static_cast<int>(std::min<qsizetype>(sections.size(), kMaxPageRecords + 1))))
+        throw ETooManyRecords(QStringLiteral("page %1 holds %2 records").arg(PageName).arg(sections.size()));
+    for (const QString &section : std::as_const(sections)) {
         qint32 index = 2;
         if (!ParseIntText(File.ReadString(section, objectkeys::Index).trimmed(), index))
             index = 2;

@@ -108,7 +108,7 @@ TEST_F(IniHelpers, HashListThroughIniReadByPython) {
     TZuMemIniFile ini(f);
     TZuHashList l = TZuHashList::CreateFromText(QStringLiteral("z=26"));
     l.LoadFromIni(ini, QStringLiteral("0;IMG;abc"));
-    EXPECT_EQ(l.GetText(), QStringLiteral("z=26|old=kept|pos=1;2;3;4;0|data=QUJD|bare="));
+    EXPECT_EQ(l.GetText(), QStringLiteral("z=26|old=kept|pos=1;2;3;4;0|data=QUJD==|bare="));
 
     TZuHashList out = TZuHashList::CreateFromText(QStringLiteral("$temp=1|=nameless|color=#FF102030|pos=5;6;7;8;90"));
     out.SetVariant(QStringLiteral("zoom"), 0.25);

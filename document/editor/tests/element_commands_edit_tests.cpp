@@ -234,17 +234,49 @@ TEST_F(EditorCommands, UndoStepsReadByConfigparser) {
     EXPECT_FALSE(E().FindObjectIni(addedId, gone));
 }
 
-TEST_F(EditorCommands, BackgroundTransparencyMakesNoUndoStep) {
-    auto *bg = Shown<TFBBackgroundObject>(otBackground, true);
-    ASSERT_TRUE(bg);
-    ForgetUndo();
-    E().BackgroundCommand(4, QStringLiteral("100"), bg);
-    EXPECT_EQ(bg->Transparency, 100);
-    EXPECT_EQ(bg->Ini->ReadInteger(QStringLiteral("transparency"), -1), 100);
-    EXPECT_EQ(E().UndoState, 0);
-    EXPECT_FALSE(QFileInfo::exists(TFBEdit::SnapshotFile(1)));
-    EXPECT_EQ(E().ActionLevel(), 0);
+// Transparency is one undo step of its own (the colour's action): undo takes
+// back the transparency, not the edit before it. A background across the
+// spread records the spread.
+TEST_F(EditorCommands, BackgroundTransparencyIsOneUndoStep) {
+    VTEST_REQUIRE_TOOL("python3");
+    struct Case {
+        int spread;
+        bool across;
+    } cases[] = {{1, false}, {kMiddle, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spread);
+        E().Navigate(c.spread);
+        auto *bg = Shown<TFBBackgroundObject>(otBackground, c.spread == 1);
+        ASSERT_TRUE(bg);
+        if (c.across)
+            bg->Ini->WriteValue(QStringLiteral("double"), QStringLiteral("1"));
+        const QString id = Id(*bg);
+        // The edit before: a colour, which must survive the undo below.
+        E().BackgroundCommand(3, QStringLiteral("#FF204060"), bg);
+        const QString colour = bg->Ini->ReadString(QStringLiteral("color"));
+        ForgetUndo();
+        E().BackgroundCommand(4, QStringLiteral("100"), bg);
+        EXPECT_EQ(bg->Transparency, 100);
+        EXPECT_EQ(bg->Ini->ReadInteger(QStringLiteral("transparency"), -1), 100);
+        EXPECT_EQ(E().CurrentAction, 33);
+        EXPECT_EQ(E().UndoState, 1);
+        EXPECT_EQ(E().ActionLevel(), 0);
+        const QString common = UndoCommon().section(u'\n', 0, 0);
+        EXPECT_EQ(common, c.across ? QStringLiteral("undoredo 0 %1").arg(c.spread)
+                                   : QStringLiteral("undoredo 2 %1").arg(id));
+
+        E().Undo();
+        TFBObjectIni *r = nullptr;
+        ASSERT_TRUE(E().FindObjectIni(id, r));
+        EXPECT_EQ(r->ReadInteger(QStringLiteral("transparency"), -1), 255);
+        EXPECT_EQ(r->ReadString(QStringLiteral("color")), colour);
+        E().Redo();
+        ASSERT_TRUE(E().FindObjectIni(id, r));
+        EXPECT_EQ(r->ReadInteger(QStringLiteral("transparency"), -1), 100);
+    }
     // Empty: opaque again; inside another action nothing is ended early.
+    auto *bg = Shown<TFBBackgroundObject>(otBackground);
+    ASSERT_TRUE(bg);
     {
         TFBAction outer(E(), 43);
         E().BackgroundCommand(4, QString(), bg);

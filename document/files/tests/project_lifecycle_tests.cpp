@@ -256,6 +256,7 @@ TEST_F(Lifecycle, NewDemoBookHasTheSpreadsOfItsPageCount) {
 }
 
 TEST_F(Lifecycle, RefusedKindsLeaveNoProject) {
+    const etest::DemoTexts texts;
     ASSERT_TRUE(NewBook(4));
     QDir().mkpath(Path(QStringLiteral("plain")));
     vtest::WriteFileBytes(Path(QStringLiteral("plain/project.dat")), "[common]\r\nproduct=00\r\n");
@@ -267,15 +268,25 @@ TEST_F(Lifecycle, RefusedKindsLeaveNoProject) {
         zip.SetComment(Scrambled(QStringLiteral("[order]\r\nversion=9")));
         zip.Commit();
     }
+    // A split-form archive whose folder of files is gone.
+    Pack(Path(QStringLiteral("plain")), Path(QStringLiteral("split.vbk")), CommentText(4, QString()));
+    // A single archive whose index names an impossible page count.
+    QDir().mkpath(Path(QStringLiteral("bad")));
+    vtest::WriteFileBytes(Path(QStringLiteral("bad/project.dat")),
+                          "[common]\r\nproduct=00\r\nformat=210\r\nstyle=default\r\npages=999999\r\n");
+    Pack(Path(QStringLiteral("bad")), Path(QStringLiteral("pages.vbk")), CommentText(5, QString()));
     const struct {
         const char *file;
         int kind;
         bool cancel;
+        const char *reason;
     } cases[] = {
-        {"text.vbk", kArchiveNone, false},
-        {"missing.vbk", kArchiveNone, false},
-        {"v1.vbk", kArchiveV1, true},
-        {"order.vbk", kArchiveOrderOld, true},
+        {"text.vbk", kArchiveNone, false, "MsgNotAProject"},
+        {"missing.vbk", kArchiveNone, false, "MsgProjectMissing"},
+        {"v1.vbk", kArchiveV1, true, "MsgProjectUnknown"},
+        {"order.vbk", kArchiveOrderOld, true, "MsgProjectUnknown"},
+        {"split.vbk", kArchiveProjectV4, true, "MsgProjectUnpacked"},
+        {"pages.vbk", kArchiveProjectV5, false, "MsgProjectDamaged"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -283,7 +294,9 @@ TEST_F(Lifecycle, RefusedKindsLeaveNoProject) {
         EXPECT_EQ(GetArchiveVersion(file), c.kind);
         EXPECT_FALSE(Load(file));
         EXPECT_EQ(E().Cancel, c.cancel);
-        EXPECT_TRUE(E().LastError.isEmpty());
+        // Every refusal says why, naming the file.
+        EXPECT_EQ(E().LastError, ObjectsTextFmt(QLatin1String(c.reason), {QString::fromLatin1(c.file)}));
+        EXPECT_FALSE(E().LastError.contains(u'$')) << "a translated text";
         EXPECT_TRUE(E().NoProject);
         EXPECT_TRUE(E().Spreads.empty());
         EXPECT_TRUE(QDir(Tmp()).isEmpty(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot));
@@ -414,6 +427,66 @@ TEST_F(Lifecycle, ObsoleteFormatIsRefusedWithItsMessage) {
             EXPECT_TRUE(E().NoProject);
             EXPECT_TRUE(E().Spreads.empty());
         }
+    }
+}
+
+// A page, and the two pages of a spread together, hold at most
+// kMaxPageRecords records: a project with more is refused with its reason
+// before its records are made, and the editor adds none to a full spread.
+TEST_F(Lifecycle, RecordsOfASpreadAreCapped) {
+    const etest::DemoTexts texts;
+    RegisterTextObjectClass();
+    ASSERT_TRUE(NewBook(8));
+    const int spread = 2;
+    TFBDoublePage &s = static_cast<TFBDoublePage &>(*E().Spreads[spread]);
+    const int held = static_cast<int>(s.Left->RecordList().size() + s.Right->RecordList().size());
+    StageProject(Path(QStringLiteral("stage")));
+    const QByteArray index = vtest::ReadFileBytes(Path(QStringLiteral("stage/project.dat")));
+    const QString archive = Path(QStringLiteral("full.vbk"));
+    // Shapes added on the spread's left and right page (any kind counts;
+    // shapes make no layers here, which keeps the full spread quick to show).
+    const auto pack = [&](int left, int right) {
+        QByteArray extra;
+        int n = 0;
+        for (const auto &[page, count] : {std::pair{2 * spread, left}, std::pair{2 * spread + 1, right}})
+            for (int i = 0; i < count; ++i)
+                extra += QStringLiteral("[%1;shp;%2]\r\nposition=60;60;20;10;0\r\n")
+                             .arg(page)
+                             .arg(++n, 32, 16, QLatin1Char('0'))
+                             .toLatin1();
+        vtest::WriteFileBytes(Path(QStringLiteral("stage/project.dat")), index + extra);
+        Pack(Path(QStringLiteral("stage")), archive, CommentText(5, QString()));
+    };
+    const int room = kMaxPageRecords - held;
+    const struct {
+        const char *name;
+        int left, right;
+        bool opens;
+    } cases[] = {
+        {"full", room, 0, true},
+        {"one page past", room + 1, 0, false},
+        {"the spread past", room / 2 + 1, room - room / 2, false},
+        {"far past", 20 * kMaxPageRecords, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pack(c.left, c.right);
+        ASSERT_EQ(Load(archive), c.opens) << E().LastError.toStdString();
+        if (!c.opens) {
+            EXPECT_EQ(E().LastError,
+                      ObjectsTextFmt(QStringLiteral("MsgTooManyElements"), {QStringLiteral("full.vbk"), kMaxPageRecords}));
+            EXPECT_TRUE(E().NoProject);
+            EXPECT_TRUE(E().Spreads.empty());
+            continue;
+        }
+        // A full spread takes nothing more; the one beside it does.
+        const TFBDoublePage &now = static_cast<TFBDoublePage &>(*E().Spreads[spread]);
+        EXPECT_EQ(now.Left->RecordList().size() + now.Right->RecordList().size(), qsizetype(kMaxPageRecords));
+        E().Navigate(spread);
+        EXPECT_EQ(E().ObjectAdd(otText, QString(), 60, 60, 20, 10, 0, 0), nullptr);
+        EXPECT_EQ(E().LastError, ObjectsTextFmt(QStringLiteral("MsgSpreadFull"), {kMaxPageRecords}));
+        E().Navigate(spread + 1);
+        EXPECT_NE(E().ObjectAdd(otText, QString(), 60, 60, 20, 10, 0, 0), nullptr);
     }
 }
 

@@ -664,6 +664,9 @@ TEST_F(Records, ReassignPageByPosition) {
         r.ReassignPageByPosition(c.dx);
         EXPECT_EQ(r.Page, c.toRight ? &spread.right : &spread.left) << c.part << c.x;
         EXPECT_EQ(r.Page->RecordList(), QList<TFBObjectIni *>{&r});
+        // x was measured from the page at dx: the place on the spread stays.
+        EXPECT_NEAR(r.Page->GetOffset() + r.GetPosition().X, QString::fromLatin1(c.x).toFloat() + c.dx, 0.01)
+            << c.part << c.x;
     }
     FakeSpread spread(edit, 190);
     TFBObjectIni &centred = spread.right.Add(otText); // at its page's centre: stays
