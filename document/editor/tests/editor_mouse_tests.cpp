@@ -128,9 +128,10 @@ TEST_F(EditorMouse, GridCoversBothPagesOfAMiddleSpread) {
             EXPECT_GT(dots(b, right), 50);
             for (const QRectF &edge : outerEdges)
                 EXPECT_EQ(dots(b, edge), 0) << "the bleed";
-            if (selectRight)
+            if (selectRight) {
                 EXPECT_TRUE(b.Image().save(folder + (rtl ? QStringLiteral("/grid-middle-spread-rtl.png")
                                                          : QStringLiteral("/grid-middle-spread.png"))));
+            }
         }
     }
 }
