@@ -77,12 +77,17 @@ pids+=($!)
 for _ in $(seq 300); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 export DISPLAY=:$(head -n 1 "$tmp/display")
-openbox >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
 # The window manager is ready once it lists what it supports on the root
-# window; it announces itself a moment before that, so wait for the list.
+# window; it announces itself a moment before that, so wait for the list. On a
+# loaded machine it may give up on a display still starting: start it again.
 wm_ready=
-for _ in $(seq 300); do
+wm_pid=
+for _ in $(seq 600); do
+  if [ -z "$wm_pid" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+    openbox >"$tmp/openbox.log" 2>&1 &
+    wm_pid=$!
+    pids+=($wm_pid)
+  fi
   if xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; then wm_ready=1; break; fi
   sleep 0.1
 done

@@ -253,6 +253,11 @@ QStringList TGuiDriver::WaitLineUntil(const QString &first, const QDeadlineTimer
 }
 
 QString TGuiDriver::WaitWindow(const QString &name, int timeoutMs) {
+    // Windows shown together report in any order: a window passed over while
+    // waiting for another stays available until it is asked for.
+    for (qsizetype i = 0; i < passedWindows_.size(); ++i)
+        if (passedWindows_[i].value(1) == name)
+            return passedWindows_.takeAt(i).value(2);
     const QDeadlineTimer deadline(ScaledWaitMs(timeoutMs));
     for (;;) {
         const QStringList fields = WaitLineUntil(QStringLiteral("window"), deadline);
@@ -260,6 +265,7 @@ QString TGuiDriver::WaitWindow(const QString &name, int timeoutMs) {
             return {};
         if (fields.value(1) == name)
             return fields.value(2);
+        passedWindows_ << fields;
     }
 }
 

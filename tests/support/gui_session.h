@@ -76,7 +76,8 @@ public:
     // its fields, or empty after the time-out or the driver's end. Every
     // time-out here is stretched by WaitScale.
     QStringList WaitLine(const QString &first, int timeoutMs = 30000);
-    // The X window id of a window the driver reported as shown.
+    // The X window id of a window the driver reported as shown (a report not
+    // yet asked for, in whichever order windows were shown).
     QString WaitWindow(const QString &name, int timeoutMs = 30000);
     // One command line to the driver.
     void Send(const QStringList &fields);
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<QProcess> process_;
     QStringList lines_;
     int taken_ = 0;
+    QList<QStringList> passedWindows_;
     QByteArray pending_;
     QByteArray errors_;
 };

@@ -167,7 +167,7 @@ TEST_F(FilesExt, MirrorFolder) {
 // them once nothing names them any longer.
 TEST_F(FilesExt, MirrorFolderCanLeaveTheStaleFilesToTheCaller) {
     Make(QStringLiteral("src/kept.txt"), "new");
-    Make(QStringLiteral("dst/kept.txt"), "old");
+    Make(QStringLiteral("dst/kept.txt"), "older");
     Make(QStringLiteral("dst/sub/gone.txt"), "only here");
     QStringList stale{QStringLiteral("left over from before")};
     EXPECT_TRUE(MirrorFolder(Path(QStringLiteral("src")), Path(QStringLiteral("dst")), nullptr, &stale));
