@@ -168,6 +168,8 @@ TEST_F(FilesExt, MirrorFolder) {
 TEST_F(FilesExt, MirrorFolderCanLeaveTheStaleFilesToTheCaller) {
     Make(QStringLiteral("src/kept.txt"), "new");
     Make(QStringLiteral("dst/kept.txt"), "old");
+    // Written within one clock tick the two would count as the same file.
+    SetTime(QStringLiteral("dst/kept.txt"), QDateTime::currentDateTime().addSecs(-3600));
     Make(QStringLiteral("dst/sub/gone.txt"), "only here");
     QStringList stale{QStringLiteral("left over from before")};
     EXPECT_TRUE(MirrorFolder(Path(QStringLiteral("src")), Path(QStringLiteral("dst")), nullptr, &stale));
