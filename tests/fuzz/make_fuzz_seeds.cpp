@@ -153,6 +153,21 @@ Seeds TextElementSeeds() {
         "[0;txt;t2]\r\nmultiline=1\r\ndata={\\rtf1\\ansi Rich\\par}\r\n"
         "script=0;Name('a')\r\nlink=t1\r\ntransparency=300\r\n\r\n"
         "[0;txt;t3]\r\ndata={home}\\t3\r\nscript=text=abc;size=3\r\noffset=12\r\n";
+    // Texts without a kind, as layout templates hold them (no page, broken
+    // positions), and with malformed UTF-8, stray control bytes and a NUL
+    // in their values: each reaches code the plain records above do not.
+    seeds[QStringLiteral("bare-texts")] = "[0;txt;t1]\r\nsim0\r\n\r\n"
+                                          "[0;txt;t3]\r\ndata={home}\\t3\r\nscript=text=abc;\x1bsize=3\r\n"
+                                          "offset=12\r\n";
+    seeds[QStringLiteral("template-texts")] =
+        "[common]\r\nversion=3\r\ntemplate=cover\r\n\r\n"
+        "[;img;0]\r\ntemplate=\r\nposition=151.500;95.000;220.000;130.000;0.000\r\n\r\n"
+        "[;txt;1]\r\ntemplate=\r\nposition=151.500;185.000;220.000;..........20.000;0.000\r\n\r\n"
+        "[;txt;2]\r\nposition=153.000;226.000;1e308;-130.000;453.000;9\r\n";
+    static const char broken[] = "[0;txt;t1]\r\nstate=5\r\nsimpletext=DejaV\xc2\xc2\xc2\xc2;\xff;-3\r\n"
+                                 "data=}e{ho\\mt3\r\nscript=t\0t=abc;\x1bsize=3\xe9\xf5=12\r\n\r\n"
+                                 "[0;txt;t2]\r\ndata={home}\\t2\r\nscript=text=abc;\x1bsize=3\r\noffset=12\r\n";
+    seeds[QStringLiteral("broken-values")] = QByteArray(broken, sizeof(broken) - 1);
     return seeds;
 }
 

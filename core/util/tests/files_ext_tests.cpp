@@ -167,7 +167,9 @@ TEST_F(FilesExt, MirrorFolder) {
 // them once nothing names them any longer.
 TEST_F(FilesExt, MirrorFolderCanLeaveTheStaleFilesToTheCaller) {
     Make(QStringLiteral("src/kept.txt"), "new");
-    Make(QStringLiteral("dst/kept.txt"), "older");
+    Make(QStringLiteral("dst/kept.txt"), "old");
+    // Written within one clock tick the two would count as the same file.
+    SetTime(QStringLiteral("dst/kept.txt"), QDateTime::currentDateTime().addSecs(-3600));
     Make(QStringLiteral("dst/sub/gone.txt"), "only here");
     QStringList stale{QStringLiteral("left over from before")};
     EXPECT_TRUE(MirrorFolder(Path(QStringLiteral("src")), Path(QStringLiteral("dst")), nullptr, &stale));

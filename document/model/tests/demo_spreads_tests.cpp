@@ -1,21 +1,28 @@
 // The demo edition's styles fill new spreads of every part from their
 // default templates (the photo book's middle layout through its style
-// script), and each spread renders to a JPEG picture that jpeginfo accepts;
-// the pictures are kept beside the test screenshots for a person to look at.
+// script), and each spread renders to a JPEG picture that jpeginfo accepts,
+// in which the backgrounds, and the photographs and texts put into the
+// boxes, show; the pictures are kept beside the test screenshots for a
+// person to look at.
 
+#include "document/editor/tests/demo_texts.h"
 #include "document/editor/tests/editor_fixture.h"
 
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
 #include "document/editor/fb_script.h"
+#include "document/elements/text_object.h"
 #include "document/model/double_page.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -39,9 +46,56 @@ protected:
         TFBEdit &e = *v.edit;
         int pages = 0;
         etest::OpenFormat(e, product, format, pages);
+        ASSERT_TRUE(e.PrepareTextEngine(false));
+        e.SetProjectDefaults();
         e.RunStyleScript();
         for (int part = spCover; part <= spLast; ++part)
             e.AddSpread(part, part);
+    }
+
+    // The spread as a 600 pixels wide JPEG that jpeginfo accepts, decoded;
+    // kept beside the test screenshots under Name unless that is empty.
+    QImage Render(TFBDoublePage &Spread, const QString &Name) {
+        QString jpeg;
+        Spread.RenderToJpeg(600, 90, jpeg);
+        EXPECT_FALSE(jpeg.isEmpty());
+        if (jpeg.isEmpty())
+            return {};
+        const vtest::ToolResult check = vtest::RunTool(QStringLiteral("jpeginfo"), {QStringLiteral("-c"), jpeg});
+        EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+        const QImage image(jpeg, "JPEG");
+        if (!Name.isEmpty())
+            Keep(jpeg, Name);
+        QFile::remove(jpeg);
+        return image;
+    }
+
+    // A photograph of four colours (red, green, blue and yellow quarters).
+    QString Photo() {
+        QImage img(240, 160, QImage::Format_RGB32);
+        const QRgb c[4] = {qRgb(220, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 220), qRgb(230, 230, 0)};
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, c[(x * 2 / img.width()) + 2 * (y * 2 / img.height())]);
+        const QString file = Path(QStringLiteral("photo.jpg"));
+        EXPECT_TRUE(img.save(file, "JPEG", 95));
+        return file;
+    }
+
+    // A picture box takes the photograph, a text box a line, as a user
+    // fills them.
+    static void Fill(TFBObjectIni &Record, const QString &Photo) {
+        if (Record.ObjectType != otImage && Record.ObjectType != otText)
+            return;
+        TFBFreeLayerImage image;
+        TFBLayoutObject *layer = Record.CreateLayer(&image, 1);
+        ASSERT_NE(layer, nullptr);
+        if (Record.ObjectType == otImage) {
+            EXPECT_TRUE(layer->AssignSource(Photo));
+        } else if (auto *text = dynamic_cast<TFBTextObject *>(layer)) {
+            text->SetText(QStringLiteral("Summer by the sea, 2026"), QStringLiteral("simple"));
+        }
+        layer->SaveToIni();
     }
 
     static QString Keep(const QString &jpeg, const QString &name) {
@@ -56,6 +110,9 @@ protected:
 
 TEST_F(DemoSpreads, EveryPartOfTheDemoFormatsFillsFromItsStyleAndRendersToJpeg) {
     VTEST_REQUIRE_TOOL("jpeginfo");
+    // The element kinds and the model's texts, as the program has them.
+    const etest::DemoTexts texts;
+    const QString photo = Photo();
     const struct {
         qint32 product;
         int format;
@@ -71,6 +128,7 @@ TEST_F(DemoSpreads, EveryPartOfTheDemoFormatsFillsFromItsStyleAndRendersToJpeg) 
         Build(v, f.product, f.format);
         ASSERT_EQ(v.edit->Spreads.size(), 4u);
         for (int part = spCover; part <= spLast; ++part) {
+            SCOPED_TRACE(testing::Message() << "part " << part);
             auto &s = static_cast<TFBDoublePage &>(*v.edit->Spreads[static_cast<size_t>(part)]);
             const auto kinds = [](const TFBSinglePage &p) {
                 QStringList out;
@@ -78,15 +136,63 @@ TEST_F(DemoSpreads, EveryPartOfTheDemoFormatsFillsFromItsStyleAndRendersToJpeg) 
                     out << r->Prefix();
                 return out.join(u',');
             };
-            EXPECT_EQ(kinds(*s.Left) + u'|' + kinds(*s.Right), QLatin1String(f.records[part])) << "part " << part;
+            EXPECT_EQ(kinds(*s.Left) + u'|' + kinds(*s.Right), QLatin1String(f.records[part]));
             EXPECT_FALSE(s.Thumbnail.isNull());
-            QString jpeg;
-            s.RenderToJpeg(600, 90, jpeg);
-            ASSERT_FALSE(jpeg.isEmpty()) << "part " << part;
-            const vtest::ToolResult check = vtest::RunTool(QStringLiteral("jpeginfo"), {QStringLiteral("-c"), jpeg});
-            EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
-            Keep(jpeg, QStringLiteral("spread-%1-%2").arg(f.format).arg(part));
-            QFile::remove(jpeg);
+
+            // As the style leaves it: backgrounds and empty boxes, which an
+            // export does not show; then a photograph and a line in the boxes.
+            const QImage empty = Render(s, QString());
+            for (TFBObjectIni *r : s.Left->RecordList() + s.Right->RecordList())
+                Fill(*r, photo);
+            const QImage filled = Render(s, QStringLiteral("spread-%1-%2").arg(f.format).arg(part));
+            ASSERT_FALSE(empty.isNull());
+            ASSERT_EQ(filled.size(), empty.size());
+            const double scale = filled.width() / double(s.Width);
+            for (TFBObjectIni *r : s.Left->RecordList() + s.Right->RecordList()) {
+                SCOPED_TRACE(r->Prefix().toStdString());
+                const TFBPosition p = r->GetPosition();
+                const float x = r->Page->GetOffset() + p.X;
+                // The inner part of the box, clear of frames and edges.
+                const QRect box = QRectF((x - 0.35 * p.W) * scale, (p.Y - 0.35 * p.H) * scale, 0.7 * p.W * scale,
+                                         0.7 * p.H * scale)
+                                      .toAlignedRect()
+                                      .intersected(filled.rect());
+                ASSERT_FALSE(box.isEmpty());
+                const auto share = [&](const QImage &image, auto test) {
+                    int n = 0;
+                    for (int py = box.top(); py <= box.bottom(); ++py)
+                        for (int px = box.left(); px <= box.right(); ++px)
+                            n += test(image.pixel(px, py), px, py);
+                    return double(n) / (box.width() * box.height());
+                };
+                if (r->ObjectType == otBackground) {
+                    // A white page is white; any other background is not.
+                    const bool white = r->ReadString(QStringLiteral("type")) == QLatin1String("solid") &&
+                                       r->ReadString(QStringLiteral("color")).endsWith(QLatin1String("FFFFFF"));
+                    const double paper =
+                        share(empty, [](QRgb c, int, int) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; });
+                    if (white)
+                        EXPECT_GT(paper, 0.99);
+                    else
+                        EXPECT_LT(paper, 0.05) << "the background shows";
+                } else if (r->ObjectType == otImage) {
+                    const double red = share(filled, [](QRgb c, int, int) {
+                        return qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80;
+                    });
+                    const double blue = share(filled, [](QRgb c, int, int) {
+                        return qBlue(c) > 150 && qRed(c) < 80 && qGreen(c) < 80;
+                    });
+                    EXPECT_GT(red, 0.1) << "the photograph shows";
+                    EXPECT_GT(blue, 0.1);
+                } else if (r->ObjectType == otText) {
+                    // The glyphs: pixels far from what the empty box showed.
+                    const double changed = share(filled, [&](QRgb c, int px, int py) {
+                        const QRgb e = empty.pixel(px, py);
+                        return std::abs(qGray(c) - qGray(e)) > 40;
+                    });
+                    EXPECT_GT(changed * box.width() * box.height(), 40) << "the text shows";
+                }
+            }
         }
     }
 }
