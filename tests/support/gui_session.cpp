@@ -441,11 +441,19 @@ QImage Screenshot(const QString &window, const QString &name) {
     QDir().mkpath(ScreenshotFolder());
     const QString file = ScreenshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
     QFile::remove(file);
-    const ToolResult r = RunOnDisplay(QStringLiteral("import"),
-                                      {QStringLiteral("-window"), window, QStringLiteral("PNG24:") + file});
-    if (r.exitCode != 0)
-        return {};
-    return QImage(file).convertToFormat(QImage::Format_RGB32);
+    // A window just shown may not be mapped yet on a loaded machine: the copy
+    // is tried again until a deadline; a window that is gone still fails.
+    const QDeadlineTimer deadline(ScaledWaitMs(5000));
+    for (;;) {
+        const ToolResult r = RunOnDisplay(QStringLiteral("import"),
+                                          {QStringLiteral("-window"), window, QStringLiteral("PNG24:") + file});
+        if (r.exitCode == 0)
+            return QImage(file).convertToFormat(QImage::Format_RGB32);
+        if (deadline.hasExpired())
+            return {};
+        QThread::msleep(200);
+        SyncDisplay();
+    }
 }
 
 } // namespace vtest
