@@ -71,11 +71,7 @@ void TZuPipette::DisableWhereRefused(QAbstractButton *button, const QString &hin
 }
 
 QIcon TZuPipette::ButtonIcon() {
-    // The cursors are made at start-up; a dialog shown before (or without)
-    // it still gets its picture.
-    if (!HasProgramCursor(326))
-        LoadCursors();
-    const QPixmap cursor = ProgramCursor(326).pixmap();
+    const QPixmap cursor = ProgramCursor(kPickCursor).pixmap();
     return cursor.isNull() ? QIcon() : QIcon(cursor.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
@@ -98,7 +94,7 @@ bool TZuPipette::Start() {
     hasLast_ = false;
     qApp->installEventFilter(this);
     if (owner_)
-        owner_->grabMouse(ProgramCursor(326));
+        owner_->grabMouse(ProgramCursor(kPickCursor));
     timer_->start();
     return true;
 }

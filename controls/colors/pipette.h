@@ -1,6 +1,6 @@
 #pragma once
 // The screen pipette of the colour picker and the colour pop-up: the mouse
-// is captured with the pick cursor (326), the desktop is copied screen by
+// is captured with the pick cursor, the desktop is copied screen by
 // screen, and every 50 ms the copy's pixel under the pointer is reported,
 // until a left click (which it takes) or the application losing the focus.
 // The copy lives in memory only and is freed when the pipette ends.

@@ -8,6 +8,7 @@
 #include "controls/edits/x_shape.h"
 #include "controls/sliders/jvx_slider_spin_edit.h"
 #include "core/diagnostics/debug_log.h"
+#include "core/environment/resources.h"
 #include "core/i18n/language_source.h"
 #include "core/util/errors.h"
 #include "platform/graphics32/hsl.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kPickCursor = 326;
 constexpr int kFillCursor = 327;
 
 // The colour of "RRGGBB" ("#" or "$" in front allowed); nothing for any other text.

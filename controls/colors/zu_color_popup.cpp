@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kPickCursor = 326;
-
 // The buttons' pictures: the wheel's ring and the pick cursor, small.
 QIcon WheelIcon() {
     InitColorResources();

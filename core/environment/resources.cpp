@@ -120,13 +120,19 @@ constexpr Qt::CursorShape kStandardCursors[] = {
     Qt::PointingHandCursor, Qt::SizeAllCursor};
 
 QCursor ProgramCursor(int number) {
+    if (g_cursors.isEmpty())
+        LoadCursors();
     if (number < 0) {
         const int i = -number - 1;
         return QCursor(i < int(std::size(kStandardCursors)) ? kStandardCursors[i] : Qt::ArrowCursor);
     }
     return g_cursors.value(number, QCursor(Qt::ArrowCursor));
 }
-bool HasProgramCursor(int number) { return g_cursors.contains(number); }
+bool HasProgramCursor(int number) {
+    if (g_cursors.isEmpty())
+        LoadCursors();
+    return g_cursors.contains(number);
+}
 
 void BuildHatchPatterns() {
     const QScreen *screen = QGuiApplication::primaryScreen();

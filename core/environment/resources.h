@@ -7,8 +7,12 @@
 #include <QRgb>
 #include <QVector>
 
+// The pick cursor of the pipettes, the colour grids and element picking.
+inline constexpr int kPickCursor = 326;
+
 void LoadCursors();
-// The cursor registered under Number; the arrow when there is none.
+// The cursor registered under Number; the arrow when there is none. The
+// program's cursors are made at start-up, or at the first call before it.
 // Negative numbers are the system's standard cursors (-11 hourglass, -13
 // no drop, -21 hand and the rest of that list).
 QCursor ProgramCursor(int number);

@@ -7,6 +7,7 @@
 
 #include "core/diagnostics/crash_handler.h"
 #include "core/diagnostics/debug_log.h"
+#include "core/environment/resources.h"
 #include "core/util/numbers.h"
 #include "document/elements/image_object.h"
 #include "document/elements/polygons.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-// Cursors of the element picking (tool mode 12).
-inline constexpr int kPickCursor = 326;
+// The cursor over what element picking (tool mode 12) cannot take.
 inline constexpr int kNoPickCursor = 422;
 // A pressed button starts the picture drag beyond this many pixels.
 inline constexpr int kDragThreshold = 4;
