@@ -12,9 +12,9 @@
 // else the ANSI code page); true when it is not empty. With Hourglass the
 // wait cursor shows during the request.
 bool HttpGetText(const QString &URL, QString &Text, bool Hourglass);
-// The same, given up (false) soon after Aborted turns true, also while the
-// server keeps its answer back; for requests of a worker thread that can be
-// cancelled.
+// The same without the wait cursor, given up (false) soon after Aborted
+// (when set) turns true, also while the server keeps its answer back; for
+// requests of a worker thread that can be cancelled.
 bool HttpGetText(const QString &URL, QString &Text, const std::function<bool()> &Aborted);
 // Stores the body in FileName; true when the file is not empty. The file is
 // replaced only by a complete answer: a failed request leaves it as it was.

@@ -364,7 +364,7 @@ bool NotifyTransfer(const QString &url, int waitMs, const std::function<bool()> 
     const auto gone = [&] { return aborted && aborted(); };
     for (int attempt = 0; attempt < 5; ++attempt) {
         QString answer;
-        if (gone() || !(aborted ? HttpGetText(url, answer, aborted) : HttpGetText(url, answer, false)))
+        if (gone() || !HttpGetText(url, answer, aborted))
             return false;
         if (answer.trimmed() == QLatin1String("ok"))
             return true;
