@@ -27,7 +27,8 @@ bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString 
 
 // Writes TargetFolder/<picture name in lower case> (extension kept): the
 // picture flattened onto white and cropped to CropRect when that does not
-// cover it all (an empty CropRect means the whole picture); a grey JPEG with Grayscale, otherwise the format of the
-// extension with JPEG quality 90. False on any failure.
+// cover it all (an empty CropRect means the whole picture); a grey JPEG
+// with Grayscale, otherwise the format of the extension with JPEG quality
+// 90. False on any failure.
 bool ExportCroppedImage(const QString &fileName, const QString &targetFolder, const TRect32 &cropRect,
                         bool grayscale);
