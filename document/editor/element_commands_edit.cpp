@@ -291,17 +291,21 @@ void TFBEdit::SpineCommand(quint8 Command, const QString &Arg, TFBSpineObject *S
 // ---------------------------------------------------------------------------
 // Adding an element
 
+bool TFBEdit::RoomForElements(const TFBObjectPage &Page, int Count) {
+    if (SpreadHasRoom(Page, Count))
+        return true;
+    DebugLog(QStringLiteral("the spread is full: %1 more refused").arg(Count));
+    LastError = ObjectsTextFmt(QStringLiteral("MsgSpreadFull"), {kMaxPageRecords});
+    return false;
+}
+
 TFBLayoutObject *TFBEdit::ObjectAdd(quint8 ObjectType, const QString &FileName, float X, float Y, float W, float H,
                                     float Rotate, quint32 States) {
+    ShowCurrentSpread();
     ArrangeLayers(1);
     TFBObjectPage *page = ResolveTargetPage(X, Y);
-    if (!page)
+    if (!page || !RoomForElements(*page))
         return nullptr;
-    if (!SpreadHasRoom(*page)) {
-        DebugLog(QStringLiteral("ObjectAdd: the spread is full"));
-        LastError = ObjectsTextFmt(QStringLiteral("MsgSpreadFull"), {kMaxPageRecords});
-        return nullptr;
-    }
     TFBAction action(*this, 4);
     std::unique_ptr<TFBObjectIni> owned;
     TFBObjectIni *record = nullptr;

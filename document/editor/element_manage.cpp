@@ -160,6 +160,7 @@ void TFBEdit::CopyObject(TFBLayoutObject *Obj) {
 void TFBEdit::PasteObject(bool Select) {
     if (!ClipboardManager)
         return;
+    ShowCurrentSpread();
     TFBCommandScope scope(*this, uaObjectPaste, ceThumbnail);
     scope.Record(skSpread, QString::number(CurrentSpread));
     // The top arrangement layer of the view as it is now.

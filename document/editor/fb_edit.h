@@ -365,6 +365,9 @@ public:
     // behind, when its layer cannot be made or its file not assigned.
     TFBLayoutObject *ObjectAdd(quint8 ObjectType, const QString &FileName, float X, float Y, float W, float H,
                                float Rotate, quint32 States);
+    // Whether Count more elements may join Page's spread (SpreadHasRoom);
+    // when not, LastError says why.
+    bool RoomForElements(const TFBObjectPage &Page, int Count = 1);
 
     // --- Page content and adding to many pages (page_content.cpp) ----------
     // The element on every inner page of the book (X and Y on each page,
@@ -639,6 +642,9 @@ private:
     // Whether an element of one of the spreads First..Last has its layer in
     // the editor's view.
     bool ShowsSpread(int First, int Last) const;
+    // Brings the current spread into the view when the view shows another
+    // spread's elements, or none of the current one's.
+    void ShowCurrentSpread();
     TFBDoublePage *SpreadAt(int Index) const;
     void MoveSpreadInList(int FromIndex, int ToIndex);
     void UpdateSpineBleed();

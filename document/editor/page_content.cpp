@@ -184,6 +184,7 @@ bool TFBEdit::InsertContent(const QString &FileName, float X, float Y) {
     const TPrivateFolder folder;
     if (folder.Path().isEmpty())
         return fail(QStringLiteral("no private folder"));
+    ShowCurrentSpread();
     ArrangeLayers(1);
     float x = X;
     TFBObjectPage *page = GetTargetPage(x, Y, false);
@@ -231,11 +232,8 @@ bool TFBEdit::InsertContent(const QString &FileName, float X, float Y) {
         return fail(QString::fromUtf8(e.what()));
     }
 
-    if (!SpreadHasRoom(*page, static_cast<int>(content.size()))) {
-        DebugLog(QStringLiteral("InsertContent: the spread is full"));
-        LastError = ObjectsTextFmt(QStringLiteral("MsgSpreadFull"), {kMaxPageRecords});
+    if (!RoomForElements(*page, static_cast<int>(content.size())))
         return false;
-    }
     const QString options =
         QStringLiteral("offset=") + FloatPairToStr(static_cast<double>(X - page->GetOffset()), static_cast<double>(Y));
     QStringList ids;
@@ -380,10 +378,8 @@ void TFBEdit::ObjectAddInAllPages(quint8 ObjectType, const QString &FileName, fl
                 for (TFBObjectPage *page : pages) {
                     if (!page)
                         continue;
-                    if (!SpreadHasRoom(*page)) {
-                        DebugLog(QStringLiteral("ObjectAddInAllPages: spread %1 is full").arg(i));
+                    if (!RoomForElements(*page))
                         continue;
-                    }
                     auto owned = std::make_unique<TFBObjectIni>(this, QString(), ObjectType, NewRecordIndex(*this), page);
                     TFBObjectIni *record = owned.get();
                     record->WriteValue(objectkeys::Position, PositionToStr(X, Y, W, H, 0));

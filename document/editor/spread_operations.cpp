@@ -46,6 +46,24 @@ bool TFBEdit::ShowsSpread(int First, int Last) const {
     return false;
 }
 
+// A new element takes its z-order from the layers in view: they must be
+// its spread's, or its index may fall to the background's.
+void TFBEdit::ShowCurrentSpread() {
+    const TFBSpread *current = GetCurrentDoublePage();
+    const TLayerCollection *layers = LayerCollection();
+    if (!current || !layers)
+        return;
+    const QList<TFBObjectPage *> pages = PagesOfSpread(current);
+    bool own = false, others = false;
+    for (int i = 0; i < layers->Count(); ++i)
+        if (const auto *e = dynamic_cast<const TFBLayoutObject *>(layers->Items(i)); e && e->Ini)
+            (pages.contains(e->Ini->Page) ? own : others) = true;
+    const bool empty =
+        std::all_of(pages.begin(), pages.end(), [](const TFBObjectPage *p) { return p->RecordList().isEmpty(); });
+    if (others || (!own && !empty))
+        Navigate(CurrentSpread < 0 ? static_cast<int>(Spreads.size()) - 1 : CurrentSpread, true);
+}
+
 int TFBEdit::StyleStep() const {
     const int step = StyleIni ? StyleIni->ReadInteger(QStringLiteral("pages"), QStringLiteral("step"), 4) : 4;
     return step > 0 && step <= 1000 ? step : 4;

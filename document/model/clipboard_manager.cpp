@@ -126,10 +126,8 @@ TFBObjectIni *TFBClipboardManager::Paste() {
         TFBObjectPage *page = geometry.Page;
         if (!page)
             break;
-        if (!SpreadHasRoom(*page)) {
-            DebugLog(QStringLiteral("Paste: the spread is full"));
+        if (!Edit->RoomForElements(*page))
             break;
-        }
         const int top = TopArrangementIndex(*Edit);
         const TZuMemIniFile ini(file);
         const QStringList sections = ini.ReadSections();

@@ -105,19 +105,44 @@ TEST_F(EditRoundTrip, OptionValuesKeepTheirEqualsSigns) {
     check("reopened");
 }
 
-// After pages are deleted the spread now current takes the next picture
-// above its background, also once it was cut and the cut undone, and after
+// Whatever left the view behind the current spread (its pages deleted, the
+// page count lowered under it), a picture added or pasted there lands above
+// its background, also once it was cut and the cut undone, and after
 // reopening.
-TEST_F(EditRoundTrip, PictureAddedAfterDeletingPagesStaysAboveTheBackground) {
-    E().Navigate(3);
-    E().DeletePages(false);
-    const int spread = E().CurrentSpread;
-    ASSERT_GE(spread, 0);
-    const QString id = NewPicture(-10000, 0, 50, 40);
-    ASSERT_FALSE(id.isEmpty());
-    const auto check = [&](const char *when) {
-        SCOPED_TRACE(when);
-        E().Navigate(spread);
+TEST_F(EditRoundTrip, PictureAddedAfterPagesGoStaysAboveTheBackground) {
+    // The picture that is pasted, from the first spread.
+    E().Navigate(1);
+    const QString copied = NewPicture(60, 60, 30, 20);
+    ASSERT_FALSE(copied.isEmpty());
+    E().CopyObject(Record(copied)->Layer.get());
+    const struct {
+        const char *name;
+        std::function<void()> pagesGo;
+        bool paste;
+    } cases[] = {
+        {"pages deleted", [&] { E().Navigate(3); E().DeletePages(false); }, false},
+        {"page count lowered",
+         [&] {
+             E().Navigate(static_cast<int>(E().Spreads.size()) - 2);
+             E().SetPageCount(E().GetPageCount() - 4);
+         },
+         false},
+        {"page count lowered, pasted",
+         [&] {
+             E().Navigate(static_cast<int>(E().Spreads.size()) - 2);
+             E().SetPageCount(E().GetPageCount() - 4);
+         },
+         true},
+    };
+    // Checked on its spread shown; the spreads around may have moved on.
+    const auto check = [&](const QString &id) {
+        const TFBObjectIni *r = Record(id);
+        ASSERT_TRUE(r);
+        for (size_t i = 0; i < E().Spreads.size(); ++i) {
+            const TFBSpreadPlace p = E().Spreads[i]->Place();
+            if (r->Page && (r->Page == p.LeftPage || r->Page == p.RightPage))
+                E().Navigate(static_cast<int>(i));
+        }
         TFBObjectIni *picture = Record(id);
         ASSERT_TRUE(picture && picture->Layer && picture->Page);
         TFBObjectIni *background = nullptr;
@@ -128,13 +153,41 @@ TEST_F(EditRoundTrip, PictureAddedAfterDeletingPagesStaysAboveTheBackground) {
         EXPECT_GT(picture->ReadInteger(objectkeys::Index, -1), background->ReadInteger(objectkeys::Index, -1));
         EXPECT_GT(picture->Layer->Index(), background->Layer->Index());
     };
-    check("added");
-    E().CutObject(Record(id)->Layer.get());
-    ASSERT_EQ(Record(id), nullptr);
-    E().Undo();
-    check("cut and undone");
+    QStringList added;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        E().SetPageCount(12);
+        c.pagesGo();
+        const int spread = E().CurrentSpread;
+        ASSERT_GE(spread, 0);
+        QString id;
+        if (c.paste) {
+            E().PasteObject(true);
+            ASSERT_TRUE(E().Selected && E().Selected->Ini);
+            id = E().Selected->Ini->Id;
+        } else {
+            id = NewPicture(-10000, 0, 50, 40);
+        }
+        ASSERT_FALSE(id.isEmpty());
+        {
+            SCOPED_TRACE("added");
+            check(id);
+        }
+        E().CutObject(Record(id)->Layer.get());
+        ASSERT_EQ(Record(id), nullptr);
+        E().Undo();
+        {
+            SCOPED_TRACE("cut and undone");
+            check(id);
+        }
+        EXPECT_TRUE(PlaceOf(id).startsWith(QStringLiteral("%1:").arg(spread))) << PlaceOf(id).toStdString();
+        added << id;
+    }
     SaveAndReopen();
-    check("reopened");
+    for (const QString &id : std::as_const(added)) {
+        SCOPED_TRACE("reopened");
+        check(id);
+    }
 }
 
 // The move, size and turn commands leave the element on the page that holds

@@ -486,7 +486,15 @@ TEST_F(Lifecycle, RecordsOfASpreadAreCapped) {
         EXPECT_EQ(E().ObjectAdd(otText, QString(), 60, 60, 20, 10, 0, 0), nullptr);
         EXPECT_EQ(E().LastError, ObjectsTextFmt(QStringLiteral("MsgSpreadFull"), {kMaxPageRecords}));
         E().Navigate(spread + 1);
-        EXPECT_NE(E().ObjectAdd(otText, QString(), 60, 60, 20, 10, 0, 0), nullptr);
+        TFBLayoutObject *beside = E().ObjectAdd(otText, QString(), 60, 60, 20, 10, 0, 0);
+        ASSERT_NE(beside, nullptr);
+        // Nor is an element pasted there.
+        E().CopyObject(beside);
+        E().Navigate(spread);
+        E().LastError.clear();
+        E().PasteObject(true);
+        EXPECT_EQ(E().LastError, ObjectsTextFmt(QStringLiteral("MsgSpreadFull"), {kMaxPageRecords}));
+        EXPECT_EQ(now.Left->RecordList().size() + now.Right->RecordList().size(), qsizetype(kMaxPageRecords));
     }
 }
 
