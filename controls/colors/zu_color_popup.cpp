@@ -27,11 +27,6 @@ QIcon WheelIcon() {
     return QIcon(QPixmap::fromImage(ring.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
-QIcon PipetteIcon() {
-    const QPixmap cursor = ProgramCursor(kPickCursor).pixmap();
-    return cursor.isNull() ? QIcon() : QIcon(cursor.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-}
-
 } // namespace
 
 TZuColorPopup::TZuColorPopup(QWidget *parent) : TfmDropDown(parent), ui_(std::make_unique<Ui::ZuColorPopup>()) {
