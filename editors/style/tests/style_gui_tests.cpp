@@ -68,6 +68,32 @@ protected:
         app_->Send({QStringLiteral("editing")});
         return app_->WaitLine(QStringLiteral("editing")).value(1) == QLatin1String("1");
     }
+    // Clicks and keys reach the driver on another path than its commands:
+    // what a click brings up is asked for again until it is there.
+    bool WaitEditing(bool expected) {
+        QElapsedTimer t;
+        t.start();
+        bool editing = !expected;
+        while ((editing = Editing()) != expected && t.elapsed() < 20000)
+            QThread::msleep(50);
+        return editing;
+    }
+    QRect WaitChild(const QString &name) {
+        QElapsedTimer t;
+        t.start();
+        QRect r;
+        while ((r = Child(name)).isNull() && t.elapsed() < 20000)
+            QThread::msleep(50);
+        return r;
+    }
+    QRect WaitPopup() {
+        QElapsedTimer t;
+        t.start();
+        QRect r;
+        while ((r = Ask({QStringLiteral("popup")}, 1)).isNull() && t.elapsed() < 20000)
+            QThread::msleep(50);
+        return r;
+    }
     void Tab(int index) {
         app_->Send({QStringLiteral("tab"), QString::number(index)});
         app_->WaitLine(QStringLiteral("tab"));
@@ -75,10 +101,18 @@ protected:
     }
     // Waits until a class's property reads Expected (or a generous deadline).
     QString WaitValue(const QString &cls, const QString &property, const QString &expected) {
+        return WaitValueUntil(cls, property, [&](const QString &v) { return v == expected; });
+    }
+    // Waits until it reads something else than Before.
+    QString WaitValueChanged(const QString &cls, const QString &property, const QString &before) {
+        return WaitValueUntil(cls, property, [&](const QString &v) { return !v.isEmpty() && v != before; });
+    }
+    template <typename Done>
+    QString WaitValueUntil(const QString &cls, const QString &property, Done done) {
         QElapsedTimer t;
         t.start();
         QString v;
-        while (t.elapsed() < 20000 && (v = Value(cls, property)) != expected)
+        while (!done(v = Value(cls, property)) && t.elapsed() < 20000)
             QThread::msleep(50);
         return v;
     }
@@ -139,11 +173,10 @@ TEST_F(StyleEditorOnScreen, TreeEditsSizeTransparencyAndEscape) {
     EXPECT_EQ(Value(QStringLiteral("title"), QStringLiteral("font-size")), QStringLiteral("256"));
 
     ClickAt(Cell(QStringLiteral("title"), QStringLiteral("fill")).center());
-    const QRect button = Child(QStringLiteral("sbtTransparency"));
+    const QRect button = WaitChild(QStringLiteral("sbtTransparency"));
     ASSERT_FALSE(button.isNull()) << Trace().toStdString();
     ClickAt(button.center());
-    app_->Send({QStringLiteral("popup")});
-    const QRect gauge = RectOf(app_->WaitLine(QStringLiteral("popup")), 1);
+    const QRect gauge = WaitPopup();
     ASSERT_FALSE(gauge.isNull()) << Trace().toStdString();
     EXPECT_GT(gauge.height(), gauge.width()); // upright
     EXPECT_GE(gauge.top(), button.bottom());
@@ -157,10 +190,10 @@ TEST_F(StyleEditorOnScreen, TreeEditsSizeTransparencyAndEscape) {
     Keys({QStringLiteral("Escape")}); // the gauge goes
 
     ClickAt(Cell(QStringLiteral("caption"), QStringLiteral("font-size")).center());
-    EXPECT_TRUE(Editing());
+    EXPECT_TRUE(WaitEditing(true));
     Type(QStringLiteral("40"));
     vtest::Key(window_, QStringLiteral("Escape"));
-    EXPECT_FALSE(Editing()) << Trace().toStdString(); // the form still answers: it is open
+    EXPECT_FALSE(WaitEditing(false)) << Trace().toStdString(); // the form still answers: it is open
     EXPECT_EQ(Value(QStringLiteral("caption"), QStringLiteral("font-size")), QStringLiteral("12"));
     vtest::Key(window_, QStringLiteral("Escape"));
     EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << Trace().toStdString();
@@ -202,8 +235,8 @@ TEST_F(StyleEditorOnScreen, CardEditedEndToEndThenCancelled) {
     EXPECT_NE(font.value(3), QStringLiteral("DejaVu Sans"));
 
     ClickAt(Cell(QStringLiteral("badge"), QStringLiteral("fill")).center());
-    ClickAt(Child(QStringLiteral("sbtColorWheel")).center());
-    const QRect grid = Child(QStringLiteral("ColorGridDefault"));
+    ClickAt(WaitChild(QStringLiteral("sbtColorWheel")).center());
+    const QRect grid = WaitChild(QStringLiteral("ColorGridDefault"));
     ASSERT_FALSE(grid.isNull()) << Trace().toStdString();
     ClickAt(grid.topLeft() + QPoint(6, 6));
     const QStringList fill = app_->WaitLine(QStringLiteral("styles"));
@@ -219,18 +252,19 @@ TEST_F(StyleEditorOnScreen, CardEditedEndToEndThenCancelled) {
 
     Tab(2);
     ClickAt(Child(QStringLiteral("chkbColorize")).center());
-    EXPECT_NE(WaitValue(QStringLiteral("sun"), QStringLiteral("fill"), QStringLiteral("#f4a261")), QStringLiteral("#f4a261"));
+    EXPECT_NE(WaitValueChanged(QStringLiteral("sun"), QStringLiteral("fill"), QStringLiteral("#f4a261")),
+              QStringLiteral("#f4a261"));
 
     Tab(3);
     const QRect colour1 = Child(QStringLiteral("sbtGradientColor1"));
     ClickAt(colour1.center());
-    const QRect popupGrid = Child(QStringLiteral("ColorGridDefault"));
+    const QRect popupGrid = WaitChild(QStringLiteral("ColorGridDefault"));
     ASSERT_FALSE(popupGrid.isNull()) << Trace().toStdString();
     ClickAt(popupGrid.topLeft() + QPoint(6, 6));
-    ClickAt(Child(QStringLiteral("btGradientSave")).center());
-    vtest::Screenshot(window_, QStringLiteral("style-editor-end-to-end"));
-    const QString col1 = Value(QStringLiteral("col1"), QStringLiteral("stop-color"));
+    const QString col1 = WaitValueChanged(QStringLiteral("col1"), QStringLiteral("stop-color"), QStringLiteral("#ffd166"));
     EXPECT_NE(col1, QStringLiteral("#ffd166"));
+    ClickAt(WaitChild(QStringLiteral("btGradientSave")).center());
+    vtest::Screenshot(window_, QStringLiteral("style-editor-end-to-end"));
 
     const QString preview = Path(QStringLiteral("preview.png"));
     app_->Send({QStringLiteral("preview"), preview});
