@@ -251,6 +251,44 @@ TEST_F(StyleTreeEditing, PairsReportBothNamesAndButtonsApplyAtOnce) {
     EXPECT_EQ(reports_.last(), QStringLiteral("box:display=none"));
 }
 
+// The editor covers the value cell; the button rows stand at the cell's
+// start, its right edge when mirrored, where a check box also moves 2
+// pixels left and other fields 4 pixels left and one pixel shorter.
+TEST_F(StyleTreeEditing, EditorsArePlacedInTheCellForBothDirections) {
+    enum Place { Buttons, Check, Field };
+    const struct {
+        const char *cls, *name;
+        Place place;
+    } cases[] = {{"title", "font-styleex", Buttons}, {"title", "text-anchor", Buttons}, {"lone", "baseline-anchor", Buttons},
+                 {"box", "display", Check},         {"box", "width", Field},           {"title", "font-size", Field}};
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        tree_.setLayoutDirection(direction);
+        const bool rtl = direction == Qt::RightToLeft;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.cls) + "-" + c.name + (rtl ? " mirrored" : ""));
+            QWidget *editor = Edit<QWidget>(c.cls, c.name);
+            ASSERT_TRUE(editor);
+            const QRect cell =
+                tree_.visualRect(tree_.Model()->IndexOf(tree_.Model()->FindProperty(QLatin1String(c.cls), QLatin1String(c.name)), 1));
+            const QRect r = editor->geometry();
+            switch (c.place) {
+            case Buttons:
+                EXPECT_EQ(rtl ? r.right() : r.left(), rtl ? cell.right() : cell.left());
+                EXPECT_LT(r.width(), cell.width());
+                break;
+            case Check: EXPECT_EQ(r, rtl ? cell.translated(-2, 0) : cell); break;
+            case Field: {
+                // A number field keeps the height its font needs.
+                const QRect want = rtl ? QRect(cell.left() - 4, cell.top(), cell.width(), cell.height() - 1) : cell;
+                EXPECT_EQ(r, QRect(want.topLeft(), QSize(want.width(), qMax(want.height(), editor->minimumHeight()))));
+                break;
+            }
+            }
+            tree_.CancelEditNode();
+        }
+    }
+}
+
 TEST_F(StyleTreeEditing, EscapeDropsTheEditAndTellsTheWindow) {
     struct Window : QWidget {
         int messages = 0;
