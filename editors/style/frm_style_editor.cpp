@@ -3,6 +3,7 @@
 #include "controls/buttons/zu_color_button.h"
 #include "controls/colors/color_wheel.h"
 #include "controls/colors/pipette.h"
+#include "controls/colors/zu_color_pick.h"
 #include "controls/edits/filter_edit.h"
 #include "controls/edits/zu_spin_edit.h"
 #include "controls/sliders/jvx_slider_spin_edit.h"
@@ -183,26 +184,12 @@ void TfrmStyleEditor::FormCreate() {
             ColorChange(csList);
     });
     connect(ColorWheel, &TColorWheel::OnChange, this, [this] { ColorChange(csWheel); });
+    SetUpColorFields({editR, editG, editB, editH, editS, editL}, editHTMLCode);
     for (TJvxSliderSpinEdit *edit : {editR, editG, editB, editH, editS, editL}) {
-        edit->SetValueType(vtInteger);
-        edit->SetMinValue(0);
-        edit->SetMaxValue(255);
-        edit->SetIncrement(1);
-        edit->SetGaugeVisible(false);
         const TColorSource source = edit == editR || edit == editG || edit == editB ? csRGB : csHSL;
         connect(edit, &TZuNumberEdit::OnExit, this, [this, source] { ColorChange(source); });
         connect(edit, &TZuNumberEdit::OnSpin, this, [this, source] { ColorChange(source); });
     }
-    editHTMLCode->SetFilter(fltOptional);
-    editHTMLCode->SetFilterString(QStringLiteral("#0123456789abcdefABCDEF"));
-    editHTMLCode->setMaxLength(7);
-    connect(editHTMLCode, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (text != text.toUpper()) {
-            const int cursor = editHTMLCode->cursorPosition();
-            editHTMLCode->setText(text.toUpper());
-            editHTMLCode->setCursorPosition(cursor);
-        }
-    });
     connect(editHTMLCode, &QLineEdit::editingFinished, this, [this] { ColorChange(csHTMLCode); });
     sbtColorDirect->Options = cpoNoPipette | cpoNoColorDialog;
     connect(sbtColorDirect, &TZuColorButton2::OnColorSelect, this, [this] { ColorChange(csDirect); });
