@@ -15,6 +15,10 @@
 namespace {
 
 constexpr const char *kDesktop = "#12ab34";
+// Generous deadlines: a loaded two-core machine starts an instrumented
+// driver slowly. Every wait ends as soon as its answer is there.
+constexpr int kStartMs = 90000;
+constexpr int kWaitMs = 60000;
 
 QRect RectOf(const QStringList &f, int from) {
     return QRect(f.value(from).toInt(), f.value(from + 1).toInt(), f.value(from + 2).toInt(), f.value(from + 3).toInt());
@@ -50,7 +54,7 @@ protected:
         if (!repaint.isEmpty())
             args << repaint;
         app_ = Start(args);
-        window_ = app_->WaitWindow(QStringLiteral("styleeditor"));
+        window_ = app_->WaitWindow(QStringLiteral("styleeditor"), kStartMs);
         vtest::SyncDisplay();
         return !window_.isEmpty();
     }
@@ -74,7 +78,7 @@ protected:
         QElapsedTimer t;
         t.start();
         bool editing = !expected;
-        while ((editing = Editing()) != expected && t.elapsed() < 20000)
+        while ((editing = Editing()) != expected && t.elapsed() < kWaitMs)
             QThread::msleep(50);
         return editing;
     }
@@ -82,7 +86,7 @@ protected:
         QElapsedTimer t;
         t.start();
         QRect r;
-        while ((r = Child(name)).isNull() && t.elapsed() < 20000)
+        while ((r = Child(name)).isNull() && t.elapsed() < kWaitMs)
             QThread::msleep(50);
         return r;
     }
@@ -90,7 +94,7 @@ protected:
         QElapsedTimer t;
         t.start();
         QRect r;
-        while ((r = Ask({QStringLiteral("popup")}, 1)).isNull() && t.elapsed() < 20000)
+        while ((r = Ask({QStringLiteral("popup")}, 1)).isNull() && t.elapsed() < kWaitMs)
             QThread::msleep(50);
         return r;
     }
@@ -112,7 +116,7 @@ protected:
         QElapsedTimer t;
         t.start();
         QString v;
-        while (!done(v = Value(cls, property)) && t.elapsed() < 20000)
+        while (!done(v = Value(cls, property)) && t.elapsed() < kWaitMs)
             QThread::msleep(50);
         return v;
     }
@@ -153,7 +157,7 @@ TEST_F(StyleEditorOnScreen, PagesInEnglishAndHebrew) {
         }
         vtest::Key(window_, QStringLiteral("Escape"));
         EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << Trace().toStdString();
-        EXPECT_EQ(app_->Finish(), 0) << Trace().toStdString();
+        EXPECT_EQ(app_->Finish(kWaitMs), 0) << Trace().toStdString();
     }
 }
 
@@ -197,7 +201,7 @@ TEST_F(StyleEditorOnScreen, TreeEditsSizeTransparencyAndEscape) {
     EXPECT_EQ(Value(QStringLiteral("caption"), QStringLiteral("font-size")), QStringLiteral("12"));
     vtest::Key(window_, QStringLiteral("Escape"));
     EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << Trace().toStdString();
-    EXPECT_EQ(app_->Finish(), 0) << Trace().toStdString();
+    EXPECT_EQ(app_->Finish(kWaitMs), 0) << Trace().toStdString();
 }
 
 // The pipette reads the desktop's colour into the chosen class.
@@ -217,7 +221,7 @@ TEST_F(StyleEditorOnScreen, PipettePutsTheDesktopColourIntoTheClass) {
     ClickAt(desktop); // ends the pick
     ClickAt(Child(QStringLiteral("btOK")).center());
     EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("1")) << Trace().toStdString();
-    EXPECT_EQ(app_->Finish(), 0);
+    EXPECT_EQ(app_->Finish(kWaitMs), 0);
     EXPECT_TRUE(vtest::ReadFileBytes(out_).contains(".sun{fill:#12AB34;"));
 }
 
@@ -271,7 +275,7 @@ TEST_F(StyleEditorOnScreen, CardEditedEndToEndThenCancelled) {
     ASSERT_FALSE(app_->WaitLine(QStringLiteral("preview")).isEmpty());
     ClickAt(Child(QStringLiteral("btOK")).center());
     EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("1")) << Trace().toStdString();
-    EXPECT_EQ(app_->Finish(), 0);
+    EXPECT_EQ(app_->Finish(kWaitMs), 0);
 
     // The returned text, read again and painted as the preview paints.
     const QByteArray text = vtest::ReadFileBytes(out_);
@@ -291,7 +295,7 @@ TEST_F(StyleEditorOnScreen, CardEditedEndToEndThenCancelled) {
     EXPECT_EQ(WaitValue(QStringLiteral("badge"), QStringLiteral("fill"), QStringLiteral("#000000")), QStringLiteral("#000000"));
     ClickAt(Child(QStringLiteral("btCancel")).center());
     EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << Trace().toStdString();
-    EXPECT_EQ(app_->Finish(), 0);
+    EXPECT_EQ(app_->Finish(kWaitMs), 0);
     EXPECT_TRUE(vtest::ReadFileBytes(out_).isEmpty());
 }
 
@@ -303,14 +307,14 @@ TEST_F(StyleEditorOnScreen, AlignmentDropDown) {
         SetLanguage(QLatin1String(language));
         app_ = Start({QStringLiteral("alignment"), QStringLiteral("2"), QStringLiteral("12.5"), QStringLiteral("7"),
                       QStringLiteral("0")});
-        window_ = app_->WaitWindow(QStringLiteral("alignment"));
+        window_ = app_->WaitWindow(QStringLiteral("alignment"), kStartMs);
         ASSERT_FALSE(window_.isEmpty()) << Trace().toStdString();
         vtest::SyncDisplay();
         ClickAt(Child(QStringLiteral("cbAlignment")).center());
         QStringList fields;
         QElapsedTimer t;
         t.start();
-        while (fields.size() < 5 && t.elapsed() < 20000) {
+        while (fields.size() < 5 && t.elapsed() < kWaitMs) {
             app_->Send({QStringLiteral("fields")});
             fields = app_->WaitLine(QStringLiteral("fields"), 500);
         }
@@ -324,7 +328,7 @@ TEST_F(StyleEditorOnScreen, AlignmentDropDown) {
         vtest::Screenshot(QStringLiteral("root"), QStringLiteral("alignment-popup-%1").arg(QLatin1String(language)));
         Keys({QStringLiteral("Escape")});
         EXPECT_EQ(app_->WaitLine(QStringLiteral("closed")), (QStringList{"closed", "5", "12.5", "7"})) << Trace().toStdString();
-        EXPECT_EQ(app_->Finish(), 0);
+        EXPECT_EQ(app_->Finish(kWaitMs), 0);
     }
 }
 
