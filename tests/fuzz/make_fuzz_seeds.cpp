@@ -758,6 +758,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("rtf_io_fuzzer"), RtfSeeds},
         {QStringLiteral("spell_words_fuzzer"), SpellSeeds},
         {QStringLiteral("stitch_sax_fuzzer"), XmlSeeds},
+        {QStringLiteral("style_tree_fuzzer"), XmlSeeds},
         {QStringLiteral("svg_binary_fuzzer"), BinaryDrawingSeeds},
         {QStringLiteral("svg_xml_fuzzer"), XmlSeeds},
         {QStringLiteral("template_box_fuzzer"), TemplateBoxSeeds},
