@@ -88,16 +88,33 @@ namespace {
 
 // The action an option stands for: by place while drawing, by text while measuring.
 QAction *ActionFor(const QWidget *widget, const QStyleOptionMenuItem *item) {
-    if (const auto *menu = qobject_cast<const QMenu *>(widget)) {
-        if (QAction *a = menu->actionAt(item->rect.center()); a && !item->rect.isEmpty())
-            return a;
-        const QString text = item->text.section(QLatin1Char('\t'), 0, 0);
-        for (QAction *a : menu->actions())
+    // Finding an item by place lays the bar or menu out, which measures its
+    // items again: a measure during that look-up goes by text alone.
+    static int depth = 0;
+    const bool nested = depth > 0;
+    ++depth;
+    struct Leave {
+        ~Leave() { --depth; }
+    } leave;
+    const QString text = item->text.section(QLatin1Char('\t'), 0, 0);
+    const auto byText = [&text](const QList<QAction *> &actions) -> QAction * {
+        for (QAction *a : actions)
             if (!a->isSeparator() && a->text() == text)
                 return a;
+        return nullptr;
+    };
+    if (const auto *menu = qobject_cast<const QMenu *>(widget)) {
+        if (!nested && !item->rect.isEmpty())
+            if (QAction *a = menu->actionAt(item->rect.center()))
+                return a;
+        return byText(menu->actions());
     }
-    if (const auto *bar = qobject_cast<const QMenuBar *>(widget))
-        return bar->actionAt(item->rect.center());
+    if (const auto *bar = qobject_cast<const QMenuBar *>(widget)) {
+        // A bar's measuring option spans the whole bar: its text names the item.
+        if (QAction *a = byText(bar->actions()))
+            return a;
+        return nested ? nullptr : bar->actionAt(item->rect.center());
+    }
     return nullptr;
 }
 

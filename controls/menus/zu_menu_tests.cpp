@@ -174,4 +174,18 @@ TEST(ZuMenu, Tag999KeepsItsOwnDrawingAndWindowsLaterAreStyled) {
     EXPECT_NE(m.menu->style(), m.xp->Style());
 }
 
+// A styled menu bar is measured while an item is looked up by place: the
+// look-up must not measure again and again.
+TEST(ZuMenu, StyledMenuBarMeasuresWithoutEnd) {
+    StyledMenu m;
+    auto *bar = new QMenuBar(&m.form);
+    bar->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("Open"));
+    bar->addMenu(QStringLiteral("&Edit"))->addAction(QStringLiteral("Cut"));
+    m.xp->ActivateComponents(&m.form, true);
+    ASSERT_EQ(bar->style(), m.xp->Style());
+    EXPECT_GT(bar->sizeHint().width(), 0);
+    bar->resize(bar->sizeHint());
+    EXPECT_TRUE(bar->actionAt(QPoint(5, bar->height() / 2)));
+}
+
 } // namespace
