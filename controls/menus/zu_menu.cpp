@@ -319,7 +319,9 @@ void DrawItemCaption(const TZuMenu &m, QPainter &p, const QString &text, const Q
     p.save();
     p.setFont(m.Font());
     p.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    const int align = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextShowMnemonic |
+    // Absolute: a right-to-left painter would mirror plain left and right back.
+    const int align = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop |
+                      Qt::TextShowMnemonic |
                       Qt::TextExpandTabs | Qt::TextSingleLine;
     if (isDefault && enabled) {
         // Embossed in shades of what lies under the text.
@@ -336,7 +338,8 @@ void DrawItemCaption(const TZuMenu &m, QPainter &p, const QString &text, const Q
     p.drawText(T, align, text);
     if (!shortcut.isEmpty()) {
         const QRect s = rightToLeft ? T.adjusted(10, 0, 0, 0) : T.adjusted(0, 0, -10, 0);
-        p.drawText(s, (rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop | Qt::TextSingleLine,
+        p.drawText(s, (rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignTop |
+                          Qt::TextSingleLine,
                    shortcut + QLatin1Char(' '));
     }
     p.restore();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -149,10 +150,18 @@ TEST(ZuMenu, MirroredMenusHaveTheIconColumnAtTheRight) {
     StyledMenu m;
     m.menu->setLayoutDirection(Qt::RightToLeft);
     m.menu->addAction(QStringLiteral("\u05E4\u05EA\u05D7"));
+    m.menu->addAction(QStringLiteral("\u05E4\u05EA\u05D7 \u05E4\u05EA\u05D7 \u05E4\u05EA\u05D7 \u05E4\u05EA\u05D7 \u05E4\u05EA\u05D7"));
     const QImage shot = m.Grab();
     const QRect r = m.menu->actionGeometry(m.menu->actions()[0]);
     EXPECT_EQ(QColor(shot.pixel(r.right() - 2, r.top() + 1)), m.xp->IconColumn);
     EXPECT_EQ(QColor(shot.pixel(r.left() + 2, r.top() + 1)), m.xp->ItemBackground);
+    // The short caption stands beside the icon column, not at the far side.
+    int inkLeft = r.right();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x < r.right() - 24; ++x)
+            if (qGray(shot.pixel(x, y)) < 100)
+                inkLeft = std::min(inkLeft, x);
+    EXPECT_GT(inkLeft, r.center().x());
 }
 
 TEST(ZuMenu, Tag999KeepsItsOwnDrawingAndWindowsLaterAreStyled) {
