@@ -93,6 +93,8 @@ class TZuSplitter : public QSplitter {
     Q_OBJECT
 public:
     explicit TZuSplitter(Qt::Orientation orientation, QWidget *parent = nullptr);
+    // Horizontal; forms set their orientation after (as .ui files do).
+    explicit TZuSplitter(QWidget *parent = nullptr) : TZuSplitter(Qt::Horizontal, parent) {}
     TSplitterEx *SplitterHandle(int index) const;
 
 protected:

@@ -436,6 +436,11 @@ QRect WindowGeometry(const QString &window) {
     return w < 0 ? QRect() : QRect(x, y, w, h);
 }
 
+QString ScreenshotFile(const QString &name) {
+    QDir().mkpath(ScreenshotFolder());
+    return ScreenshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
 QImage Screenshot(const QString &window, const QString &name) {
     SyncDisplay();
     QDir().mkpath(ScreenshotFolder());

@@ -149,6 +149,9 @@ bool MouseUp(int button = 1);
 QRect WindowGeometry(const QString &window);
 // A screenshot of the window (root: the whole screen), kept under Name.
 QImage Screenshot(const QString &window, const QString &name);
+// Where a picture a test makes of its own (a crop, a render) is kept under
+// Name beside the screenshots.
+QString ScreenshotFile(const QString &name);
 // Lets the X server and the window manager catch up (a round trip).
 void SyncDisplay();
 
