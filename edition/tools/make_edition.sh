@@ -16,6 +16,8 @@ lng() { # out, blocks...
 }
 lng "$ed/program/volumbra.lng" volumbra.lng.english:CP1252 volumbra.lng.hebrew:CP1255
 lng "$ed/program/volumbra.VLB-DEMO.lng" volumbra.custom.lng.english:CP1252 volumbra.custom.lng.hebrew:CP1255
+# The checkout program's own texts, beside it in the data folder.
+lng "$ed/data/checkout.lng" checkout.lng.english:CP1252 checkout.lng.hebrew:CP1255
 
 # The splash with the two click areas drawn where license.dat places them:
 # the language page (splashlink2 16;240;120;28) and the home page (splashlink1

@@ -387,6 +387,30 @@ bool Key(const QString &window, const QString &keys) {
     return ok;
 }
 
+bool TypeText(const QString &window, const QString &text) {
+    if (!Activate(window))
+        return false;
+    const bool ok =
+        XDoTool({QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                 QStringLiteral("20"), text})
+            .exitCode == 0;
+    SyncDisplay();
+    return ok;
+}
+
+QString FindWindowByTitle(const QString &pattern, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        const ToolResult r =
+            XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+        const QByteArray first = r.out.trimmed().split('\n').value(0).trimmed();
+        if (r.exitCode == 0 && !first.isEmpty())
+            return QString::fromLatin1(first);
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return {};
+}
+
 bool MouseMove(const QString &window, int x, int y) {
     const bool ok = XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
                              QString::number(x), QString::number(y)})

@@ -139,6 +139,13 @@ bool Activate(const QString &window);
 // Keys in xdotool's names ("Escape", "alt+F4") to the window, which is
 // activated first.
 bool Key(const QString &window, const QString &keys);
+// Types Text (any characters xdotool can map) into the focused widget of
+// the window, which is activated first.
+bool TypeText(const QString &window, const QString &text);
+// The X window id of a visible window whose title matches the regular
+// expression (a window of another program, such as one the program under
+// test starts); empty after the time-out.
+QString FindWindowByTitle(const QString &pattern, int timeoutMs = 30000);
 // Moves the pointer to (X, Y) of the window's client area.
 bool MouseMove(const QString &window, int x, int y);
 // A click of a button (1 left, 3 right) at (X, Y) of the window.
