@@ -218,3 +218,15 @@ void FlipBitmap32(Bitmap32 &bitmap, bool horizontal, bool vertical) {
     bitmap.DrawMode = mode;
     bitmap.StretchFilter = filter;
 }
+
+void FlattenOntoWhite(Bitmap32 &bitmap) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        TColor32 *p = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            TColor32 white = 0xFFFFFFFF;
+            BlendOver(p[x], white, 255);
+            p[x] = white;
+        }
+    }
+    bitmap.Changed();
+}

@@ -84,18 +84,6 @@ void WriteAlphaFile(const Bitmap32 &bitmap, const QString &fileName) {
         qCWarning(lcImaging) << "print file: the alpha file" << fileName << "cannot be written" << error;
 }
 
-void FlattenOntoWhite(Bitmap32 &bitmap) {
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        TColor32 *p = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            TColor32 white = 0xFFFFFFFF;
-            BlendOver(p[x], white, 255);
-            p[x] = white;
-        }
-    }
-    bitmap.Changed();
-}
-
 // Greyscale pictures are JPEG whatever the name; others take the format of
 // the output's extension.
 bool SavePrintPicture(const Bitmap32 &bitmap, const QString &output, bool grayscale) {
