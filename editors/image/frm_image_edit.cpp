@@ -1315,8 +1315,9 @@ void TfrmImageEdit::SyncMagnifier(bool Show) {
         if (!frmMagnifier)
             frmMagnifier = new TfrmMagnifier(nullptr);
         magnifier_ = frmMagnifier;
-        connect(frmMagnifier, &TfrmMagnifier::OnHide, this, [this] { mnuWindowClick(nullptr); },
-                Qt::UniqueConnection);
+        // One connection however often it is shown (a member: a lambda
+        // cannot be unique).
+        connect(frmMagnifier, &TfrmMagnifier::OnHide, this, &TfrmImageEdit::MagnifierHidden, Qt::UniqueConnection);
         frmMagnifier->show();
         frmMagnifier->raise();
     } else if (frmMagnifier) {
@@ -1326,6 +1327,8 @@ void TfrmImageEdit::SyncMagnifier(bool Show) {
     u.mnuWindowMagnifier->setChecked(Show);
     u.tbMagnifier->setChecked(Show);
 }
+
+void TfrmImageEdit::MagnifierHidden() { mnuWindowClick(nullptr); }
 
 void TfrmImageEdit::mnuWindowClick(QObject *Sender) {
     Ui::TfrmImageEdit &u = *ui_;

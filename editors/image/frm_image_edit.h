@@ -148,6 +148,8 @@ public slots:
     void mnuEditClick(QObject *Sender);
     void mnuWindowClick(QObject *Sender);
     void mnuHelpClick();
+    // The magnifier window was hidden: its menu item and button follow.
+    void MagnifierHidden();
     void ActionClick(QObject *Sender);
     void ViewerHotSpotClick(const QUrl &Link);
     // The tab handlers.

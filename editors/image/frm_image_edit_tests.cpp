@@ -6,6 +6,7 @@
 #include "editors/image/tests/image_edit_fixture.h"
 
 #include "controls/views/img_view32.h"
+#include "editors/magnifier/frm_magnifier.h"
 #include "core/util/clipboard.h"
 #include "graphics/imaging/image_tools.h"
 #include "platform/codecs/image_limits.h"
@@ -449,6 +450,45 @@ TEST_F(ImageEditor, SettingsAreKeptAndReadBack) {
     EXPECT_EQ(U().PageControl->currentIndex(), 2);
     EXPECT_FALSE(U().mnuWindowTools->isChecked());
     EXPECT_EQ(F().HelpPage(), "ie_colors");
+}
+
+// Copy puts the full-size result on the clipboard over white; the
+// magnifier follows its menu item; the crop's dimming shows only outside a
+// crop smaller than the picture.
+TEST_F(ImageEditor, CopyMagnifierAndDimming) {
+    Open(Photo(300, 200));
+    U().mnuEditSelectAll->trigger();
+    U().seditCropWidth->SetValue(120);
+    U().sbtToningGray->click();
+    QGuiApplication::clipboard()->clear();
+    U().mnuEditClipboardCopy->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(120, 200));
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), F().RenderResult());
+    EXPECT_TRUE(copied.allGray()) << "the toning is in the copy";
+
+    U().mnuWindowMagnifier->trigger();
+    ASSERT_TRUE(frmMagnifier);
+    EXPECT_TRUE(frmMagnifier->isVisible());
+    EXPECT_TRUE(U().tbMagnifier->isChecked());
+    frmMagnifier->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(U().mnuWindowMagnifier->isChecked()) << "hidden: the item follows";
+    EXPECT_FALSE(U().tbMagnifier->isChecked());
+
+    TImage32 &view = F().View();
+    const QRect bitmap = view.GetBitmapRect();
+    const auto corner = [&view, &bitmap] {
+        view.UpdateBuffer();
+        return view.Buffer().Pixel(bitmap.right() - 2, bitmap.bottom() - 2);
+    };
+    const TColor32 dimmed = corner();
+    U().mnuEditSelectAll->trigger();
+    const TColor32 whole = corner();
+    EXPECT_NE(dimmed, whole);
+    // The dimming darkens and blues: the whole crop shows the picture itself.
+    EXPECT_LT(RedComponent(dimmed), RedComponent(whole));
+    EXPECT_LT(std::abs(RedComponent(whole) - BlueComponent(whole)), 3) << "grey, not dimmed";
 }
 
 } // namespace

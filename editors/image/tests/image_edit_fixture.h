@@ -106,8 +106,9 @@ public:
         doc_ = std::make_unique<eltest::ElementDocument>();
         TFBObjectIni &record = doc_->Record(otImage, QStringLiteral("100;150;80;60;0"));
         picture_ = std::make_unique<TFBImageObject>(doc_->view.edit.get(), 0, &record, doc_->Layers());
-        if (!File.isEmpty())
+        if (!File.isEmpty()) {
             EXPECT_TRUE(picture_->AssignSource(File));
+        }
         TImageEditorContext context;
         context.Measure = 1;
         context.MeasureUnit = QStringLiteral("mm");
