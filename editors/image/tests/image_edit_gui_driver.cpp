@@ -58,13 +58,14 @@ TfrmImageEdit *OpenEditor() {
     return nullptr;
 }
 
-// Reports the next modal window other than the one now shown.
+// Reports the next modal window other than the one now shown and the
+// editor itself (modal again once a dialog over it closes).
 void ExpectModal(const QString &name) {
     QPointer<QWidget> current = QApplication::activeModalWidget();
     auto *timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, name, current] {
         QWidget *w = QApplication::activeModalWidget();
-        if (w && w != current) {
+        if (w && w != current && !qobject_cast<TfrmImageEdit *>(w)) {
             timer->stop();
             timer->deleteLater();
             vgui::ReportWhenShown(w, name);

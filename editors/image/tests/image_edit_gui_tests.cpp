@@ -2,7 +2,7 @@
 // opened by a double click, driven by mouse and keys (crop, brightness,
 // automatic correction, save, OK) and judged by ImageMagick; every tab, a
 // modal action, straightening, the assistant and a scan from SANE's test
-// backend photographed in English and Hebrew; a cancelled scan.
+// backend photographed in English and Hebrew; a cancelled and a failed scan.
 
 #include "platform/codecs/tests/image_fixtures.h"
 #include "tests/support/gui_session.h"
@@ -261,43 +261,82 @@ TEST_F(ImageEditorOnScreen, TabsActionsAssistantAndScanInEnglishAndHebrew) {
     }
 }
 
-// A scan cancelled from the progress window: "MsgScanError", no picture,
-// nothing left in the working folder.
-TEST_F(ImageEditorOnScreen, CancelledScanKeepsThePicture) {
-    const QString sane = SaneConfig(QStringLiteral("slow"), {"mode Color", "resolution 150", "enable-test-options true",
-                                                             "read-delay true", "read-delay-duration 200000",
-                                                             "read-limit true", "read-limit-size 256"});
-    auto app = StartWith({QStringLiteral("imageedit"), QStringLiteral("empty")}, sane);
-    ASSERT_FALSE(app->WaitWindow(QStringLiteral("book")).isEmpty()) << app->Transcript().toStdString();
-    Command(*app, {QStringLiteral("edit")}, QStringLiteral("editing"));
-    const QString w = app->WaitWindow(QStringLiteral("imageedit"));
-    ASSERT_FALSE(w.isEmpty());
-    Command(*app, {QStringLiteral("expect"), QStringLiteral("scansource")}, QStringLiteral("expecting"));
-    Command(*app, {QStringLiteral("click"), QStringLiteral("mnuFileScan")}, QStringLiteral("clicking"));
-    const QString source = app->WaitWindow(QStringLiteral("scansource"));
-    ASSERT_FALSE(source.isEmpty()) << app->Transcript().toStdString();
-    Command(*app, {QStringLiteral("expect"), QStringLiteral("progress")}, QStringLiteral("expecting"));
-    vtest::Key(source, QStringLiteral("Return"));
-    const QString progress = app->WaitWindow(QStringLiteral("progress"));
-    ASSERT_FALSE(progress.isEmpty()) << app->Transcript().toStdString();
-    vtest::Screenshot(progress, QStringLiteral("image-edit-scanning-en"));
-    Command(*app, {QStringLiteral("expect"), QStringLiteral("message")}, QStringLiteral("expecting"));
-    // The editor takes no keys meanwhile.
-    vtest::Key(w, QStringLiteral("Escape"));
-    app->Send({QStringLiteral("progresscancel")});
-    const QRect cancel = RectOf(app->WaitLine(QStringLiteral("where")));
-    ASSERT_FALSE(cancel.isEmpty());
-    vtest::Activate(progress);
-    vtest::Click(progress, cancel.center().x(), cancel.center().y());
-    const QString message = app->WaitWindow(QStringLiteral("message"));
-    ASSERT_FALSE(message.isEmpty()) << app->Transcript().toStdString();
-    vtest::Screenshot(message, QStringLiteral("image-edit-scan-error-en"));
-    vtest::Key(message, QStringLiteral("Return"));
-    const QStringList state = State(*app);
-    EXPECT_EQ(state.value(4), QStringLiteral("0")) << "still no picture";
-    EXPECT_EQ(state.value(10), QStringLiteral("ie_assistant"));
-    QDirIterator left(inst_.Folder(), {QStringLiteral("scan.bmp")}, QDir::Files | QDir::Hidden,
-                      QDirIterator::Subdirectories);
-    EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
-    EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
+// A scan cancelled from the progress window or ended by a device error:
+// "MsgScanError", the picture there before (none, or the photograph), nothing
+// left in the working folder.
+TEST_F(ImageEditorOnScreen, FailedScanKeepsThePicture) {
+    const QString photo = Photo(300, 200);
+    struct Case {
+        const char *name;
+        QString element;
+        QStringList conf;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"cancel", QStringLiteral("empty"),
+         {"mode Color", "resolution 150", "enable-test-options true", "read-delay true", "read-delay-duration 200000",
+          "read-limit true", "read-limit-size 256"},
+         true},
+        {"io-error", photo,
+         {"mode Color", "resolution 75", "enable-test-options true", "read-status-code \"SANE_STATUS_IO_ERROR\""},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sane = SaneConfig(QString::fromLatin1(c.name), c.conf);
+        auto app = StartWith({QStringLiteral("imageedit"), c.element}, sane);
+        ASSERT_FALSE(app->WaitWindow(QStringLiteral("book")).isEmpty()) << app->Transcript().toStdString();
+        Command(*app, {QStringLiteral("edit")}, QStringLiteral("editing"));
+        const QString w = app->WaitWindow(QStringLiteral("imageedit"));
+        ASSERT_FALSE(w.isEmpty());
+        const QStringList before = State(*app);
+        const bool hasPicture = c.element != u"empty";
+        if (hasPicture) {
+            // A picture is there: the new one is asked for first.
+            Command(*app, {QStringLiteral("expect"), QStringLiteral("newimage")}, QStringLiteral("expecting"));
+            Command(*app, {QStringLiteral("click"), QStringLiteral("mnuFileScan")}, QStringLiteral("clicking"));
+            const QString ask = app->WaitWindow(QStringLiteral("newimage"));
+            ASSERT_FALSE(ask.isEmpty()) << app->Transcript().toStdString();
+            Command(*app, {QStringLiteral("expect"), QStringLiteral("scansource")}, QStringLiteral("expecting"));
+            vtest::Key(ask, QStringLiteral("Return"));
+        } else {
+            Command(*app, {QStringLiteral("expect"), QStringLiteral("scansource")}, QStringLiteral("expecting"));
+            Command(*app, {QStringLiteral("click"), QStringLiteral("mnuFileScan")}, QStringLiteral("clicking"));
+        }
+        const QString source = app->WaitWindow(QStringLiteral("scansource"));
+        ASSERT_FALSE(source.isEmpty()) << app->Transcript().toStdString();
+        if (c.cancel) {
+            Command(*app, {QStringLiteral("expect"), QStringLiteral("progress")}, QStringLiteral("expecting"));
+            vtest::Key(source, QStringLiteral("Return"));
+            const QString progress = app->WaitWindow(QStringLiteral("progress"));
+            ASSERT_FALSE(progress.isEmpty()) << app->Transcript().toStdString();
+            vtest::Screenshot(progress, QStringLiteral("image-edit-scanning-en"));
+            Command(*app, {QStringLiteral("expect"), QStringLiteral("message")}, QStringLiteral("expecting"));
+            // The editor takes no keys meanwhile.
+            vtest::Key(w, QStringLiteral("Escape"));
+            app->Send({QStringLiteral("progresscancel")});
+            const QRect cancel = RectOf(app->WaitLine(QStringLiteral("where")));
+            ASSERT_FALSE(cancel.isEmpty());
+            vtest::Activate(progress);
+            vtest::Click(progress, cancel.center().x(), cancel.center().y());
+        } else {
+            Command(*app, {QStringLiteral("expect"), QStringLiteral("message")}, QStringLiteral("expecting"));
+            vtest::Key(source, QStringLiteral("Return"));
+        }
+        const QString message = app->WaitWindow(QStringLiteral("message"));
+        ASSERT_FALSE(message.isEmpty()) << app->Transcript().toStdString();
+        vtest::Screenshot(message, QStringLiteral("image-edit-scan-error-%1-en").arg(QString::fromLatin1(c.name)));
+        vtest::Key(message, QStringLiteral("Return"));
+        const QStringList state = State(*app);
+        // Action, tab, undo, size, crop and help page as before the scan.
+        EXPECT_EQ(state.mid(1, 10), before.mid(1, 10)) << state.join(u' ').toStdString();
+        EXPECT_EQ(state.value(4), hasPicture ? QStringLiteral("300") : QStringLiteral("0"));
+        if (!hasPicture) {
+            EXPECT_EQ(state.value(10), QStringLiteral("ie_assistant"));
+        }
+        QDirIterator left(inst_.Folder(), {QStringLiteral("scan.bmp")}, QDir::Files | QDir::Hidden,
+                          QDirIterator::Subdirectories);
+        EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+        EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
+    }
 }
