@@ -75,8 +75,9 @@ TEST(ImageEditRules, FramesDraggedPastAnEdgeStayOnThePicture) {
     for (const Case &c : cases) {
         const QRectF kept = ClampFrameDrag(c.old, c.now, c.drag, c.locked, W, H);
         EXPECT_EQ(kept, c.kept) << c.name;
-        if (c.locked)
+        if (c.locked) {
             EXPECT_DOUBLE_EQ(kept.width() / kept.height(), c.old.width() / c.old.height()) << c.name;
+        }
     }
 }
 
