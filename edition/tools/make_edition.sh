@@ -68,6 +68,22 @@ exiv2 -q \
   -M'set Exif.Photo.ColorSpace 1' -M'set Exif.Photo.PixelXDimension 640' -M'set Exif.Photo.PixelYDimension 427' \
   "$photo"
 
+# The image editor's assistant buttons (60 x 60): scanning and pasting, in
+# colour when they can be used and grey when not.
+mkdir -p "$ed/data/lang/pixi"
+button() { # name, colour, drawing...
+  local name=$1 colour=$2; shift 2
+  convert -size 60x60 xc:none -fill "$colour" -stroke '#1d3557' -strokewidth 2 \
+    -draw 'roundrectangle 2,2 57,57 10,10' -stroke '#f1faee' -strokewidth 3 -fill none "$@" \
+    -define gif:optimize=false +repage "$ed/data/lang/pixi/$name.gif"
+}
+scanner=(-draw 'rectangle 12,24 48,40' -draw 'line 12,30 48,30' -draw 'line 18,18 42,18')
+clipboard=(-draw 'roundrectangle 17,12 43,48 3,3' -draw 'line 24,12 36,12' -draw 'line 22,24 38,24' -draw 'line 22,32 38,32')
+button ie_btn_scan1 '#457b9d' "${scanner[@]}"
+button ie_btn_scan0 '#a0a0a0' "${scanner[@]}"
+button ie_btn_clipboard1 '#2a9d8f' "${clipboard[@]}"
+button ie_btn_clipboard0 '#a0a0a0' "${clipboard[@]}"
+
 # The icon strips of the control set (from the Tango icon theme).
 python3 "$here/make_icon_strips.py" "$here/icon_strips.manifest" "$ed/../controls/resources/bitmaps"
 

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "tests/support/image_compare.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -73,6 +75,16 @@ double MagickPsnr(const QString &a, const QString &b) {
     bool ok = false;
     const double v = out.section(u' ', 0, 0).toDouble(&ok);
     return ok ? v : -1;
+}
+
+qint64 MagickAe(const QString &a, const QString &b, const QString &fuzz) {
+    QStringList args{QStringLiteral("-metric"), QStringLiteral("AE")};
+    if (!fuzz.isEmpty())
+        args << QStringLiteral("-fuzz") << fuzz;
+    const ToolResult r = RunTool(QStringLiteral("compare"), args + QStringList{a, b, QStringLiteral("null:")});
+    bool ok = false;
+    const double v = QString::fromUtf8(r.err).trimmed().section(u' ', 0, 0).toDouble(&ok);
+    return ok && r.exitCode <= 1 ? qint64(v) : -1;
 }
 
 QByteArray ReadFileBytes(const QString &path) {
