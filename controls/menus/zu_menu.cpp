@@ -86,18 +86,36 @@ void DrawIconShadow(const QImage &bitmap, QPainter &canvas, int x, int y, const 
 
 namespace {
 
-// The action an option stands for: by place while drawing, by text while measuring.
+// The action an option stands for: by place while drawing, by text while
+// measuring. Asking a menu bar for the item at a place lays it out, which
+// measures its items here again: inside that, items are found by text.
 QAction *ActionFor(const QWidget *widget, const QStyleOptionMenuItem *item) {
-    if (const auto *menu = qobject_cast<const QMenu *>(widget)) {
-        if (QAction *a = menu->actionAt(item->rect.center()); a && !item->rect.isEmpty())
-            return a;
+    static thread_local int placing = 0;
+    const auto byText = [item](const QList<QAction *> &actions) -> QAction * {
         const QString text = item->text.section(QLatin1Char('\t'), 0, 0);
-        for (QAction *a : menu->actions())
+        for (QAction *a : actions)
             if (!a->isSeparator() && a->text() == text)
                 return a;
+        return nullptr;
+    };
+    const auto byPlace = [item](const auto *owner) -> QAction * {
+        if (placing > 0 || item->rect.isEmpty())
+            return nullptr;
+        ++placing;
+        QAction *a = owner->actionAt(item->rect.center());
+        --placing;
+        return a;
+    };
+    if (const auto *menu = qobject_cast<const QMenu *>(widget)) {
+        if (QAction *a = byPlace(menu))
+            return a;
+        return byText(menu->actions());
     }
-    if (const auto *bar = qobject_cast<const QMenuBar *>(widget))
-        return bar->actionAt(item->rect.center());
+    if (const auto *bar = qobject_cast<const QMenuBar *>(widget)) {
+        if (QAction *a = byPlace(bar))
+            return a;
+        return byText(bar->actions());
+    }
     return nullptr;
 }
 
@@ -302,8 +320,9 @@ void DrawItemCaption(const TZuMenu &m, QPainter &p, const QString &text, const Q
     p.save();
     p.setFont(m.Font());
     p.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    const int align = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextShowMnemonic |
-                      Qt::TextExpandTabs | Qt::TextSingleLine;
+    // Absolute sides: a right-to-left painter would mirror them once more.
+    const int align = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop |
+                      Qt::TextShowMnemonic | Qt::TextExpandTabs | Qt::TextSingleLine;
     if (isDefault && enabled) {
         // Embossed in shades of what lies under the text.
         const QRgb under = background.rgb();
@@ -319,7 +338,8 @@ void DrawItemCaption(const TZuMenu &m, QPainter &p, const QString &text, const Q
     p.drawText(T, align, text);
     if (!shortcut.isEmpty()) {
         const QRect s = rightToLeft ? T.adjusted(10, 0, 0, 0) : T.adjusted(0, 0, -10, 0);
-        p.drawText(s, (rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop | Qt::TextSingleLine,
+        p.drawText(s, (rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignTop |
+                          Qt::TextSingleLine,
                    shortcut + QLatin1Char(' '));
     }
     p.restore();

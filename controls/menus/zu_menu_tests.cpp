@@ -149,10 +149,23 @@ TEST(ZuMenu, MirroredMenusHaveTheIconColumnAtTheRight) {
     StyledMenu m;
     m.menu->setLayoutDirection(Qt::RightToLeft);
     m.menu->addAction(QStringLiteral("\u05E4\u05EA\u05D7"));
+    // A longer item makes the menu wider than the short one's text.
+    m.menu->addAction(QStringLiteral("\u05E9\u05DE\u05D9\u05E8\u05EA \u05D9\u05D7\u05E1 \u05D2\u05D5\u05D1\u05D4"));
     const QImage shot = m.Grab();
     const QRect r = m.menu->actionGeometry(m.menu->actions()[0]);
     EXPECT_EQ(QColor(shot.pixel(r.right() - 2, r.top() + 1)), m.xp->IconColumn);
     EXPECT_EQ(QColor(shot.pixel(r.left() + 2, r.top() + 1)), m.xp->ItemBackground);
+    // The short caption stands beside the icon column, not at the far side.
+    int leftmost = r.right(), rightmost = r.left();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x < r.right() - 24; ++x)
+            if (qGray(shot.pixel(x, y)) < 96) {
+                leftmost = std::min(leftmost, x);
+                rightmost = std::max(rightmost, x);
+            }
+    ASSERT_LE(leftmost, rightmost) << "no caption drawn";
+    EXPECT_GT(rightmost, r.right() - 24 - 16);
+    EXPECT_GT(leftmost, r.left() + 16);
 }
 
 TEST(ZuMenu, Tag999KeepsItsOwnDrawingAndWindowsLaterAreStyled) {
@@ -172,6 +185,25 @@ TEST(ZuMenu, Tag999KeepsItsOwnDrawingAndWindowsLaterAreStyled) {
     // Switching off restores the platform's drawing.
     m.xp->SetActive(false);
     EXPECT_NE(m.menu->style(), m.xp->Style());
+}
+
+// A window's own menu bar is styled too: measuring its items must not lay
+// the bar out again from inside its own layout.
+TEST(ZuMenu, MenuBarOfTheWindowIsStyled) {
+    QMainWindow form;
+    auto *bar = form.menuBar();
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Open"));
+    bar->addMenu(QStringLiteral("&Edit"));
+    auto *xp = new TZuMenu(&form);
+    xp->Loaded();
+    xp->SetActive(true);
+    EXPECT_EQ(bar->style(), xp->Style());
+    EXPECT_GT(bar->sizeHint().width(), 0);
+    form.resize(400, 300);
+    const QImage shot = form.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_GT(bar->actionGeometry(file->menuAction()).width(), 0);
 }
 
 } // namespace
