@@ -25,14 +25,18 @@ public:
     QString Exe() const { return folder_ + QStringLiteral("/inst/volumbra"); }
     // The user settings file the program keeps under the private home.
     QString UserIni() const;
-    // The language the next start takes (through [common] languageswap);
-    // for suites that link the INI engine.
-    void SetLanguage(const QString &language) const {
+    // A user setting for the next start (the defaults of the installation
+    // for the rest); for suites that link the INI engine.
+    void SetUserSetting(const QString &section, const QString &key, const QString &value) const {
         QDir().mkpath(QFileInfo(UserIni()).absolutePath());
         TZuMemIniFile ini(QFileInfo::exists(UserIni()) ? UserIni() : folder_ + QStringLiteral("/inst/volumbra.ini"));
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("languageswap"), language);
+        ini.WriteString(section, key, value);
         ini.Rename(UserIni(), false);
         ini.UpdateFile();
+    }
+    // The language the next start takes (through [common] languageswap).
+    void SetLanguage(const QString &language) const {
+        SetUserSetting(QStringLiteral("common"), QStringLiteral("languageswap"), language);
     }
     // Environment for the program: home, XDG folders, temporary folder.
     void ApplyTo(TGuiDriver &driver) const;
