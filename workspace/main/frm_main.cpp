@@ -1023,7 +1023,8 @@ void TfrmMain::MagnifierChanged() { UpdateCommands(32); }
 
 void TfrmMain::ShowTipBar(const QString &Name, int ImageIndex) {
     const int height = ui_->MessageBar->logicalDpiY() > 0 ? 29 * ui_->MessageBar->logicalDpiY() / 96 : 29;
-    ui_->MessageBar->AddMessage(Text(QStringLiteral("TxtMsgBar")) + Name, QStringLiteral("messages"), Name,
+    // Each tip has its own text, named after the tip.
+    ui_->MessageBar->AddMessage(Text(QStringLiteral("TxtMsgBar") + Name), QStringLiteral("messages"), Name,
                                 QStringLiteral("tip_") + Name, height, ImageIndex);
     ui_->Image->viewport()->update();
 }

@@ -166,7 +166,8 @@ TEST_F(MainWindowTest, TipsOfTheMessageBarFollowTheirSettings) {
     ASSERT_TRUE(NewBook());
     // The demo book has a bleed: its tip is there after the book was made.
     EXPECT_TRUE(M().MessageBar()->HasMessage(QStringLiteral("tip_bleed")));
-    EXPECT_EQ(M().MessageBar()->Bars().value(0)->Caption(), QStringLiteral("Tip: bleed"));
+    EXPECT_EQ(M().MessageBar()->Bars().value(0)->Caption(), M().Text(QStringLiteral("TxtMsgBarbleed")));
+    EXPECT_TRUE(M().MessageBar()->Bars().value(0)->Caption().startsWith(QStringLiteral("Tip: the pages")));
     // A tip switched off by its check box never comes back.
     M().MessageBar()->Clear();
     UserIniWriteValue(QStringLiteral("messages"), QStringLiteral("bleed"), QStringLiteral("0"), false);
