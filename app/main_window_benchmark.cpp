@@ -5,7 +5,7 @@
 // the file cache warm (one untimed start first); "peak_MiB" is the
 // process's peak resident memory then. BM_NextSpread: a click on the
 // navigation strip's next spread to the painted spread, measured inside the
-// process.
+// process; "cpu_ms" is the processor time the program's thread spent on it.
 
 #include "document/files/tests/large_book.h"
 #include "tests/support/demo_installation.h"
@@ -146,15 +146,18 @@ void BM_NextSpread(benchmark::State &state) {
         state.SkipWithError("the program did not show the book");
         return;
     }
+    double cpu = 0;
     for (auto _ : state) {
         run.Send("next");
         const QStringList shown = run.Wait(QStringLiteral("spread"));
-        if (shown.size() != 3) {
+        if (shown.size() != 4) {
             state.SkipWithError("no spread was painted");
             return;
         }
         state.SetIterationTime(shown[2].toDouble() / 1000.0);
+        cpu += shown[3].toDouble();
     }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_NextSpread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 

@@ -33,7 +33,8 @@
 //   pid        "pid <process id>"
 //   memory     "memory <MiB>": the process's peak resident memory
 //   next       a click on the navigation strip's next spread: "spread
-//              <index> <ms>", the time until the page view has painted it
+//              <index> <ms> <cpu ms>", the time until the page view has
+//              painted it, and the user-interface thread's processor time
 //   quit       ends the run at once
 // Environment:
 //   VOLUMBRA_DRIVER_ANSWERS      ","-separated answers in order: a button name
@@ -79,6 +80,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -269,6 +271,14 @@ void Command(TfrmMain *Main, const QStringList &F) {
         TFBDoublePagePreview *strip = Main->Navigator();
         const int count = static_cast<int>(e->Spreads.size());
         TFBDoublePageThumb *cell = strip && count > 0 ? strip->Cell((e->CurrentSpread + 1) % count) : nullptr;
+        // The processor time of the thread as well: on a busy machine the two
+        // tell waiting from working.
+        const auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+        };
+        const double cpuStart = cpuMs();
         QElapsedTimer clock;
         clock.start();
         if (cell) {
@@ -282,7 +292,8 @@ void Command(TfrmMain *Main, const QStringList &F) {
         }
         Main->PageView()->viewport()->repaint();
         Print({QStringLiteral("spread"), QString::number(e->CurrentSpread),
-               QString::number(clock.nsecsElapsed() / 1e6, 'f', 3)});
+               QString::number(static_cast<double>(clock.nsecsElapsed()) / 1e6, 'f', 3),
+               QString::number(cpuMs() - cpuStart, 'f', 3)});
     } else if (c == u"memory") {
         QFile status(QStringLiteral("/proc/self/status"));
         long kib = 0;
