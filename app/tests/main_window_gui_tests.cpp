@@ -10,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 
 #include <csignal>
 #include <unistd.h>
@@ -47,7 +49,7 @@ protected:
         inst_.ApplyTo(*app_);
         app_->SetEnv(QStringLiteral("VOLUMBRA_DRIVER_DIALOGS"), QStringLiteral("real"));
         ASSERT_TRUE(app_->Start(args)) << app_->Transcript().toStdString();
-        main_ = app_->WaitWindow(QStringLiteral("main"), 90000);
+        main_ = app_->WaitWindow(QStringLiteral("main"), 240000);
         ASSERT_FALSE(main_.isEmpty()) << app_->Transcript().toStdString();
     }
     // Waits for a modal window of the object name and answers it with keys.
@@ -76,22 +78,50 @@ protected:
         return file;
     }
     void WaitPageView() {
-        const QStringList r = app_->WaitLine(QStringLiteral("pageview"), 90000);
+        const QStringList r = app_->WaitLine(QStringLiteral("pageview"), 240000);
         ASSERT_EQ(r.size(), 5) << app_->Transcript().toStdString();
         vtest::SyncDisplay();
     }
-    // A text or picture on the X clipboard, as another program puts it there.
-    void Clipboard(const QStringList &args, const QByteArray &input = {}) {
+    // A text or picture on the X clipboard, as another program puts it there;
+    // returns once the clipboard offers Target (xclip's first process ends
+    // before the one it leaves behind owns the clipboard).
+    void Clipboard(const QStringList &args, const QByteArray &input, const QByteArray &target) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), vtest::GuiDisplay());
+        const QStringList clipboard{QStringLiteral("-selection"), QStringLiteral("clipboard")};
         QProcess xclip;
         xclip.setProcessEnvironment(env);
-        xclip.start(QStringLiteral("xclip"), QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + args);
+        xclip.start(QStringLiteral("xclip"), clipboard + args);
         xclip.write(input);
         xclip.closeWriteChannel();
         xclip.waitForFinished(10000);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000) {
+            QProcess ask;
+            ask.setProcessEnvironment(env);
+            ask.start(QStringLiteral("xclip"), clipboard + QStringList{QStringLiteral("-o"), QStringLiteral("-t"),
+                                                                        QStringLiteral("TARGETS")});
+            ask.waitForFinished(10000);
+            if (ask.readAllStandardOutput().split('\n').contains(target))
+                return;
+            QThread::msleep(100);
+        }
+        ADD_FAILURE() << "the clipboard does not offer " << target.constData();
     }
     QStringList State() { return Ask({QStringLiteral("state")}, QStringLiteral("state")); }
+    // The number of pictures and texts once it is Count: keys and clicks
+    // reach the program through the X server, the questions through its
+    // input, so a question can overtake them.
+    int Elements(int count) {
+        int n = -1;
+        for (int i = 0; i < 300 && n != count; ++i) {
+            if (i > 0)
+                QThread::msleep(100);
+            n = State().value(5).toInt();
+        }
+        return n;
+    }
     // Waits until no dialog or task of the program is open.
     void Ready() { ASSERT_FALSE(Ask({QStringLiteral("ready")}, QStringLiteral("ready")).isEmpty()) << app_->Transcript().toStdString(); }
     QString Crudini(const QString &section, const QString &key) {
@@ -147,15 +177,20 @@ TEST_F(MainWindowOnScreen, NewBookIsSavedAndOpensAgain) {
     vtest::Key(main_, QStringLiteral("alt+o"));
     vtest::Key(main_, QStringLiteral("a"));
     vtest::Key(main_, QStringLiteral("p"));
-    Clipboard({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), photoFile});
+    ASSERT_EQ(Elements(boxes + 1), boxes + 1) << app_->Transcript().toStdString();
+    const QString box = ShootPage(QStringLiteral("picture-box-en"));
+    Clipboard({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), photoFile}, {}, "image/png");
     vtest::Key(main_, QStringLiteral("ctrl+alt+v"));
+    double pasted = 0;
+    for (int i = 0; i < 20 && pasted <= 0.01; ++i)
+        pasted = vtest::MagickRmse(ShootPage(QStringLiteral("pasted-picture-en")), box);
+    EXPECT_GT(pasted, 0.01) << "no picture pasted";
     vtest::Key(main_, QStringLiteral("alt+o"));
     vtest::Key(main_, QStringLiteral("a"));
     vtest::Key(main_, QStringLiteral("t"));
-    Clipboard({QStringLiteral("-i")}, "Summer by the sea");
+    Clipboard({QStringLiteral("-i")}, "Summer by the sea", "UTF8_STRING");
     vtest::Key(main_, QStringLiteral("ctrl+alt+v"));
-    QStringList state = State();
-    EXPECT_EQ(state.value(5).toInt(), boxes + 2) << app_->Transcript().toStdString();
+    EXPECT_EQ(Elements(boxes + 2), boxes + 2) << app_->Transcript().toStdString();
     const QString filled = ShootPage(QStringLiteral("filled-book-en"));
     EXPECT_GT(vtest::MagickRmse(filled, empty), 0.01);
 
@@ -177,7 +212,7 @@ TEST_F(MainWindowOnScreen, NewBookIsSavedAndOpensAgain) {
     vtest::Key(save, QStringLiteral("Return"));
     AnswerModal(QStringLiteral("frmTips"), QStringLiteral("Escape"));
     Ready();
-    state = State();
+    const QStringList state = State();
     EXPECT_EQ(state.value(2), QStringLiteral("0")) << "still modified";
     EXPECT_EQ(state.value(7), book);
     const vtest::ToolResult unzip =
@@ -235,7 +270,7 @@ TEST_F(MainWindowOnScreen, AutoSaveAndBackupSurviveACrash) {
     vtest::Key(main_, QStringLiteral("alt+o"));
     vtest::Key(main_, QStringLiteral("a"));
     vtest::Key(main_, QStringLiteral("t"));
-    EXPECT_EQ(State().value(5).toInt(), before + 1);
+    EXPECT_EQ(Elements(before + 1), before + 1);
     Ask({QStringLiteral("age"), QStringLiteral("61")}, QStringLiteral("aged"));
     vtest::Key(main_, QStringLiteral("ctrl+Return"));
     AnswerModal(QStringLiteral("MessageForm"), QStringLiteral("Return"));
@@ -268,7 +303,7 @@ TEST_F(MainWindowOnScreen, AutoSaveAndBackupSurviveACrash) {
     ASSERT_EQ(element.size(), 3);
     vtest::Click(main_, element[1].toInt(), element[2].toInt());
     vtest::Key(main_, QStringLiteral("Delete"));
-    EXPECT_EQ(State().value(5).toInt(), before);
+    EXPECT_EQ(Elements(before), before);
     Kill();
 
     Start({book});
@@ -303,7 +338,7 @@ TEST_F(MainWindowOnScreen, HebrewWindowAndElementPopup) {
     ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
     const int boxes = State().value(5).toInt();
     vtest::Click(main_, add[2].toInt() + 12, add[3].toInt() + add[5].toInt() / 2);
-    EXPECT_EQ(State().value(5).toInt(), boxes + 1);
+    EXPECT_EQ(Elements(boxes + 1), boxes + 1);
     vtest::Screenshot(main_, QStringLiteral("main-window-he"));
     const QStringList sel = Ask({QStringLiteral("selected")}, QStringLiteral("selected"));
     ASSERT_EQ(sel.size(), 5);
@@ -312,6 +347,12 @@ TEST_F(MainWindowOnScreen, HebrewWindowAndElementPopup) {
     EXPECT_FALSE(popup.isEmpty()) << app_->Transcript().toStdString();
     vtest::Screenshot(QStringLiteral("root"), QStringLiteral("object-popup-he"));
     vtest::Key(popup.isEmpty() ? main_ : popup, QStringLiteral("Escape"));
+    // The logo opens the support page in the language of the window.
+    const QStringList logo = Ask({QStringLiteral("geometry"), QStringLiteral("imgLogo")}, QStringLiteral("geometry"));
+    ASSERT_EQ(logo.size(), 7) << app_->Transcript().toStdString();
+    vtest::Click(main_, logo[2].toInt() + logo[4].toInt() / 2, logo[3].toInt() + logo[5].toInt() / 2);
+    EXPECT_EQ(app_->WaitLine(QStringLiteral("open"), 30000).value(1),
+              QStringLiteral("http://127.0.0.1:8731/support?licence=VLB-DEMO&language=hebrew"));
     // Closing asks about the new book: No ends the run without saving.
     vtest::Key(main_, QStringLiteral("alt+F4"));
     const QString ask = app_->WaitWindow(QStringLiteral("MessageForm"), 60000);

@@ -24,8 +24,9 @@ protected:
         ASSERT_EQ(viewport_.size(), QSize(420, 320)) << "no scroll bars while the bitmap fits";
     }
     void TearDown() override {
-        if (!window_.isEmpty())
+        if (!window_.isEmpty()) {
             EXPECT_EQ(app_.Finish(), 0) << app_.Transcript().toStdString();
+        }
     }
     // Window coordinates of a viewport point.
     QPoint At(int x, int y) const { return viewport_.topLeft() + QPoint(x, y); }
