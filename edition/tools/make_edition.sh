@@ -37,6 +37,14 @@ convert -size 32x32 xc:none -fill '#f4d35e' -stroke '#b08900' -strokewidth 1.5 \
   -pointsize 20 -gravity center -annotate +0+1 'i' \
   -depth 8 -define png:exclude-chunks=date,time "$ed/data/tip.png"
 
+# The lab's logo at the right of the main window's tool bar, and the picture
+# behind the headers of the main window's side panels.
+convert -size 150x32 xc:none -fill '#1d3557' -draw 'roundrectangle 0,2 149,29 8,8' \
+  -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 16 -gravity center -annotate +0+0 'Lumen lab' \
+  -depth 8 -define png:exclude-chunks=date,time "$ed/data/logo.png"
+convert -size 400x22 gradient:'#457b9d-#1d3557' -rotate 90 -resize '400x22!' \
+  -depth 8 -define png:exclude-chunks=date,time "$ed/data/caption.png"
+
 # The side picture of the order upload dialog.
 convert -size 160x300 gradient:'#457b9d-#1d3557' \
   -fill none -stroke '#f1faee' -strokewidth 6 -draw 'line 80,190 80,110' \

@@ -29,7 +29,7 @@
 //   named "volumbra", for scenes that run the program's real start-up
 //   environment (settings, language, right-to-left).
 
-#include "core/util/ini_engine.h"
+#include "tests/support/demo_installation.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -99,37 +99,6 @@ private:
     QList<QStringList> passedWindows_;
     QByteArray pending_;
     QByteArray errors_;
-};
-
-// The demo installation in a folder: data/, help/, lib/, the language files,
-// the default settings and the driver hard-linked as "volumbra", so that the
-// program's folder rules find them. Home and XDG folders of its own.
-class TDemoInstallation {
-public:
-    explicit TDemoInstallation(const QString &folder);
-    // False (with the reason in Error) when the edition could not be copied.
-    bool Create(const QString &driverProgram);
-    QString Folder() const { return folder_; }
-    QString Exe() const { return folder_ + QStringLiteral("/inst/volumbra"); }
-    // The user settings file the program keeps under the private home.
-    QString UserIni() const;
-    // The language the next start takes (through [common] languageswap);
-    // for suites that link the INI engine.
-    void SetLanguage(const QString &language) const {
-        QDir().mkpath(QFileInfo(UserIni()).absolutePath());
-        TZuMemIniFile ini(QFileInfo::exists(UserIni()) ? UserIni() : folder_ + QStringLiteral("/inst/volumbra.ini"));
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("languageswap"), language);
-        ini.Rename(UserIni(), false);
-        ini.UpdateFile();
-    }
-    // Environment for the program: home, XDG folders, temporary folder.
-    void ApplyTo(TGuiDriver &driver) const;
-    QProcessEnvironment Environment() const;
-    QString Error() const { return error_; }
-
-private:
-    QString folder_;
-    QString error_;
 };
 
 // xdotool on the test display; its output, empty on failure.

@@ -67,6 +67,29 @@ ToolResult RunToolIn(const QProcessEnvironment &environment, const QString &prog
     return Run(&environment, program, args, {}, timeoutMs, {});
 }
 
+ToolResult RunToolWithBytes(const QList<QByteArray> &argv, const QByteArray &input, const QString &workingDir) {
+    QStringList hex;
+    for (const QByteArray &a : argv)
+        hex << QString::fromLatin1(a.toHex());
+    const QString script = QStringLiteral(
+        "import subprocess, sys\n"
+        "args = [bytes.fromhex(a) for a in sys.argv[1:]]\n"
+        "r = subprocess.run(args, input=sys.stdin.buffer.read(), capture_output=True)\n"
+        "sys.stdout.buffer.write(r.stdout + r.stderr)\n"
+        "sys.exit(r.returncode)\n");
+    return RunTool(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + hex, input, 120000, workingDir);
+}
+
+double MagickRmse(const QString &a, const QString &b) {
+    const ToolResult r = RunTool(QStringLiteral("compare"), {"-metric", "RMSE", a, b, "null:"});
+    // "<absolute> (<normalized>)"
+    const QString out = QString::fromUtf8(r.err);
+    const qsizetype open = out.indexOf(u'('), close = out.indexOf(u')', open + 1);
+    bool ok = false;
+    const double v = open >= 0 && close > open ? out.mid(open + 1, close - open - 1).toDouble(&ok) : 0;
+    return ok ? v : -1;
+}
+
 double MagickPsnr(const QString &a, const QString &b) {
     const ToolResult r = RunTool(QStringLiteral("compare"), {"-metric", "PSNR", a, b, "null:"});
     const QString out = QString::fromUtf8(r.err).trimmed();
