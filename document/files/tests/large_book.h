@@ -1,7 +1,8 @@
 #pragma once
-// A demo photo book of 100 spreads with 300 photographs (3 MP JPEG files,
-// each its own copy in the archive), saved as a single archive, for the
-// benchmarks of opening it: in the editor, and in the whole program.
+// A demo photo book of 100 spreads with 300 photographs (camera JPEG files
+// of 12 MP with grain, each its own copy in the archive), saved as a single
+// archive, for the benchmarks of opening it: in the editor, and in the whole
+// program.
 
 #include "core/environment/placeholders.h"
 #include "document/editor/fb_edit.h"
@@ -16,8 +17,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -140,16 +143,21 @@ struct Book : Workspace {
             edit->Clear();
     }
 
-    // A 2000 x 1500 photograph-like picture.
+    // A 4000 x 3000 photograph with grain, as large as a camera's.
     QString MakePhoto() {
-        QImage img(2000, 1500, QImage::Format_RGB32);
+        QImage img(4000, 3000, QImage::Format_RGB32);
+        QRandomGenerator grain(7);
         for (int y = 0; y < img.height(); ++y) {
             auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x)
-                row[x] = qRgb(x * 255 / 1999, y * 255 / 1499, int(127.5 + 127.5 * std::sin(x * 0.05) * std::cos(y * 0.031)));
+            for (int x = 0; x < img.width(); ++x) {
+                const int g = int(grain.bounded(16u)) - 8;
+                const int b = int(127.5 + 120 * std::sin(x * 0.013) * std::cos(y * 0.021));
+                row[x] = qRgb(std::clamp(x * 255 / 3999 + g, 0, 255), std::clamp(y * 255 / 2999 + g, 0, 255),
+                              std::clamp(b + g, 0, 255));
+            }
         }
         const QString file = dir.filePath(QStringLiteral("photo.jpg"));
-        SaveBitmapAsJpeg(img, file, 90, false);
+        SaveBitmapAsJpeg(img, file, 88, false);
         return file;
     }
 
