@@ -18,8 +18,8 @@ test_pkgs=(
   librsvg2-bin python3-pyftpdlib crudini hebcal locales xvfb openbox xdotool x11-utils x11-xserver-utils tango-icon-theme file fp-compiler fp-units-rtl strace
   fonts-dejavu-core fonts-liberation culmus fontconfig libreoffice-writer-nogui
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin units python3-shapely xclip python3-roman
-  hunspell hunspell-en-us hunspell-en-gb hunspell-he qt6-translations-l10n
-  exiv2 libimage-exiftool-perl
+  hunspell hunspell-en-us hunspell-en-gb hunspell-he qt6-translations-l10n x11-xkb-utils
+  exiv2 libimage-exiftool-perl sane-utils
 )
 run_pkgs=(fonts-dejavu-core fonts-liberation culmus hunspell-en-us hunspell-en-gb hunspell-he qt6-translations-l10n)
 # clang with its sanitizer and libFuzzer run-times, for scripts/fuzz.sh.

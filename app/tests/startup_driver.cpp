@@ -1,38 +1,86 @@
-// The desktop program for the start-up tests: the same start-up services,
-// but every message dialog is built, reported and answered without a user,
-// and each step that shows something is written to standard output as one
+// The desktop program as a test driver: the same start-up services, and
+// each step that shows something written to standard output as one
 // tab-separated line:
-//   dialog <title> <message> <ltr|rtl>     a message dialog (line breaks as \n)
+//   dialog <title> <message> <ltr|rtl>      a message dialog (line breaks as \n)
+//   tip <caption>                           a tip window (closed at once)
 //   splash                                  the splash was shown
-//   mainwindow <title> <ltr|rtl> <welcome>  the main window was created
+//   mainwindow <title> <ltr|rtl> <File menu> the main window was created
 //   idle start-assistant                    the first idle moment, no project
 //   idle open <file> <askSave>              the first idle moment opens a project
 //   handover <argument>                     a second start handed over
 //   open <file> <askSave>                   ... and its project is opened
+//   opened <file> <1|0>                     an open has ended (1: it worked)
+//   assistant <mode>                        the start assistant was asked (New)
+//   pageview <x> <y> <w> <h>                the page view on the screen, once it
+//                                           has painted a project just made or
+//                                           opened
+// With real dialogs (below) also:
+//   window <name> <X id>                    the main window ("main"), a modal
+//                                           window or a pop-up menu (its object
+//                                           name) is shown
+//   open <address>                          an address the program opened
+// and these commands on standard input:
+//   state      "state <open> <modified> <spreads> <current> <elements>
+//              <creative> <file>"
+//   ready      "ready" once no dialog, pop-up or task of the editor is open
+//   pageview   the page view on the screen now (as above)
+//   selected   "selected <x> <y> <w> <h>": the selection in the main window
+//   geometry <name>   "geometry <name> <x> <y> <w> <h> <X id>": a widget of
+//              the modal window (else of the main window), in its window
+//   element <i>  "element <x> <y>": the centre of the i-th picture or text of
+//              the shown spread in the main window
+//   age <s>    the last save lies s seconds further back ("aged")
+//   pid        "pid <process id>"
+//   memory     "memory <MiB>": the process's peak resident memory
+//   next       a click on the navigation strip's next spread: "spread
+//              <index> <ms> <cpu ms>", the time until the page view has
+//              painted it, and the user-interface thread's processor time
+//   quit       ends the run at once
 // Environment:
 //   VOLUMBRA_DRIVER_ANSWERS      ","-separated answers in order: a button name
 //                                ("OK", "Cancel"), "+check" ticks the first check
 //                                box; empty or missing: Esc
+//   VOLUMBRA_DRIVER_DIALOGS      "real": dialogs and tips stay for the user (a
+//                                test that drives the screen); the run then
+//                                lasts until the window is closed
 //   VOLUMBRA_DRIVER_NO_PRINTER   "1": no printer can be found
 //   VOLUMBRA_DRIVER_STAY         "1": after the first idle moment, wait for one
 //                                hand-over before ending
 //   VOLUMBRA_DRIVER_SETTING      "section/key=value": a user setting changed at
 //                                the first idle moment (not written to disk)
+// The start assistant answers Cancel at start and the demo photo book (six
+// pages of the demo format) for File > New.
 
 #include "app/startup_services.h"
 #include "controls/dialogs/lng_message_form.h"
 #include "core/environment/settings.h"
 #include "core/util/printer_dc.h"
 #include "core/util/single_instance.h"
+#include "controls/dialogs/frm_tips.h"
+#include "controls/views/double_page_preview.h"
+#include "controls/views/img_view32.h"
+#include "document/editor/fb_edit.h"
+#include "document/files/project_lifecycle.h"
+#include "tests/support/command_input.h"
+#include "tests/support/url_catcher.h"
 #include "workspace/main/frm_main.h"
+#include "workspace/main/main_entries.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
+#include <QPointer>
+#include <QWindow>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -78,19 +126,210 @@ private:
     QStringList answers_;
 };
 
+// Tips are closed as the user would close them with the button.
+void CloseTipsWhenShown() {
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        auto *tip = qobject_cast<TfrmTips *>(QApplication::activeModalWidget());
+        if (!tip || tip->property("driverSeen").toBool())
+            return;
+        tip->setProperty("driverSeen", true);
+        Print({QStringLiteral("tip"), tip->windowTitle()});
+        QTimer::singleShot(0, tip, [tip] { tip->btClose()->click(); });
+    });
+    timer->start(20);
+}
+
+// The demo photo book as the start assistant fills it for File > New.
+int AnswerStartAssistant(TZuNewData &Data, int Mode) {
+    Print({QStringLiteral("assistant"), QString::number(Mode)});
+    if (Mode == 0)
+        return -1;
+    Data.ProductCode = QStringLiteral("00");
+    Data.Format = 210;
+    Data.FormatStr = QStringLiteral("Demo 21 x 21");
+    Data.Style = QStringLiteral("default");
+    Data.Pages = 6;
+    return 0;
+}
+
+// The page view's place on the screen, once it has painted a project that
+// was just made or opened.
+void ReportPageView(TfrmMain *Main) {
+    auto pending = std::make_shared<bool>(false);
+    QObject::connect(Main, &TfrmMain::ProjectShown, Main, [pending] { *pending = true; });
+    QObject::connect(Main, &TfrmMain::PageViewPainted, Main, [Main, pending] {
+        if (!*pending)
+            return;
+        *pending = false;
+        // Once the progress window has gone from the screen.
+        auto *wait = new QTimer(Main);
+        QObject::connect(wait, &QTimer::timeout, Main, [Main, wait] {
+            if (QApplication::activeModalWidget())
+                return;
+            wait->deleteLater();
+            QWidget *view = Main->PageView()->viewport();
+            view->repaint();
+            const QRect r(view->mapToGlobal(QPoint(0, 0)), view->size());
+            Print({QStringLiteral("pageview"), QString::number(r.x()), QString::number(r.y()),
+                   QString::number(r.width()), QString::number(r.height())});
+        });
+        wait->start(50);
+    });
+}
+
+// Each window as it comes on screen: the main window, then every modal one.
+void ReportWindows(TfrmMain *Main) {
+    auto *timer = new QTimer(Main);
+    auto seen = std::make_shared<QList<QPointer<QWidget>>>();
+    QObject::connect(timer, &QTimer::timeout, Main, [Main, seen] {
+        QList<QWidget *> candidates{Main};
+        if (QWidget *modal = QApplication::activeModalWidget())
+            candidates << modal;
+        if (QWidget *popup = QApplication::activePopupWidget())
+            candidates << popup;
+        for (QWidget *w : candidates) {
+            if (seen->contains(w) || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed())
+                continue;
+            seen->append(w);
+            const QString name = w == Main ? QStringLiteral("main") : w->objectName();
+            QTimer::singleShot(100, w, [w, name] {
+                Print({QStringLiteral("window"), name, QString::number(w->winId())});
+            });
+        }
+    });
+    timer->start(20);
+}
+
+int Elements(const TFBEdit &E) {
+    int n = 0;
+    for (const TFBObjectIni *ini : E.AllRecords())
+        n += ini->ObjectType == otImage || ini->ObjectType == otText || ini->ObjectType == otClipart ? 1 : 0;
+    return n;
+}
+
+void Command(TfrmMain *Main, const QStringList &F) {
+    TFBEdit *e = Main->Editor();
+    const QString c = F.value(0);
+    if (c == u"state") {
+        Print({QStringLiteral("state"), QString::number(!e->NoProject), QString::number(e->Modified),
+               QString::number(e->Spreads.size()), QString::number(e->CurrentSpread), QString::number(Elements(*e)),
+               QString::number(e->CreativeMode), e->FileName});
+    } else if (c == u"ready") {
+        // Once no dialog, pop-up or task is open.
+        auto *wait = new QTimer(Main);
+        QObject::connect(wait, &QTimer::timeout, Main, [Main, wait] {
+            if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+                Main->Editor()->BusyState() != 0)
+                return;
+            wait->deleteLater();
+            Print({QStringLiteral("ready")});
+        });
+        wait->start(50);
+    } else if (c == u"pageview") {
+        QWidget *view = Main->PageView()->viewport();
+        const QRect r(view->mapToGlobal(QPoint(0, 0)), view->size());
+        Print({QStringLiteral("pageview"), QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
+               QString::number(r.height())});
+    } else if (c == u"selected") {
+        QRect r;
+        if (e->Selected) {
+            const QRect view = e->Selected->GetViewRect(0, false);
+            r = QRect(Main->PageView()->viewport()->mapTo(Main, view.topLeft()), view.size());
+        }
+        Print({QStringLiteral("selected"), QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
+               QString::number(r.height())});
+    } else if (c == u"element") {
+        // The centre of the i-th picture or text of the shown spread.
+        QPoint centre(-1, -1);
+        int i = F.value(1).toInt();
+        for (const TFBObjectIni *ini : e->AllRecords()) {
+            if (ini->ObjectType != otImage && ini->ObjectType != otText)
+                continue;
+            const TFBLayoutObject *layer = e->FindObjectOnSpread(ini->Id);
+            if (layer && i-- == 0) {
+                centre = Main->PageView()->viewport()->mapTo(Main, layer->GetViewRect(0, false).center());
+                break;
+            }
+        }
+        Print({QStringLiteral("element"), QString::number(centre.x()), QString::number(centre.y())});
+    } else if (c == u"geometry") {
+        QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
+        QWidget *w = window->findChild<QWidget *>(F.value(1));
+        if (!w) {
+            Print({QStringLiteral("geometry"), F.value(1), QStringLiteral("none")});
+            return;
+        }
+        const QPoint at = w->mapTo(window, QPoint(0, 0));
+        Print({QStringLiteral("geometry"), F.value(1), QString::number(at.x()), QString::number(at.y()),
+               QString::number(w->width()), QString::number(w->height()), QString::number(window->winId())});
+    } else if (c == u"age") {
+        e->LastSaveTick -= static_cast<qint64>(F.value(1).toDouble() * 1000);
+        Print({QStringLiteral("aged")});
+    } else if (c == u"next") {
+        // A click on the strip's next cell, until the page view has painted it.
+        TFBDoublePagePreview *strip = Main->Navigator();
+        const int count = static_cast<int>(e->Spreads.size());
+        TFBDoublePageThumb *cell = strip && count > 0 ? strip->Cell((e->CurrentSpread + 1) % count) : nullptr;
+        // The processor time of the thread as well: on a busy machine the two
+        // tell waiting from working.
+        const auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+        };
+        const double cpuStart = cpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        if (cell) {
+            const QPointF at(20, 20);
+            QMouseEvent press(QEvent::MouseButtonPress, at, cell->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(cell, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, cell->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QCoreApplication::sendEvent(cell, &release);
+        }
+        Main->PageView()->viewport()->repaint();
+        Print({QStringLiteral("spread"), QString::number(e->CurrentSpread),
+               QString::number(static_cast<double>(clock.nsecsElapsed()) / 1e6, 'f', 3),
+               QString::number(cpuMs() - cpuStart, 'f', 3)});
+    } else if (c == u"memory") {
+        QFile status(QStringLiteral("/proc/self/status"));
+        long kib = 0;
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    kib = line.mid(6).trimmed().split(' ').value(0).toLong();
+        Print({QStringLiteral("memory"), QString::number(kib / 1024)});
+    } else if (c == u"pid") {
+        Print({QStringLiteral("pid"), QString::number(QCoreApplication::applicationPid())});
+    } else if (c == u"quit") {
+        QCoreApplication::exit(0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariable("VOLUMBRA_DRIVER_NO_PRINTER") == QLatin1String("1"))
         SetLocalPrinters({});
     const bool stay = qEnvironmentVariable("VOLUMBRA_DRIVER_STAY") == QLatin1String("1");
+    const bool real = qEnvironmentVariable("VOLUMBRA_DRIVER_DIALOGS") == QLatin1String("real");
+    MainEntries().ShowStartAssistant = AnswerStartAssistant;
 
     TStartupServices services = DesktopStartupServices();
     const auto installUi = services.InstallUserInterface;
-    services.InstallUserInterface = [installUi] {
+    services.InstallUserInterface = [installUi, real] {
         installUi();
+        if (real) {
+            auto *catcher = new vtest::TUrlCatcher(qApp);
+            catcher->OnOpen = [](const QUrl &url) { Print({QStringLiteral("open"), url.toString(QUrl::FullyEncoded)}); };
+            return;
+        }
         static TAnsweringHost host;
         SetMessageDialogHost(&host);
+        CloseTipsWhenShown();
     };
     const auto showSplash = services.ShowSplash;
     services.ShowSplash = [showSplash]() -> QObject * {
@@ -100,41 +339,54 @@ int main(int argc, char **argv) {
         return splash;
     };
     const auto createMain = services.CreateMainForm;
-    services.CreateMainForm = [createMain, stay]() -> std::unique_ptr<QObject> {
+    services.CreateMainForm = [createMain, stay, real]() -> std::unique_ptr<QObject> {
         std::unique_ptr<QObject> form = createMain();
         auto *main = qobject_cast<TfrmMain *>(form.get());
         if (!main)
             return form;
-        const QLabel *welcome = main->findChild<QLabel *>(QStringLiteral("labWelcome"));
+        const QMenu *file = main->findChild<QMenu *>(QStringLiteral("mnuFile"));
         Print({QStringLiteral("mainwindow"), main->windowTitle(), Direction(main->layoutDirection()),
-               welcome ? welcome->text() : QString()});
+               file ? file->title() : QString()});
+        ReportPageView(main);
+        if (real) {
+            ReportWindows(main);
+            vtest::ReadCommandLines([main](const QStringList &fields) { Command(main, fields); },
+                                    [] { QCoreApplication::exit(0); });
+        }
         // The first request comes from the first idle moment, later ones from hand-overs.
         auto idle = std::make_shared<bool>(false);
-        QObject::connect(main, &TfrmMain::StartAssistantRequested, main, [stay, idle] {
+        const bool ends = !stay && !real;
+        QObject::connect(main, &TfrmMain::StartAssistantRequested, main, [ends, idle](int Mode) {
+            if (*idle)
+                return;
             const QString setting = qEnvironmentVariable("VOLUMBRA_DRIVER_SETTING");
             if (!setting.isEmpty())
                 UserIniWriteValue(setting.section(u'/', 0, 0), setting.section(u'/', 1).section(u'=', 0, 0),
                                   setting.section(u'=', 1), false);
             Print({QStringLiteral("idle"), QStringLiteral("start-assistant")});
             *idle = true;
-            if (!stay)
+            if (ends && Mode == 0)
                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         });
-        QObject::connect(main, &TfrmMain::ProjectOpenRequested, main,
-                         [stay, idle](const QString &file, bool askSave) {
-                             Print({*idle ? QStringLiteral("open") : QStringLiteral("idle\topen"), file,
-                                    askSave ? QStringLiteral("1") : QStringLiteral("0")});
-                             *idle = true;
-                             if (!stay)
-                                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-                         });
-        if (TSingleInstanceGuard *guard = NamedMutex())
-            QObject::connect(guard, &TSingleInstanceGuard::ArgumentReceived, main, [](const QString &argument) {
-                Print({QStringLiteral("handover"), argument});
+        QObject::connect(main, &TfrmMain::ProjectOpenRequested, main, [idle](const QString &file, bool askSave) {
+            Print({*idle ? QStringLiteral("open") : QStringLiteral("idle\topen"), file,
+                   askSave ? QStringLiteral("1") : QStringLiteral("0")});
+            *idle = true;
+        });
+        QObject::connect(main, &TfrmMain::ProjectOpened, main, [ends](const QString &file, bool ok) {
+            Print({QStringLiteral("opened"), file, ok ? QStringLiteral("1") : QStringLiteral("0")});
+            if (ends)
                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        });
+        if (TSingleInstanceGuard *guard = NamedMutex())
+            QObject::connect(guard, &TSingleInstanceGuard::ArgumentReceived, main, [real](const QString &argument) {
+                Print({QStringLiteral("handover"), argument});
+                if (!real)
+                    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             });
         // A test that waits for a hand-over never hangs.
-        QTimer::singleShot(60000, main, [] { QCoreApplication::exit(99); });
+        if (!real)
+            QTimer::singleShot(60000, main, [] { QCoreApplication::exit(99); });
         return form;
     };
     return ProgramMain(argc, argv, services);

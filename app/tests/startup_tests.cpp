@@ -156,10 +156,12 @@ TEST_F(Startup, EachFailureShowsItsMessageAndEndsWithItsCode) {
 TEST_F(Startup, DemoEditionStartsInEnglishAndInHebrewMirrored) {
     TRun r = Run();
     ASSERT_EQ(r.exitCode, 0) << Show(r);
+    // A fresh user sees the creative-mode tip before the start assistant.
     EXPECT_EQ(r.lines, (QStringList{QStringLiteral("splash"),
                                     QStringLiteral("mainwindow\tVolumbra - photo books of the Lumen demo lab\tltr\t"
-                                                   "Welcome to Volumbra"),
-                                    QStringLiteral("idle\tstart-assistant")}))
+                                                   "&File"),
+                                    QStringLiteral("tip\tCreative mode"), QStringLiteral("idle\tstart-assistant"),
+                                    QStringLiteral("assistant\t0")}))
         << Show(r);
     // The settings were made from the default, the working folder is gone.
     EXPECT_EQ(TZuMemIniFile(UserIni()).ReadString(QStringLiteral("common"), QStringLiteral("language")),
@@ -175,8 +177,8 @@ TEST_F(Startup, DemoEditionStartsInEnglishAndInHebrewMirrored) {
     ASSERT_EQ(r.exitCode, 0) << Show(r);
     EXPECT_EQ(r.lines, (QStringList{QStringLiteral("splash"),
                                     QStringLiteral("mainwindow\tוולומברה - ספרי צילום של מעבדת לומן\trtl\t"
-                                                   "ברוכים הבאים לוולומברה"),
-                                    QStringLiteral("idle\tstart-assistant")}))
+                                                   "קובץ"),
+                                    QStringLiteral("idle\tstart-assistant"), QStringLiteral("assistant\t0")}))
         << Show(r);
     // A Hebrew dialog is translated and mirrored too.
     env_.insert(QStringLiteral("VOLUMBRA_DRIVER_NO_PRINTER"), QStringLiteral("1"));
@@ -194,7 +196,7 @@ TEST_F(Startup, SystemWarningCanBeConfirmedAndSwitchedOff) {
     vtest::WriteFileBytes(Path("auto.ini"), "[autostart]\r\nsplash=0\r\n");
     TRun r = Run({Path("auto.ini")});
     ASSERT_EQ(r.exitCode, 0) << Show(r);
-    ASSERT_EQ(r.lines.size(), 3) << Show(r);
+    ASSERT_EQ(r.lines.size(), 5) << Show(r);
     EXPECT_TRUE(r.lines[0].startsWith(QStringLiteral("dialog\tWarning\tThis computer is below"))) << Show(r);
     EXPECT_TRUE(r.lines[1].startsWith(QStringLiteral("mainwindow\t"))) << Show(r);
     EXPECT_EQ(TZuMemIniFile(UserIni()).ReadString(QStringLiteral("messages"), QStringLiteral("systemconfig")),
@@ -204,18 +206,26 @@ TEST_F(Startup, SystemWarningCanBeConfirmedAndSwitchedOff) {
     env_.remove(QStringLiteral("VOLUMBRA_DRIVER_ANSWERS"));
     r = Run({Path("auto.ini")});
     ASSERT_EQ(r.exitCode, 0) << Show(r);
-    EXPECT_EQ(r.lines.size(), 2) << Show(r);
+    EXPECT_EQ(r.lines.size(), 3) << Show(r);
     EXPECT_TRUE(r.lines.value(0).startsWith(QStringLiteral("mainwindow\t"))) << Show(r);
 }
 
+// A file that is no project is refused with the open error and leaves the
+// workspace empty.
 TEST_F(Startup, ProjectNamedOnTheCommandLineOpensAtTheFirstIdleMoment) {
     vtest::WriteFileBytes(Path("Trip.VBK"), "project");
     vtest::WriteFileBytes(Path("notes.txt"), "text");
     TRun r = Run({Path("Trip.VBK")});
     ASSERT_EQ(r.exitCode, 0) << Show(r);
-    EXPECT_EQ(r.lines.value(2), QStringLiteral("idle\topen\t") + Path("Trip.VBK") + QStringLiteral("\t0")) << Show(r);
+    EXPECT_EQ(r.lines.mid(2),
+              (QStringList{QStringLiteral("idle\topen\t") + Path("Trip.VBK") + QStringLiteral("\t0"),
+                           QStringLiteral("dialog\tError\tThis photo book could not be opened. The file may be "
+                                          "damaged or incomplete.\tltr"),
+                           QStringLiteral("opened\t") + Path("Trip.VBK") + QStringLiteral("\t0")}))
+        << Show(r);
     r = Run({Path("notes.txt")});
-    EXPECT_EQ(r.lines.value(2), QStringLiteral("idle\tstart-assistant")) << Show(r);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("idle\tstart-assistant"))) << Show(r);
+    EXPECT_FALSE(r.lines.join(u'\n').contains(QStringLiteral("open"))) << Show(r);
 }
 
 // Two real processes: the second start hands its argument to the first and
@@ -251,10 +261,16 @@ TEST_F(Startup, SecondStartHandsItsProjectToTheRunningInstance) {
 
         const TRun r = Finish(first);
         EXPECT_EQ(r.exitCode, 0) << Show(r);
+        // After the first idle moment: the open of the handed-over file
+        // (which is no real project, so it fails), then the hand-over ends
+        // the driver.
+        QStringList after = r.lines.mid(r.lines.indexOf(QStringLiteral("assistant\t0")) + 1);
+        after.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("dialog\t")); });
         QStringList expected = {QStringLiteral("handover\t") + argument};
         if (!argument.isEmpty())
-            expected.prepend(QStringLiteral("open\t") + argument + QStringLiteral("\t1"));
-        EXPECT_EQ(r.lines.mid(3), expected) << Show(r);
+            expected = QStringList{QStringLiteral("open\t") + argument + QStringLiteral("\t1"),
+                                   QStringLiteral("opened\t") + argument + QStringLiteral("\t0")} + expected;
+        EXPECT_EQ(after, expected) << Show(r);
     }
 }
 

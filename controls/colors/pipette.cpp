@@ -5,11 +5,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+
+QIcon PipetteIcon() {
+    const QPixmap cursor = ProgramCursor(326).pixmap();
+    return cursor.isNull() ? QIcon() : QIcon(cursor.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
 
 namespace {
 

@@ -19,8 +19,12 @@
 #include <functional>
 
 class QAbstractButton;
+class QIcon;
 class QTimer;
 class QWidget;
+
+// The picture of a pipette button: the pick cursor (326), 16 pixels.
+QIcon PipetteIcon();
 
 class TZuPipette : public QObject {
     Q_OBJECT

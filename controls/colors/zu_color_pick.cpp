@@ -60,25 +60,11 @@ TZuColorPick::TZuColorPick(QWidget *parent) : QDialog(parent), ui_(std::make_uni
     setFixedSize(size());
 
     connect(ColorWheel, &TColorWheel::OnChange, this, &TZuColorPick::ColorWheelChange);
+    SetUpColorFields({editR, editG, editB, editH, editS, editL}, editHTMLCode);
     for (TJvxSliderSpinEdit *edit : {editR, editG, editB, editH, editS, editL}) {
-        edit->SetValueType(vtInteger);
-        edit->SetMinValue(0);
-        edit->SetMaxValue(255);
-        edit->SetIncrement(1);
-        edit->SetGaugeVisible(false);
         connect(edit, &TZuNumberEdit::OnExit, this, [this, edit] { EditRGBHSV(edit); });
         connect(edit, &TZuNumberEdit::OnSpin, this, [this, edit] { EditRGBHSV(edit); });
     }
-    editHTMLCode->SetFilter(fltOptional);
-    editHTMLCode->SetFilterString(QStringLiteral("0123456789abcdefABCDEF#"));
-    editHTMLCode->setMaxLength(7);
-    connect(editHTMLCode, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (text != text.toUpper()) {
-            const int cursor = editHTMLCode->cursorPosition();
-            editHTMLCode->setText(text.toUpper());
-            editHTMLCode->setCursorPosition(cursor);
-        }
-    });
     connect(editHTMLCode, &QLineEdit::editingFinished, this, [this] { EditRGBHSV(editHTMLCode); });
     for (TXShape *shape : {XShapeOld, XShapeNew})
         shape->SetOpaque(true);
@@ -248,6 +234,26 @@ void TZuColorPick::done(int result) {
         if (QObject *focus = focusWidget())
             EditRGBHSV(focus);
     QDialog::done(result);
+}
+
+void SetUpColorFields(std::initializer_list<TJvxSliderSpinEdit *> Channels, TFilterEdit *HTMLCode) {
+    for (TJvxSliderSpinEdit *edit : Channels) {
+        edit->SetValueType(vtInteger);
+        edit->SetMinValue(0);
+        edit->SetMaxValue(255);
+        edit->SetIncrement(1);
+        edit->SetGaugeVisible(false);
+    }
+    HTMLCode->SetFilter(fltOptional);
+    HTMLCode->SetFilterString(QStringLiteral("0123456789abcdefABCDEF#"));
+    HTMLCode->setMaxLength(7);
+    QObject::connect(HTMLCode, &QLineEdit::textEdited, HTMLCode, [HTMLCode](const QString &text) {
+        if (text != text.toUpper()) {
+            const int cursor = HTMLCode->cursorPosition();
+            HTMLCode->setText(text.toUpper());
+            HTMLCode->setCursorPosition(cursor);
+        }
+    });
 }
 
 bool ShowColorPickDialog(TColor &Color) {

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include <initializer_list>
 #include <memory>
 
 namespace Ui {
@@ -71,3 +72,8 @@ private:
 // Shows the dialog modally on Color; with OK, Color becomes the chosen colour,
 // the user colours are stored and the result is true.
 bool ShowColorPickDialog(TColor &Color);
+
+// The number fields of a colour form (red, green, blue, hue, saturation,
+// lightness: whole numbers 0..255 without gauges) and its HTML code field
+// (capitals, at most "#" and six hexadecimal digits).
+void SetUpColorFields(std::initializer_list<TJvxSliderSpinEdit *> Channels, TFilterEdit *HTMLCode);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -150,10 +151,18 @@ TEST(ZuMenu, MirroredMenusHaveTheIconColumnAtTheRight) {
     StyledMenu m;
     m.menu->setLayoutDirection(Qt::RightToLeft);
     m.menu->addAction(QStringLiteral("\u05E4\u05EA\u05D7"));
+    m.menu->addAction(QStringLiteral("\u05E4\u05EA\u05D7 \u05E4\u05EA\u05D7 \u05E4\u05EA\u05D7 \u05E4\u05EA\u05D7 \u05E4\u05EA\u05D7"));
     const QImage shot = m.Grab();
     const QRect r = m.menu->actionGeometry(m.menu->actions()[0]);
     EXPECT_EQ(QColor(shot.pixel(r.right() - 2, r.top() + 1)), m.xp->IconColumn);
     EXPECT_EQ(QColor(shot.pixel(r.left() + 2, r.top() + 1)), m.xp->ItemBackground);
+    // The short caption stands beside the icon column, not at the far side.
+    int inkLeft = r.right();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x < r.right() - 24; ++x)
+            if (qGray(shot.pixel(x, y)) < 100)
+                inkLeft = std::min(inkLeft, x);
+    EXPECT_GT(inkLeft, r.center().x());
 }
 
 // A mirrored item is the whole left-to-right item mirrored: the caption
@@ -242,6 +251,20 @@ TEST(ZuMenu, Tag999KeepsItsOwnDrawingAndWindowsLaterAreStyled) {
     // Switching off restores the platform's drawing.
     m.xp->SetActive(false);
     EXPECT_NE(m.menu->style(), m.xp->Style());
+}
+
+// A styled menu bar is measured while an item is looked up by place: the
+// look-up must not measure again and again.
+TEST(ZuMenu, StyledMenuBarMeasuresWithoutEnd) {
+    StyledMenu m;
+    auto *bar = new QMenuBar(&m.form);
+    bar->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("Open"));
+    bar->addMenu(QStringLiteral("&Edit"))->addAction(QStringLiteral("Cut"));
+    m.xp->ActivateComponents(&m.form, true);
+    ASSERT_EQ(bar->style(), m.xp->Style());
+    EXPECT_GT(bar->sizeHint().width(), 0);
+    bar->resize(bar->sizeHint());
+    EXPECT_TRUE(bar->actionAt(QPoint(5, bar->height() / 2)));
 }
 
 } // namespace

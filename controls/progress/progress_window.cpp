@@ -281,7 +281,9 @@ int RunModal(const QString &Caption, const QString &Status, const QImage *Animat
 
 TProgressWindow *ShowModeless(const QString &Caption, const QString &Status, const QImage *AnimationBitmap,
                               bool CanCancel) {
-    auto *window = new TProgressWindow(nullptr, Caption, Status, AnimationBitmap, CanCancel);
+    // Over a modal dialog only its own windows take input: the window
+    // belongs to it, so that its Cancel can be clicked.
+    auto *window = new TProgressWindow(QApplication::activeModalWidget(), Caption, Status, AnimationBitmap, CanCancel);
     window->SetPrevious(ProgressWindow);
     window->SetCallerFrees(true);
     ProgressWindow = window;

@@ -10,6 +10,7 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -376,6 +377,26 @@ TEST_F(ProgressTest, FreeingLeavesTheModalRoutinesWindowAlone) {
     }));
     EXPECT_TRUE(modal.isNull()); // freed by its routine
     EXPECT_TRUE(ProgressWindow.isNull());
+}
+
+// Shown while a modal dialog runs, the window belongs to that dialog: Qt
+// gives input only to the modal dialog's own windows, and its Cancel must
+// be clickable.
+TEST_F(ProgressTest, ModelessWindowOverAModalDialogTakesInput) {
+    QDialog dialog;
+    QPointer<TProgressWindow> shown;
+    bool blocked = true;
+    QTimer::singleShot(0, &dialog, [&] {
+        ShowProgressWindow(QStringLiteral("Scan"), QStringLiteral("Scanning"), nullptr, true);
+        shown = ProgressWindow;
+        if (shown)
+            blocked = QApplication::activeModalWidget() != &dialog || shown->parentWidget() != &dialog;
+        FreeProgressWindow();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_FALSE(blocked);
+    EXPECT_TRUE(shown.isNull()) << "freed by its caller, not left to the dialog";
 }
 
 TEST_F(ProgressTest, WithoutAHostNothingIsShown) {

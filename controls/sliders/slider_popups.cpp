@@ -13,6 +13,12 @@ TZuGaugePopup::TZuGaugePopup(QWidget *parent) : TfmDropDown(parent) {
     gauge_->setGeometry(0, 0, 150, 18);
 }
 
+void TZuGaugePopup::SetVertical(bool value) {
+    gauge_->SetKind(value ? gkVertical : gkHorizontal);
+    setFixedSize(value ? QSize(20, 152) : QSize(152, 20));
+    gauge_->setGeometry(value ? QRect(0, 0, 18, 150) : QRect(0, 0, 150, 18));
+}
+
 TZuSliderPopup::TZuSliderPopup(QWidget *parent) : TZuDropDownForm(parent) {
     setFixedSize(kWidth, 20);
     gauge_ = new TZuGauge(this);

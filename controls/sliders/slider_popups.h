@@ -15,6 +15,8 @@ class TZuGaugePopup : public TfmDropDown {
 public:
     explicit TZuGaugePopup(QWidget *parent = nullptr);
     TZuGauge *Gauge() const { return gauge_; }
+    // Standing upright: the pop-up 20 x 152 and its gauge vertical.
+    void SetVertical(bool value);
 
 private:
     TZuGauge *gauge_;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -83,6 +84,30 @@ TEST(Gauge, DrawsItsHandleWhereThePositionPutsIt) {
         EXPECT_EQ(shot.pixel(beside, 2), window) << position;
         EXPECT_EQ(shot.pixel(beside, mid), qRgb(0, 0, 0)) << position;
     }
+}
+
+TEST(Gauge, AVerticalGaugeRunsDownFromMin) {
+    TZuGauge g;
+    g.SetKind(gkVertical);
+    g.resize(18, 109);
+    g.SetMin(10);
+    g.SetMax(110);
+    Mouse(&g, QEvent::MouseButtonPress, QPoint(9, 54));
+    EXPECT_EQ(g.Position(), 60);
+    EXPECT_EQ(g.HandleRect(), QRect(0, 50, 18, 9));
+    Mouse(&g, QEvent::MouseMove, QPoint(300, 64), Qt::NoButton, Qt::LeftButton); // x does not matter
+    EXPECT_EQ(g.Position(), 70);
+    Mouse(&g, QEvent::MouseButtonRelease, QPoint(9, 64));
+    const QImage shot = g.grab().toImage();
+    // The track line runs down the middle column, not across.
+    EXPECT_LT(qGray(shot.pixel(9, 30)), 64);
+    EXPECT_GT(qGray(shot.pixel(2, 30)), 128);
+
+    TZuGaugePopup popup;
+    popup.SetVertical(true);
+    EXPECT_EQ(popup.size(), QSize(20, 152));
+    EXPECT_EQ(popup.Gauge()->geometry(), QRect(0, 0, 18, 150));
+    EXPECT_EQ(popup.Gauge()->Kind(), gkVertical);
 }
 
 TEST(SliderPopup, OpensInsideTheScreen) {

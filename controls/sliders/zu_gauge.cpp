@@ -10,6 +10,11 @@ TZuGauge::TZuGauge(QWidget *parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
+void TZuGauge::SetKind(TGaugeKind value) {
+    kind_ = value;
+    update();
+}
+
 void TZuGauge::SetMin(int value) {
     min_ = value;
     if (max_ < min_)
@@ -44,17 +49,21 @@ int TZuGauge::HandleLeft(int position) const {
     const qint64 range = qint64(max_) - min_;
     if (range <= 0)
         return 0;
-    return int(RoundHalfEven(double(width() - handleSize_) * (qint64(position) - min_) / double(range)));
+    return int(RoundHalfEven(double(TrackLength() - handleSize_) * (qint64(position) - min_) / double(range)));
 }
 
-QRect TZuGauge::HandleRect() const { return QRect(HandleLeft(position_), 0, handleSize_, height()); }
+QRect TZuGauge::HandleRect() const {
+    return kind_ == gkVertical ? QRect(0, HandleLeft(position_), width(), handleSize_)
+                               : QRect(HandleLeft(position_), 0, handleSize_, height());
+}
 
 int TZuGauge::PositionAt(int x) const {
     const int half = handleSize_ / 2;
-    const int span = width() - handleSize_;
+    const int length = TrackLength();
+    const int span = length - handleSize_;
     if (span <= 0)
         return min_;
-    const int xl = qBound(half, x, qMax(half, width() - half));
+    const int xl = qBound(half, x, qMax(half, length - half));
     return int(RoundHalfEven(double(xl - half) * (qint64(max_) - min_) / span)) + min_;
 }
 
@@ -69,10 +78,16 @@ void TZuGauge::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
     const int half = handleSize_ / 2;
-    const int y = height() / 2;
+    const bool vertical = kind_ == gkVertical;
+    const int length = TrackLength();
+    const int middle = vertical ? width() / 2 : height() / 2;
     p.setPen(Qt::black);
-    if (width() - 2 * half > 0)
-        p.drawLine(half, y, width() - half - 1, y);
+    if (length - 2 * half > 0) {
+        if (vertical)
+            p.drawLine(middle, half, middle, length - half - 1);
+        else
+            p.drawLine(half, middle, length - half - 1, middle);
+    }
 
     // The handle is drawn here, not by the style: Fusion draws nothing for a
     // lone scroll-bar slider element. A raised button face (sunken while
@@ -109,11 +124,11 @@ void TZuGauge::paintEvent(QPaintEvent *) {
 void TZuGauge::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    const int x = int(event->position().x());
-    const QRect handle = HandleRect();
+    const int x = Along(event->position());
+    const int handleStart = HandleLeft(position_);
     dragging_ = true;
-    if (x >= handle.left() && x <= handle.right()) {
-        grabOffset_ = x - (handle.left() + handleSize_ / 2);
+    if (x >= handleStart && x < handleStart + handleSize_) {
+        grabOffset_ = x - (handleStart + handleSize_ / 2);
     } else {
         // Beside the handle: jump there and drag from the new place.
         grabOffset_ = 0;
@@ -124,7 +139,7 @@ void TZuGauge::mousePressEvent(QMouseEvent *event) {
 
 void TZuGauge::mouseMoveEvent(QMouseEvent *event) {
     if (dragging_ && (event->buttons() & Qt::LeftButton))
-        UserPosition(PositionAt(int(event->position().x()) - grabOffset_));
+        UserPosition(PositionAt(Along(event->position()) - grabOffset_));
 }
 
 void TZuGauge::mouseReleaseEvent(QMouseEvent *event) {

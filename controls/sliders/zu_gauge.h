@@ -1,14 +1,20 @@
 #pragma once
-// The small horizontal slider of the slider pop-ups: a black track line and
-// a themed handle. A press beside the handle jumps the position to the
-// pointer at once and goes on as a drag of the handle.
+// The small slider of the slider pop-ups: a black track line and a themed
+// handle, horizontal or (Kind gkVertical, Min at the top) vertical. A press
+// beside the handle jumps the position to the pointer at once and goes on
+// as a drag of the handle.
 
 #include <QWidget>
+
+enum TGaugeKind { gkHorizontal, gkVertical };
 
 class TZuGauge : public QWidget {
     Q_OBJECT
 public:
     explicit TZuGauge(QWidget *parent = nullptr);
+
+    TGaugeKind Kind() const { return kind_; }
+    void SetKind(TGaugeKind value);
 
     int Min() const { return min_; }
     void SetMin(int value);
@@ -24,12 +30,12 @@ public:
     int LargeChange() const { return largeChange_; }
     void SetLargeChange(int value) { largeChange_ = value; }
 
-    // The painted handle's left edge for a position (the track from 0 to
-    // the width).
+    // The painted handle's start along the track for a position (the track
+    // from 0 to the width, or to the height when vertical).
     int HandleLeft(int position) const;
     QRect HandleRect() const;
-    // The position a pointer at X stands for; Min when the gauge is not
-    // wider than its handle.
+    // The position a pointer at X (Y when vertical) stands for; Min when the
+    // track is not longer than the handle.
     int PositionAt(int x) const;
 
 signals:
@@ -47,7 +53,10 @@ protected:
 
 private:
     void UserPosition(int value);
+    int TrackLength() const { return kind_ == gkVertical ? height() : width(); }
+    int Along(const QPointF &point) const { return int(kind_ == gkVertical ? point.y() : point.x()); }
 
+    TGaugeKind kind_ = gkHorizontal;
     int min_ = 0;
     int max_ = 100;
     int position_ = 0;

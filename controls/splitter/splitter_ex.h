@@ -47,6 +47,8 @@ public:
     // The widget this handle resizes: the one on its aligned side.
     QWidget *Neighbour() const;
     int RememberedSize() const { return restoreSize_; }
+    // The size a restore gives the neighbour (a stored layout's).
+    void SetRememberedSize(int size) { restoreSize_ = size; }
     QRect ButtonRect() const;
     bool ButtonHot() const { return hot_; }
     // Sets the neighbour's size along the splitter; the widget on the other
@@ -93,6 +95,8 @@ class TZuSplitter : public QSplitter {
     Q_OBJECT
 public:
     explicit TZuSplitter(Qt::Orientation orientation, QWidget *parent = nullptr);
+    // Horizontal; forms set their orientation after (as .ui files do).
+    explicit TZuSplitter(QWidget *parent = nullptr) : TZuSplitter(Qt::Horizontal, parent) {}
     TSplitterEx *SplitterHandle(int index) const;
 
 protected:

@@ -149,8 +149,7 @@ VGUI_SCENE(demo) {
     messages->ImageList = menuImages;
     messages->OnClick = [](TZuMessageBar *sender) { vgui::Report({QStringLiteral("tipclick"), sender->Id}); };
     TZuMessageBar *tip = messages->AddMessage(
-        GetLngTextW(MainLanguageFile(), CurrentLanguage(), QStringLiteral("frmMain"), QStringLiteral("TxtMsgBar")) +
-            QStringLiteral("spine"),
+        GetLngTextW(MainLanguageFile(), CurrentLanguage(), QStringLiteral("frmMain"), QStringLiteral("TxtMsgBarspine")),
         QStringLiteral("messages"), QStringLiteral("spine"), QStringLiteral("tip_spine"), 29, 22);
     if (tip)
         tip->setObjectName(QStringLiteral("tip_spine"));

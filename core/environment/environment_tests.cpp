@@ -218,6 +218,9 @@ TEST_F(EnvironmentTest, SessionCommitWritesTheRunsSettings) {
 TEST(TextArgs, PlaceholdersAreOursNotPrintf) {
     EXPECT_EQ(FillTextArgs("%s needs %s, 100%% %d %n", {"A", "B"}), "A needs B, 100% %d %n");
     EXPECT_EQ(FillTextArgs("%s %s", {"only"}), "only ");
+    // Numbers named "%d" take their text; a format in the text does nothing.
+    EXPECT_EQ(FillTextArgs("%d x %d px, %s %n %x%%", {"3000", "3150", "big"}, u"ds"), "3000 x 3150 px, big %n %x%");
+    EXPECT_EQ(FillTextArgs("%d%d", {"1"}, u"d"), "1");
 }
 
 TEST_F(EnvironmentTest, UrlPlaceholdersFirstOnlyAndEncoded) {

@@ -4,6 +4,7 @@
 #include "core/util/file_utils.h"
 #include "core/util/files_ext.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/pending_files.h"
 #include "platform/files/safe_path.h"
 
 #include <QDir>
@@ -71,13 +72,18 @@ void RegisterVirtualPath(const QString &Name, const QString &Path, quint8 Flags)
 
 QString ReplaceVirtualPathsW(const QString &Text) {
     QString result = Text;
-    QReadLocker lock(&g_lock);
-    for (const TVirtualPath &e : std::as_const(g_paths)) {
-        const QString token = u'{' + e.Name + u'}';
-        const qsizetype at = result.indexOf(token, 0, Qt::CaseInsensitive);
-        if (at >= 0)
-            result.replace(at, token.size(), e.Path);
+    {
+        QReadLocker lock(&g_lock);
+        for (const TVirtualPath &e : std::as_const(g_paths)) {
+            const QString token = u'{' + e.Name + u'}';
+            const qsizetype at = result.indexOf(token, 0, Qt::CaseInsensitive);
+            if (at >= 0)
+                result.replace(at, token.size(), e.Path);
+        }
     }
+    // A project's files may still be coming out of its archive: whoever
+    // expands a path to one gets it once it is whole.
+    AwaitPendingPath(result);
     return result;
 }
 

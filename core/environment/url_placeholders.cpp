@@ -75,6 +75,10 @@ bool OpenExpandedUrl(const QString &url) {
 }
 
 QString FillTextArgs(const QString &text, const QStringList &args) {
+    return FillTextArgs(text, args, u"sS");
+}
+
+QString FillTextArgs(const QString &text, const QStringList &args, QStringView types) {
     QString out;
     out.reserve(text.size());
     int next = 0;
@@ -86,7 +90,7 @@ QString FillTextArgs(const QString &text, const QStringList &args) {
                 ++i;
                 continue;
             }
-            if (c == QLatin1Char('s') || c == QLatin1Char('S')) {
+            if (types.contains(c)) {
                 out += args.value(next++);
                 ++i;
                 continue;

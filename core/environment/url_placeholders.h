@@ -22,6 +22,9 @@ bool IsOpenableWebAddress(const QString &url);
 // order ("%%" is a percent sign); other "%" sequences stay as they are.
 // Text from files is never used as a printf format.
 QString FillTextArgs(const QString &text, const QStringList &args);
+// The same with the conversion letters of Types as placeholders ("sd" for
+// texts that also name numbers as "%d"); a "%d" takes its argument as text.
+QString FillTextArgs(const QString &text, const QStringList &args, QStringView types);
 // The text with the product title in its "%s".
 QString FormatWithTitle(const QString &fmt);
 

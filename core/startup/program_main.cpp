@@ -92,6 +92,11 @@ int ProgramMain(int argc, char **argv, const TStartupServices &services) {
     InstallQuitSignals([&quitRequested, &mainWindow](int sig) {
         DebugLog(QStringLiteral("Quit on signal %1").arg(sig));
         quitRequested = true;
+        // A window that ends the run itself does so once nothing is busy.
+        if (mainWindow && mainWindow->metaObject()->indexOfSlot("RequestQuit()") >= 0) {
+            QMetaObject::invokeMethod(mainWindow.data(), "RequestQuit", Qt::QueuedConnection);
+            return;
+        }
         if (mainWindow && mainWindow->metaObject()->indexOfSlot("close()") >= 0)
             QMetaObject::invokeMethod(mainWindow.data(), "close");
         QCoreApplication::exit(0);

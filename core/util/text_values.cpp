@@ -105,3 +105,15 @@ QString FileDateText(const QString &FileName) {
     return locale.toString(t.date(), QLocale::LongFormat) + QStringLiteral(", ") +
            locale.toString(t.time(), QLocale::LongFormat);
 }
+
+QString SingleLineValue(const QString &Text) {
+    QString line;
+    line.reserve(Text.size());
+    for (const QChar c : Text) {
+        if (c == u'\r' || c == u'\n')
+            line += u' ';
+        else if (c != QChar(0))
+            line += c;
+    }
+    return line.trimmed();
+}

@@ -61,3 +61,9 @@ QString FileSizeText(const QString &FileName);
 // The file's modification time as the user's long date, ", ", long time;
 // empty for a missing file.
 QString FileDateText(const QString &FileName);
+
+// A value for one "key=value" line of a file that another program reads:
+// line breaks (CR, LF) become blanks and NUL characters go, so that no
+// value can end its line and add a line of its own; the ends are trimmed,
+// as a reader of the line would.
+QString SingleLineValue(const QString &Text);

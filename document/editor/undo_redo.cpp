@@ -83,7 +83,9 @@ bool TFBEdit::BeginAction(int Code) {
             UndoState = 1;
             CurrentAction = Code;
             result = true;
-        } else if (CurrentAction != 43) {
+        } else if (CurrentAction != 43 && CurrentAction != Code) {
+            // Auto-fill holds any commands, and an action may hold commands
+            // of its own kind (the text editor's text with its alignment).
             DebugLog(QStringLiteral("UndoRedo: Out of Sync"));
         }
     } catch (...) {

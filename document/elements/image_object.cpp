@@ -18,6 +18,7 @@
 #include "document/model/element_files.h"
 #include "document/model/object_ini.h"
 #include "document/model/object_ini_keys.h"
+#include "graphics/imaging/image_orientation.h"
 #include "graphics/imaging/image_tools.h"
 
 #include <QClipboard>
@@ -58,15 +59,7 @@ QString RectText(const QRect &R) {
 bool EmptyCrop(const TRect32 &R) { return R.Right - R.Left < 1 || R.Bottom - R.Top < 1; }
 
 // A quarter turn puts the stored picture's width across the box's height.
-bool QuarterTurned(const QString &CornerOrder) {
-    return CornerOrder.startsWith(u'1') || CornerOrder.startsWith(u'3');
-}
-
-QString SwapChars(QString S, int A, int B) {
-    if (S.size() > std::max(A, B))
-        std::swap(S[A], S[B]);
-    return S;
-}
+bool QuarterTurned(const QString &CornerOrder) { return IsQuarterTurned(CornerOrder); }
 
 } // namespace
 
@@ -685,47 +678,13 @@ void TFBImageObject::SetFitToSize(bool Fit) {
 }
 
 void TFBImageObject::MirrorImage(int Flags) {
-    TFBImageProperties &p = Properties;
-    // Each flag mirrors on its own axis; both (3) mirror both ways.
-    if (Flags & 1) {
-        const TRect32 c = p.CropRect;
-        p.CornerOrder = SwapChars(p.CornerOrder, 1, 3);
-        p.CropRect = {p.SourceWidth - c.Right, c.Top, p.SourceWidth - c.Left, c.Bottom};
-    }
-    if (Flags & 2) {
-        const TRect32 c = p.CropRect;
-        p.CornerOrder = SwapChars(p.CornerOrder, 0, 2);
-        p.CropRect = {c.Left, p.SourceHeight - c.Bottom, c.Right, p.SourceHeight - c.Top};
-    }
+    MirrorImageProperties(Properties, Flags);
     Rebuild(rbEffects | rbFull | rbFilter);
     Invalidate();
 }
 
 void TFBImageObject::RotateImage(int Kind) {
-    TFBImageProperties &p = Properties;
-    const TRect32 c = p.CropRect;
-    const qint32 sw = p.SourceWidth, sh = p.SourceHeight;
-    const QString o = p.CornerOrder;
-    if (o.size() == 4) {
-        switch (Kind) {
-        case 1:
-            p.CornerOrder = o.mid(1) + o.left(1);
-            p.CropRect = {c.Top, sw - c.Right, c.Bottom, sw - c.Left};
-            std::swap(p.SourceWidth, p.SourceHeight);
-            break;
-        case 2:
-            p.CornerOrder = o.mid(2) + o.left(2);
-            p.CropRect = {sw - c.Right, sh - c.Bottom, sw - c.Left, sh - c.Top};
-            break;
-        case 3:
-            p.CornerOrder = o.right(1) + o.left(3);
-            p.CropRect = {sh - c.Bottom, c.Left, sh - c.Top, c.Right};
-            std::swap(p.SourceWidth, p.SourceHeight);
-            break;
-        default:
-            break;
-        }
-    }
+    TurnImageProperties(Properties, Kind);
     Rebuild(rbEffects | rbFull | rbFilter);
     Invalidate();
 }

@@ -5,6 +5,8 @@
 // formats, save options, the side folder named in an archive comment, text
 // parameters of projects opened as templates).
 
+#include "document/editor/auto_fill.h"
+
 #include <QString>
 
 // What the start assistant or the main window asks of NewProject and
@@ -21,6 +23,9 @@ struct TZuNewData {
     QString Style;
     qint32 Pages = 0;      // requested page count (new; the style may change it)
     bool UseDates = false; // copy the user's calendar dates table into the project
+    // After opening, the quick assistant fills the project from AutoFillData.
+    bool AutoFill = false;
+    TZuAutoFillData AutoFillData;
 };
 
 inline constexpr quint8 naAsTemplate = 1;

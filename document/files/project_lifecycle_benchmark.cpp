@@ -7,6 +7,7 @@
 // archive in a new process that does nothing else: "child_peak_MiB" is the
 // memory the open needs, "child_start_peak_MiB" that process's peak before.
 
+#include "document/files/tests/large_book.h"
 #include "core/environment/placeholders.h"
 #include "core/formats/archive_inspection.h"
 #include "document/editor/fb_edit.h"
@@ -41,143 +42,7 @@
 
 namespace {
 
-constexpr int kSpreads = 100;
-constexpr int kPhotos = 300;
-
-long StatusMiB(const char *key) {
-    long kib = 0;
-    if (FILE *f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const size_t n = std::strlen(key);
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, key, n) == 0)
-                kib = std::atol(line + n);
-        std::fclose(f);
-    }
-    return kib / 1024;
-}
-
-// Pages of a project of kSpreads spreads in a layout.
-int PagesFor(int layout) {
-    switch (layout) {
-    case 0: return 2 * (kSpreads - 3) + 2;
-    case 1: return 2 * (kSpreads - 1);
-    case 2: return kSpreads - 1;
-    default: return kSpreads;
-    }
-}
-
-// What opening needs around the editor: the demo edition's library, the
-// user folders and a view to paint into.
-struct Workspace {
-    QTemporaryDir dir;
-    TImage32 image;
-    std::unique_ptr<TFBEdit> edit;
-    QString error;
-
-    Workspace() {
-        const QString lib = QCoreApplication::applicationDirPath() + QStringLiteral("/lib");
-        if (!QFileInfo(lib + QStringLiteral("/00/210/format.data")).isFile()) {
-            error = QStringLiteral("the demo edition is not built");
-            return;
-        }
-        InitFBObjectsUnit();
-        RegisterVirtualPath(QStringLiteral("libroot"), lib, 0);
-        RegisterVirtualPath(QStringLiteral("_libroot"), dir.filePath(QStringLiteral("user/lib")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("_tmp"), dir.filePath(QStringLiteral("user/tmp")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("_data"), dir.filePath(QStringLiteral("user/data")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("wtmp"), dir.filePath(QStringLiteral("wtmp")), vpCreate);
-        image.SetViewportSize(QSize(1200, 800));
-        edit = std::make_unique<TFBEdit>(&image, &image.Layers());
-    }
-
-    // Opens Archive and paints its first spread into Target.
-    bool OpenAndPaint(const QString &archive, Bitmap32 &target) {
-        TZuNewData d;
-        d.FileName = archive;
-        if (!edit->LoadProject(d))
-            return false;
-        image.PaintTo(target, QRect(0, 0, target.Width(), target.Height()));
-        return true;
-    }
-};
-
-struct Book : Workspace {
-    QString archive;
-
-    Book() {
-        if (!error.isEmpty())
-            return;
-        TZuNewData d;
-        d.ProductCode = QStringLiteral("00");
-        d.Format = 210;
-        d.Style = QStringLiteral("default");
-        d.Pages = 24;
-        if (!edit->NewProject(d)) {
-            error = QStringLiteral("new project: ") + edit->LastError;
-            return;
-        }
-        d.Pages = PagesFor(edit->BookFormat.ProjectLayout);
-        if (!edit->NewProject(d) || edit->Spreads.size() != kSpreads) {
-            error = QStringLiteral("new project of %1 spreads").arg(kSpreads);
-            return;
-        }
-        const QString photo = MakePhoto();
-        int placed = 0;
-        for (TFBObjectIni *r : edit->AllRecords()) {
-            if (r->ObjectType != otImage || placed == kPhotos)
-                continue;
-            if (!r->Layer)
-                r->CreateLayer(&edit->LayerImage, 0);
-            if (auto *p = dynamic_cast<TFBImageObject *>(r->Layer.get()); p && p->AssignSource(photo))
-                ++placed;
-        }
-        // Pictures beyond the style's picture boxes go onto the middle spreads,
-        // one each round.
-        const size_t middle = edit->Spreads.size() - 2;
-        for (size_t k = 0; placed < kPhotos && middle > 0 && k < size_t(kPhotos); ++k) {
-            auto &s = static_cast<TFBDoublePage &>(*edit->Spreads[1 + k % middle]);
-            auto r = std::make_unique<TFBObjectIni>(edit.get(), QString(), otImage, -1, s.Left.get());
-            TFBObjectIni &ref = *r;
-            ref.WriteValue(QStringLiteral("position"), QStringLiteral("60;60;80;60;0"));
-            s.Left->AddRecord(std::move(r));
-            ref.CreateLayer(&edit->LayerImage, 0);
-            if (auto *p = dynamic_cast<TFBImageObject *>(ref.Layer.get()); p && p->AssignSource(photo))
-                ++placed;
-        }
-        if (placed != kPhotos) {
-            error = QStringLiteral("%1 photos placed").arg(placed);
-            return;
-        }
-        archive = dir.filePath(QStringLiteral("Book.vbk"));
-        WriteArchive();
-        if (error.isEmpty())
-            edit->Clear();
-    }
-
-    // A 4000 x 3000 photograph with grain, as large as a camera's.
-    QString MakePhoto() {
-        QImage img(4000, 3000, QImage::Format_RGB32);
-        QRandomGenerator grain(7);
-        for (int y = 0; y < img.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x) {
-                const int g = int(grain.bounded(16u)) - 8;
-                const int b = int(127.5 + 120 * std::sin(x * 0.013) * std::cos(y * 0.021));
-                row[x] = qRgb(std::clamp(x * 255 / 3999 + g, 0, 255), std::clamp(y * 255 / 2999 + g, 0, 255),
-                              std::clamp(b + g, 0, 255));
-            }
-        }
-        const QString file = dir.filePath(QStringLiteral("photo.jpg"));
-        SaveBitmapAsJpeg(img, file, 88, false);
-        return file;
-    }
-
-    void WriteArchive() {
-        if (!edit->Save(archive, QStringLiteral("ver2a"), QStringLiteral("bench")))
-            error = QStringLiteral("save failed");
-    }
-};
+using namespace btest;
 
 Book &TheBook() {
     static Book book;

@@ -12,6 +12,10 @@
 #include "core/environment/settings.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
+#include "document/elements/spine_object.h"
+#include "document/elements/text_object.h"
+#include "document/model/double_page.h"
+#include "graphics/richtext/rtf_tools.h"
 #include "document/files/project_lifecycle.h"
 
 #include <QDir>
@@ -73,6 +77,47 @@ bool Make(const QString &root, const QString &target) {
             if (!edit->ObjectAdd(otImage, photos[placed], 30 + 110 * i, 40, 90, 70, 0, 0))
                 return Fail(QStringLiteral("cannot place ") + photos[placed]);
     }
+
+    // Texts in English and Hebrew on the first middle spread, and the spine's title.
+    const auto rtfOf = [](const QString &text, const QString &font, int size, bool rightToLeft, int alignment) {
+        QByteArray rtf;
+        SimpleTextToRtf(text, font, size, rtf, rightToLeft, alignment, 0x00573D1D, 0);
+        return QString::fromLatin1(rtf);
+    };
+    edit->Navigate(2, false);
+    const struct {
+        float x;
+        QString rtf;
+    } texts[] = {
+        {105, rtfOf(QStringLiteral("A summer by the sea: long days, warm evenings and the sound of the waves."),
+                    QStringLiteral("DejaVu Serif"), 14, false, 0)},
+        {315, rtfOf(QStringLiteral("\u05E7\u05D9\u05E5 \u05DC\u05D9\u05D3 \u05D4\u05D9\u05DD: "
+                                   "\u05D9\u05DE\u05D9\u05DD \u05D0\u05E8\u05D5\u05DB\u05D9\u05DD "
+                                   "\u05D5\u05E2\u05E8\u05D1\u05D9\u05DD \u05D7\u05DE\u05D9\u05DD."),
+                    QStringLiteral("David CLM"), 16, true, 2)},
+    };
+    for (const auto &t : texts) {
+        auto *text = dynamic_cast<TFBTextObject *>(edit->ObjectAdd(otText, QString(), t.x, 150, 100, 40, 0, 0));
+        if (!text)
+            return Fail(QStringLiteral("cannot place a text"));
+        edit->TextCommand(5, t.rtf, text);
+    }
+    edit->Navigate(0, false);
+    TFBSpineObject *spine = nullptr;
+    auto *cover = dynamic_cast<TFBDoublePage *>(edit->Spreads.front().get());
+    if (!cover || !cover->Left || !cover->Right)
+        return Fail(QStringLiteral("the book has no cover spread"));
+    for (const TFBSinglePage *page : {cover->Left.get(), cover->Right.get()})
+        for (const auto &r : page->Records)
+            if (r->ObjectType == otSpine && !spine)
+                spine = dynamic_cast<TFBSpineObject *>(r->Layer.get());
+    // The demo covers bring no spine: one at the fold, as tall as the cover.
+    if (!spine)
+        spine = dynamic_cast<TFBSpineObject *>(edit->ObjectAdd(otSpine, QString(), cover->Right->GetOffset() - 0.01f,
+                                                               cover->Height / 2, 7, cover->Height, 0, 0));
+    if (!spine)
+        return Fail(QStringLiteral("cannot place the spine"));
+    edit->SpineCommand(4, rtfOf(QStringLiteral("Our summer"), QStringLiteral("DejaVu Sans"), 12, false, 1), spine);
 
     QDir().mkpath(target);
     const struct {

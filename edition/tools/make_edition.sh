@@ -16,6 +16,8 @@ lng() { # out, blocks...
 }
 lng "$ed/program/volumbra.lng" volumbra.lng.english:CP1252 volumbra.lng.hebrew:CP1255
 lng "$ed/program/volumbra.VLB-DEMO.lng" volumbra.custom.lng.english:CP1252 volumbra.custom.lng.hebrew:CP1255
+# The checkout program's own texts, beside it in the data folder.
+lng "$ed/data/checkout.lng" checkout.lng.english:CP1252 checkout.lng.hebrew:CP1255
 
 # The splash with the two click areas drawn where license.dat places them:
 # the language page (splashlink2 16;240;120;28) and the home page (splashlink1
@@ -34,6 +36,14 @@ convert -size 32x32 xc:none -fill '#f4d35e' -stroke '#b08900' -strokewidth 1.5 \
   -draw 'circle 16,16 16,2' -stroke none -fill '#1d3557' -font DejaVu-Sans-Bold \
   -pointsize 20 -gravity center -annotate +0+1 'i' \
   -depth 8 -define png:exclude-chunks=date,time "$ed/data/tip.png"
+
+# The lab's logo at the right of the main window's tool bar, and the picture
+# behind the headers of the main window's side panels.
+convert -size 150x32 xc:none -fill '#1d3557' -draw 'roundrectangle 0,2 149,29 8,8' \
+  -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 16 -gravity center -annotate +0+0 'Lumen lab' \
+  -depth 8 -define png:exclude-chunks=date,time "$ed/data/logo.png"
+convert -size 400x22 gradient:'#457b9d-#1d3557' -rotate 90 -resize '400x22!' \
+  -depth 8 -define png:exclude-chunks=date,time "$ed/data/caption.png"
 
 # The side picture of the order upload dialog.
 convert -size 160x300 gradient:'#457b9d-#1d3557' \
@@ -65,6 +75,22 @@ exiv2 -q \
   -M'set Exif.Photo.FocalLength 35/1' -M'set Exif.Photo.UserComment charset=Ascii Evening at the harbour' \
   -M'set Exif.Photo.ColorSpace 1' -M'set Exif.Photo.PixelXDimension 640' -M'set Exif.Photo.PixelYDimension 427' \
   "$photo"
+
+# The image editor's assistant buttons (60 x 60): scanning and pasting, in
+# colour when they can be used and grey when not.
+mkdir -p "$ed/data/lang/pixi"
+button() { # name, colour, drawing...
+  local name=$1 colour=$2; shift 2
+  convert -size 60x60 xc:none -fill "$colour" -stroke '#1d3557' -strokewidth 2 \
+    -draw 'roundrectangle 2,2 57,57 10,10' -stroke '#f1faee' -strokewidth 3 -fill none "$@" \
+    -define gif:optimize=false +repage "$ed/data/lang/pixi/$name.gif"
+}
+scanner=(-draw 'rectangle 12,24 48,40' -draw 'line 12,30 48,30' -draw 'line 18,18 42,18')
+clipboard=(-draw 'roundrectangle 17,12 43,48 3,3' -draw 'line 24,12 36,12' -draw 'line 22,24 38,24' -draw 'line 22,32 38,32')
+button ie_btn_scan1 '#457b9d' "${scanner[@]}"
+button ie_btn_scan0 '#a0a0a0' "${scanner[@]}"
+button ie_btn_clipboard1 '#2a9d8f' "${clipboard[@]}"
+button ie_btn_clipboard0 '#a0a0a0' "${clipboard[@]}"
 
 # The icon strips of the control set (from the Tango icon theme).
 python3 "$here/make_icon_strips.py" "$here/icon_strips.manifest" "$ed/../controls/resources/bitmaps"

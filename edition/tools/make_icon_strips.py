@@ -69,6 +69,27 @@ def make_frame(spec, size, theme, work, index):
             colour = "#1E5AA8" if n == state else "#FFFFFF"
             draw += ["-fill", colour, "-stroke", "#404040", "-draw", "rectangle %d,%d %d,%d" % (x, y, x + 6, y + 6)]
         magick("-size", "%dx%d" % (size, size), "xc:none", *draw, "-strip", "PNG32:" + target)
+    elif spec.startswith("@faded:"):
+        # A picture for a switch that is off: the icon greyed and pale.
+        picture = os.path.join(theme, "%dx%d" % (size, size), spec.split(":", 1)[1] + ".png")
+        if not os.path.exists(picture):
+            fail("no such picture: " + picture)
+        padded = os.path.join(work, "pad%03d.png" % index)
+        magick(picture, "-background", "none", "-gravity", "center", "-extent", "%dx%d" % (size, size),
+               "-channel", "RGB", "-colorspace", "gray", "-fill", "white", "-colorize", "55%", "+channel", padded)
+        binary_alpha(padded, target)
+    elif spec == "@transparency":
+        # A blue square fading out (left to right) over a checkerboard.
+        board = os.path.join(work, "board%03d.png" % index)
+        magick("-size", "8x8", "xc:white", "-fill", "#CCCCCC", "-draw", "rectangle 0,0 3,3",
+               "-draw", "rectangle 4,4 7,7", "-write", "mpr:tile", "+delete",
+               "-size", "%dx%d" % (size, size), "tile:mpr:tile", "PNG24:" + board)
+        fade = os.path.join(work, "fade%03d.png" % index)
+        magick("-size", "%dx%d" % (size, size), "xc:#1E5AA8", "(", "-size", "%dx%d" % (size, size),
+               "gradient:white-black", "-rotate", "-90", ")", "-alpha", "off", "-compose", "CopyOpacity",
+               "-composite", fade)
+        magick(board, fade, "-composite", "-fill", "none", "-stroke", "#404040",
+               "-draw", "rectangle 0,0 %d,%d" % (size - 1, size - 1), "-strip", "PNG32:" + target)
     elif spec.startswith("@anim:"):
         _, icon, n = spec.split(":")
         sheet = os.path.join(theme, "%dx%d" % (size, size), icon + ".png")

@@ -47,7 +47,9 @@ TEST(FormatTemplateBox, AppliesTheChoiceAndSelectsTheMatchingTemplate) {
     EXPECT_TRUE(typed.fontUnderline());
     EXPECT_EQ(typed.foreground().color().rgb() & 0xFFFFFFu, 0x0000FFu);
     EXPECT_EQ(typed.fontPointSize(), 14);
-    EXPECT_EQ(edit.textCursor().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    // The page's right side, also in a right-to-left paragraph.
+    EXPECT_EQ(edit.textCursor().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight | Qt::AlignAbsolute);
 
     // Back in the plain text no template matches; the paragraph is the
     // quote's right-aligned one, so none does.

@@ -8,31 +8,33 @@
 
 namespace {
 
-int AlignmentCode(Qt::Alignment a) {
-    if (a & Qt::AlignJustify)
-        return 3;
-    if (a & Qt::AlignHCenter)
-        return 1;
-    if (a & Qt::AlignRight)
-        return 2;
-    return 0;
-}
-
-Qt::Alignment AlignmentFlags(int code) {
-    switch (code) {
-    case 1: return Qt::AlignHCenter;
-    case 2: return Qt::AlignRight;
-    case 3: return Qt::AlignJustify;
-    default: return Qt::AlignLeft;
-    }
-}
-
 QString FontFamily(const QTextCharFormat &f) {
     const QStringList families = f.fontFamilies().toStringList();
     return families.isEmpty() ? f.font().family() : families.first();
 }
 
 } // namespace
+
+Qt::Alignment TemplateAlignmentFlags(int code) {
+    // Absolute: Qt reads plain left and right as leading and trailing.
+    switch (code) {
+    case 1: return Qt::AlignHCenter;
+    case 2: return Qt::AlignRight | Qt::AlignAbsolute;
+    case 3: return Qt::AlignJustify;
+    default: return Qt::AlignLeft | Qt::AlignAbsolute;
+    }
+}
+
+int TemplateAlignmentCode(Qt::Alignment a, Qt::LayoutDirection direction) {
+    if (a & Qt::AlignJustify)
+        return 3;
+    if (a & Qt::AlignHCenter)
+        return 1;
+    const bool mirrored = direction == Qt::RightToLeft && !(a & Qt::AlignAbsolute);
+    // Without a horizontal flag a paragraph takes its leading side.
+    const bool right = (a & Qt::AlignRight) ? !mirrored : mirrored;
+    return right ? 2 : 0;
+}
 
 int TemplateStyleBits(bool bold, bool italic, bool underline) {
     return (underline ? 4 : 0) + (italic ? 2 : 0) + (bold ? 1 : 0);
@@ -44,7 +46,9 @@ QString CurrentFormatText(const QTextEdit *editor) {
     const int style = TemplateStyleBits(f.fontWeight() >= QFont::Bold, f.fontItalic(), f.fontUnderline());
     const QRgb color = f.foreground().style() == Qt::NoBrush ? editor->palette().text().color().rgb()
                                                              : f.foreground().color().rgb();
-    const int alignment = AlignmentCode(editor->textCursor().blockFormat().alignment());
+    const QTextBlock block = editor->textCursor().block();
+    const int alignment =
+        block.isValid() ? TemplateAlignmentCode(block.blockFormat().alignment(), block.textDirection()) : 0;
     return FontFamily(f) + QLatin1Char(';') + QString::number(size) + QLatin1Char(';') + QString::number(style) +
            QLatin1Char(';') + TemplateColorText(color) + QLatin1Char(';') + QString::number(alignment);
 }
@@ -69,7 +73,7 @@ void ApplyFormatTemplate(QTextEdit *editor, const TFormatTemplate &t) {
     editor->mergeCurrentCharFormat(f);
     QTextCursor c = editor->textCursor();
     QTextBlockFormat b;
-    b.setAlignment(AlignmentFlags(t.Alignment));
+    b.setAlignment(TemplateAlignmentFlags(t.Alignment));
     c.mergeBlockFormat(b);
     editor->setTextCursor(c);
 }

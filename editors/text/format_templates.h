@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 #include <vector>
 
@@ -42,6 +43,10 @@ bool SaveFormatTemplates(const std::vector<TFormatTemplate> &templates, QString 
 bool AppendFormatTemplateEntry(const QString &entry, QString *error = nullptr);
 
 // The editor side (format_templates.cpp).
+// Alignment codes (0 left, 1 centre, 2 right, 3 justified) are the sides of
+// the page, whatever the paragraph's reading order.
+Qt::Alignment TemplateAlignmentFlags(int code);
+int TemplateAlignmentCode(Qt::Alignment alignment, Qt::LayoutDirection direction);
 // Style bits of a character format.
 int TemplateStyleBits(bool bold, bool italic, bool underline);
 // "font;size;style;#colour;alignment" of the format at the editor's caret.

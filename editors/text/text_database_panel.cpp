@@ -1,5 +1,6 @@
 #include "editors/text/text_database_panel.h"
 
+#include "controls/splitter/splitter_ex.h"
 #include "core/diagnostics/debug_log.h"
 #include "core/i18n/language_source.h"
 #include "core/i18n/message_dlg.h"
@@ -13,6 +14,9 @@
 
 TfmTextDatabase::TfmTextDatabase(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::TfmTextDatabase>()) {
     ui_->setupUi(this);
+    // The preview below the tree collapses and comes back.
+    if (TSplitterEx *handle = ui_->Splitter2->SplitterHandle(1))
+        handle->SetAlign(saBottom);
     connect(ui_->tbTextInsert, &QToolButton::clicked, this, &TfmTextDatabase::tbTextInsertClick);
     connect(ui_->tbTextDelete, &QToolButton::clicked, this, &TfmTextDatabase::tbTextDeleteClick);
     connect(ui_->editTextSearch, &QLineEdit::textChanged, this, &TfmTextDatabase::FilterChanged);
@@ -115,8 +119,10 @@ void TfmTextDatabase::FilterChanged(const QString &text) {
 }
 
 void TfmTextDatabase::tbTextInsertClick() {
-    if (db_ && editor_ && db_->InsertText(SelectedNode(), editor_))
+    if (db_ && editor_ && db_->InsertText(SelectedNode(), editor_)) {
         editor_->setFocus();
+        emit TextInserted();
+    }
 }
 
 void TfmTextDatabase::tbTextDeleteClick() {

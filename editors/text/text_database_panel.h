@@ -45,6 +45,10 @@ public:
     // The title the editor's text was last saved under.
     QString TextTitle;
 
+signals:
+    // A text went into the editor (which wants the keys now).
+    void TextInserted();
+
 public slots:
     void tbTextInsertClick();
     void tbTextDeleteClick();

@@ -49,20 +49,23 @@ void ChannelLevelsBitmap32(Bitmap32 &bitmap, int red, int green, int blue) {
     MapColours(bitmap, LevelTable(red), LevelTable(green), LevelTable(blue));
 }
 
-void HueSaturationLightnessBitmap32(Bitmap32 &bitmap, int hue, int saturation, int lightness) {
+TColor32 HueSaturationLightnessColor(TColor32 color, int hue, int saturation, int lightness) {
     const float shift = float(std::clamp(hue, -360, 360)) / 360.0f;
     const float sat = 1.0f + float(std::clamp(saturation, -100, 100)) / 100.0f;
     const float light = float(std::clamp(lightness, -100, 100)) / 100.0f;
+    float h, s, l;
+    RGBtoHSL(color, h, s, l);
+    h += shift;
+    s = std::min(1.0f, s * sat);
+    l = light < 0 ? l * (1 + light) : l + (1 - l) * light;
+    return HSLtoRGB(h, s, l, AlphaComponent(color));
+}
+
+void HueSaturationLightnessBitmap32(Bitmap32 &bitmap, int hue, int saturation, int lightness) {
     for (int y = 0; y < bitmap.Height(); ++y) {
         TColor32 *p = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            float h, s, l;
-            RGBtoHSL(p[x], h, s, l);
-            h += shift;
-            s = std::min(1.0f, s * sat);
-            l = light < 0 ? l * (1 + light) : l + (1 - l) * light;
-            p[x] = HSLtoRGB(h, s, l, AlphaComponent(p[x]));
-        }
+        for (int x = 0; x < bitmap.Width(); ++x)
+            p[x] = HueSaturationLightnessColor(p[x], hue, saturation, lightness);
     }
     bitmap.Changed();
 }

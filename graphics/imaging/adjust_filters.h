@@ -17,3 +17,5 @@ void ChannelLevelsBitmap32(Bitmap32 &bitmap, int red, int green, int blue);
 // −100 saturation is grey, 100 doubles it; lightness moves towards black
 // or white by that share.
 void HueSaturationLightnessBitmap32(Bitmap32 &bitmap, int hue, int saturation, int lightness);
+// The same for one colour (its alpha kept).
+TColor32 HueSaturationLightnessColor(TColor32 color, int hue, int saturation, int lightness);

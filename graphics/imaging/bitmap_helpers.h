@@ -48,7 +48,8 @@ void CropBitmap32ToRect(Bitmap32 &bitmap, const QRect &rect);
 // stretched to the target's height − 1; 2: rows from Y stretched to its
 // width − 1. Always at least one tile.
 void TileBitmap32(Bitmap32 &target, const Bitmap32 &tile, int x, int y, int mode);
-// Every pixel merged onto opaque white: the bitmap becomes opaque.
+// Every pixel drawn over opaque white by its alpha: the picture as paper
+// shows it, without transparency.
 void FlattenOntoWhite(Bitmap32 &bitmap);
 // Mirrors the pixels left to right and/or top to bottom; the drawing
 // settings (master alpha, draw mode, filter) stay.

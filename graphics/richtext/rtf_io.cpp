@@ -30,6 +30,7 @@
 // | \par \sect \page \row, \line, \tab \cell | breaks and tabs                           |
 // | \~ \- \_ \emdash ... \rtlmark          | special characters                          |
 // | \field {\*\fldinst HYPERLINK "u"} {\fldrslt text} | a link over the result text      |
+// | {\*\pn \pnlvlblt ...} {\pntext ...}    | the paragraph is an item of a bullet list  |
 // | \* unknown destinations, \pict, \object (but its \result), \bin | skipped          |
 //
 // Associated properties, as Word and LibreOffice read them: a character has
@@ -82,6 +83,7 @@ struct ParaState {
     int line = 0;
     bool lineMultiple = false;
     bool rtl = false;
+    bool bullet = false; // \pn with \pnlvlblt: an item of a bullet list
     QList<QTextOption::Tab> tabs;
     QTextOption::TabType nextTab = QTextOption::LeftTab;
 };
@@ -141,6 +143,8 @@ protected:
         skip_ = 0;
         if (groups_.size() <= 1)
             return; // unbalanced: keep the outermost state
+        if (static_cast<int>(groups_.size()) == pnDepth_)
+            pnDepth_ = 0;
         const Group ended = groups_.back();
         if (ended.dest == Dest::FontTable && static_cast<int>(groups_.size()) <= fontTableLevel_ + 1)
             CommitFont();
@@ -210,6 +214,9 @@ protected:
         ignorable_ = false;
         if (StartsDestination(g, Text, wasIgnorable))
             return;
+        // A bullet marks the paragraph of the group around the \pn group.
+        if (Text == "pnlvlblt" && pnDepth_ >= 2 && static_cast<int>(groups_.size()) >= pnDepth_)
+            groups_[static_cast<size_t>(pnDepth_ - 2)].para.bullet = true;
         if (g.dest == Dest::Skip || g.dest == Dest::Object)
             return;
         if (g.dest == Dest::FontTable) {
@@ -272,7 +279,17 @@ private:
             g.dest = Dest::Normal;
             return true;
         }
-        if (w == "fldrslt" || w == "field" || w == "pntext" || w == "listtext") {
+        if (w == "pn") {
+            g.dest = Dest::Skip;
+            pnDepth_ = static_cast<int>(groups_.size());
+            return true;
+        }
+        // The marker's text for readers without lists: the list draws it.
+        if (w == "pntext") {
+            g.dest = Dest::Skip;
+            return true;
+        }
+        if (w == "fldrslt" || w == "field" || w == "listtext") {
             if (g.dest != Dest::Skip && g.dest != Dest::Object)
                 g.dest = Dest::Normal;
             return true;
@@ -495,6 +512,18 @@ private:
         if (!p.tabs.isEmpty())
             bf.setTabPositions(p.tabs);
         cursor_.setBlockFormat(bf);
+        if (p.bullet) {
+            // Consecutive items make one list.
+            const QTextBlock previous = cursor_.block().previous();
+            QTextList *list = previous.isValid() ? previous.textList() : nullptr;
+            if (list && list->format().style() == QTextListFormat::ListDisc) {
+                list->add(cursor_.block());
+            } else {
+                QTextListFormat lf;
+                lf.setStyle(QTextListFormat::ListDisc);
+                cursor_.createList(lf);
+            }
+        }
         if (cursor_.block().length() <= 1) // an empty line keeps its size
             cursor_.setBlockCharFormat(CharFormat(ch, groups_.back().href, ch.rtl));
     }
@@ -718,6 +747,7 @@ private:
     FontEntry entry_;
     int entryNumber_ = -1;
     int fontTableLevel_ = -1;
+    int pnDepth_ = 0; // depth of the open \pn group, 0 outside one
     QByteArray nameBytes_;
     int red_ = 0, green_ = 0, blue_ = 0;
     bool colorSet_ = false;
@@ -815,6 +845,9 @@ public:
         out += "\\viewkind4\\uc1";
         for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
             out += ParagraphFormat(b);
+            // List items as bullets, with the marker as text for readers without lists.
+            if (b.textList())
+                out += "{\\*\\pn\\pnlvlblt{\\pntxtb\\u8226?}}{\\pntext\\u8226?\\tab}";
             bool empty = true;
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 const QTextFragment frag = it.fragment();
@@ -957,8 +990,8 @@ private:
         return out;
     }
 
-    // Text as RTF: ASCII as it stands, the code page's characters as \'hh,
-    // the rest as \uN with "?" for readers that know no Unicode.
+    // Text as RTF: ASCII as it stands, the rest as \uN followed by its byte
+    // \'hh in the code page, or "?" when the code page lacks it.
     QByteArray Escape(const QString &text, bool inTable) const {
         QByteArray out;
         out.reserve(text.size() + 8);
@@ -982,12 +1015,14 @@ private:
             } else if (u >= 0x20 && u < 0x80) {
                 out += static_cast<char>(u);
             } else {
+                // Unicode first, with the code page's byte (or "?") for
+                // readers that know no \u, as Word writes it.
                 const QByteArray b = ch.isSurrogate() ? QByteArray() : WideToCodePage(QString(ch), codePage_);
-                if (b.size() == 1 && CodePageToWide(b, codePage_) == QString(ch)) {
+                out += "\\u" + QByteArray::number(static_cast<qint16>(u));
+                if (b.size() == 1 && CodePageToWide(b, codePage_) == QString(ch))
                     out += "\\'" + QByteArray::number(static_cast<unsigned char>(b[0]), 16).rightJustified(2, '0');
-                } else {
-                    out += "\\u" + QByteArray::number(static_cast<qint16>(u)) + '?';
-                }
+                else
+                    out += '?';
             }
         }
         return out;

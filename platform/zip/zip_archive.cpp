@@ -2,6 +2,7 @@
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/extract_budget.h"
+#include "platform/files/pending_files.h"
 #include "platform/files/safe_path.h"
 
 #include <QCoreApplication>
@@ -2232,13 +2233,21 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
         std::rethrow_exception(failure);
 }
 
-QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &options) {
-    struct Planned {
-        qint64 index;
-        QString relative;
-        bool isFolder;
-    };
-    const QList<ZipEntry> entries = Entries();
+// An entry Extract writes: where it goes, and what the directory declared
+// when the extraction was planned (a second handle on the archive must
+// find the same).
+struct ZipPlanned {
+    qint64 index;
+    QString relative;
+    bool isFolder;
+    QString name;
+    qint64 size;
+    quint32 crc;
+};
+
+std::vector<ZipPlanned> ZipArchive::PlanExtract(const QString &folder, const ZipExtractOptions &options,
+                                                const QList<ZipEntry> &entries, bool &clash) {
+    using Planned = ZipPlanned;
     CheckEntryRanges();
     const QRegularExpression mask =
         options.mask.isEmpty() ? QRegularExpression() : WildcardToRegex(options.mask);
@@ -2265,23 +2274,16 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
                 throw EZipError(budget.Breach(Tr("The archive %1").arg(fileName_)));
             budget.EndFile(e.size);
         }
-        plan.push_back({i, relative, e.isFolder});
+        plan.push_back({i, relative, e.isFolder, e.name, e.size, e.crc});
     }
     ThrowIfCancelled();
     if (!QDir().mkpath(folder))
         throw EZipError(Tr("Cannot create the folder %1.").arg(folder));
-    if (progress_) {
-        qint64 total = 0;
-        for (const Planned &p : plan)
-            total += p.isFolder ? 0 : entries[p.index].size;
-        Report(ZipProgressKind::TotalSize, total);
-    }
-
     // Several files are written at once (see DecodeTogether), unless two
     // entries would land on the same file: then one after the other, so
     // the later one wins (or is skipped) as it always did.
     QSet<QString> targets;
-    bool clash = false;
+    clash = false;
     for (const Planned &p : plan) {
         if (p.isFolder)
             continue;
@@ -2289,6 +2291,20 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
         targets.insert(p.relative);
     }
     CheckPassword(options.password, fileName_);
+    return plan;
+}
+
+QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &options) {
+    using Planned = ZipPlanned;
+    const QList<ZipEntry> entries = Entries();
+    bool clash = false;
+    const std::vector<Planned> plan = PlanExtract(folder, options, entries, clash);
+    if (progress_) {
+        qint64 total = 0;
+        for (const Planned &p : plan)
+            total += p.isFolder ? 0 : entries[p.index].size;
+        Report(ZipProgressKind::TotalSize, total);
+    }
     qint64 planned = 0;
     for (const Planned &p : plan)
         planned += p.isFolder ? 0 : entries[p.index].size;
@@ -2448,7 +2464,15 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
         Report(ZipProgressKind::End, 0);
         return written;
     }
+    QStringList written = ExtractPlanned(folder, options, entries, plan, clash ? 1 : 4);
+    Report(ZipProgressKind::End, 0);
+    return written;
+}
 
+QStringList ZipArchive::ExtractPlanned(const QString &folder, const ZipExtractOptions &options,
+                                       const QList<ZipEntry> &entries, const std::vector<ZipPlanned> &plan,
+                                       size_t together) {
+    using Planned = ZipPlanned;
     // Every file goes to a temporary file first; once all are written they
     // are flushed to disk together and renamed into place (one flush for
     // the lot instead of two per file). A failure before that leaves the
@@ -2516,7 +2540,7 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
                 done(d.Index(), it->second);
                 open.erase(it);
             },
-            clash ? 1 : 4);
+            together);
         ThrowIfCancelled();
         CommitExtracted(finished, written);
     } catch (...) {
@@ -2526,6 +2550,116 @@ QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &
             QFile::remove(file);
         throw;
     }
-    Report(ZipProgressKind::End, 0);
     return written;
 }
+
+struct ZipLateExtraction::Work {
+    QString folder;
+    ZipExtractOptions options;
+    QHash<QString, ZipPlanned> byRelative;
+};
+
+std::unique_ptr<ZipLateExtraction> ZipArchive::ExtractLater(const QString &folder, const ZipExtractOptions &options,
+                                                             const std::function<bool(const ZipEntry &)> &later) {
+    const QList<ZipEntry> entries = Entries();
+    bool clash = false;
+    const std::vector<ZipPlanned> plan = PlanExtract(folder, options, entries, clash);
+    std::vector<ZipPlanned> now, late;
+    for (const ZipPlanned &p : plan) {
+        const bool deferred = !clash && options.overwrite && !p.isFolder && later && later(entries[p.index]);
+        (deferred ? late : now).push_back(p);
+    }
+    std::unique_ptr<ZipLateExtraction> result;
+    if (!late.empty()) {
+        result.reset(new ZipLateExtraction);
+        auto work = std::make_shared<ZipLateExtraction::Work>();
+        work->folder = folder;
+        work->options = options;
+        QStringList relatives;
+        for (const ZipPlanned &p : late) {
+            relatives << p.relative;
+            work->byRelative.insert(p.relative, p);
+        }
+        result->work_ = std::move(work);
+        result->pending_ = std::make_shared<PendingFolder>(folder, relatives);
+        // Each thread reads through a handle of its own (see Extract).
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+        for (unsigned t = 0; t < threads; ++t) {
+            result->handles_.push_back(std::make_unique<ZipArchive>(fileName_, OpenMode::Read));
+            result->handles_.back()->SetLimits(limits_);
+        }
+    }
+    if (progress_) {
+        qint64 total = 0;
+        for (const ZipPlanned &p : now)
+            total += p.isFolder ? 0 : entries[p.index].size;
+        Report(ZipProgressKind::TotalSize, total);
+    }
+    ExtractPlanned(folder, options, entries, now, clash ? 1 : 4);
+    Report(ZipProgressKind::End, 0);
+    if (result) {
+        RegisterPendingFolder(result->pending_);
+        ZipLateExtraction *self = result.get();
+        result->running_ = int(result->handles_.size());
+        for (const std::unique_ptr<ZipArchive> &h : result->handles_) {
+            ZipArchive *from = h.get();
+            result->threads_.emplace_back([self, from] { self->Run(*from); });
+        }
+    }
+    return result;
+}
+
+void ZipLateExtraction::Run(ZipArchive &from) {
+    QString failed;
+    try {
+        const QList<ZipEntry> entries = from.Entries();
+        for (;;) {
+            const QStringList next = pending_->Take(4);
+            if (next.isEmpty())
+                break;
+            std::vector<ZipPlanned> batch;
+            for (const QString &r : next) {
+                const ZipPlanned &p = *work_->byRelative.constFind(r);
+                // The plan's checks hold for what this handle reads only
+                // when it finds the entries the plan saw.
+                if (p.index >= entries.size() || entries[p.index].name != p.name ||
+                    entries[p.index].size != p.size || entries[p.index].crc != p.crc)
+                    throw EZipError(Tr("The archive %1 changed while it was read.").arg(from.FileName()));
+                batch.push_back(p);
+            }
+            from.ExtractPlanned(work_->folder, work_->options, entries, batch, 4);
+            pending_->Done(next);
+        }
+    } catch (const EZipError &e) {
+        failed = e.Message();
+    } catch (const std::exception &e) {
+        failed = QString::fromUtf8(e.what());
+    }
+    // A failure stops the other threads too; waiting readers hear of it
+    // once the last has ended and taken back what it had not finished.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failed.isEmpty()) {
+        if (failure_.isEmpty())
+            failure_ = failed;
+        for (const std::unique_ptr<ZipArchive> &h : handles_)
+            h->SetCancel(true);
+    }
+    if (--running_ == 0 && !failure_.isEmpty())
+        pending_->Fail(failure_);
+}
+
+ZipLateExtraction::~ZipLateExtraction() {
+    if (pending_) {
+        UnregisterPendingFolder(pending_.get());
+        if (!pending_->Complete())
+            pending_->Fail(Tr("The extraction into %1 was stopped.").arg(pending_->Folder()));
+    }
+    for (const std::unique_ptr<ZipArchive> &h : handles_)
+        h->SetCancel(true);
+    for (std::thread &t : threads_)
+        t.join();
+}
+
+bool ZipLateExtraction::Wait() { return pending_->Await(QString()); }
+
+QString ZipLateExtraction::Failure() const { return pending_->Failure(); }

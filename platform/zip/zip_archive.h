@@ -39,7 +39,9 @@
 #include <functional>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,9 @@ struct zip;
 struct zip_source;
 struct ZipStoredFixes;
 struct ZipOwnEntry;
+struct ZipPlanned;
+class PendingFolder;
+class ZipLateExtraction;
 
 // Any failure of the ZIP layer: a file that is no archive, a damaged entry,
 // a wrong password, a refused name, a failed write.
@@ -185,8 +190,18 @@ public:
     // Extracts the entries into Folder; returns the paths written. Every
     // name is checked before anything is written.
     QStringList Extract(const QString &folder, const ZipExtractOptions &options);
+    // Extract, except that the files for which Later says so are written
+    // after it returns, on threads of their own, while their folder is
+    // registered as pending (platform/files/pending_files.h: a reader of
+    // one waits for it). Every name and the budget are checked before
+    // anything is written; each late file is checked as Extract checks it
+    // and comes in whole or not at all. Null when nothing is left for
+    // later (two entries of one target, or Overwrite off: all now).
+    std::unique_ptr<ZipLateExtraction> ExtractLater(const QString &folder, const ZipExtractOptions &options,
+                                                    const std::function<bool(const ZipEntry &)> &later);
 
 private:
+    friend class ZipLateExtraction;
     zip *Handle() const;
     [[noreturn]] void Fail(const QString &what) const;
     // Adds the source as an entry (libzip owns it from here, or it is
@@ -217,6 +232,14 @@ private:
     // Refuses an archive whose entries' data ranges overlap (a bomb that
     // points many entries at one stream). Checked once.
     void CheckEntryRanges();
+    // The checked plan of an extraction into Folder (Clash: two entries
+    // land on one file); the folder is made.
+    std::vector<ZipPlanned> PlanExtract(const QString &folder, const ZipExtractOptions &options,
+                                        const QList<ZipEntry> &entries, bool &clash);
+    // Writes the planned files on this thread, Together entries decoded at
+    // a time; all come in at the end, or none.
+    QStringList ExtractPlanned(const QString &folder, const ZipExtractOptions &options, const QList<ZipEntry> &entries,
+                               const std::vector<ZipPlanned> &plan, size_t together);
     void Report(ZipProgressKind kind, qint64 value) const;
     void ThrowIfCancelled() const;
     // A new archive whose entries this layer makes itself (each added with
@@ -239,4 +262,36 @@ private:
     std::vector<std::shared_ptr<ZipOwnEntry>> own_; // in the order added
     bool onlyOwn_ = false;
     QByteArray comment_;
+};
+
+// The files ZipArchive::ExtractLater left for later, being written.
+class ZipLateExtraction {
+public:
+    // Stops the writing and waits for its threads: a file not in place by
+    // then is not written (nor half written); readers waiting for one are
+    // told it will not come.
+    ~ZipLateExtraction();
+    ZipLateExtraction(const ZipLateExtraction &) = delete;
+    ZipLateExtraction &operator=(const ZipLateExtraction &) = delete;
+
+    PendingFolder &Pending() const { return *pending_; }
+    // Waits for every file; false, with Failure, when one will not come.
+    bool Wait();
+    // Empty while nothing failed: else why (a damaged entry, a failed
+    // write, the stop).
+    QString Failure() const;
+
+private:
+    friend class ZipArchive;
+    struct Work;
+    ZipLateExtraction() = default;
+    void Run(ZipArchive &from);
+
+    std::shared_ptr<PendingFolder> pending_;
+    std::shared_ptr<const Work> work_;
+    std::vector<std::unique_ptr<ZipArchive>> handles_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    int running_ = 0;  // threads not yet ended
+    QString failure_; // the first thread's that failed
 };

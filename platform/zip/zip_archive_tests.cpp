@@ -1,8 +1,10 @@
 #include "platform/zip/zip_archive.h"
 
+#include "platform/files/pending_files.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -10,6 +12,8 @@
 
 #include <zlib.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1009,4 +1013,125 @@ TEST_F(ZipProgressTest, LargeExtractionsOnSeveralThreadsWriteEverythingOrNothing
     EXPECT_THROW(zip.Extract(Path("cancelled"), {kPassword, true, true, {}}), EZipCancelled);
     EXPECT_EQ(heard.ends, 0);
     EXPECT_EQ(BytesIn(Path("cancelled")), 0);
+}
+
+namespace {
+
+// An archive of a small index and Count pictures (stored, each its own
+// bytes), as a project's single archive holds them.
+struct LateArchive {
+    QString file;
+    QHash<QString, QByteArray> contents; // by relative name
+    static QString Picture(int i) { return QStringLiteral("p/e%1.jpg").arg(i); }
+
+    LateArchive(const QString &File, int Count) : file(File) {
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        contents.insert(QStringLiteral("index.txt"), Compressible(20000));
+        zip.AddData(contents.value(QStringLiteral("index.txt")), QStringLiteral("index.txt"), kPassword);
+        for (int i = 0; i < Count; ++i) {
+            const QByteArray bytes = QByteArray::number(i) + Noise(300000 + i);
+            contents.insert(Picture(i), bytes);
+            zip.AddData(bytes, Picture(i), kPassword, ZipMethod::Store);
+        }
+        zip.Commit();
+    }
+    static bool Late(const ZipEntry &e) { return e.stored && e.size >= 100000; }
+    // Every file under Folder is one of the archive's, whole: nothing half
+    // written, no temporary file.
+    void ExpectOnlyWholeFiles(const QString &folder) const {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(folder).relativeFilePath(path);
+            ASSERT_TRUE(contents.contains(relative)) << relative.toStdString();
+            EXPECT_EQ(vtest::ReadFileBytes(path), contents.value(relative)) << relative.toStdString();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ZipArchiveTest, LateFilesComeWholeToTheirFirstReader) {
+    const LateArchive a(Path("late.zip"), 16);
+    const QString out = Path("out");
+    ZipArchive zip(a.file, ZipArchive::OpenMode::Read);
+    const std::unique_ptr<ZipLateExtraction> late = zip.ExtractLater(out, {kPassword, true, true, {}}, LateArchive::Late);
+    ASSERT_TRUE(late);
+    // What is not left for later is in place when the call returns.
+    EXPECT_EQ(vtest::ReadFileBytes(out + "/index.txt"), a.contents.value("index.txt"));
+    // A reader of the last picture (by its path, by its name without the
+    // extension as a path with '\', by its folder) gets it whole.
+    EXPECT_TRUE(AwaitPendingPath(out + "/p/e15.jpg"));
+    EXPECT_EQ(vtest::ReadFileBytes(out + "/p/e15.jpg"), a.contents.value(LateArchive::Picture(15)));
+    EXPECT_TRUE(AwaitPendingPath(QString(out + "/p/e3").replace(u'/', u'\\')));
+    EXPECT_EQ(vtest::ReadFileBytes(out + "/p/e3.jpg"), a.contents.value(LateArchive::Picture(3)));
+    EXPECT_TRUE(AwaitPendingPath(out + "/p"));
+    EXPECT_EQ(vtest::ReadFileBytes(out + "/p/e9.jpg"), a.contents.value(LateArchive::Picture(9)));
+    // The folder itself waits for all of them.
+    EXPECT_TRUE(AwaitPendingPath(out));
+    EXPECT_TRUE(late->Wait());
+    EXPECT_TRUE(late->Failure().isEmpty());
+    for (auto it = a.contents.cbegin(); it != a.contents.cend(); ++it)
+        EXPECT_TRUE(QFileInfo(out + u'/' + it.key()).isFile()) << it.key().toStdString();
+    a.ExpectOnlyWholeFiles(out);
+}
+
+TEST_F(ZipArchiveTest, ADamagedLateEntryIsReportedAndNothingOfItIsWritten) {
+    const LateArchive a(Path("late.zip"), 12);
+    QByteArray bytes = vtest::ReadFileBytes(a.file);
+    const qsizetype local = bytes.indexOf("p/e7.jpg") - 30;
+    ASSERT_GT(local, 0);
+    const qsizetype data = local + 30 + qFromLittleEndian<quint16>(bytes.constData() + local + 26) +
+                           qFromLittleEndian<quint16>(bytes.constData() + local + 28);
+    bytes[data + 150000] = char(bytes[data + 150000] ^ 0x08);
+    vtest::WriteFileBytes(Path("damaged.zip"), bytes);
+
+    const QString out = Path("out");
+    ZipArchive zip(Path("damaged.zip"), ZipArchive::OpenMode::Read);
+    const std::unique_ptr<ZipLateExtraction> late = zip.ExtractLater(out, {kPassword, true, true, {}}, LateArchive::Late);
+    ASSERT_TRUE(late);
+    // Its reader hears that it will not come, and why.
+    EXPECT_FALSE(AwaitPendingPath(out + "/p/e7.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(out + "/p/e7.jpg"));
+    EXPECT_FALSE(late->Wait());
+    EXPECT_TRUE(late->Failure().contains(QLatin1String("CRC"))) << late->Failure().toStdString();
+    EXPECT_FALSE(AwaitPendingPath(out));
+    a.ExpectOnlyWholeFiles(out);
+}
+
+TEST_F(ZipArchiveTest, StoppingALateExtractionLeavesOnlyWholeFilesAndEndsEveryWait) {
+    const LateArchive a(Path("late.zip"), 24);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const QString out = Path(QStringLiteral("out%1").arg(round));
+        std::atomic<bool> waitEnded{false};
+        std::thread reader;
+        {
+            ZipArchive zip(a.file, ZipArchive::OpenMode::Read);
+            std::unique_ptr<ZipLateExtraction> late =
+                zip.ExtractLater(out, {kPassword, true, true, {}}, LateArchive::Late);
+            ASSERT_TRUE(late);
+            if (round % 2 == 1) {
+                // Another thread waits for the whole folder while the
+                // extraction is stopped under it.
+                reader = std::thread([&] {
+                    AwaitPendingPath(out);
+                    waitEnded = true;
+                });
+            }
+            if (round >= 2) {
+                EXPECT_TRUE(AwaitPendingPath(out + "/p/e20.jpg"));
+            }
+            late.reset();
+        }
+        if (reader.joinable())
+            reader.join();
+        EXPECT_EQ(waitEnded.load(), round % 2 == 1);
+        // Once stopped, nothing is pending: paths are not waited for.
+        EXPECT_TRUE(AwaitPendingPath(out + "/p/e23.jpg"));
+        a.ExpectOnlyWholeFiles(out);
+        if (round >= 2) {
+            EXPECT_EQ(vtest::ReadFileBytes(out + "/p/e20.jpg"), a.contents.value(LateArchive::Picture(20)));
+        }
+    }
 }

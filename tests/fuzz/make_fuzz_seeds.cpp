@@ -715,6 +715,39 @@ Seeds ExifSeeds() {
             {QStringLiteral("plain.jpg"), plain}};
 }
 
+// Frames as a scanner sends them: six int32 parameters, a uint16 piece size,
+// an int32 length and the data.
+QByteArray ScanFrame(int format, bool last, int bytesPerLine, int pixels, int lines, int depth,
+                     const QByteArray &data, quint16 piece = 7) {
+    QByteArray out;
+    for (const qint32 v : {qint32(format), qint32(last), qint32(bytesPerLine), qint32(pixels), qint32(lines),
+                           qint32(depth)}) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    }
+    char p[2];
+    qToLittleEndian(piece, p);
+    out.append(p, 2);
+    char n[4];
+    qToLittleEndian(qint32(data.size()), n);
+    out.append(n, 4);
+    return out + data;
+}
+
+Seeds ScanFrameSeeds() {
+    QByteArray ramp;
+    for (int i = 0; i < 48; ++i)
+        ramp.append(char(i * 5));
+    return {{QStringLiteral("grey8"), ScanFrame(0, true, 8, 8, 6, 8, ramp)},
+            {QStringLiteral("rgb8"), ScanFrame(1, true, 12, 4, 4, 8, ramp)},
+            {QStringLiteral("rgb16"), ScanFrame(1, true, 24, 4, 2, 16, ramp)},
+            {QStringLiteral("grey1"), ScanFrame(0, true, 2, 13, -1, 1, ramp.left(20))},
+            {QStringLiteral("threepass"), ScanFrame(2, false, 4, 4, 4, 8, ramp.left(16)) +
+                                              ScanFrame(3, false, 4, 4, -1, 8, ramp.mid(16, 16)) +
+                                              ScanFrame(4, true, 4, 4, 4, 8, ramp.mid(32, 16))}};
+}
+
 // The fuzz targets of the source tree: every *_fuzzer.cpp.
 QStringList FuzzTargets() {
     QStringList names;
@@ -756,8 +789,10 @@ int main(int argc, char **argv) {
         {QStringLiteral("pascal_script_fuzzer"), ScriptSeeds},
         {QStringLiteral("project_lifecycle_fuzzer"), [&] { return ProjectSeeds(scratch.path()); }},
         {QStringLiteral("rtf_io_fuzzer"), RtfSeeds},
+        {QStringLiteral("scan_frames_fuzzer"), ScanFrameSeeds},
         {QStringLiteral("spell_words_fuzzer"), SpellSeeds},
         {QStringLiteral("stitch_sax_fuzzer"), XmlSeeds},
+        {QStringLiteral("style_tree_fuzzer"), XmlSeeds},
         {QStringLiteral("svg_binary_fuzzer"), BinaryDrawingSeeds},
         {QStringLiteral("svg_xml_fuzzer"), XmlSeeds},
         {QStringLiteral("template_box_fuzzer"), TemplateBoxSeeds},

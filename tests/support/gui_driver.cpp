@@ -1,10 +1,10 @@
 #include "tests/support/gui_driver.h"
 
+#include "tests/support/command_input.h"
 #include "tests/support/url_catcher.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QUrl>
@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace vgui {
 namespace {
@@ -100,27 +99,14 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            QCoreApplication::exit(0);
-            return;
-        }
-        pending.append(buffer, static_cast<int>(n));
-        int nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            const QStringList fields = QString::fromUtf8(pending.left(nl)).split(QLatin1Char('\t'));
-            pending.remove(0, nl + 1);
+    vtest::ReadCommandLines(
+        [](const QStringList &fields) {
             if (fields.value(0) == QLatin1String("quit"))
                 QCoreApplication::exit(0);
             else if (vgui::CommandHandler())
                 vgui::CommandHandler()(fields);
-        }
-    });
+        },
+        [] { QCoreApplication::exit(0); });
     // A driver never outlives a hung test.
     QTimer::singleShot(120000, &app, [] { QCoreApplication::exit(99); });
     QTimer::singleShot(0, &app, [&] { scene->second(args.mid(1)); });

@@ -297,66 +297,6 @@ QString TGuiDriver::Transcript() const {
     return lines_.join(QLatin1Char('\n')) + QStringLiteral("\n--- stderr\n") + QString::fromLocal8Bit(errors_.right(4000));
 }
 
-TDemoInstallation::TDemoInstallation(const QString &folder) : folder_(folder) {}
-
-bool TDemoInstallation::Create(const QString &driverProgram) {
-    const QString bin = QStringLiteral(VOLUMBRA_BINARY_DIR "/bin");
-    const QString inst = folder_ + QStringLiteral("/inst");
-    const auto copyTree = [](const QString &from, const QString &to, const auto &self) -> bool {
-        if (!QDir().mkpath(to))
-            return false;
-        const QDir dir(from);
-        for (const QFileInfo &fi : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-            const QString target = to + QLatin1Char('/') + fi.fileName();
-            if (fi.isDir() ? !self(fi.filePath(), target, self) : !QFile::copy(fi.filePath(), target))
-                return false;
-        }
-        return true;
-    };
-    for (const char *sub : {"data", "help", "lib"}) {
-        const QString from = bin + QLatin1Char('/') + QLatin1String(sub);
-        if (QFileInfo(from).isDir() && !copyTree(from, inst + QLatin1Char('/') + QLatin1String(sub), copyTree)) {
-            error_ = QStringLiteral("cannot copy ") + from;
-            return false;
-        }
-    }
-    for (const QFileInfo &fi : QDir(bin).entryInfoList({QStringLiteral("volumbra*.lng"), QStringLiteral("volumbra.ini")},
-                                                       QDir::Files))
-        if (!QFile::copy(fi.filePath(), inst + QLatin1Char('/') + fi.fileName())) {
-            error_ = QStringLiteral("cannot copy ") + fi.filePath();
-            return false;
-        }
-    // The installation is the folder of the executable: a hard link keeps
-    // that path (a symbolic link would be resolved back to bin/).
-    const QByteArray from = QFile::encodeName(driverProgram);
-    const QByteArray to = QFile::encodeName(Exe());
-    if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(driverProgram, Exe())) {
-        error_ = QStringLiteral("cannot place ") + driverProgram;
-        return false;
-    }
-    for (const char *sub : {"home/Documents", "home/.local/share", "home/.config", "home/.cache", "tmp", "run"})
-        QDir().mkpath(folder_ + QLatin1Char('/') + QLatin1String(sub));
-    QFile::setPermissions(folder_ + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return true;
-}
-
-QString TDemoInstallation::UserIni() const {
-    return folder_ + QStringLiteral("/home/Documents/Volumbra/Program Data/volumbra.ini");
-}
-
-QProcessEnvironment TDemoInstallation::Environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const auto at = [this](const char *sub) { return folder_ + QLatin1Char('/') + QLatin1String(sub); };
-    env.insert(QStringLiteral("HOME"), at("home"));
-    env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), at("home/Documents"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), at("home/.local/share"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), at("home/.config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), at("home/.cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), at("run"));
-    env.insert(QStringLiteral("TMPDIR"), at("tmp"));
-    return env;
-}
-
 void TDemoInstallation::ApplyTo(TGuiDriver &driver) const {
     const QProcessEnvironment env = Environment();
     for (const char *name : {"HOME", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
@@ -385,6 +325,30 @@ bool Key(const QString &window, const QString &keys) {
     const bool ok = XDoTool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}).exitCode == 0;
     SyncDisplay();
     return ok;
+}
+
+bool TypeText(const QString &window, const QString &text) {
+    if (!Activate(window))
+        return false;
+    const bool ok =
+        XDoTool({QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                 QStringLiteral("20"), text})
+            .exitCode == 0;
+    SyncDisplay();
+    return ok;
+}
+
+QString FindWindowByTitle(const QString &pattern, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        const ToolResult r =
+            XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+        const QByteArray first = r.out.trimmed().split('\n').value(0).trimmed();
+        if (r.exitCode == 0 && !first.isEmpty())
+            return QString::fromLatin1(first);
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return {};
 }
 
 bool MouseMove(const QString &window, int x, int y) {
@@ -434,6 +398,11 @@ QRect WindowGeometry(const QString &window) {
             h = value;
     }
     return w < 0 ? QRect() : QRect(x, y, w, h);
+}
+
+QString ScreenshotFile(const QString &name) {
+    QDir().mkpath(ScreenshotFolder());
+    return ScreenshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 QImage Screenshot(const QString &window, const QString &name) {

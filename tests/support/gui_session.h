@@ -29,7 +29,7 @@
 //   named "volumbra", for scenes that run the program's real start-up
 //   environment (settings, language, right-to-left).
 
-#include "core/util/ini_engine.h"
+#include "tests/support/demo_installation.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -101,37 +101,6 @@ private:
     QByteArray errors_;
 };
 
-// The demo installation in a folder: data/, help/, lib/, the language files,
-// the default settings and the driver hard-linked as "volumbra", so that the
-// program's folder rules find them. Home and XDG folders of its own.
-class TDemoInstallation {
-public:
-    explicit TDemoInstallation(const QString &folder);
-    // False (with the reason in Error) when the edition could not be copied.
-    bool Create(const QString &driverProgram);
-    QString Folder() const { return folder_; }
-    QString Exe() const { return folder_ + QStringLiteral("/inst/volumbra"); }
-    // The user settings file the program keeps under the private home.
-    QString UserIni() const;
-    // The language the next start takes (through [common] languageswap);
-    // for suites that link the INI engine.
-    void SetLanguage(const QString &language) const {
-        QDir().mkpath(QFileInfo(UserIni()).absolutePath());
-        TZuMemIniFile ini(QFileInfo::exists(UserIni()) ? UserIni() : folder_ + QStringLiteral("/inst/volumbra.ini"));
-        ini.WriteString(QStringLiteral("common"), QStringLiteral("languageswap"), language);
-        ini.Rename(UserIni(), false);
-        ini.UpdateFile();
-    }
-    // Environment for the program: home, XDG folders, temporary folder.
-    void ApplyTo(TGuiDriver &driver) const;
-    QProcessEnvironment Environment() const;
-    QString Error() const { return error_; }
-
-private:
-    QString folder_;
-    QString error_;
-};
-
 // xdotool on the test display; its output, empty on failure.
 ToolResult XDoTool(const QStringList &args);
 // Gives the window the focus (and raises it).
@@ -139,6 +108,13 @@ bool Activate(const QString &window);
 // Keys in xdotool's names ("Escape", "alt+F4") to the window, which is
 // activated first.
 bool Key(const QString &window, const QString &keys);
+// Types Text (any characters xdotool can map) into the focused widget of
+// the window, which is activated first.
+bool TypeText(const QString &window, const QString &text);
+// The X window id of a visible window whose title matches the regular
+// expression (a window of another program, such as one the program under
+// test starts); empty after the time-out.
+QString FindWindowByTitle(const QString &pattern, int timeoutMs = 30000);
 // Moves the pointer to (X, Y) of the window's client area.
 bool MouseMove(const QString &window, int x, int y);
 // A click of a button (1 left, 3 right) at (X, Y) of the window.
@@ -149,6 +125,9 @@ bool MouseUp(int button = 1);
 QRect WindowGeometry(const QString &window);
 // A screenshot of the window (root: the whole screen), kept under Name.
 QImage Screenshot(const QString &window, const QString &name);
+// Where a picture a test makes of its own (a crop, a render) is kept under
+// Name beside the screenshots.
+QString ScreenshotFile(const QString &name);
 // Lets the X server and the window manager catch up (a round trip).
 void SyncDisplay();
 

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "tests/support/image_compare.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -65,6 +67,29 @@ ToolResult RunToolIn(const QProcessEnvironment &environment, const QString &prog
     return Run(&environment, program, args, {}, timeoutMs, {});
 }
 
+ToolResult RunToolWithBytes(const QList<QByteArray> &argv, const QByteArray &input, const QString &workingDir) {
+    QStringList hex;
+    for (const QByteArray &a : argv)
+        hex << QString::fromLatin1(a.toHex());
+    const QString script = QStringLiteral(
+        "import subprocess, sys\n"
+        "args = [bytes.fromhex(a) for a in sys.argv[1:]]\n"
+        "r = subprocess.run(args, input=sys.stdin.buffer.read(), capture_output=True)\n"
+        "sys.stdout.buffer.write(r.stdout + r.stderr)\n"
+        "sys.exit(r.returncode)\n");
+    return RunTool(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + hex, input, 120000, workingDir);
+}
+
+double MagickRmse(const QString &a, const QString &b) {
+    const ToolResult r = RunTool(QStringLiteral("compare"), {"-metric", "RMSE", a, b, "null:"});
+    // "<absolute> (<normalized>)"
+    const QString out = QString::fromUtf8(r.err);
+    const qsizetype open = out.indexOf(u'('), close = out.indexOf(u')', open + 1);
+    bool ok = false;
+    const double v = open >= 0 && close > open ? out.mid(open + 1, close - open - 1).toDouble(&ok) : 0;
+    return ok ? v : -1;
+}
+
 double MagickPsnr(const QString &a, const QString &b) {
     const ToolResult r = RunTool(QStringLiteral("compare"), {"-metric", "PSNR", a, b, "null:"});
     const QString out = QString::fromUtf8(r.err).trimmed();
@@ -73,6 +98,16 @@ double MagickPsnr(const QString &a, const QString &b) {
     bool ok = false;
     const double v = out.section(u' ', 0, 0).toDouble(&ok);
     return ok ? v : -1;
+}
+
+qint64 MagickAe(const QString &a, const QString &b, const QString &fuzz) {
+    QStringList args{QStringLiteral("-metric"), QStringLiteral("AE")};
+    if (!fuzz.isEmpty())
+        args << QStringLiteral("-fuzz") << fuzz;
+    const ToolResult r = RunTool(QStringLiteral("compare"), args + QStringList{a, b, QStringLiteral("null:")});
+    bool ok = false;
+    const double v = QString::fromUtf8(r.err).trimmed().section(u' ', 0, 0).toDouble(&ok);
+    return ok && r.exitCode <= 1 ? qint64(v) : -1;
 }
 
 QByteArray ReadFileBytes(const QString &path) {

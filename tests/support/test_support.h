@@ -45,9 +45,17 @@ ToolResult RunTool(const QString &program, const QStringList &args,
 ToolResult RunToolIn(const QProcessEnvironment &environment, const QString &program, const QStringList &args,
                      int timeoutMs = 120000);
 
+// A tool whose arguments hold raw bytes, such as a Windows-1252 password
+// (QProcess would pass them as UTF-8); its output and error output together.
+ToolResult RunToolWithBytes(const QList<QByteArray> &argv, const QByteArray &input = {},
+                            const QString &workingDir = {});
+
 // ImageMagick's PSNR of two picture files in dB ("compare -metric PSNR"),
 // 1000 for identical pictures, -1 when it gives no figure.
 double MagickPsnr(const QString &a, const QString &b);
+// ImageMagick's normalized root mean square error of two pictures of one
+// size ("compare -metric RMSE", 0 for identical), -1 when it gives none.
+double MagickRmse(const QString &a, const QString &b);
 
 QByteArray ReadFileBytes(const QString &path);
 

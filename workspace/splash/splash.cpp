@@ -209,13 +209,20 @@ void TfrmSplash::XShapeClick() {
     OpenExpandedUrl(page + joint + QStringLiteral("lng=") + UrlValue(UserLanguage()));
 }
 
-void TfrmSplash::XShape1Click() {
+QString HomePageAddress() {
     const QString home = ReadProductSetting(QStringLiteral("homepage"));
+    if (home.isEmpty())
+        return {};
+    return FillTextArgs(home, {UrlValue(GetLicenseId()), UrlValue(GetVersion()), UrlValue(UserLanguage())});
+}
+
+void TfrmSplash::XShape1Click() {
+    const QString home = HomePageAddress();
     if (home.isEmpty()) {
         DebugLog(QStringLiteral("Splash: no home page configured"));
         return;
     }
-    OpenExpandedUrl(FillTextArgs(home, {UrlValue(GetLicenseId()), UrlValue(GetVersion()), UrlValue(UserLanguage())}));
+    OpenExpandedUrl(home);
 }
 
 TfrmSplash *ShowSplash() {

@@ -68,3 +68,7 @@ private:
 TfrmSplash *ShowSplash();
 // The splash as the modal about box; freed when it closes.
 void ShowAbout();
+// [settings] homepage filled with the licence id, the program version and
+// the user's language (percent-encoded), its placeholders not yet expanded;
+// empty when none is configured.
+QString HomePageAddress();

@@ -162,6 +162,22 @@ TEST(TextValues, ReplaceBracedTokens) {
     EXPECT_EQ(ReplaceBracedTokens(QStringLiteral("{a}"), QStringLiteral("{b}")), QStringLiteral("{b}"));
 }
 
+TEST(TextValues, SingleLineValueKeepsOneLine) {
+    const struct {
+        QString text, line;
+    } cases[] = {
+        {QStringLiteral("Summer 2010"), QStringLiteral("Summer 2010")},
+        {QStringLiteral("a\r\nstatus=ok"), QStringLiteral("a  status=ok")},
+        {QStringLiteral("x\ny\rz"), QStringLiteral("x y z")},
+        {QStringLiteral("nul") + QChar(0) + QStringLiteral("led"), QStringLiteral("nulled")},
+        {QStringLiteral("  \n padded \r "), QStringLiteral("padded")},
+        {QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SingleLineValue(c.text), c.line) << c.text.toStdString();
+}
+
 TEST(TextValues, StyleEditorModes) {
     EXPECT_EQ(StrToStyleEditorModes(QStringLiteral("x")), TZuStyleEditorModes(semColorize));
     EXPECT_EQ(StrToStyleEditorModes(QStringLiteral("17")), TZuStyleEditorModes(semStyles | semGradient));

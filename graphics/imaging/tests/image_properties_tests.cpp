@@ -9,6 +9,7 @@
 #include "core/util/ini_engine.h"
 #include "graphics/imaging/adjust_filters.h"
 #include "graphics/imaging/tests/filter_sample.h"
+#include "graphics/imaging/image_orientation.h"
 #include "graphics/imaging/image_tools.h"
 #include "graphics/imaging/zu_frame.h"
 #include "platform/codecs/png_codec.h"
@@ -121,6 +122,51 @@ QByteArray SampleBytes() {
     body += QByteArray("\x00\x00\x00\x00\x00\x00\x04\x40", 8); // 2.5
     body += Int32(qint32(0xFF102030));
     return "FLTR" + Int32(qint32(body.size())) + Word(1) + body;
+}
+
+// Turning or mirroring the record keeps the crop on the same part of the
+// stored picture, from any orientation; opposite steps undo each other.
+TEST(CornerOrders, TurnsAndMirrorsCarryTheCrop) {
+    const char *orders[] = {"0123", "3012", "2301", "1230", "0321", "3210", "2103", "1032"};
+    const auto stepped = [](TFBImageProperties p, int step) {
+        if (step <= 3)
+            TurnImageProperties(p, step);
+        else
+            MirrorImageProperties(p, step - 3);
+        return p;
+    };
+    for (const char *order : orders) {
+        TFBImageProperties p;
+        p.Width = 300;
+        p.Height = 200;
+        p.CornerOrder = QString::fromLatin1(order);
+        const bool turned = IsQuarterTurned(p.CornerOrder);
+        p.SourceWidth = turned ? 200 : 300;
+        p.SourceHeight = turned ? 300 : 200;
+        p.CropRect = {10, 20, 70, 50};
+        const TRect32 stored = GetOrientedCropRect(p);
+        for (int step = 1; step <= 6; ++step) {
+            SCOPED_TRACE(std::string(order) + " step " + std::to_string(step));
+            const TFBImageProperties q = stepped(p, step);
+            int turns = 0, flips = 0;
+            LookupCornerOrder(q.CornerOrder, turns, flips);
+            EXPECT_TRUE(turns != 0 || flips != 0 || q.CornerOrder == "0123") << q.CornerOrder.toStdString();
+            EXPECT_EQ(GetOrientedCropRect(q), stored);
+            EXPECT_EQ(q.Width, 300) << "the stored picture keeps its size";
+            EXPECT_EQ(IsQuarterTurned(q.CornerOrder) ? q.SourceHeight : q.SourceWidth, 300);
+        }
+        const TFBImageProperties back = stepped(stepped(p, 1), 3);
+        EXPECT_EQ(back.CornerOrder, p.CornerOrder);
+        EXPECT_EQ(back.CropRect, p.CropRect);
+        for (const int flags : {1, 2, 3}) {
+            const TFBImageProperties twice = stepped(stepped(p, 3 + flags), 3 + flags);
+            EXPECT_EQ(twice.CornerOrder, p.CornerOrder);
+            EXPECT_EQ(twice.CropRect, p.CropRect);
+        }
+    }
+    TFBImageProperties both;
+    MirrorImageProperties(both, 3);
+    EXPECT_EQ(both.CornerOrder, "2301") << "both mirrors are a half turn";
 }
 
 TEST(FilterFile, LayoutRoundTripAndFieldsOutsideTheFile) {

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 
 #include <gtest/gtest.h>
 
@@ -162,15 +163,56 @@ TEST(RtfWrite, RoundTripsThroughTheReader) {
     EXPECT_EQ(WriteRtf(b), written);
 }
 
+// Bullets: consecutive items make one list, a plain paragraph ends it, and
+// the marker's fallback text never becomes text of ours.
+TEST(RtfWrite, BulletListsRoundTrip) {
+    QTextDocument a;
+    QTextCursor c(&a);
+    c.insertText(QStringLiteral("first"));
+    QTextListFormat list;
+    list.setStyle(QTextListFormat::ListDisc);
+    c.createList(list);
+    c.insertBlock();
+    c.insertText(QStringLiteral("second"));
+    c.insertBlock();
+    c.currentList()->remove(c.block());
+    QTextBlockFormat plain;
+    plain.setIndent(0);
+    c.setBlockFormat(plain);
+    c.insertText(QStringLiteral("after"));
+    c.insertBlock();
+    c.createList(list);
+    c.insertText(QStringLiteral("again"));
+    const QByteArray written = WriteRtf(a);
+    EXPECT_EQ(written.count("\\pnlvlblt"), 3) << written.constData();
+    QTextDocument b;
+    ASSERT_TRUE(ReadRtf(written, b));
+    EXPECT_EQ(b.toPlainText(), QStringLiteral("first\nsecond\nafter\nagain"));
+    std::vector<QTextList *> lists;
+    for (QTextBlock x = b.begin(); x.isValid(); x = x.next())
+        lists.push_back(x.textList());
+    ASSERT_EQ(lists.size(), 4u);
+    ASSERT_TRUE(lists[0]);
+    EXPECT_EQ(lists[0], lists[1]);
+    EXPECT_EQ(lists[0]->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(lists[2], nullptr);
+    ASSERT_TRUE(lists[3]);
+    EXPECT_NE(lists[3], lists[0]);
+    EXPECT_EQ(WriteRtf(b), written);
+    // Word's form: the marker text before the list group.
+    EXPECT_EQ(Read(kHead + "{\\pntext\\f0\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0{\\pntxtb\\'b7}}item\\par}"),
+              QStringLiteral("->[item|Arial|12||]"));
+}
+
 TEST(RtfWrite, EncodesInTheChosenCodePage) {
     QTextDocument doc;
     QTextCursor(&doc).insertText(QString::fromUtf8("a\u05e9\u00e9"));
     const QByteArray hebrew = WriteRtf(doc, 1255);
     EXPECT_TRUE(hebrew.contains("\\ansicpg1255")) << hebrew.constData();
     EXPECT_TRUE(hebrew.contains("\\fcharset177"));
-    EXPECT_TRUE(hebrew.contains("a\\'f9\\u233?"));
+    EXPECT_TRUE(hebrew.contains("a\\u1513\\'f9\\u233?"));
     const QByteArray western = WriteRtf(doc, 1252);
-    EXPECT_TRUE(western.contains("a\\u1513?\\'e9"));
+    EXPECT_TRUE(western.contains("a\\u1513?\\u233\\'e9"));
     QTextDocument back;
     ReadRtf(hebrew, back);
     EXPECT_EQ(back.toPlainText(), doc.toPlainText());

@@ -1,0 +1,368 @@
+// The program on its own X server, as a user drives it: a copied demo
+// installation with a home of its own, the program's test driver with real
+// dialogs (it reports where its windows are and answers the start
+// assistant), keys and clicks through xdotool, pictures and texts through
+// the X clipboard (xclip), the saved archive judged by unzip, the settings
+// by crudini and the screen by ImageMagick's compare.
+
+#include "core/formats/archive_inspection.h"
+#include "tests/support/gui_session.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+QString DriverProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/volumbra_startup_driver"); }
+
+QString ShotFolder() {
+    return QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/") +
+           QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+class MainWindowOnScreen : public vtest::TempDirTest {
+protected:
+    void SetUp() override {
+        VTEST_REQUIRE_GUI();
+        for (const char *tool : {"xclip", "crudini", "unzip", "compare"})
+            VTEST_REQUIRE_TOOL(tool);
+        ASSERT_TRUE(inst_.Create(DriverProgram())) << inst_.Error().toStdString();
+    }
+    void TearDown() override {
+        if (app_)
+            app_->Finish(5000);
+    }
+
+    // The program with the given arguments; waits for its main window.
+    void Start(const QStringList &args = {}) {
+        if (app_)
+            app_->Finish(5000);
+        app_ = std::make_unique<vtest::TGuiDriver>(inst_.Exe());
+        inst_.ApplyTo(*app_);
+        app_->SetEnv(QStringLiteral("VOLUMBRA_DRIVER_DIALOGS"), QStringLiteral("real"));
+        ASSERT_TRUE(app_->Start(args)) << app_->Transcript().toStdString();
+        main_ = app_->WaitWindow(QStringLiteral("main"), 240000);
+        ASSERT_FALSE(main_.isEmpty()) << app_->Transcript().toStdString();
+    }
+    // Waits for a modal window of the object name and answers it with keys.
+    void AnswerModal(const QString &name, const QString &keys) {
+        const QString w = app_->WaitWindow(name, 60000);
+        ASSERT_FALSE(w.isEmpty()) << name.toStdString() << "\n" << app_->Transcript().toStdString();
+        EXPECT_TRUE(vtest::Key(w, keys));
+    }
+    // Types a text into the focused field of a window.
+    void Type(const QString &window, const QString &text) {
+        vtest::Activate(window);
+        vtest::XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+        vtest::SyncDisplay();
+    }
+    QStringList Ask(const QStringList &command, const QString &answer) {
+        app_->Send(command);
+        return app_->WaitLine(answer, 30000);
+    }
+    // The page view as shown now, cut from the screen.
+    QString ShootPage(const QString &name) {
+        const QStringList r = Ask({QStringLiteral("pageview")}, QStringLiteral("pageview"));
+        const QImage screen = vtest::Screenshot(QStringLiteral("root"), name + QStringLiteral("-screen"));
+        const QImage page = screen.copy(r.value(1).toInt(), r.value(2).toInt(), r.value(3).toInt(), r.value(4).toInt());
+        const QString file = ShotFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+        page.save(file);
+        return file;
+    }
+    void WaitPageView() {
+        const QStringList r = app_->WaitLine(QStringLiteral("pageview"), 240000);
+        ASSERT_EQ(r.size(), 5) << app_->Transcript().toStdString();
+        vtest::SyncDisplay();
+    }
+    // A text or picture on the X clipboard, as another program puts it there;
+    // returns once the clipboard offers Target (xclip's first process ends
+    // before the one it leaves behind owns the clipboard).
+    void Clipboard(const QStringList &args, const QByteArray &input, const QByteArray &target) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), vtest::GuiDisplay());
+        const QStringList clipboard{QStringLiteral("-selection"), QStringLiteral("clipboard")};
+        QProcess xclip;
+        xclip.setProcessEnvironment(env);
+        xclip.start(QStringLiteral("xclip"), clipboard + args);
+        xclip.write(input);
+        xclip.closeWriteChannel();
+        xclip.waitForFinished(10000);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000) {
+            QProcess ask;
+            ask.setProcessEnvironment(env);
+            ask.start(QStringLiteral("xclip"), clipboard + QStringList{QStringLiteral("-o"), QStringLiteral("-t"),
+                                                                        QStringLiteral("TARGETS")});
+            ask.waitForFinished(10000);
+            if (ask.readAllStandardOutput().split('\n').contains(target))
+                return;
+            QThread::msleep(100);
+        }
+        ADD_FAILURE() << "the clipboard does not offer " << target.constData();
+    }
+    QStringList State() { return Ask({QStringLiteral("state")}, QStringLiteral("state")); }
+    // The number of pictures and texts once it is Count: keys and clicks
+    // reach the program through the X server, the questions through its
+    // input, so a question can overtake them.
+    int Elements(int count) {
+        int n = -1;
+        for (int i = 0; i < 300 && n != count; ++i) {
+            if (i > 0)
+                QThread::msleep(100);
+            n = State().value(5).toInt();
+        }
+        return n;
+    }
+    // Waits until no dialog or task of the program is open.
+    void Ready() { ASSERT_FALSE(Ask({QStringLiteral("ready")}, QStringLiteral("ready")).isEmpty()) << app_->Transcript().toStdString(); }
+    QString Crudini(const QString &section, const QString &key) {
+        return QString::fromUtf8(vtest::RunTool(QStringLiteral("crudini"),
+                                                {QStringLiteral("--get"), inst_.UserIni(), section, key})
+                                     .out)
+            .trimmed();
+    }
+    // Ends the program as a crash or a power cut would.
+    void Kill() {
+        const QStringList pid = Ask({QStringLiteral("pid")}, QStringLiteral("pid"));
+        ASSERT_EQ(pid.size(), 2);
+        ::kill(static_cast<pid_t>(pid[1].toLongLong()), SIGKILL);
+        app_->Finish(10000);
+        app_.reset();
+    }
+
+    vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
+    std::unique_ptr<vtest::TGuiDriver> app_;
+    QString main_;
+};
+
+// A new book from the File menu, a picture and a text from the clipboard,
+// saved under a typed name; the saved book opens again looking the same.
+TEST_F(MainWindowOnScreen, NewBookIsSavedAndOpensAgain) {
+    Start();
+    // A fresh user: the creative-mode tip, ticked, switches creative mode on.
+    const QString tip = app_->WaitWindow(QStringLiteral("frmTips"), 60000);
+    ASSERT_FALSE(tip.isEmpty()) << app_->Transcript().toStdString();
+    vtest::Screenshot(tip, QStringLiteral("creative-mode-tip-en"));
+    const QStringList check = Ask({QStringLiteral("geometry"), QStringLiteral("chkbCheck")}, QStringLiteral("geometry"));
+    ASSERT_EQ(check.size(), 7);
+    vtest::Click(tip, check[2].toInt() + 8, check[3].toInt() + check[5].toInt() / 2);
+    const QStringList close = Ask({QStringLiteral("geometry"), QStringLiteral("btClose")}, QStringLiteral("geometry"));
+    ASSERT_EQ(close.size(), 7);
+    vtest::Click(tip, close[2].toInt() + close[4].toInt() / 2, close[3].toInt() + close[5].toInt() / 2);
+    Ready();
+    EXPECT_EQ(State().value(6), QStringLiteral("1")) << "creative mode";
+
+    vtest::Key(main_, QStringLiteral("ctrl+n"));
+    WaitPageView();
+    const int boxes = State().value(5).toInt();
+    // Without the extras the page shows only what is on it.
+    vtest::Key(main_, QStringLiteral("ctrl+h"));
+    const QString empty = ShootPage(QStringLiteral("new-book-en"));
+
+    QImage photo(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 255 / 320, 90, y * 255 / 240));
+    const QString photoFile = Path(QStringLiteral("photo.png"));
+    ASSERT_TRUE(photo.save(photoFile));
+    vtest::Key(main_, QStringLiteral("alt+o"));
+    vtest::Key(main_, QStringLiteral("a"));
+    vtest::Key(main_, QStringLiteral("p"));
+    ASSERT_EQ(Elements(boxes + 1), boxes + 1) << app_->Transcript().toStdString();
+    const QString box = ShootPage(QStringLiteral("picture-box-en"));
+    Clipboard({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), photoFile}, {}, "image/png");
+    vtest::Key(main_, QStringLiteral("ctrl+alt+v"));
+    double pasted = 0;
+    for (int i = 0; i < 20 && pasted <= 0.01; ++i)
+        pasted = vtest::MagickRmse(ShootPage(QStringLiteral("pasted-picture-en")), box);
+    EXPECT_GT(pasted, 0.01) << "no picture pasted";
+    vtest::Key(main_, QStringLiteral("alt+o"));
+    vtest::Key(main_, QStringLiteral("a"));
+    vtest::Key(main_, QStringLiteral("t"));
+    Clipboard({QStringLiteral("-i")}, "Summer by the sea", "UTF8_STRING");
+    vtest::Key(main_, QStringLiteral("ctrl+alt+v"));
+    EXPECT_EQ(Elements(boxes + 2), boxes + 2) << app_->Transcript().toStdString();
+    const QString filled = ShootPage(QStringLiteral("filled-book-en"));
+    EXPECT_GT(vtest::MagickRmse(filled, empty), 0.01);
+
+    // The element pop-up of the selected text.
+    const QStringList sel = Ask({QStringLiteral("selected")}, QStringLiteral("selected"));
+    ASSERT_EQ(sel.size(), 5);
+    vtest::Click(main_, sel[1].toInt() + sel[3].toInt() / 2, sel[2].toInt() + sel[4].toInt() / 2, 3);
+    const QString popup = app_->WaitWindow(QStringLiteral("ObjectPopup"), 20000);
+    vtest::Screenshot(QStringLiteral("root"), QStringLiteral("object-popup-en"));
+    vtest::Key(popup.isEmpty() ? main_ : popup, QStringLiteral("Escape"));
+
+    // Ctrl+S asks for the name; the reminder tip follows the save.
+    const QString book = inst_.Folder() + QStringLiteral("/Holiday.vbk");
+    vtest::Key(main_, QStringLiteral("ctrl+s"));
+    const QString save = app_->WaitWindow(QStringLiteral("ZuSaveDialog"), 60000);
+    ASSERT_FALSE(save.isEmpty()) << app_->Transcript().toStdString();
+    vtest::Key(save, QStringLiteral("ctrl+a"));
+    Type(save, book);
+    vtest::Key(save, QStringLiteral("Return"));
+    AnswerModal(QStringLiteral("frmTips"), QStringLiteral("Escape"));
+    Ready();
+    const QStringList state = State();
+    EXPECT_EQ(state.value(2), QStringLiteral("0")) << "still modified";
+    EXPECT_EQ(state.value(7), book);
+    const vtest::ToolResult unzip =
+        vtest::RunToolWithBytes({"unzip", "-t", "-P", ProjectArchivePassword(), QFile::encodeName(book)});
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.out.toStdString();
+    EXPECT_EQ(Crudini(QStringLiteral("common"), QStringLiteral("lastproject")), book);
+
+    // Exit writes the window's layout.
+    vtest::Key(main_, QStringLiteral("alt+f"));
+    vtest::Key(main_, QStringLiteral("x"));
+    EXPECT_EQ(app_->Finish(60000), 0) << app_->Transcript().toStdString();
+    app_.reset();
+    EXPECT_EQ(Crudini(QStringLiteral("dialogs"), QStringLiteral("creative_mode")), QStringLiteral("1"));
+    EXPECT_EQ(Crudini(QStringLiteral("dialogs"), QStringLiteral("extras")).left(2), QStringLiteral("0;"));
+    EXPECT_FALSE(Crudini(QStringLiteral("dialogs"), QStringLiteral("splitter1")).isEmpty());
+
+    // Opened again with the file: the same page.
+    Start({book});
+    WaitPageView();
+    const QString reopened = ShootPage(QStringLiteral("reopened-book-en"));
+    EXPECT_LT(vtest::MagickRmse(reopened, filled), 0.01);
+    EXPECT_GT(vtest::MagickRmse(reopened, empty), 0.01);
+
+    // A damaged copy: the open error, and an empty workspace.
+    const QByteArray bytes = vtest::ReadFileBytes(book);
+    const QString cut = inst_.Folder() + QStringLiteral("/Cut.vbk");
+    vtest::WriteFileBytes(cut, bytes.left(bytes.size() / 2));
+    Start({cut});
+    const QString error = app_->WaitWindow(QStringLiteral("MessageForm"), 60000);
+    ASSERT_FALSE(error.isEmpty()) << app_->Transcript().toStdString();
+    vtest::Screenshot(error, QStringLiteral("open-error-en"));
+    vtest::Key(error, QStringLiteral("Return"));
+    EXPECT_EQ(app_->WaitLine(QStringLiteral("opened")).value(2), QStringLiteral("0"));
+    EXPECT_EQ(State().value(1), QStringLiteral("0"));
+}
+
+// Auto-save of a named book after its interval (the driver moves the clock
+// on by a minute), a crash, and a backup brought back after another one.
+TEST_F(MainWindowOnScreen, AutoSaveAndBackupSurviveACrash) {
+    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
+    ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
+    const QString book = inst_.Folder() + QStringLiteral("/Book.vbk");
+    ASSERT_TRUE(QFile::copy(demo, book));
+    // One minute of auto-save; creative mode without its tip.
+    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+    for (const QStringList &set : {QStringList{QStringLiteral("settings"), QStringLiteral("autosave"), QStringLiteral("257")},
+                                   QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                                   QStringList{QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0")},
+                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
+        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+
+    Start({book});
+    WaitPageView();
+    const int before = State().value(5).toInt();
+    vtest::Key(main_, QStringLiteral("alt+o"));
+    vtest::Key(main_, QStringLiteral("a"));
+    vtest::Key(main_, QStringLiteral("t"));
+    EXPECT_EQ(Elements(before + 1), before + 1);
+    Ask({QStringLiteral("age"), QStringLiteral("61")}, QStringLiteral("aged"));
+    vtest::Key(main_, QStringLiteral("ctrl+Return"));
+    AnswerModal(QStringLiteral("MessageForm"), QStringLiteral("Return"));
+    Ready();
+    EXPECT_EQ(State().value(2), QStringLiteral("0")) << app_->Transcript().toStdString();
+    const QString autosaved = inst_.Folder() + QStringLiteral("/Book auto-saved.vbk");
+    ASSERT_TRUE(QFile::copy(book, autosaved));
+    Kill();
+
+    Start({book});
+    WaitPageView();
+    EXPECT_EQ(State().value(5).toInt(), before + 1);
+    const vtest::ToolResult index = vtest::RunToolWithBytes(
+        {"unzip", "-p", "-P", ProjectArchivePassword(), QFile::encodeName(book), "project.dat"});
+    EXPECT_TRUE(index.out.contains("autosave=1")) << index.out.left(2000).toStdString();
+
+    // A backup under the name typed; then an element goes, and the run dies.
+    const QString backup = inst_.Folder() + QStringLiteral("/Book backup.vbk");
+    vtest::Key(main_, QStringLiteral("alt+f"));
+    vtest::Key(main_, QStringLiteral("b"));
+    const QString save = app_->WaitWindow(QStringLiteral("ZuSaveDialog"), 60000);
+    ASSERT_FALSE(save.isEmpty()) << app_->Transcript().toStdString();
+    vtest::Key(save, QStringLiteral("ctrl+a"));
+    Type(save, backup);
+    vtest::Key(save, QStringLiteral("Return"));
+    Ready();
+    EXPECT_EQ(State().value(7), book);
+    const QString shownBefore = ShootPage(QStringLiteral("before-delete-en"));
+    const QStringList element = Ask({QStringLiteral("element"), QStringLiteral("0")}, QStringLiteral("element"));
+    ASSERT_EQ(element.size(), 3);
+    vtest::Click(main_, element[1].toInt(), element[2].toInt());
+    vtest::Key(main_, QStringLiteral("Delete"));
+    EXPECT_EQ(Elements(before), before);
+    Kill();
+
+    Start({book});
+    WaitPageView();
+    vtest::Key(main_, QStringLiteral("alt+f"));
+    vtest::Key(main_, QStringLiteral("r"));
+    const QString open = app_->WaitWindow(QStringLiteral("ZuOpenDialog"), 60000);
+    ASSERT_FALSE(open.isEmpty()) << app_->Transcript().toStdString();
+    Type(open, backup);
+    vtest::Key(open, QStringLiteral("Return"));
+    WaitPageView();
+    Ready();
+    const QStringList restored = State();
+    EXPECT_EQ(restored.value(7), backup);
+    EXPECT_EQ(restored.value(5).toInt(), before + 1);
+    EXPECT_LT(vtest::MagickRmse(ShootPage(QStringLiteral("restored-en")), shownBefore), 0.01);
+    EXPECT_EQ(vtest::ReadFileBytes(book), vtest::ReadFileBytes(autosaved)) << "the book was written again";
+}
+
+// The window in Hebrew: mirrored, with its element pop-up.
+TEST_F(MainWindowOnScreen, HebrewWindowAndElementPopup) {
+    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
+        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    inst_.SetLanguage(QStringLiteral("hebrew"));
+    Start();
+    Ready();
+    vtest::Key(main_, QStringLiteral("ctrl+n"));
+    WaitPageView();
+    const QStringList add = Ask({QStringLiteral("geometry"), QStringLiteral("tbObject")}, QStringLiteral("geometry"));
+    ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
+    const int boxes = State().value(5).toInt();
+    vtest::Click(main_, add[2].toInt() + 12, add[3].toInt() + add[5].toInt() / 2);
+    EXPECT_EQ(Elements(boxes + 1), boxes + 1);
+    vtest::Screenshot(main_, QStringLiteral("main-window-he"));
+    const QStringList sel = Ask({QStringLiteral("selected")}, QStringLiteral("selected"));
+    ASSERT_EQ(sel.size(), 5);
+    vtest::Click(main_, sel[1].toInt() + sel[3].toInt() / 2, sel[2].toInt() + sel[4].toInt() / 2, 3);
+    const QString popup = app_->WaitWindow(QStringLiteral("ObjectPopup"), 20000);
+    EXPECT_FALSE(popup.isEmpty()) << app_->Transcript().toStdString();
+    vtest::Screenshot(QStringLiteral("root"), QStringLiteral("object-popup-he"));
+    vtest::Key(popup.isEmpty() ? main_ : popup, QStringLiteral("Escape"));
+    // The logo opens the support page in the language of the window.
+    const QStringList logo = Ask({QStringLiteral("geometry"), QStringLiteral("imgLogo")}, QStringLiteral("geometry"));
+    ASSERT_EQ(logo.size(), 7) << app_->Transcript().toStdString();
+    vtest::Click(main_, logo[2].toInt() + logo[4].toInt() / 2, logo[3].toInt() + logo[5].toInt() / 2);
+    EXPECT_EQ(app_->WaitLine(QStringLiteral("open"), 30000).value(1),
+              QStringLiteral("http://127.0.0.1:8731/support?licence=VLB-DEMO&language=hebrew"));
+    // Closing asks about the new book: No ends the run without saving.
+    vtest::Key(main_, QStringLiteral("alt+F4"));
+    const QString ask = app_->WaitWindow(QStringLiteral("MessageForm"), 60000);
+    ASSERT_FALSE(ask.isEmpty()) << app_->Transcript().toStdString();
+    vtest::Screenshot(ask, QStringLiteral("save-question-he"));
+    const QStringList no = Ask({QStringLiteral("geometry"), QStringLiteral("No")}, QStringLiteral("geometry"));
+    ASSERT_EQ(no.size(), 7);
+    vtest::Click(ask, no[2].toInt() + no[4].toInt() / 2, no[3].toInt() + no[5].toInt() / 2);
+    EXPECT_EQ(app_->Finish(60000), 0) << app_->Transcript().toStdString();
+    app_.reset();
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "platform/files/pending_files.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// "sub/a.e1.clp" -> "sub/a"
+QString StemOf(const QString &relative) {
+    const qsizetype slash = relative.lastIndexOf(u'/');
+    const qsizetype dot = relative.indexOf(u'.', slash + 1);
+    return dot < 0 ? relative : relative.left(dot);
+}
+
+std::mutex g_mutex;
+std::vector<std::shared_ptr<PendingFolder>> g_folders;
+std::atomic<int> g_count{0}; // spares every expanded path the lock while nothing is pending
+
+} // namespace
+
+PendingFolder::PendingFolder(const QString &folder, const QStringList &relatives)
+    : folder_(QDir::cleanPath(folder)), files_(relatives), state_(size_t(relatives.size()), State::Waiting),
+      left_(relatives.size()) {
+    for (qsizetype i = 0; i < files_.size(); ++i)
+        byStem_[StemOf(files_[i])].push_back(int(i));
+}
+
+std::vector<int> PendingFolder::Named(const QString &relative) const {
+    std::vector<int> out;
+    if (relative.isEmpty()) {
+        for (size_t i = 0; i < state_.size(); ++i)
+            if (state_[i] != State::Done)
+                out.push_back(int(i));
+        return out;
+    }
+    // Such files share the stem of Relative.
+    const QString dotted = relative + u'.';
+    if (const auto it = byStem_.constFind(StemOf(relative)); it != byStem_.cend())
+        for (const int i : *it)
+            if (state_[size_t(i)] != State::Done && (files_[i] == relative || files_[i].startsWith(dotted)))
+                out.push_back(i);
+    // A folder names what lies below it; a name with a dot in its last
+    // part is a file.
+    if (!relative.section(u'/', -1).contains(u'.')) {
+        const QString below = relative + u'/';
+        for (size_t i = 0; i < state_.size(); ++i)
+            if (state_[i] != State::Done && files_[qsizetype(i)].startsWith(below))
+                out.push_back(int(i));
+    }
+    return out;
+}
+
+void PendingFolder::Promote(const std::vector<int> &files) {
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+        if (state_[size_t(*it)] == State::Waiting)
+            wanted_.push_front(*it);
+}
+
+bool PendingFolder::Await(const QString &relative) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::vector<int> files = Named(relative);
+    if (files.empty())
+        return true;
+    if (!failure_.isEmpty())
+        return false;
+    Promote(files);
+    changed_.notify_all();
+    changed_.wait(lock, [&] {
+        return !failure_.isEmpty() ||
+               std::all_of(files.begin(), files.end(), [&](int i) { return state_[size_t(i)] == State::Done; });
+    });
+    return std::all_of(files.begin(), files.end(), [&](int i) { return state_[size_t(i)] == State::Done; });
+}
+
+void PendingFolder::Want(const QString &relative) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failure_.isEmpty())
+        Promote(Named(relative));
+}
+
+QString PendingFolder::Failure() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+}
+
+bool PendingFolder::Complete() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return left_ == 0;
+}
+
+QStringList PendingFolder::Take(int most) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    QStringList out;
+    if (!failure_.isEmpty())
+        return out;
+    const auto take = [&](int i) {
+        state_[size_t(i)] = State::Taken;
+        out << files_[i];
+    };
+    while (!wanted_.empty() && out.size() < most) {
+        const int i = wanted_.front();
+        wanted_.pop_front();
+        if (state_[size_t(i)] == State::Waiting)
+            take(i);
+    }
+    for (; next_ < state_.size() && out.size() < most; ++next_)
+        if (state_[next_] == State::Waiting)
+            take(int(next_));
+    return out;
+}
+
+void PendingFolder::Done(const QStringList &relatives) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const QString &r : relatives) {
+            const auto it = byStem_.constFind(StemOf(r));
+            if (it == byStem_.cend())
+                continue;
+            for (const int i : *it)
+                if (files_[i] == r && state_[size_t(i)] != State::Done) {
+                    state_[size_t(i)] = State::Done;
+                    --left_;
+                }
+        }
+    }
+    changed_.notify_all();
+}
+
+void PendingFolder::Fail(const QString &why) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failure_.isEmpty())
+            failure_ = why.isEmpty() ? QStringLiteral("?") : why;
+        wanted_.clear();
+    }
+    changed_.notify_all();
+}
+
+void RegisterPendingFolder(const std::shared_ptr<PendingFolder> &folder) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_folders.push_back(folder);
+    g_count = int(g_folders.size());
+}
+
+void UnregisterPendingFolder(const PendingFolder *folder) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::erase_if(g_folders, [&](const std::shared_ptr<PendingFolder> &f) { return f.get() == folder; });
+    g_count = int(g_folders.size());
+}
+
+bool AwaitPendingPath(const QString &path) {
+    if (g_count.load(std::memory_order_acquire) == 0 || path.isEmpty())
+        return true;
+    std::vector<std::shared_ptr<PendingFolder>> folders;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        folders = g_folders;
+    }
+    const QString p = QDir::cleanPath(QString(path).replace(u'\\', u'/'));
+    bool ok = true;
+    for (const std::shared_ptr<PendingFolder> &f : folders) {
+        const QString &folder = f->Folder();
+        if (p == folder)
+            ok = f->Await(QString()) && ok;
+        else if (p.size() > folder.size() && p.startsWith(folder) && p.at(folder.size()) == u'/')
+            ok = f->Await(p.mid(folder.size() + 1)) && ok;
+    }
+    return ok;
+}

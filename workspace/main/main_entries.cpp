@@ -1,0 +1,45 @@
+#include "workspace/main/main_entries.h"
+
+#include "core/diagnostics/debug_log.h"
+#include "editors/imageinfo/frm_image_info.h"
+#include "orders/update/update_check.h"
+#include "orders/upload/frm_upload.h"
+#include "workspace/splash/splash.h"
+
+#include <QSet>
+
+namespace {
+
+// The forms that are part of the program. Each line names the form's own
+// entry point; a form that joins the program adds its line here.
+TMainEntries MakeEntries() {
+    TMainEntries e;
+    e.UploadOrder = [](const QString &FileName) { return ::UploadOrder(FileName); };
+    e.CheckForUpdate = [](int Mode) { return ::CheckForUpdate(Mode); };
+    e.ShowAbout = [] { ::ShowAbout(); };
+    e.ShowImageInfo = [](TFBImageObject &Image) { ::ShowImageInfo(Image); };
+    // Still to come: the start and quick assistants; the settings dialog,
+    // the project check, the preview and the placing of dropped pictures;
+    // the QR code and content save dialogs; the order flow with CD burning,
+    // sharing and the support transfer.
+    return e;
+}
+
+} // namespace
+
+TMainEntries &MainEntries() {
+    static TMainEntries entries = MakeEntries();
+    return entries;
+}
+
+bool LogMissingEntry(bool Present, const char *Name) {
+    if (Present)
+        return true;
+    static QSet<QString> logged;
+    const QString name = QLatin1String(Name);
+    if (!logged.contains(name)) {
+        logged.insert(name);
+        DebugLog(name + QStringLiteral(" is not available"));
+    }
+    return false;
+}

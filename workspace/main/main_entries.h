@@ -1,0 +1,64 @@
+#pragma once
+// The forms of other parts of the program that the main window opens, one
+// slot each, filled in main_entries.cpp with the form's own entry point.
+// A slot that is still empty names a form that is not part of the program
+// yet: the commands that need it stay disabled, and a call that comes
+// anyway writes one line to the debug log and does nothing.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class TFBEdit;
+class TFBImageObject;
+class TFBLayoutObject;
+struct TZuAutoFillData;
+struct TZuNewData;
+
+struct TMainEntries {
+    // --- Project commands ---------------------------------------------------
+    // The start assistant (Mode 0 at start, 1 new, 2 new from a template)
+    // fills Data and answers 0 new project, 1 or 2 open Data's file, 3 open
+    // the last project; anything else does nothing.
+    std::function<int(TZuNewData &Data, int Mode)> ShowStartAssistant;
+    // The quick assistant on an auto-fill request; true: fill the pages.
+    std::function<bool(TZuAutoFillData &Data)> ShowQuickAssistant;
+    // The settings dialog (OnlyPage -1: all pages); true after OK.
+    std::function<bool(int OnlyPage)> ShowSettings;
+
+    // --- Menus ---------------------------------------------------------------
+    // The project check: Mode 0 before an order, 2 from the menu, 3 a
+    // spread's warnings, 4 one element; true when the user may go on.
+    std::function<bool(int Mode, TFBLayoutObject *Element)> ShowProjectCheck;
+    std::function<void()> ShowPreview;
+    // A QR code as a picture file for the page; true with its name.
+    std::function<bool(QString &PictureFile)> ShowQRCode;
+    // A picture file placed on the current spread (states as ObjectAdd).
+    std::function<void(const QString &FileName, float X, float Y, float W, float H, quint32 States)> PlaceImageFile;
+    // The current page saved as a content of the library; true when saved.
+    std::function<bool()> ShowContentSave;
+    std::function<void()> RunOrderFlow;
+    std::function<bool()> HasCdWriter;
+    std::function<void(const QString &FileName)> BurnOrderToCd;
+    std::function<bool(const QString &FileName)> UploadOrder;
+    std::function<void()> ShowShareAssistant;
+    std::function<void()> ShowEmergencyTransfer;
+    std::function<bool(int Mode)> CheckForUpdate;
+    std::function<void()> ShowAbout;
+    std::function<void(TFBImageObject &Image)> ShowImageInfo;
+};
+
+// The run's slots; tests and the program's driver build may replace some.
+TMainEntries &MainEntries();
+
+// True when Slot is filled; otherwise writes "<Name> is not available" to
+// the debug log once per name.
+template <class F>
+bool EntryAvailable(const std::function<F> &Slot, const char *Name);
+bool LogMissingEntry(bool Present, const char *Name);
+
+template <class F>
+bool EntryAvailable(const std::function<F> &Slot, const char *Name) {
+    return LogMissingEntry(static_cast<bool>(Slot), Name);
+}
