@@ -257,8 +257,10 @@ TEST_F(BrowserWindow, HistoryEnablesBackAndForward) {
     Load(form);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(ClickUntil(form, "next", [&] { return form.tbNavigatePrev()->isEnabled(); }));
-    EXPECT_EQ(form.Browser()->url().path(), QStringLiteral("/next.html"));
+    // The back button can come on a moment before the new address is committed.
+    ASSERT_TRUE(ClickUntil(form, "next", [&] {
+        return form.tbNavigatePrev()->isEnabled() && form.Browser()->url().path() == QLatin1String("/next.html");
+    }));
     EXPECT_FALSE(form.tbNavigateNext()->isEnabled());
     form.tbNavigatePrev()->Click();
     ASSERT_TRUE(WaitFor([&] { return form.tbNavigateNext()->isEnabled(); }));

@@ -1,7 +1,9 @@
 #include "workspace/main/main_entries.h"
 
 #include "core/diagnostics/debug_log.h"
+#include "editors/image/image_editor.h"
 #include "editors/imageinfo/frm_image_info.h"
+#include "editors/text/text_editor_entry.h"
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
 #include "workspace/splash/splash.h"
@@ -18,6 +20,17 @@ TMainEntries MakeEntries() {
     e.CheckForUpdate = [](int Mode) { return ::CheckForUpdate(Mode); };
     e.ShowAbout = [] { ::ShowAbout(); };
     e.ShowImageInfo = [](TFBImageObject &Image) { ::ShowImageInfo(Image); };
+    e.EditImageObject = [](TFBImageObject &Image, QWidget *Parent) {
+        TImageEditorContext context;
+        context.Parent = Parent;
+        return ::EditImageObject(Image, -1, context);
+    };
+    e.EditTextObject = [](TFBEdit &Edit, TFBTextObject *Text, QWidget *Parent) {
+        return ::EditTextObject(Edit, Text, Parent);
+    };
+    e.EditSpineText = [](TFBEdit &Edit, TFBSpineObject *Spine, QWidget *Parent) {
+        return ::EditSpineText(Edit, Spine, Parent);
+    };
     // Still to come: the start and quick assistants; the settings dialog,
     // the project check, the preview and the placing of dropped pictures;
     // the QR code and content save dialogs; the order flow with CD burning,

@@ -13,6 +13,8 @@ class QWidget;
 class TFBEdit;
 class TFBImageObject;
 class TFBLayoutObject;
+class TFBSpineObject;
+class TFBTextObject;
 struct TZuAutoFillData;
 struct TZuNewData;
 
@@ -47,6 +49,14 @@ struct TMainEntries {
     std::function<bool(int Mode)> CheckForUpdate;
     std::function<void()> ShowAbout;
     std::function<void(TFBImageObject &Image)> ShowImageInfo;
+
+    // --- Element editors -------------------------------------------------------
+    // The image editor on a picture element; true when the user applied it.
+    std::function<bool(TFBImageObject &Image, QWidget *Parent)> EditImageObject;
+    // The text editor on a text element or the spine; true after OK, when
+    // the editor has already handed the text to the element.
+    std::function<bool(TFBEdit &Edit, TFBTextObject *Text, QWidget *Parent)> EditTextObject;
+    std::function<bool(TFBEdit &Edit, TFBSpineObject *Spine, QWidget *Parent)> EditSpineText;
 };
 
 // The run's slots; tests and the program's driver build may replace some.

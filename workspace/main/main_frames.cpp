@@ -12,8 +12,12 @@
 #include "core/diagnostics/debug_log.h"
 #include "core/startup/environment.h"
 #include "document/editor/fb_edit.h"
+#include "document/elements/image_object.h"
+#include "document/elements/spine_object.h"
+#include "document/elements/text_object.h"
 #include "workspace/main/main_entries.h"
 
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 void TfrmMain::CreateFrames() {
@@ -61,7 +65,25 @@ void TfrmMain::ToolsRefresh() {}
 
 void TfrmMain::ToolsRefreshPosition() {}
 
-bool TfrmMain::ToolsEditElement(TFBLayoutObject *, int) { return LogMissingEntry(false, "Tools panel: element editors"); }
+// Until the tools panel opens the editors of every element kind, the window
+// opens the picture and text editors itself, as the panel's edit buttons do.
+bool TfrmMain::ToolsEditElement(TFBLayoutObject *Obj, int) {
+    TMainEntries &entries = MainEntries();
+    QWidget *view = PageView();
+    view->setEnabled(false);
+    const auto enableView = qScopeGuard([view] { view->setEnabled(true); });
+    if (auto *image = dynamic_cast<TFBImageObject *>(Obj)) {
+        if (!EntryAvailable(entries.EditImageObject, "Image editor") || !entries.EditImageObject(*image, this))
+            return false;
+        editor_->ImageCommand(3, QString(), image);
+        return true;
+    }
+    if (auto *spine = dynamic_cast<TFBSpineObject *>(Obj))
+        return EntryAvailable(entries.EditSpineText, "Text editor") && entries.EditSpineText(*editor_, spine, this);
+    if (auto *text = dynamic_cast<TFBTextObject *>(Obj))
+        return EntryAvailable(entries.EditTextObject, "Text editor") && entries.EditTextObject(*editor_, text, this);
+    return LogMissingEntry(false, "Tools panel: element editors");
+}
 
 void TfrmMain::ToolsObjectPicked(TFBLayoutObject *, int) { LogMissingEntry(false, "Tools panel: picked element"); }
 

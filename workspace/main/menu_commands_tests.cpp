@@ -2,6 +2,9 @@
 // they leave alone, the order command's way to the order flow and the
 // addresses they open.
 
+#include "controls/views/img_view32.h"
+#include "document/elements/image_object.h"
+#include "document/elements/text_object.h"
 #include "tests/support/url_catcher.h"
 #include "workspace/tests/main_window_fixture.h"
 
@@ -74,6 +77,45 @@ TEST_F(MenuCommands, CreativeModeOffLeavesElementsAlone) {
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QCoreApplication::sendEvent(main_.get(), &again);
     EXPECT_EQ(Elements(), 0);
+}
+
+// Ctrl+Enter and the pop-up's first item open the editor of the selected
+// element's kind, over the main window, with the page view disabled while
+// it is open; a picture applied by its editor is refreshed on the page.
+TEST_F(MenuCommands, EditCommandOpensTheEditorOfTheElementsKind) {
+    QStringList calls;
+    bool viewEnabled = true;
+    MainEntries().EditImageObject = [&](TFBImageObject &Image, QWidget *Parent) {
+        calls << QStringLiteral("image");
+        EXPECT_EQ(&Image, E().Selected);
+        EXPECT_EQ(Parent, &M());
+        viewEnabled = M().PageView()->isEnabled();
+        return true;
+    };
+    MainEntries().EditTextObject = [&](TFBEdit &Edit, TFBTextObject *Text, QWidget *) {
+        calls << QStringLiteral("text");
+        EXPECT_EQ(&Edit, &E());
+        EXPECT_EQ(Text, E().Selected);
+        return false;
+    };
+    M().SetCreativeMode(true, false);
+    QImage photo(300, 200, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    const QString file = Path(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(photo.save(file, "JPEG"));
+    E().ObjectAdd(otImage, file, -10000, -10000, 130, 90, 0, StateBit(losSelected));
+    ASSERT_NE(E().Selected, nullptr);
+    M().UpdateCommands(63);
+    ASSERT_TRUE(A("mnuObjectEdit")->isEnabled());
+    A("mnuObjectEdit")->trigger();
+    EXPECT_FALSE(viewEnabled);
+    EXPECT_TRUE(M().PageView()->isEnabled());
+
+    A("mnuObjectAddText")->trigger();
+    ASSERT_EQ(E().Selected->Ini->ObjectType, otText);
+    M().EditObject(E().Selected, 0);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("image"), QStringLiteral("text")}));
+    EXPECT_TRUE(M().PageView()->isEnabled());
 }
 
 TEST_F(MenuCommands, NavigationAndEmptyingPages) {

@@ -254,7 +254,9 @@ TEST_F(ImageEditorOnScreen, TabsActionsAssistantAndScanInEnglishAndHebrew) {
         const int width = after.value(4).toInt(), height = after.value(5).toInt();
         EXPECT_GT(width, 236 * 2) << after.join(u' ').toStdString();
         EXPECT_NEAR(double(width) / height, 236.0 / 295.0, 0.005);
-        EXPECT_EQ(after.value(10), QStringLiteral("ie_size"));
+        // The scanned picture opens on the tab the editor was last closed on
+        // (straightening), as the demo settings keep the dialogs' state.
+        EXPECT_EQ(after.value(10), QStringLiteral("ie_rotatemirror"));
         vtest::SyncDisplay();
         vtest::Screenshot(e, QStringLiteral("image-edit-scanned-%1").arg(lang));
         EXPECT_EQ(empty->Finish(), 0) << empty->Transcript().toStdString();
