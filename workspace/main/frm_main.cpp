@@ -1234,9 +1234,21 @@ void TfrmMain::WMCopyData(const QString &Argument) {
 
 void TfrmMain::RequestQuit() {
     if (IsBusy()) {
+        // A dialog waiting for the user ends as if cancelled, so a stop asked
+        // from outside (the session ending) is not held up by it; a running
+        // task is left to finish. Asked again until nothing is open, as a
+        // closed dialog can be followed by the next.
+        const bool working = (editor_ && editor_->BusyState() != bsIdle && editor_->BusyState() != bsEditObject) ||
+                             ProgressWindow;
+        if (!working) {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            else if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        }
         if (!quitPending_) {
             quitPending_ = true;
-            WhenIdle([this] {
+            QTimer::singleShot(100, this, [this] {
                 quitPending_ = false;
                 RequestQuit();
             });

@@ -12,6 +12,8 @@
 #include "workspace/main/status_panels.h"
 #include "workspace/tests/main_window_fixture.h"
 
+#include <QDialog>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -291,3 +293,17 @@ TEST_F(MainWindowTest, StoredLayoutKeepsThePageInView) {
 }
 
 } // namespace
+
+// A stop asked from outside while a dialog waits for the user closes the
+// dialog as if cancelled, then the window, as closing it by hand would.
+TEST_F(MainWindowTest, QuitRequestClosesADialogWaitingForTheUser) {
+    M().show();
+    QDialog dialog(&M());
+    QTimer::singleShot(0, &M(), [this] { QMetaObject::invokeMethod(&M(), "RequestQuit", Qt::QueuedConnection); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    while (M().isVisible() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(M().isVisible());
+}
