@@ -273,6 +273,8 @@ TEST_F(MainWindowOnScreen, AutoSaveAndBackupSurviveACrash) {
     EXPECT_EQ(Elements(before + 1), before + 1);
     Ask({QStringLiteral("age"), QStringLiteral("61")}, QStringLiteral("aged"));
     vtest::Key(main_, QStringLiteral("ctrl+Return"));
+    // The new text's editor opens; closed unchanged, the auto-save asks.
+    AnswerModal(QStringLiteral("frmTextEditor"), QStringLiteral("Escape"));
     AnswerModal(QStringLiteral("MessageForm"), QStringLiteral("Return"));
     Ready();
     EXPECT_EQ(State().value(2), QStringLiteral("0")) << app_->Transcript().toStdString();
