@@ -106,6 +106,12 @@ bool RunShellAndWait(const QString &File, const QString &Parameters, const QStri
     const QString v = Verb.toLower();
     if (!(v.isEmpty() || v == QStringLiteral("open")))
         return false;
+    return RunProgramAndWait(File, QProcess::splitCommand(Parameters));
+}
+
+bool RunProgramAndWait(const QString &File, const QStringList &Arguments, int *ExitCode) {
+    if (ExitCode)
+        *ExitCode = -1;
     const QFileInfo info(ExpandEnvironment(File));
     if (!info.isFile() || !info.isExecutable())
         return false;
@@ -113,7 +119,7 @@ bool RunShellAndWait(const QString &File, const QString &Parameters, const QStri
     process.setWorkingDirectory(info.absolutePath());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(info.absoluteFilePath(), QProcess::splitCommand(Parameters));
+    process.start(info.absoluteFilePath(), Arguments);
     if (!process.waitForStarted(30000)) {
         qCWarning(lcShell) << "could not start" << File << process.errorString();
         return false;
@@ -122,6 +128,8 @@ bool RunShellAndWait(const QString &File, const QString &Parameters, const QStri
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         process.waitForFinished(10);
     }
+    if (ExitCode && process.exitStatus() == QProcess::NormalExit)
+        *ExitCode = process.exitCode();
     return true;
 }
 

@@ -5,6 +5,7 @@
 // ever goes through a shell command line.
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -54,6 +55,9 @@ inline bool RunShellExecuteW(QObject *Window, const QString &Verb, const QString
 // events every 10 ms so the interface keeps painting. False when it cannot
 // be started.
 bool RunShellAndWait(const QString &File, const QString &Parameters, const QString &Verb, int ShowCmd);
+// The same with the arguments as they are (no splitting); ExitCode, when
+// given, receives the program's exit code, or -1 when it crashed.
+bool RunProgramAndWait(const QString &File, const QStringList &Arguments, int *ExitCode = nullptr);
 
 // Opens an existing file or folder (as a file:// address) or an http, https or
 // mailto address; any other scheme is refused. UseRundll has no meaning here.

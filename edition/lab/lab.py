@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The demo lab: the FTP server that takes order uploads and serves
-downloads, and the web server that takes the transfer notification.
+downloads, and the web server that takes the transfer notification and
+answers the connectivity page (/Tessarine_api.aspx) that the program asks
+before an order.
 
   lab.py --root DIR [--ftp-port N] [--http-port N] [--user U --password P]
          [--log FILE] [--drop-after N] [--drops K] [--size-offset N]
@@ -161,6 +163,10 @@ class LabHttpHandler(BaseHTTPRequestHandler):
             self.update(query.get("type", ""))
         elif url.path == "/prices":
             self.prices(query.get("id", ""), query.get("hash", ""))
+        elif url.path == "/Tessarine_api.aspx":
+            # The program's check that the lab can be reached before an order.
+            log("PING")
+            self.answer("ok")
         else:
             self.answer("not found", 404)
 

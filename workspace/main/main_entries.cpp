@@ -4,6 +4,7 @@
 #include "editors/image/image_editor.h"
 #include "editors/imageinfo/frm_image_info.h"
 #include "editors/text/text_editor_entry.h"
+#include "orders/flow/order_flow.h"
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
 #include "workspace/splash/splash.h"
@@ -17,6 +18,7 @@ namespace {
 TMainEntries MakeEntries() {
     TMainEntries e;
     e.UploadOrder = [](const QString &FileName) { return ::UploadOrder(FileName); };
+    e.RunOrderFlow = [](TFBEdit &Edit, QWidget *MainWindow) { ::RunOrderFlow(Edit, MainWindow); };
     e.CheckForUpdate = [](int Mode) { return ::CheckForUpdate(Mode); };
     e.ShowAbout = [] { ::ShowAbout(); };
     e.ShowImageInfo = [](TFBImageObject &Image) { ::ShowImageInfo(Image); };
@@ -33,8 +35,8 @@ TMainEntries MakeEntries() {
     };
     // Still to come: the start and quick assistants; the settings dialog,
     // the project check, the preview and the placing of dropped pictures;
-    // the QR code and content save dialogs; the order flow with CD burning,
-    // sharing and the support transfer.
+    // the QR code and content save dialogs; CD burning, sharing and the
+    // support transfer.
     return e;
 }
 

@@ -40,7 +40,9 @@ struct TMainEntries {
     std::function<void(const QString &FileName, float X, float Y, float W, float H, quint32 States)> PlaceImageFile;
     // The current page saved as a content of the library; true when saved.
     std::function<bool()> ShowContentSave;
-    std::function<void()> RunOrderFlow;
+    // The order flow for the open, saved and checked project; the window is
+    // disabled while the checkout program runs.
+    std::function<void(TFBEdit &Edit, QWidget *MainWindow)> RunOrderFlow;
     std::function<bool()> HasCdWriter;
     std::function<void(const QString &FileName)> BurnOrderToCd;
     std::function<bool(const QString &FileName)> UploadOrder;

@@ -589,7 +589,7 @@ void TfrmMain::OrderProject() {
             return;
     }
     if (!editor_->HasWarnings(WarningBit(wlEmpty))) {
-        entries.RunOrderFlow();
+        entries.RunOrderFlow(*editor_, this);
         return;
     }
     if (LngMessageDlgIniCheck(Text(QStringLiteral("MsgOrderError")), mtWarning, MsgButtons({mbOK}), 0, UserSettings(),
@@ -600,7 +600,7 @@ void TfrmMain::OrderProject() {
         return;
     if (LngConfirmCheckDlg(Text(QStringLiteral("MsgOrderError2")), mtConfirmation, 0,
                            Text(QStringLiteral("TxtConfirmOrder"))))
-        entries.RunOrderFlow();
+        entries.RunOrderFlow(*editor_, this);
 }
 
 // ---------------------------------------------------------------------------

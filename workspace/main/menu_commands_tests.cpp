@@ -192,7 +192,7 @@ protected:
         MenuCommands::SetUp();
         if (HasFatalFailure())
             return;
-        MainEntries().RunOrderFlow = [this] { ++orders; };
+        MainEntries().RunOrderFlow = [this](TFBEdit &, QWidget *) { ++orders; };
         MainEntries().ShowProjectCheck = [this](int Mode, TFBLayoutObject *) {
             checks << Mode;
             return checkPasses;
@@ -245,6 +245,21 @@ TEST_F(OrderCommand, WarningsLeadThroughTheCheck) {
     EXPECT_TRUE(dialogs_.shown.isEmpty());
     EXPECT_EQ(checks, (QList<int>{0, 0}));
     EXPECT_EQ(orders, 1);
+}
+
+// The program's own order flow runs from the menu: without the lab it ends
+// at its first step with the lab's message, and the window takes input again.
+TEST_F(OrderCommand, TheMenuRunsTheOrderFlow) {
+    MainEntries().RunOrderFlow = saved_.RunOrderFlow;
+    ASSERT_TRUE(MainEntries().RunOrderFlow);
+    ProductConfig()->WriteString(QStringLiteral("upload"), QStringLiteral("apihost"), QStringLiteral("127.0.0.1:9"));
+    ASSERT_TRUE(A("mnuOrderOrder")->isEnabled());
+    A("mnuOrderOrder")->trigger();
+    ASSERT_EQ(dialogs_.shown.size(), 1);
+    EXPECT_EQ(dialogs_.shown[0],
+              QStringLiteral("The lab cannot be reached. Please check your internet connection and try again."));
+    EXPECT_TRUE(M().isEnabled());
+    EXPECT_TRUE(QDir(Path(QStringLiteral("wtmp"))).entryList(QDir::Files).isEmpty());
 }
 
 // Addresses of the product configuration open percent-encoded, with the

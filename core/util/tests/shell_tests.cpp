@@ -110,6 +110,22 @@ TEST_F(Shell, RunAndWaitKeepsEventsFlowing) {
     EXPECT_FALSE(RunShellAndWait(Path(QStringLiteral("missing")), QString(), QString(), 1));
 }
 
+// Arguments reach the program whole (blanks, quotes, a leading dash), and
+// the exit code comes back; a crash is -1.
+TEST_F(Shell, ProgramArgumentsStayWholeAndTheExitCodeComesBack) {
+    const QString script =
+        Script(QStringLiteral("args.sh"), "printf '%s\\n' \"$#\" \"$@\" > args.txt\n[ \"$1\" = crash ] && kill -SEGV $$\nexit 7\n");
+    int code = 0;
+    const QString odd = QStringLiteral("/tmp/My \"Orders\"/Tessarine 1 'x'");
+    ASSERT_TRUE(RunProgramAndWait(script, {odd}, &code));
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(QString::fromUtf8(vtest::ReadFileBytes(Path(QStringLiteral("args.txt")))), QStringLiteral("1\n") + odd + u'\n');
+    ASSERT_TRUE(RunProgramAndWait(script, {QStringLiteral("crash")}, &code));
+    EXPECT_EQ(code, -1);
+    EXPECT_FALSE(RunProgramAndWait(Path(QStringLiteral("missing")), {}, &code));
+    EXPECT_EQ(code, -1);
+}
+
 TEST(SystemCheck, Limits) {
     constexpr qint64 GiB = 1073741824;
     const struct { TSystemFigures f; bool pass; } cases[] = {

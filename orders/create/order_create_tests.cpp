@@ -1,0 +1,281 @@
+// The order archive of a demo book, judged by unzip, zipinfo and Python's
+// configparser; an element whose picture is gone stops the build and names
+// itself in the order log; the order log's line.
+
+#include "orders/create/order_create.h"
+
+#include "orders/archive/zuo_class.h"
+#include "orders/flow/order_flow.h"
+
+#include "controls/progress/progress_window.h"
+#include "core/environment/placeholders.h"
+#include "core/formats/archive_inspection.h"
+#include "core/util/ini_engine.h"
+#include "core/util/secrets.h"
+#include "document/editor/tests/demo_book.h"
+#include "document/elements/background_object.h"
+#include "document/elements/image_object.h"
+#include "document/elements/text_object.h"
+#include "document/files/project_lifecycle.h"
+#include "platform/zip/zip_archive.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FormatOrderError, NamesTheElementOfTheFailure) {
+    const struct {
+        const char *message, *line;
+    } cases[] = {
+        {"no fields at all", "no fields at all"},
+        {"4;img;abc; Image /h/abc.image does not exists",
+         "Id: abc | Page: 2 | Object: Image | Error:  Image /h/abc.image does not exists"},
+        {"0;bgd;b1; Background cannot get prepared",
+         "Id: b1 | Page: Cover | Object: Background | Error:  Background cannot get prepared"},
+        {"x;TXT;t; Text a;b;c", "Id: t | Page: Cover | Object: Text | Error:  Text a;b;c"},
+        {"3;pno;pagenumber; x", "Id: pagenumber | Page: 1 | Object: Page Number | Error:  x"},
+        {"5;clp;c", "Id: c | Page: 3 | Object: Clipart | Error: "},
+        {"5;cal;c; y", "Id: c | Page: 3 | Object: cal | Error:  y"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatOrderError(QString::fromUtf8(c.message)), QString::fromUtf8(c.line))
+            << c.message;
+}
+
+class OrderCreate : public etest::DemoBookTest {
+protected:
+    void SetUp() override {
+        DemoBookTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterVirtualPath(QStringLiteral("_data"), Path(QStringLiteral("user/data")), vpCreate);
+        RegisterVirtualPath(QStringLiteral("home"), Path(QStringLiteral("user/tmp")), 0);
+        RegisterVirtualPath(QStringLiteral("personal"), Path(QStringLiteral("Documents")),
+                            vpCreate);
+        RegisterVirtualPath(QStringLiteral("_orders"), Path(QStringLiteral("Documents/Orders")), 0);
+        InstallProgressWindowHost();
+        RegisterBackgroundObjectClass();
+        RegisterImageObjectClass();
+        RegisterTextObjectClass();
+        TZuNewData d;
+        d.ProductCode = QStringLiteral("00");
+        d.Format = 210;
+        d.Style = QStringLiteral("default");
+        d.Pages = 6;
+        ASSERT_TRUE(E().NewProject(d)) << E().LastError.toStdString();
+        E().Navigate(2);
+        TFBLayoutObject *p = E().ObjectAdd(otImage, PictureFile(rng_), 60, 90, 80, 60, 0, 0);
+        ASSERT_NE(p, nullptr);
+        picture = p->Ini->Id;
+        auto *t =
+            dynamic_cast<TFBTextObject *>(E().ObjectAdd(otText, QString(), 200, 90, 80, 30, 0, 0));
+        ASSERT_NE(t, nullptr);
+        t->SetText(QStringLiteral("Summer at the harbour"), QStringLiteral("simple"));
+        text = t->Ini->Id;
+        ASSERT_TRUE(
+            E().Save(Path(QStringLiteral("Summer 2010.vbk")), QStringLiteral("ver2a"), QString()));
+    }
+    QString Order() const {
+        return Path(QStringLiteral("Documents/Orders/Order - Summer 2010.zuo"));
+    }
+    // What the packing leaves in the work folder: staging folders and
+    // temporary archives.
+    QStringList WorkLeft() const {
+        return QDir(Path(QStringLiteral("wtmp")))
+            .entryList({QStringLiteral("Volumbra*"), QStringLiteral("_$tmp$_*")},
+                       QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+    static QByteArray Password() { return SecretBytes(TSecret::ArchivePassword); }
+
+    etest::AnsweringHost answers{mrOk};
+    std::mt19937 rng_{7};
+    QString picture, text;
+};
+
+TEST_F(OrderCreate, TheArchivePassesTheOutsideTools) {
+    VTEST_REQUIRE_TOOL("unzip");
+    VTEST_REQUIRE_TOOL("zipinfo");
+    VTEST_REQUIRE_TOOL("python3");
+    // An archive of that name is replaced.
+    QDir().mkpath(QFileInfo(Order()).absolutePath());
+    vtest::WriteFileBytes(Order(), "old");
+    const QByteArray comment = "LETTERSONLYCOMMENT";
+    ASSERT_TRUE(CreateOrderArchive(E(), Order(), comment));
+    EXPECT_EQ(answers.last.DlgType, mtInformation);
+    EXPECT_TRUE(WorkLeft().isEmpty()) << WorkLeft().join(u' ').toStdString();
+
+    const QByteArray file = QFile::encodeName(Order());
+    const vtest::ToolResult test = vtest::RunToolWithBytes({"unzip", "-t", "-P", Password(), file});
+    ASSERT_EQ(test.exitCode, 0) << test.out.constData();
+    EXPECT_TRUE(test.out.contains("project.dat")) << test.out.constData();
+
+    // Traditional encryption everywhere; the print files are JPEGs, stored.
+    const vtest::ToolResult info =
+        vtest::RunTool(QStringLiteral("zipinfo"), {QStringLiteral("-v"), Order()});
+    ASSERT_EQ(info.exitCode, 0);
+    const QString v = QString::fromUtf8(info.out);
+    EXPECT_EQ(v.count(QStringLiteral("file security status:")),
+              v.count(QStringLiteral("encrypted")));
+    const QString image = picture.toLower() + QStringLiteral(".image");
+    const qsizetype at =
+        v.indexOf(QStringLiteral("Central directory entry #"), v.indexOf(image) - 300);
+    ASSERT_GE(v.indexOf(image), 0) << info.out.constData();
+    EXPECT_TRUE(v.mid(at, 1500).contains(
+        QStringLiteral("compression method:                             none (stored)")))
+        << v.mid(at, 1500).toStdString();
+
+    ZipArchive zip(Order(), ZipArchive::OpenMode::Read);
+    EXPECT_EQ(zip.Comment(), comment);
+    for (const ZipEntry &e : zip.Entries())
+        EXPECT_FALSE(e.name.contains(u'/')) << e.name.toStdString();
+
+    // The index: texts arrive as RTF, in a UTF-16 file that begins FF FE.
+    const QString index = Path(QStringLiteral("project.dat"));
+    vtest::WriteFileBytes(index,
+                          zip.ReadEntry(zip.FindEntry(QStringLiteral("project.dat")), Password()));
+    const vtest::ToolResult py = vtest::RunTool(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import configparser,sys\n"
+             "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
+             "c.read_string(open(sys.argv[1],'rb').read().decode('utf-8-sig','replace'))\n"
+             "s=[n for n in c.sections() if n.lower().endswith(';'+sys.argv[2].lower())][0]\n"
+             "print(c[s].get('type'),'simpletext' in c[s])\n"),
+         index, text});
+    ASSERT_EQ(py.exitCode, 0) << py.err.constData();
+    EXPECT_EQ(py.out.trimmed(), QByteArray("rtf False"));
+    const qint64 t = zip.FindEntry(text + QStringLiteral(".text"));
+    ASSERT_GE(t, 0);
+    const QByteArray rtf = zip.ReadEntry(t, Password());
+    EXPECT_TRUE(rtf.startsWith("\xFF\xFE")) << rtf.left(8).toHex().constData();
+    EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t *>(rtf.constData() + 2),
+                                   (rtf.size() - 2) / 2)
+                    .startsWith(QStringLiteral("{\\rtf")));
+}
+
+// The order flow's archive: its header reads back as version 3 with the
+// checkout's status.
+TEST_F(OrderCreate, TheFlowsArchiveReadsAsVersion3) {
+    TfrmOrder flow(E(), nullptr);
+    const QByteArray comment = OrderArchiveComment(OrderDescription(E()) + "status=ok\r\n");
+    QString name;
+    ASSERT_TRUE(flow.BuildOrderArchive(comment, name));
+    EXPECT_EQ(name, Order());
+    EXPECT_EQ(GetZuoVersion(name), 3);
+    TZuOClassBase zuo(name);
+    QString status, original;
+    zuo.ReadValue(QStringLiteral("order"), QStringLiteral("status"), status);
+    zuo.ReadValue(QStringLiteral("order"), QStringLiteral("original_filename"), original);
+    EXPECT_EQ(status, QStringLiteral("ok"));
+    EXPECT_EQ(original, QStringLiteral("Summer 2010.vbk"));
+}
+
+// A picture deleted behind the editor's back: no archive, the element in
+// the order log, nothing left in the work folder.
+TEST_F(OrderCreate, AMissingPictureStopsTheBuildAndIsLogged) {
+    for (const QString &f : QDir(Path(QStringLiteral("user/tmp")))
+                                .entryList({picture + QStringLiteral(".*")}, QDir::Files))
+        ASSERT_TRUE(QFile::remove(Path(QStringLiteral("user/tmp/")) + f));
+    EXPECT_FALSE(CreateOrderArchive(E(), Order(), "LETTERS"));
+    EXPECT_EQ(answers.last.DlgType, mtError);
+    EXPECT_FALSE(QFileInfo::exists(Order()));
+    EXPECT_TRUE(WorkLeft().isEmpty()) << WorkLeft().join(u' ').toStdString();
+    const QString log =
+        QString::fromLocal8Bit(vtest::ReadFileBytes(Path(QStringLiteral("Documents/log.txt"))));
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Id: ") + picture + QStringLiteral(" | Page: ")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" | Object: Image | Error:  Image ")))
+        << log.toStdString();
+    EXPECT_FALSE(log.endsWith(u'\n'));
+}
+
+// A description too long for a ZIP comment fails whole, never cut.
+TEST_F(OrderCreate, ACommentBeyondTheZipLimitFails) {
+    EXPECT_FALSE(CreateOrderArchive(E(), Order(), QByteArray(65536, 'A')));
+    EXPECT_FALSE(QFileInfo::exists(Order()));
+    EXPECT_TRUE(WorkLeft().isEmpty());
+}
+
+// Single sections staged by hand: what the lab reads in place of library
+// references and placeholders, and files that are missing or outside the
+// program's folders.
+class OrderStaging : public etest::DemoBookTest {
+protected:
+    void SetUp() override {
+        DemoBookTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterVirtualPath(QStringLiteral("home"), Path(QStringLiteral("home")), vpCreate);
+        QDir().mkpath(Path(QStringLiteral("stage")));
+        QDir().mkpath(Path(QStringLiteral("outside")));
+        vtest::WriteFileBytes(Path(QStringLiteral("home/t1.text")),
+                              QByteArray("\xFF\xFEh\0i\0", 6));
+        vtest::WriteFileBytes(Path(QStringLiteral("outside/t2.text")),
+                              QByteArray("\xFF\xFEh\0i\0", 6));
+        vtest::WriteFileBytes(Path(QStringLiteral("home/c1.clp")), "<svg/>");
+        ini = TZuMemIniFile::FromText(
+            QStringLiteral("[0;bgd;b1]\r\ndata={_tcover}\\x;{_TBackground}\\y\r\nsourcetype=lib\r\n"
+                           "[2;bgd;b2]\r\ndata={home}\\b2\r\nsourcetype=extralib\r\n"
+                           "source={libroot}\\z.jpg\r\n"
+                           "[2;img;i1]\r\ndata={home}\\i1\r\nsource=C:\\p\\###MASK###a.jpg\r\n"
+                           "[2;txt;t1]\r\ndata={home}\\t1\r\ntype=rtf\r\n"
+                           "[2;txt;t2]\r\ndata=") +
+            Path(QStringLiteral("outside/t2")) +
+            QStringLiteral("\r\n[3;clp;c1]\r\ndata={home}\\c1\r\n"
+                           "[3;clp;c2]\r\ndata={home}\\c2\r\n"));
+        form = std::make_unique<TfrmOrderCreate>(E());
+        form->SetStaging(Path(QStringLiteral("stage")), ini.get());
+    }
+    QString Staged(const char *name) const {
+        return Path(QStringLiteral("stage/")) + QLatin1String(name);
+    }
+    // The message of the stager's exception, empty when it staged.
+    template <class F> static QString Failure(F &&stage) {
+        try {
+            stage();
+        } catch (const EOrderStaging &e) {
+            return e.Message();
+        }
+        return {};
+    }
+    std::unique_ptr<TZuMemIniFile> ini;
+    std::unique_ptr<TfrmOrderCreate> form;
+};
+
+TEST_F(OrderStaging, SectionsAreRewrittenForTheLab) {
+    form->PrepareBackgroundObject(QStringLiteral("0;bgd;b1"));
+    EXPECT_EQ(ini->ReadString(QStringLiteral("0;bgd;b1"), QStringLiteral("data")),
+              QStringLiteral("{cover}\\x;{background}\\y"));
+    form->PrepareBackgroundObject(QStringLiteral("2;bgd;b2"));
+    EXPECT_EQ(ini->ReadString(QStringLiteral("2;bgd;b2"), QStringLiteral("data")),
+              QStringLiteral("{libroot}\\z.jpg"));
+    EXPECT_EQ(ini->ReadString(QStringLiteral("2;bgd;b2"), QStringLiteral("type")),
+              QStringLiteral("image"));
+    EXPECT_FALSE(ini->ValueExists(QStringLiteral("2;bgd;b2"), QStringLiteral("source")));
+    form->PrepareImageObject(QStringLiteral("2;img;i1"));
+    EXPECT_TRUE(ini->ValueExists(QStringLiteral("2;img;i1"), QStringLiteral("data")));
+    EXPECT_TRUE(ini->ReadString(QStringLiteral("2;img;i1"), QStringLiteral("data")).isEmpty());
+    EXPECT_TRUE(ini->ReadString(QStringLiteral("2;img;i1"), QStringLiteral("source")).isEmpty());
+    form->PrepareTextObject(QStringLiteral("2;txt;t1"));
+    EXPECT_EQ(vtest::ReadFileBytes(Staged("t1.text")), QByteArray("\xFF\xFEh\0i\0", 6));
+    form->PrepareClipartObject(QStringLiteral("3;clp;c1"));
+    EXPECT_EQ(vtest::ReadFileBytes(Staged("c1.clp")), QByteArray("<svg/>"));
+}
+
+TEST_F(OrderStaging, MissingFilesAndFilesOutsideTheProgramFoldersFail) {
+    EXPECT_EQ(Failure([&] { form->PrepareTextObject(QStringLiteral("2;txt;t2")); }),
+              QStringLiteral("2;txt;t2; Text ") + Path(QStringLiteral("outside/t2.text")) +
+                  QStringLiteral(" does not exists"));
+    EXPECT_FALSE(QFileInfo::exists(Staged("t2.text")));
+    EXPECT_EQ(Failure([&] { form->PrepareClipartObject(QStringLiteral("3;clp;c2")); }),
+              QStringLiteral("3;clp;c2; Clipart ") + Path(QStringLiteral("home/c2.clp")) +
+                  QStringLiteral(" does not exists"));
+}
+
+} // namespace
