@@ -77,6 +77,21 @@ TEST_F(ProjectCommands, ReplacedExtensionAsksBeforeOverwriting) {
     EXPECT_TRUE(E().Modified);
 }
 
+// A save the editor refuses for a reason of its own shows that reason.
+TEST_F(ProjectCommands, ARefusedSaveShowsTheEditorsReason) {
+    Book();
+    // A folder of the split form's name that is not the book's.
+    vtest::WriteFileBytes(Projects(QStringLiteral("Trip Files/notes.txt")), "someone else's notes");
+    fileAnswers << Projects(QStringLiteral("Trip.vbk"));
+    dialogs_.answers = {mrOk};
+    EXPECT_EQ(M().SaveProject(2), spFailed);
+    ASSERT_EQ(dialogs_.shown.size(), 1);
+    EXPECT_EQ(dialogs_.shown[0], E().LastError);
+    EXPECT_EQ(E().LastError, ObjectsText(QStringLiteral("MsgForeignProjectFiles")));
+    EXPECT_FALSE(QFileInfo::exists(Projects(QStringLiteral("Trip.vbk"))));
+    EXPECT_TRUE(E().Modified);
+}
+
 TEST_F(ProjectCommands, ClosingAsksAboutAChangedBook) {
     Book();
     dialogs_.answers = {mrCancel};
@@ -150,7 +165,8 @@ TEST_F(ProjectCommands, OpenRefusesWhatItCannotOpen) {
     TZuNewData data;
     data.FileName = Path(QStringLiteral("cut.vbk"));
     EXPECT_FALSE(M().OpenProject(data, true));
-    EXPECT_EQ(dialogs_.shown, QStringList{M().Text(QStringLiteral("MsgOpenError"))});
+    // The editor's reason, not the general message.
+    EXPECT_EQ(dialogs_.shown, QStringList{ObjectsTextFmt(QStringLiteral("MsgProjectDamaged"), {QStringLiteral("cut.vbk")})});
     EXPECT_TRUE(E().NoProject);
     EXPECT_TRUE(E().Spreads.empty());
     EXPECT_FALSE(A("mnuFileSaveAs")->isEnabled());
@@ -201,7 +217,7 @@ TEST_F(ProjectCommands, BackupAndRestore) {
     fileAnswers << Path(QStringLiteral("backups/broken.vbk"));
     M().RestoreProject();
     EXPECT_TRUE(E().NoProject);
-    EXPECT_EQ(dialogs_.shown.value(1), M().Text(QStringLiteral("MsgOpenError")));
+    EXPECT_EQ(dialogs_.shown.value(1), ObjectsTextFmt(QStringLiteral("MsgProjectDamaged"), {QStringLiteral("broken.vbk")}));
 
     dialogs_.shown.clear();
     fileAnswers << Path(QStringLiteral("backups/copy.vbk"));
