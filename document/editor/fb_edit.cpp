@@ -18,6 +18,7 @@
 #include "document/model/clipboard_manager.h"
 #include "graphics/richtext/rtf_tools.h"
 #include "graphics/views/tool_layers.h"
+#include "platform/zip/zip_archive.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -218,6 +219,8 @@ TFBEdit::TFBEdit(TImage32 *View, TLayerCollection *LayerCollection)
 }
 
 TFBEdit::~TFBEdit() {
+    // The extraction writes into {home} no more.
+    LateFiles.reset();
     // Previews let go of the spreads and the style before they go.
     EmptyPreviews();
     UnbindViewKeyEvents();
@@ -774,7 +777,11 @@ void TFBEdit::RegisterLibraryFolders() {
     RegisterVirtualPath(QStringLiteral("_background"), base2 + QStringLiteral("/background"), 0);
     RegisterVirtualPath(QStringLiteral("_layout"), base2 + QStringLiteral("/layout"), 0);
 
-    RegisterVirtualPath(QStringLiteral("home"), ExpandPath(QStringLiteral("{_tmp}")), 0);
+    // The folder's name only: expanding the folder itself would wait for
+    // every file still coming out of the project's archive.
+    QString work = ExpandPath(QStringLiteral("{_tmp}/project.dat"));
+    work.chop(QStringLiteral("/project.dat").size());
+    RegisterVirtualPath(QStringLiteral("home"), work, 0);
 
     const QString base3 = ExpandPath(QStringLiteral("{home}/lib/")) + pf;
     RegisterVirtualPath(QStringLiteral("_tlib"), base3, 0);

@@ -39,6 +39,7 @@ class TFBScript;
 class TFBTransformationLayer;
 class TZuMemIniFile;
 class TZoomLayer;
+class ZipLateExtraction;
 struct TZuNewData;
 struct TSaveData;
 struct TZuAutoFillData;
@@ -328,8 +329,12 @@ public:
     // The split form's files: project.dat into {wtmp}, the side folder's
     // tree into {_tmp}. IndexFile: the index to read.
     bool LoadFromVersion2(const QString &File, QString &IndexFile);
-    // The single archive's tree into {_tmp}.
+    // The single archive's tree into {_tmp}: the large pictures after it
+    // returns (LateFiles), the rest before.
     bool LoadFromArchive(const QString &File, QString &IndexFile);
+    // Waits until every file of the opened archive is in {home}; false,
+    // with LastError, when one of them could not be extracted.
+    bool WaitForProjectFiles();
     // True when a "\{name\}" reference to a text parameter was replaced.
     bool ReplaceTextParams(QString &Text) const;
     // A project opened as a template: each text's references to text
@@ -581,6 +586,9 @@ public:
     qint64 ZipSize = 0, ZipDone = 0;
     // The cancel of the archive being loaded or saved (none outside).
     std::function<void(bool)> ZipCancel;
+    // The opened archive's pictures still being extracted into {home}
+    // (a reader waits for its file); stopped by Clear.
+    std::unique_ptr<ZipLateExtraction> LateFiles;
     TFBViewLayerImage LayerImage;
     // The strip below the page view; not owned, none in previews.
     IFBSpreadNavigator *Navigator = nullptr;

@@ -11,6 +11,7 @@
 #include "document/model/clipboard_manager.h"
 #include "document/model/double_page.h"
 #include "document/editor/spread_update.h"
+#include "platform/zip/zip_archive.h"
 
 #include <QFileInfo>
 
@@ -27,6 +28,9 @@ void TFBEdit::AddSpread(int Index, int Part) {
 }
 
 void TFBEdit::Clear() {
+    // What the opened archive has not yet brought into {home} stays out:
+    // the files of the records that go now are removed, not waited for.
+    LateFiles.reset();
     // Previews show the spreads that go now.
     EmptyPreviews();
     try {

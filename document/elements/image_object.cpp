@@ -83,7 +83,7 @@ const TFBImageProperties &TFBImageObject::DefaultProperties() const {
 
 QString TFBImageObject::HomeFile(const QString &Ext) const {
     const QString base = Ini ? Ini->FileBaseName() : QString();
-    const QString home = ElementHomeFolder();
+    const QString home = ElementHomeFolderFor(base + Ext);
     if (!IsValidObjectId(base) || home.isEmpty())
         return {};
     return home + u'/' + base + Ext;
@@ -197,7 +197,7 @@ void TFBImageObject::ClearImage(bool Reload) {
     FreeCachedPicture();
     if (Ini) {
         const QString base = Ini->FileBaseName();
-        const QString home = ElementHomeFolder();
+        const QString home = ElementHomeFolderFor(base);
         if (IsValidObjectId(base) && !home.isEmpty())
             DeleteElementFiles(home, base);
         Ini->WriteValue(objectkeys::Data, QString());

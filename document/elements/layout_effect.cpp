@@ -232,10 +232,11 @@ void TFBLayoutEffect::CopySource(const QString &FileName) {
 QString TFBLayoutEffect::BaseName() const {
     if (!Element || !Element->Ini || Element->Ini->Id.isEmpty())
         return {};
-    const QString home = ElementHomeFolder();
+    const QString base = Element->Ini->Id + QStringLiteral(".e") + QString::number(Slot);
+    const QString home = ElementHomeFolderFor(base);
     if (home.isEmpty())
         return {};
-    return home + u'/' + Element->Ini->Id + QStringLiteral(".e") + QString::number(Slot);
+    return home + u'/' + base;
 }
 
 QSizeF TFBLayoutEffect::ElementSize() const { return Element ? Element->EffectBoxSize() : QSizeF(); }

@@ -24,6 +24,9 @@
 #include "document/elements/rtf_render.h"
 #include "document/model/double_page.h"
 #include "document/model/product_names.h"
+#include "document/model/single_page.h"
+#include "platform/files/pending_files.h"
+#include "platform/zip/zip_archive.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +40,10 @@
 namespace {
 
 const QString kCommon = QStringLiteral("common");
+
+// Entries of this size or more (stored ones) may come out of an archive
+// after the project has opened.
+constexpr qint64 kLateExtractionSize = 128 * 1024;
 
 bool IsRealFolder(const QString &Path) {
     const QFileInfo info(Path);
@@ -265,7 +272,12 @@ bool TFBEdit::LoadFromArchive(const QString &File, QString &IndexFile) {
             ZipExtractOptions options;
             options.password = ProjectArchivePassword();
             options.keepFolders = true;
-            zip.Extract(home, options);
+            // The large pictures (stored, as the writer keeps JPEG files)
+            // come out while the project loads and its first spread shows;
+            // whatever reads one first waits for it.
+            LateFiles = zip.ExtractLater(home, options, [](const ZipEntry &e) {
+                return e.stored && e.size >= kLateExtractionSize;
+            });
         }
         IndexFile = QDir(home).filePath(QStringLiteral("project.dat"));
         if (!QFileInfo(IndexFile).isFile())
@@ -306,6 +318,15 @@ void TFBEdit::FillTemplateTexts() {
         }
         record->WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\") + record->FileBaseName());
     }
+}
+
+bool TFBEdit::WaitForProjectFiles() {
+    if (!LateFiles || LateFiles->Wait())
+        return true;
+    const QString why = LateFiles->Failure();
+    DebugLog(QStringLiteral("Project files: ") + why);
+    LastError = ObjectsTextFmt(QStringLiteral("MsgProjectFilesUnreadable"), {why});
+    return false;
 }
 
 bool TFBEdit::ReplaceTextParams(QString &Text) const {
@@ -386,6 +407,9 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
     SetCancel(false);
     LastError.clear();
     SetBusyState(bsLoading);
+    // The open project's files still to come out of its archive are not
+    // waited for: they go with it.
+    LateFiles.reset();
     const QString home = ExpandPath(QStringLiteral("{_tmp}"));
     // Every refusal says why, for the main window's message; a reason
     // found first (an obsolete format, the text engine) stays.
@@ -466,6 +490,14 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
                     if (OnProgress && !Cancel)
                         OnProgress(*this, RoundHalfEvenInt(static_cast<double>(i + 1) / (last + 1) * 50) + 50);
                 }
+                // The pictures of the spread shown first come out first.
+                if (LateFiles && !Spreads.empty())
+                    if (auto *front = dynamic_cast<TFBDoublePage *>(Spreads.front().get()))
+                        for (const TFBSinglePage *page : {front->Left.get(), front->Right.get()})
+                            if (page)
+                                for (const TFBObjectIni *record : page->RecordList())
+                                    if (const QString base = record->FileBaseName(); !base.isEmpty())
+                                        LateFiles->Pending().Want(base);
                 BuildImageList();
                 UpdateSpineBleed();
 
@@ -481,6 +513,9 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
                 result = !Cancel;
                 if (Cancel)
                     refuse(QStringLiteral("MsgLoadCancelled"));
+                // A damaged picture found by now refuses the open as before.
+                if (result && LateFiles && !LateFiles->Failure().isEmpty())
+                    result = WaitForProjectFiles();
             }
         } catch (const ETooManyRecords &e) {
             DebugLog(QStringLiteral("LoadProject: ") + QString::fromUtf8(e.what()));
@@ -511,12 +546,18 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
 
 bool TFBEdit::Save(const QString &File, const QString &SaveOpts, const QString &Comment) {
     DebugLog(QStringLiteral("Save: \t") + File + QStringLiteral(" | ") + SaveOpts);
+    // A refusal says why, for the main window's message.
+    LastError.clear();
     // While a temporary editor lives, {home} and {_tmp} name its folder:
     // this project would be packed from the wrong files.
     if (const TFBTempEdit *temp = TFBTempEdit::Current(); temp && temp != this) {
         DebugLog(QStringLiteral("Save: refused while a temporary editor lives"));
         return false;
     }
+    // An archive is never replaced by one that lacks what could not be
+    // read from it.
+    if (!WaitForProjectFiles())
+        return false;
     SetBusyState(bsSaving);
     LastSaveTick = TickCount();
     BeginUpdate();

@@ -1,6 +1,7 @@
 // Opening a demo photo book of 100 spreads with 300 photographs (camera
 // JPEG files of 12 MP with grain, 2-3 MB, each its own copy) from its single
-// archive, up to the first spread painted into the view; BM_UnzipSameArchive
+// archive, up to the first spread painted into the view (the other
+// photographs still coming out of the archive); BM_UnzipSameArchive
 // extracts the same archive with Info-ZIP's unzip, for comparison. "rss_MiB" is the resident memory after the open,
 // "peak_MiB" the process's peak so far (making the book included),
 // "archive_MiB" the archive's size. BM_OpenInOwnProcess opens the same
@@ -69,6 +70,26 @@ void BM_OpenToFirstPaintedSpread(benchmark::State &state) {
     state.counters["archive_MiB"] = double(QFileInfo(b.archive).size() >> 20);
 }
 BENCHMARK(BM_OpenToFirstPaintedSpread)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same, up to every photograph out of the archive (what a save or an
+// order waits for; the pictures after the first spread's come out while it
+// is painted).
+void BM_OpenUntilEveryFileIsOut(benchmark::State &state) {
+    Book &b = TheBook();
+    if (!b.error.isEmpty()) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    Bitmap32 target(1200, 800);
+    for (auto _ : state) {
+        if (!b.OpenAndPaint(b.archive, target) || !b.edit->WaitForProjectFiles()) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        benchmark::DoNotOptimize(target.ScanLine(0));
+    }
+}
+BENCHMARK(BM_OpenUntilEveryFileIsOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The open alone, in a process of its own that does nothing else: this
 // program started again with kOpenOnly naming the archive. It writes the

@@ -651,8 +651,8 @@ void FinishThumbnail(QImage &Thumbnail, const TFBDoublePage &Spread) {
 const QImage &TFBDoublePage::GetThumbnail(bool Refresh) {
     if (!Refresh && !Thumbnail.isNull())
         return Thumbnail;
-    const QString home = ElementHomeFolder();
     const int n = GetIndex();
+    const QString home = ElementHomeFolderFor(QString::number(n) + QStringLiteral(".bmp"));
     if (!Refresh && !home.isEmpty() && n >= 0) {
         const QString file = home + u'/' + QString::number(n) + QStringLiteral(".bmp");
         QImage stored;

@@ -2,6 +2,7 @@
 
 #include "core/util/files_ext.h"
 #include "document/elements/object_kinds.h"
+#include "platform/files/pending_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,19 @@ QString ElementHomeFolder() {
     return home.contains(u'{') ? QString() : home;
 }
 
+QString ElementHomeFolderFor(const QString &Name) {
+    if (Name.isEmpty() || Name.contains(u'/') || Name.contains(u'\\'))
+        return ElementHomeFolder();
+    // The path to Name waits for its files alone.
+    const QString file = ExpandStoredPath(QStringLiteral("{home}/") + Name);
+    return file.contains(u'{') ? QString() : file.left(file.size() - Name.size() - 1);
+}
+
 QStringList ElementFiles(const QString &Folder, const QString &Base) {
     if (Folder.isEmpty() || Base.isEmpty())
         return {};
     const QString prefix = Base + u'.';
+    AwaitPendingPath(Folder + u'/' + Base);
     QStringList out;
     const QFileInfoList entries =
         QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);

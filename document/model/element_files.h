@@ -7,7 +7,11 @@
 #include <QStringList>
 
 // The native path of {home}; empty while no project folder is registered.
+// While the project's files are still coming out of its archive, it waits
+// for all of them; ElementHomeFolderFor only for the file Name and those
+// whose names go on after it with a dot (a base's: "abc" -> "abc.jpg").
 QString ElementHomeFolder();
+QString ElementHomeFolderFor(const QString &Name);
 
 // Full paths of Base's files in Folder, in name order.
 QStringList ElementFiles(const QString &Folder, const QString &Base);

@@ -143,8 +143,8 @@ QString TFBObjectIni::FileBaseName() const {
 }
 
 QString TFBObjectIni::HomeFile(const QString &Ext) const {
-    const QString home = ElementHomeFolder();
     const QString base = FileBaseName();
+    const QString home = ElementHomeFolderFor(base + Ext);
     return home.isEmpty() || !IsValidObjectId(base) ? QString() : home + u'/' + base + Ext;
 }
 
@@ -268,7 +268,9 @@ void TFBObjectIni::DeleteFiles(quint8 Flags) {
                 r->Page->RemoveRecord(r);
         }
     }
-    const QString home = ElementHomeFolder();
+    // Only this element's files are waited for (ElementFiles waits for
+    // the shared drawing's).
+    const QString home = ElementHomeFolderFor(Id);
     if (ObjectType == otImage && Layer)
         Layer->FreeCachedPicture();
     if (ObjectType == otPageNumber) {

@@ -171,7 +171,7 @@ int TfrmMain::SaveProject(int Mode) {
             UserIniWriteValue(QStringLiteral("common"), QStringLiteral("lastproject"), file, true);
             ShowTip(5, QStringLiteral("tip_zuoreminder"), QStringLiteral("messages"), QStringLiteral("zuoreminder"));
         } else {
-            LngMessageDlg(Text(QStringLiteral("MsgSaveError")), mtError, MsgButtons({mbOK}), 0);
+            ShowEditorError(QStringLiteral("MsgSaveError"));
             result = spFailed;
         }
     }
@@ -286,7 +286,7 @@ void TfrmMain::BackupProject() {
         DebugLog(QStringLiteral("Backup: ") + QString::fromLocal8Bit(ex.what()));
     }
     if (!saved)
-        LngMessageDlg(Text(QStringLiteral("MsgSaveError")), mtError, MsgButtons({mbOK}), 0);
+        ShowEditorError(QStringLiteral("MsgSaveError"));
     UserIniWriteValue(QStringLiteral("common"), QStringLiteral("backup"), FolderWithSlash(file), true);
     UpdateCommands(63);
     UpdateStatus(25);

@@ -77,6 +77,21 @@ TEST_F(ProjectCommands, ReplacedExtensionAsksBeforeOverwriting) {
     EXPECT_TRUE(E().Modified);
 }
 
+// A save the editor refuses for a reason of its own shows that reason.
+TEST_F(ProjectCommands, ARefusedSaveShowsTheEditorsReason) {
+    Book();
+    // A folder of the split form's name that is not the book's.
+    vtest::WriteFileBytes(Projects(QStringLiteral("Trip Files/notes.txt")), "someone else's notes");
+    fileAnswers << Projects(QStringLiteral("Trip.vbk"));
+    dialogs_.answers = {mrOk};
+    EXPECT_EQ(M().SaveProject(2), spFailed);
+    ASSERT_EQ(dialogs_.shown.size(), 1);
+    EXPECT_EQ(dialogs_.shown[0], E().LastError);
+    EXPECT_EQ(E().LastError, ObjectsText(QStringLiteral("MsgForeignProjectFiles")));
+    EXPECT_FALSE(QFileInfo::exists(Projects(QStringLiteral("Trip.vbk"))));
+    EXPECT_TRUE(E().Modified);
+}
+
 TEST_F(ProjectCommands, ClosingAsksAboutAChangedBook) {
     Book();
     dialogs_.answers = {mrCancel};

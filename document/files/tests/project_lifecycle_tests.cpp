@@ -18,6 +18,7 @@
 #include "core/util/ini_engine.h"
 #include "core/util/secrets.h"
 #include "document/editor/tests/demo_book.h"
+#include "document/elements/object_kinds.h"
 #include "document/elements/rtf_render.h"
 #include "document/model/double_page.h"
 #include "platform/zip/zip_archive.h"
@@ -28,6 +29,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRandomGenerator>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -832,6 +835,145 @@ TEST_F(Lifecycle, OlderVersionsAreConvertedWhileTheyOpen) {
         EXPECT_TRUE(vtest::ReadFileBytes(Tmp() + QStringLiteral("/data/prices.dat")).startsWith("CRYP"));
     }
     RegisterVirtualPath(QStringLiteral("effect"), QString(), 0);
+}
+
+// A book whose archive holds large pictures besides its index: they come
+// out of it while the book opens, and whatever reads one gets it whole.
+class LatePictures : public Lifecycle {
+protected:
+    static constexpr int kPictures = 12;
+    std::map<QString, QByteArray> staged;
+    QString archive;
+
+    void SetUp() override {
+        Lifecycle::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(NewBook(8));
+        const QString stage = Path(QStringLiteral("stage"));
+        StageProject(stage);
+        QRandomGenerator noise(11);
+        for (int i = 0; i < kPictures; ++i) {
+            QByteArray bytes(300000 + i, Qt::Uninitialized);
+            for (char &c : bytes)
+                c = char(noise.generate());
+            vtest::WriteFileBytes(stage + QStringLiteral("/photo%1.jpg").arg(i), bytes);
+        }
+        staged = FilesOf(stage);
+        staged.erase(QStringLiteral("project.dat"));
+        archive = Path(QStringLiteral("Late.vbk"));
+        Pack(stage, archive, CommentText(5, QStringLiteral("late")));
+    }
+    // Every file in {home} is one of the book's, whole.
+    void ExpectOnlyWholeFiles() {
+        for (const auto &[name, bytes] : FilesOf(Tmp())) {
+            ASSERT_TRUE(staged.count(name)) << name.toStdString();
+            EXPECT_EQ(bytes, staged[name]) << name.toStdString();
+        }
+    }
+};
+
+TEST_F(LatePictures, AReaderOfALatePictureGetsItWholeAndSavingWaitsForAll) {
+    ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+    // The last picture, by the path a record names it with.
+    const QString last = ExpandStoredPath(QStringLiteral("{home}\\photo%1.jpg").arg(kPictures - 1));
+    EXPECT_EQ(vtest::ReadFileBytes(last), staged[QStringLiteral("photo%1.jpg").arg(kPictures - 1)]);
+    // The folder, as the save lists it: every file is there.
+    ExpandPath(QStringLiteral("{home}"));
+    EXPECT_EQ(FilesOf(Tmp()), staged);
+    EXPECT_TRUE(E().WaitForProjectFiles());
+    const QString copy = Path(QStringLiteral("Copy.vbk"));
+    ASSERT_TRUE(E().Save(copy, QStringLiteral("ver2a"), QStringLiteral("late"))) << E().LastError.toStdString();
+    ZipArchive zip(copy, ZipArchive::OpenMode::Read);
+    EXPECT_GE(zip.FindEntry(QStringLiteral("photo0.jpg")), 0);
+    EXPECT_NO_THROW(zip.Test(ProjectArchivePassword()));
+}
+
+// The archive with one byte of photo9.jpg's data changed (its CRC fails).
+QByteArray Damaged(const QString &archive) {
+    QByteArray bytes = vtest::ReadFileBytes(archive);
+    const qsizetype local = bytes.indexOf("photo9.jpg") - 30;
+    if (local <= 0)
+        return {};
+    const qsizetype data = local + 30 + qFromLittleEndian<quint16>(bytes.constData() + local + 26) +
+                           qFromLittleEndian<quint16>(bytes.constData() + local + 28);
+    bytes[data + 200000] = char(bytes[data + 200000] ^ 0x04);
+    return bytes;
+}
+
+TEST_F(LatePictures, ADamagedLatePictureIsReportedAndTheArchiveIsNotSavedOver) {
+    const QByteArray bytes = Damaged(archive);
+    ASSERT_FALSE(bytes.isEmpty());
+    vtest::WriteFileBytes(archive, bytes);
+
+    // Found while the book opens, the open is refused; found later, the
+    // save is, with the reason, and the archive stays as it was.
+    const auto unreadable = [&] {
+        return E().LastError.startsWith(ObjectsText(QStringLiteral("MsgProjectFilesUnreadable")).section(u'%', 0, 0));
+    };
+    if (!Load(archive)) {
+        EXPECT_TRUE(unreadable()) << E().LastError.toStdString();
+        EXPECT_TRUE(E().NoProject);
+        EXPECT_TRUE(FilesOf(Tmp()).empty());
+    } else {
+        EXPECT_FALSE(E().WaitForProjectFiles());
+        EXPECT_TRUE(E().LateFiles->Failure().contains(QLatin1String("CRC")));
+        EXPECT_FALSE(E().Save(archive, QStringLiteral("ver2a"), QStringLiteral("late")));
+        EXPECT_TRUE(unreadable()) << E().LastError.toStdString();
+        EXPECT_EQ(vtest::ReadFileBytes(archive), bytes);
+        EXPECT_FALSE(QFileInfo::exists(Tmp() + QStringLiteral("/photo9.jpg")));
+        ExpectOnlyWholeFiles();
+    }
+}
+
+// The same failure after the open, whatever the timing: nothing is saved,
+// under the book's name or another, and the message says why.
+TEST_F(LatePictures, ALateFailureAfterTheOpenRefusesEverySave) {
+    const QString damaged = Path(QStringLiteral("Damaged.vbk"));
+    vtest::WriteFileBytes(damaged, Damaged(archive));
+    ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+    ASSERT_TRUE(E().WaitForProjectFiles());
+    const QByteArray before = vtest::ReadFileBytes(archive);
+    {
+        ZipArchive zip(damaged, ZipArchive::OpenMode::Read);
+        ZipExtractOptions options;
+        options.password = ProjectArchivePassword();
+        options.keepFolders = true;
+        E().LateFiles = zip.ExtractLater(Tmp(), options, [](const ZipEntry &e) { return e.name.endsWith(".jpg"); });
+    }
+    // The index came out again; the open had removed it.
+    QFile::remove(Tmp() + QStringLiteral("/project.dat"));
+    ASSERT_TRUE(E().LateFiles);
+    const QString copy = Path(QStringLiteral("Copy.vbk"));
+    for (const QString &target : {archive, copy}) {
+        EXPECT_FALSE(E().Save(target, QStringLiteral("ver2a"), QStringLiteral("late")));
+        EXPECT_EQ(E().LastError, ObjectsTextFmt(QStringLiteral("MsgProjectFilesUnreadable"), {E().LateFiles->Failure()}));
+        EXPECT_TRUE(E().LateFiles->Failure().contains(QLatin1String("CRC"))) << E().LateFiles->Failure().toStdString();
+    }
+    EXPECT_EQ(vtest::ReadFileBytes(archive), before);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    // What was in place stays: no picture of the book is lost.
+    ExpectOnlyWholeFiles();
+    EXPECT_EQ(FilesOf(Tmp()), staged);
+}
+
+TEST_F(LatePictures, ClosingWhileThePicturesComeOutLeavesOnlyWholeFiles) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+        if (round == 1)
+            ExpandStoredPath(QStringLiteral("{home}\\photo5"));
+        // Opening a book closes the open one first.
+        if (round == 2) {
+            ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+        }
+        E().Clear();
+        // Nothing is left behind, neither a whole file nor a part of one.
+        EXPECT_TRUE(FilesOf(Tmp()).empty());
+    }
+    ASSERT_TRUE(Load(archive));
+    ExpandPath(QStringLiteral("{home}"));
+    EXPECT_EQ(FilesOf(Tmp()), staged);
 }
 
 } // namespace
