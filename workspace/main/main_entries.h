@@ -13,6 +13,8 @@ class QWidget;
 class TFBEdit;
 class TFBImageObject;
 class TFBLayoutObject;
+class TTemplateBox;
+struct TZuTemplate;
 struct TZuAutoFillData;
 struct TZuNewData;
 
@@ -47,6 +49,15 @@ struct TMainEntries {
     std::function<bool(int Mode)> CheckForUpdate;
     std::function<void()> ShowAbout;
     std::function<void(TFBImageObject &Image)> ShowImageInfo;
+
+    // --- The library panel's template commands, on the open project ----------
+    // The template manager (GroupIndex 0 cover, 1 background, 2 layout).
+    std::function<bool(int GroupIndex)> ShowTemplateManager;
+    // Where a template goes; true with the auto-fill request in Data.
+    std::function<bool(const QString &Caption, const TZuTemplate &Template, TZuAutoFillData &Data)>
+        AskTemplateInsert;
+    // The current spread saved as a template of Group into Box's categories.
+    std::function<bool(int Group, TTemplateBox &Box)> ShowTemplateSave;
 };
 
 // The run's slots; tests and the program's driver build may replace some.
