@@ -219,8 +219,8 @@ TEST_F(Startup, ProjectNamedOnTheCommandLineOpensAtTheFirstIdleMoment) {
     ASSERT_EQ(r.exitCode, 0) << Show(r);
     EXPECT_EQ(r.lines.mid(2),
               (QStringList{QStringLiteral("idle\topen\t") + Path("Trip.VBK") + QStringLiteral("\t0"),
-                           QStringLiteral("dialog\tError\tThis photo book could not be opened. The file may be "
-                                          "damaged or incomplete.\tltr"),
+                           QStringLiteral("dialog\tError\t\u201CTrip.VBK\u201D is not a project file and cannot be "
+                                          "opened.\tltr"),
                            QStringLiteral("opened\t") + Path("Trip.VBK") + QStringLiteral("\t0")}))
         << Show(r);
     r = Run({Path("notes.txt")});

@@ -150,7 +150,9 @@ TEST_F(ProjectCommands, OpenRefusesWhatItCannotOpen) {
     TZuNewData data;
     data.FileName = Path(QStringLiteral("cut.vbk"));
     EXPECT_FALSE(M().OpenProject(data, true));
-    EXPECT_EQ(dialogs_.shown, QStringList{M().Text(QStringLiteral("MsgOpenError"))});
+    // The editor's reason, naming the file, stands in for the general message.
+    EXPECT_EQ(dialogs_.shown,
+              QStringList{ObjectsTextFmt(QStringLiteral("MsgProjectDamaged"), {QStringLiteral("cut.vbk")})});
     EXPECT_TRUE(E().NoProject);
     EXPECT_TRUE(E().Spreads.empty());
     EXPECT_FALSE(A("mnuFileSaveAs")->isEnabled());
@@ -201,7 +203,8 @@ TEST_F(ProjectCommands, BackupAndRestore) {
     fileAnswers << Path(QStringLiteral("backups/broken.vbk"));
     M().RestoreProject();
     EXPECT_TRUE(E().NoProject);
-    EXPECT_EQ(dialogs_.shown.value(1), M().Text(QStringLiteral("MsgOpenError")));
+    EXPECT_EQ(dialogs_.shown.value(1),
+              ObjectsTextFmt(QStringLiteral("MsgProjectDamaged"), {QStringLiteral("broken.vbk")}));
 
     dialogs_.shown.clear();
     fileAnswers << Path(QStringLiteral("backups/copy.vbk"));
