@@ -264,6 +264,46 @@ TEST_F(TemplateManager, ResetDeletesOnlyTheGroupsOwnFiles) {
     EXPECT_TRUE(m->TaskBand()->topLevelItem(2)->isExpanded());
 }
 
+TEST_F(TemplateManager, OnlyOwnTemplatesAreDeletedWithTheirFiles) {
+    const QString folder = ExpandPath(QStringLiteral("{_layout}"));
+    QDir().mkpath(folder);
+    const QString base = folder + QStringLiteral("/lt_own");
+    {
+        QFile data(base + QStringLiteral(".data"));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        data.write("[common]\ntemplate=layout\ncategory=one\nsingle=1\n");
+    }
+    QImage thumb(45, 64, QImage::Format_RGB32);
+    thumb.fill(Qt::darkCyan);
+    ASSERT_TRUE(thumb.save(base + QStringLiteral(".thumb"), "JPEG"));
+    ASSERT_TRUE(QFile::copy(base + QStringLiteral(".thumb"), base + QStringLiteral(".image")));
+    auto m = Open(2);
+    Focus(*m, QStringLiteral("01one"));
+    TTemplateBox *box = m->TemplateBox();
+    TTemplateThumb *own = nullptr, *builtIn = nullptr;
+    for (int i = 0; i < box->CellCount(); ++i)
+        (box->Cells(i)->IsBuiltIn() ? builtIn : own) = box->Cells(i);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(builtIn, nullptr);
+    builtIn->Select(Qt::NoModifier);
+    m->UpdateButtons();
+    EXPECT_FALSE(FindPopupItemByTag(m->PopupMenu(), 515)->isEnabled());
+    m->DeleteOwnTemplate();
+    EXPECT_TRUE(dialogs_.shown.isEmpty());
+    own->Select(Qt::NoModifier);
+    m->UpdateButtons();
+    EXPECT_TRUE(FindPopupItemByTag(m->PopupMenu(), 515)->isEnabled());
+    dialogs_.answers = {mrNo};
+    m->DeleteOwnTemplate();
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".data")));
+    const int cells = box->CellCount();
+    dialogs_.answers = {mrYes};
+    m->DeleteOwnTemplate();
+    for (const char *ext : {".data", ".thumb", ".image"})
+        EXPECT_FALSE(QFileInfo::exists(base + QLatin1String(ext))) << ext;
+    EXPECT_EQ(box->CellCount(), cells - 1);
+}
+
 TEST_F(TemplateManager, PopupShowsTheGroupOfItsControl) {
     auto m = Open(2);
     TZuPopupMenu *menu = m->PopupMenu();
