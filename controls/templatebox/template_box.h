@@ -229,6 +229,8 @@ public:
     // The new cell, or null when the record's picture is not there.
     TTemplateThumb *AddThumb(const QString &categoryKey, TZuTemplate *record);
     void FillCategoryList(QComboBox *strings, bool clear);
+    // The same captions into a plain list.
+    void FillCategoryList(QStringList &strings, bool clear) const;
     // Visible categories in order, "$" first: the caption and the item.
     std::vector<std::pair<QString, TTemplateCategoryItem *>> CategoryList() const;
     QString CurrentCategoryCaption() const;

@@ -386,6 +386,13 @@ void TTemplateBox::FillCategoryList(QComboBox *strings, bool clear) {
     strings->setUpdatesEnabled(true);
 }
 
+void TTemplateBox::FillCategoryList(QStringList &strings, bool clear) const {
+    if (clear)
+        strings.clear();
+    for (const auto &[caption, item] : CategoryList())
+        strings << caption;
+}
+
 std::vector<std::pair<QString, TTemplateCategoryItem *>> TTemplateBox::CategoryList() const {
     std::vector<std::pair<QString, TTemplateCategoryItem *>> list;
     for (int i = 0; i < categories_->Count(); ++i) {

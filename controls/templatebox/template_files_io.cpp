@@ -53,12 +53,17 @@
 //                          folders with placeholders and "\" separators;
 //                          enabled "0" loads the templates hidden
 //
-// Custom-template descriptor (written by the template manager; INI, UTF-8
-// captions):
+// Custom-template descriptor (INI, UTF-8; written whole by
+// WriteCustomisation, read by ReadCustomisation):
 //
+//   [common]
+//   version=1
+//   type=customtemplates
 //   [categories]
 //   count=N
-//   0=<key>;<visible 1|0>;<fixed 1|0>;<caption>
+//   0=<key>;<visible 1|0>;<fixed 1|0>;<caption>   in the list's order; the
+//                          whole key (a one-letter key of older files reads
+//                          the same way); the caption is the rest of the line
 //   [templates]
 //   <template name>=<category key>;<enabled 1|0>
 //
@@ -143,6 +148,40 @@ std::optional<TCustomisation> ReadCustomisation(const QString &fileName) {
             c.Templates.emplace_back(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
     }
     return c;
+}
+
+void WriteCustomisation(const QString &fileName, const TCustomisation &custom, const QSet<QString> &loaded) {
+    // Lines of templates this run did not load stay as they were.
+    std::vector<std::pair<QString, QString>> kept;
+    if (QFileInfo(fileName).isFile()) {
+        try {
+            if (std::optional<TCustomisation> old = ReadCustomisation(fileName)) {
+                QSet<QString> written;
+                for (const auto &[name, value] : custom.Templates)
+                    written.insert(name);
+                for (const auto &[name, value] : old->Templates)
+                    if (!loaded.contains(name) && !written.contains(name))
+                        kept.emplace_back(name, value);
+            }
+        } catch (const EZuError &e) {
+            DebugLog(QStringLiteral("TemplateBox: ") + e.Message());
+        }
+    }
+    TZuMemIniFile ini;
+    ini.Rename(fileName, false);
+    ini.SetEncoding(TIniEncoding::Utf8);
+    ini.WriteString(QStringLiteral("common"), QStringLiteral("version"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("common"), QStringLiteral("type"), QStringLiteral("customtemplates"));
+    const QString categories = QStringLiteral("categories");
+    ini.WriteInteger(categories, QStringLiteral("count"), int(custom.CategoryLines.size()));
+    for (int i = 0; i < custom.CategoryLines.size(); ++i)
+        ini.WriteString(categories, QString::number(i), custom.CategoryLines[i]);
+    const QString templates = QStringLiteral("templates");
+    for (const auto &[name, value] : custom.Templates)
+        ini.WriteString(templates, name, value);
+    for (const auto &[name, value] : kept)
+        ini.WriteString(templates, name, value);
+    ini.UpdateFile();
 }
 
 std::vector<TLibraryEntry> ReadLibraryEntries(const QString &fileName) {

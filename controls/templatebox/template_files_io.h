@@ -10,6 +10,7 @@
 #include "controls/templatebox/template_categories.h"
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,11 @@ struct TCustomisation {
 
 // Nullopt when the file does not exist. Raises EFOpenError when it cannot be read.
 std::optional<TCustomisation> ReadCustomisation(const QString &fileName);
+// Writes the descriptor whole and atomically (the folder must exist).
+// [templates] lines of the old file whose names are neither written now nor
+// in Loaded (the templates this run knows) are kept. Raises EFCreateError
+// when the file cannot be written.
+void WriteCustomisation(const QString &fileName, const TCustomisation &custom, const QSet<QString> &loaded);
 
 // The entries of a library file: name and the stream position after each
 // entry header. Empty when the file is not a library.

@@ -21,6 +21,7 @@
 // buffer, filled with the window colour; frames lie one pixel around it.
 
 #include "document/editor/fb_edit.h"
+#include "document/editor/workspace_paint.h"
 
 #include "core/diagnostics/debug_log.h"
 #include "core/environment/resources.h"
@@ -35,15 +36,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-constexpr TColor kClWindow = static_cast<TColor>(0xFF000005);
-constexpr TColor32 kBlack = 0xFF000000;
-constexpr TColor32 kWhite = 0xFFFFFFFF;
-constexpr TColor32 kShadowGrey = 0xFF7F7F7F;
-constexpr qintptr kPreviewView = 1;
-
-TColor32 WindowColor() { return WinColorToRgb(kClWindow); }
+namespace WorkspacePaint {
 
 // The 8-row hatch pattern over Area.
 void Hatch(Bitmap32 &Buffer, const QRect &Area) {
@@ -87,7 +80,7 @@ void Outline(Bitmap32 &Buffer, const QRect &Rect, TColor32 Color) {
 }
 
 // The black frame one pixel around the spread.
-void Frame(Bitmap32 &Buffer, const QRect &Spread) { Outline(Buffer, Spread.adjusted(-1, -1, 1, 1), kBlack); }
+void Frame(Bitmap32 &Buffer, const QRect &Spread) { Outline(Buffer, Spread.adjusted(-1, -1, 1, 1), TColor32(0xFF000000)); }
 
 // A shadow Size pixels wide right of and below the frame, Size pixels down
 // and right.
@@ -96,6 +89,20 @@ void DropShadow(Bitmap32 &Buffer, const QRect &Spread, int Size, TColor32 Color)
     Buffer.FillRect(QRect(QPoint(f.right() + 1, f.top() + Size), QPoint(f.right() + Size, f.bottom() + Size)), Color);
     Buffer.FillRect(QRect(QPoint(f.left() + Size, f.bottom() + 1), QPoint(f.right(), f.bottom() + Size)), Color);
 }
+
+} // namespace WorkspacePaint
+
+using namespace WorkspacePaint;
+
+namespace {
+
+constexpr TColor kClWindow = static_cast<TColor>(0xFF000005);
+constexpr TColor32 kBlack = 0xFF000000;
+constexpr TColor32 kWhite = 0xFFFFFFFF;
+constexpr TColor32 kShadowGrey = 0xFF7F7F7F;
+constexpr qintptr kPreviewView = 1;
+
+TColor32 WindowColor() { return WinColorToRgb(kClWindow); }
 
 // Two lines of two pixels, right of and below the frame, lightening outward.
 void ShadedLines(Bitmap32 &Buffer, const QRect &Spread) {

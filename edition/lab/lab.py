@@ -37,6 +37,7 @@ REST, STOR, APPE, RETR) and per notification; passwords never appear.
 
 import argparse
 import hashlib
+import html
 import io
 import os
 import re
@@ -167,6 +168,8 @@ class LabHttpHandler(BaseHTTPRequestHandler):
             # The program's check that the lab can be reached before an order.
             log("PING")
             self.answer("ok")
+        elif url.path == "/libdownload":
+            self.libdownload(query.get("library", ""), query.get("language", ""))
         else:
             self.answer("not found", 404)
 
@@ -184,6 +187,14 @@ class LabHttpHandler(BaseHTTPRequestHandler):
             self.answer(args.notify_answer if arrived else "error")
         except (BrokenPipeError, ConnectionResetError):
             log("NOTIFY %s given up by the client" % name)
+
+    def libdownload(self, library, language):
+        # The page the template manager opens: the lab's template packages
+        # of one group. The demo lab offers none yet.
+        log("LIBDOWNLOAD %s %s" % (library, language))
+        group = html.escape(library or "templates")
+        self.answer("<html><body><h1>Lumen lab: %s</h1><p>No packages to download yet.</p></body></html>" % group,
+                    kind="text/html")
 
     def update(self, kind):
         log("UPDATE %s" % kind)

@@ -7,7 +7,11 @@
 #include "orders/flow/order_flow.h"
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
+#include "workspace/main/frm_main.h"
 #include "workspace/splash/splash.h"
+#include "workspace/templates/frm_template_insert.h"
+#include "workspace/templates/frm_template_manager.h"
+#include "workspace/templates/frm_template_save.h"
 
 #include <QSet>
 
@@ -32,6 +36,20 @@ TMainEntries MakeEntries() {
     };
     e.EditSpineText = [](TFBEdit &Edit, TFBSpineObject *Spine, QWidget *Parent) {
         return ::EditSpineText(Edit, Spine, Parent);
+    };
+    // The template dialogs work on the main window's open project.
+    const auto editor = []() -> TFBEdit * { return TfrmMain::Instance() ? TfrmMain::Instance()->Editor() : nullptr; };
+    e.ShowTemplateManager = [editor](int GroupIndex) {
+        TFBEdit *edit = editor();
+        return edit && ::ShowTemplateManager(*edit, GroupIndex);
+    };
+    e.AskTemplateInsert = [editor](const QString &Caption, const TZuTemplate &Template, TZuAutoFillData &Data) {
+        TFBEdit *edit = editor();
+        return edit && ::AskTemplateInsert(*edit, Caption, Template, Data);
+    };
+    e.ShowTemplateSave = [editor](int Group, TTemplateBox &Box) {
+        TFBEdit *edit = editor();
+        return edit && ::ShowTemplateSave(*edit, Group, Box);
     };
     // Still to come: the start and quick assistants; the settings dialog,
     // the project check, the preview and the placing of dropped pictures;

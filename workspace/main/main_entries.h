@@ -15,7 +15,9 @@ class TFBImageObject;
 class TFBLayoutObject;
 class TFBSpineObject;
 class TFBTextObject;
+class TTemplateBox;
 struct TZuAutoFillData;
+struct TZuTemplate;
 struct TZuNewData;
 
 struct TMainEntries {
@@ -59,6 +61,15 @@ struct TMainEntries {
     // the editor has already handed the text to the element.
     std::function<bool(TFBEdit &Edit, TFBTextObject *Text, QWidget *Parent)> EditTextObject;
     std::function<bool(TFBEdit &Edit, TFBSpineObject *Spine, QWidget *Parent)> EditSpineText;
+
+    // --- The library panel's template commands, on the open project ----------
+    // The template manager (GroupIndex 0 cover, 1 background, 2 layout).
+    std::function<bool(int GroupIndex)> ShowTemplateManager;
+    // Where a template goes; true with the auto-fill request in Data.
+    std::function<bool(const QString &Caption, const TZuTemplate &Template, TZuAutoFillData &Data)>
+        AskTemplateInsert;
+    // The current spread saved as a template of Group into Box's categories.
+    std::function<bool(int Group, TTemplateBox &Box)> ShowTemplateSave;
 };
 
 // The run's slots; tests and the program's driver build may replace some.
