@@ -22,22 +22,7 @@ namespace {
 const QByteArray kPassword("mv406\xe4"
                            "1,.hux5ta8612j\xf6\xfc");
 
-// Runs a tool whose arguments hold raw bytes (a Windows-1252 password cannot
-// travel through QProcess, which encodes arguments as UTF-8).
-vtest::ToolResult RunWithBytes(const QList<QByteArray> &argv, const QByteArray &input = {},
-                               const QString &dir = {}) {
-    QStringList hex;
-    for (const QByteArray &a : argv)
-        hex << QString::fromLatin1(a.toHex());
-    const QString script = QStringLiteral(
-        "import subprocess, sys\n"
-        "args = [bytes.fromhex(a) for a in sys.argv[1:]]\n"
-        "r = subprocess.run(args, input=sys.stdin.buffer.read(), capture_output=True)\n"
-        "sys.stdout.buffer.write(r.stdout + r.stderr)\n"
-        "sys.exit(r.returncode)\n");
-    return vtest::RunTool("python3", QStringList{"-c", script} + hex, input, 120000, dir);
-}
-
+using vtest::RunToolWithBytes;
 
 // Raw ZIP records, for archives no honest writer makes.
 using vtest::LittleEndian16;
@@ -157,12 +142,12 @@ TEST_F(ZipArchiveTest, OutsideToolsReadWhatWeWrite) {
     const QString file = MakeArchive(kPassword);
     const QByteArray name = QFile::encodeName(file);
 
-    const vtest::ToolResult test = RunWithBytes({"unzip", "-t", "-P", kPassword, name});
+    const vtest::ToolResult test = RunToolWithBytes({"unzip", "-t", "-P", kPassword, name});
     EXPECT_EQ(test.exitCode, 0) << test.out.constData();
     EXPECT_TRUE(test.out.contains("No errors detected")) << test.out.constData();
 
     const vtest::ToolResult wrong =
-        RunWithBytes({"unzip", "-t", "-P", QString::fromLatin1(kPassword).toUtf8(), name});
+        RunToolWithBytes({"unzip", "-t", "-P", QString::fromLatin1(kPassword).toUtf8(), name});
     EXPECT_NE(wrong.exitCode, 0);
 
     const vtest::ToolResult comment = vtest::RunTool("unzip", {"-z", file});
@@ -183,7 +168,7 @@ TEST_F(ZipArchiveTest, ReadsArchivesOfDebianZipWithTheWindows1252Password) {
     VTEST_REQUIRE_TOOL("python3");
     vtest::WriteFileBytes(Path("src/project.dat"), "[common]\r\nversion=5\r\n");
     vtest::WriteFileBytes(Path("src/sub/photo.jpg"), QByteArray(3000, '\x42'));
-    const vtest::ToolResult made = RunWithBytes(
+    const vtest::ToolResult made = RunToolWithBytes(
         {"zip", "-q", "-r", "-P", kPassword, "-z", QFile::encodeName(Path("theirs.zip")), "."},
         "comment line\n", Path("src"));
     ASSERT_EQ(made.exitCode, 0) << made.out.constData();
@@ -583,11 +568,11 @@ TEST_F(ZipArchiveTest, OurEncryptedEntriesReadBackHereAndInOutsideTools) {
     // writes itself) and after libzip added to it.
     const QByteArray name = QFile::encodeName(file);
     const auto toolsAccept = [&] {
-        const vtest::ToolResult test = RunWithBytes({"unzip", "-t", "-P", kPassword, name});
+        const vtest::ToolResult test = RunToolWithBytes({"unzip", "-t", "-P", kPassword, name});
         EXPECT_EQ(test.exitCode, 0) << test.out.constData();
         EXPECT_TRUE(test.out.contains("No errors detected")) << test.out.constData();
         if (vtest::HaveTool("7z")) {
-            const vtest::ToolResult seven = RunWithBytes({"7z", "t", "-p" + kPassword, name});
+            const vtest::ToolResult seven = RunToolWithBytes({"7z", "t", "-p" + kPassword, name});
             EXPECT_EQ(seven.exitCode, 0) << seven.out.constData();
             EXPECT_TRUE(seven.out.contains("Everything is Ok")) << seven.out.constData();
         }
@@ -656,7 +641,7 @@ TEST_F(ZipArchiveTest, ReadsLargerEntriesOfDebianZip) {
     const QByteArray photo = Noise((1 << 20) + 5), text = Compressible(300000);
     vtest::WriteFileBytes(Path("src/photo.jpg"), photo);
     vtest::WriteFileBytes(Path("src/text.txt"), text);
-    const vtest::ToolResult made = RunWithBytes(
+    const vtest::ToolResult made = RunToolWithBytes(
         {"zip", "-q", "-n", ".jpg", "-P", kPassword, QFile::encodeName(Path("theirs.zip")), "photo.jpg", "text.txt"},
         {}, Path("src"));
     ASSERT_EQ(made.exitCode, 0) << made.out.constData();
