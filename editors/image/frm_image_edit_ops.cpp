@@ -369,7 +369,7 @@ void TfrmImageEdit::OptimizeClick(QObject *Sender, bool BeforeSpin) {
         return;
     const bool despeckle = Sender == u.seditDespeckleSize;
     if (action_ == maNone) {
-        ShowHelpPage(despeckle ? QStringLiteral("ie_despeckle") : QStringLiteral("ie_noise"));
+        ShowHelpPage(despeckle ? QStringLiteral("ie_dust") : QStringLiteral("ie_noise"));
         SetAction(despeckle ? maDespeckle : maNoise, [this](bool Apply) { EndNoiseAction(Apply); });
         actionCopy_.Assign(View().Bitmap());
         if (toolLayer_)

@@ -1,5 +1,6 @@
 #include "editors/imageinfo/frm_image_info.h"
 
+#include "controls/dialogs/key_preview.h"
 #include "controls/views/img_view32.h"
 #include "core/environment/help.h"
 #include "core/i18n/language_source.h"
@@ -96,9 +97,7 @@ TfrmImageInfo::TfrmImageInfo(QWidget *parent) : QDialog(parent), ui_(std::make_u
         ui_->labInfo2->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
     // The captions come as lines of the language file.
     ui_->labInfo1->setText(ui_->labInfo1->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    // Key preview: the form sees the keys of its controls first.
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(this);
+    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); });
     FormCreate();
 }
 
@@ -233,17 +232,6 @@ bool TfrmImageInfo::FormKeyDown(int Key) {
         return true;
     }
     return false;
-}
-
-bool TfrmImageInfo::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent *>(event)->key()))
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmImageInfo::keyPressEvent(QKeyEvent *event) {
-    if (!FormKeyDown(event->key()))
-        QDialog::keyPressEvent(event);
 }
 
 void TfrmImageInfo::btHelpClick() { ShowHelp(QStringLiteral("imageinfo")); }

@@ -1,5 +1,6 @@
 #include "workspace/templates/frm_template_insert.h"
 
+#include "controls/dialogs/key_preview.h"
 #include "controls/misc/zu_paint_panel.h"
 #include "core/environment/help.h"
 #include "core/environment/settings.h"
@@ -61,9 +62,7 @@ TfrmTemplateInsert::TfrmTemplateInsert(TFBEdit &Edit, QWidget *parent)
     lng_->setObjectName(QStringLiteral("LNGSource"));
     lng_->SetReadLanguageFromIni(true);
     lng_->Loaded();
-    // Key preview: the form sees the keys of its controls first.
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(this);
+    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); });
     FormCreate();
 }
 
@@ -206,17 +205,6 @@ bool TfrmTemplateInsert::FormKeyDown(int Key) {
         return true;
     }
     return false;
-}
-
-bool TfrmTemplateInsert::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent *>(event)->key()))
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmTemplateInsert::keyPressEvent(QKeyEvent *event) {
-    if (!FormKeyDown(event->key()))
-        QDialog::keyPressEvent(event);
 }
 
 bool AskTemplateInsert(TFBEdit &Edit, const QString &Caption, const TZuTemplate &Template,

@@ -51,10 +51,6 @@ public slots:
     void btHelpClick();
     void DialogChange();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void FormCreate();
     void UpdateControls();

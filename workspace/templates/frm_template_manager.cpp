@@ -1,5 +1,6 @@
 #include "workspace/templates/frm_template_manager.h"
 
+#include "controls/dialogs/key_preview.h"
 #include "controls/imagelist/zu_image_list.h"
 #include "controls/menus/zu_menu.h"
 #include "controls/menus/zu_popup_helpers.h"
@@ -71,8 +72,9 @@ TfrmTemplateManager::TfrmTemplateManager(TFBEdit &Edit, QWidget *parent)
     lng_->setObjectName(QStringLiteral("LNGSource"));
     lng_->SetReadLanguageFromIni(true);
     lng_->Loaded();
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(this);
+    // Key preview; a caption being typed keeps its own keys.
+    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); },
+                      [](QObject *Target) { return qobject_cast<QLineEdit *>(Target) != nullptr; });
     // The menu's captions are known once the texts are.
     BuildPopupMenu(popup_,
                    {{256, 0, 0, 0}, {256, 0, 1, 0}, {256, 0, 4, 0}, {256, kPopupSeparator, -1, 0}, {256, 0, 2, 0},
@@ -590,19 +592,6 @@ bool TfrmTemplateManager::FormKeyDown(int Key) {
         return true;
     }
     return false;
-}
-
-bool TfrmTemplateManager::eventFilter(QObject *watched, QEvent *event) {
-    // A caption being typed keeps its own keys.
-    const bool editing = qobject_cast<QLineEdit *>(watched) != nullptr;
-    if (!editing && event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent *>(event)->key()))
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmTemplateManager::keyPressEvent(QKeyEvent *event) {
-    if (!FormKeyDown(event->key()))
-        QDialog::keyPressEvent(event);
 }
 
 bool ShowTemplateManager(TFBEdit &Edit, int GroupIndex) {

@@ -70,10 +70,6 @@ public slots:
     void TaskBandItemSelectionChanged(QTreeWidgetItem *Current, QTreeWidgetItem *Previous);
     void TemplateBoxSelectTemplate();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void FormCreate();
     void LoadGroup(int Index, const QString &Caption, const QString &Group);

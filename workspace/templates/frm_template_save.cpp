@@ -1,5 +1,6 @@
 #include "workspace/templates/frm_template_save.h"
 
+#include "controls/dialogs/key_preview.h"
 #include "controls/misc/zu_paint_panel.h"
 #include "controls/templatebox/template_box.h"
 #include "controls/views/img_view32.h"
@@ -153,8 +154,7 @@ TfrmTemplateSave::TfrmTemplateSave(TFBEdit &Edit, QWidget *parent)
     lng_->setObjectName(QStringLiteral("LNGSource"));
     lng_->SetReadLanguageFromIni(true);
     lng_->Loaded();
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(this);
+    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); });
     FormCreate();
 }
 
@@ -375,17 +375,6 @@ bool TfrmTemplateSave::FormKeyDown(int Key) {
         return true;
     }
     return false;
-}
-
-bool TfrmTemplateSave::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent *>(event)->key()))
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmTemplateSave::keyPressEvent(QKeyEvent *event) {
-    if (!FormKeyDown(event->key()))
-        QDialog::keyPressEvent(event);
 }
 
 bool ShowTemplateSave(TFBEdit &Edit, int Group, TTemplateBox &Box) {

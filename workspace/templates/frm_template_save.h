@@ -63,10 +63,6 @@ public slots:
     void btHelpClick();
     void DialogChange();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void FormCreate();
     void ImagePaintStage(TImage32 &Image, Bitmap32 &Buffer, int StageIndex);

@@ -1,0 +1,34 @@
+#include "controls/dialogs/key_preview.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+class TKeyPreview : public QObject {
+public:
+    TKeyPreview(QWidget &Form, std::function<bool(int)> KeyDown, std::function<bool(QObject *)> KeepsKeys)
+        : QObject(&Form), keyDown_(std::move(KeyDown)), keepsKeys_(std::move(KeepsKeys)) {}
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override {
+        if (Event->type() != QEvent::KeyPress || (keepsKeys_ && keepsKeys_(Watched)))
+            return false;
+        return keyDown_(static_cast<QKeyEvent *>(Event)->key());
+    }
+
+private:
+    std::function<bool(int)> keyDown_;
+    std::function<bool(QObject *)> keepsKeys_;
+};
+
+} // namespace
+
+void InstallKeyPreview(QWidget &Form, std::function<bool(int Key)> KeyDown,
+                       std::function<bool(QObject *Target)> KeepsKeys) {
+    auto *preview = new TKeyPreview(Form, std::move(KeyDown), std::move(KeepsKeys));
+    Form.installEventFilter(preview);
+    for (QWidget *w : Form.findChildren<QWidget *>())
+        w->installEventFilter(preview);
+}

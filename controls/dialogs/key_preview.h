@@ -1,0 +1,13 @@
+#pragma once
+// Key preview: a form sees the key presses of its controls before they do,
+// as its KeyDown handler wants; KeyDown returns true for a key it took.
+// KeepsKeys, when given, names controls that keep their own keys (a caption
+// being typed in place).
+
+#include <functional>
+
+class QObject;
+class QWidget;
+
+void InstallKeyPreview(QWidget &Form, std::function<bool(int Key)> KeyDown,
+                       std::function<bool(QObject *Target)> KeepsKeys = {});
