@@ -21,6 +21,8 @@ constexpr SecretEntry kSecrets[] = {
     {TSecret::Pc1FrameKey, "PC1_FRAME_KEY", "ke4zq7p"},
     {TSecret::ArchivePassword, "ARCHIVE_PASSWORD", "mv406\xe4" "1,.hux5ta8612j\xf6\xfc"},
     {TSecret::ContainerPassword, "CONTAINER_PASSWORD", "wekf581tbyrgum"},
+    {TSecret::SupportPhrase, "SUPPORT_PHRASE", "QWOLTANIRUMPEXD"},
+    {TSecret::SupportPhrase2, "SUPPORT_PHRASE2", "ZORBIMFLATKEN"},
 };
 
 const SecretEntry &Entry(TSecret secret) {

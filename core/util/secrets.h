@@ -19,6 +19,8 @@ enum class TSecret {
     Pc1FrameKey,    // picture-frame data
     ArchivePassword,   // project archives (22 Windows-1252 bytes, never UTF-8)
     ContainerPassword, // FILE chunks of containers and libraries, DATA chunks of library entries
+    SupportPhrase,     // the access phrases the lab's support staff tell a customer
+    SupportPhrase2,
 };
 
 // The secret's current value (override or default).

@@ -15,6 +15,8 @@ TEST(Secrets, DefaultsAndEnvironmentOverride) {
         {TSecret::Pc1FrameKey, "ke4zq7p"},
         {TSecret::ArchivePassword, "mv406\xE4" "1,.hux5ta8612j\xF6\xFC"},
         {TSecret::ContainerPassword, "wekf581tbyrgum"},
+        {TSecret::SupportPhrase, "QWOLTANIRUMPEXD"},
+        {TSecret::SupportPhrase2, "ZORBIMFLATKEN"},
     };
     for (const Case &c : cases) {
         const QByteArray var = QByteArray("VOLUMBRA_SECRET_") + SecretName(c.id);

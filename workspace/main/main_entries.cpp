@@ -5,6 +5,7 @@
 #include "editors/imageinfo/frm_image_info.h"
 #include "editors/text/text_editor_entry.h"
 #include "orders/flow/order_flow.h"
+#include "orders/support/frm_emergency.h"
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
 #include "workspace/main/frm_main.h"
@@ -24,6 +25,7 @@ TMainEntries MakeEntries() {
     e.UploadOrder = [](const QString &FileName) { return ::UploadOrder(FileName); };
     e.RunOrderFlow = [](TFBEdit &Edit, QWidget *MainWindow) { ::RunOrderFlow(Edit, MainWindow); };
     e.CheckForUpdate = [](int Mode) { return ::CheckForUpdate(Mode); };
+    e.ShowEmergencyTransfer = [] { ::ShowEmergencyTransfer(); };
     e.ShowAbout = [] { ::ShowAbout(); };
     e.ShowImageInfo = [](TFBImageObject &Image) { ::ShowImageInfo(Image); };
     e.EditImageObject = [](TFBImageObject &Image, QWidget *Parent) {
@@ -53,8 +55,7 @@ TMainEntries MakeEntries() {
     };
     // Still to come: the start and quick assistants; the settings dialog,
     // the project check, the preview and the placing of dropped pictures;
-    // the QR code and content save dialogs; CD burning, sharing and the
-    // support transfer.
+    // the QR code and content save dialogs; CD burning and sharing.
     return e;
 }
 
