@@ -45,6 +45,14 @@ convert -size 150x32 xc:none -fill '#1d3557' -draw 'roundrectangle 0,2 149,29 8,
 convert -size 400x22 gradient:'#457b9d-#1d3557' -rotate 90 -resize '400x22!' \
   -depth 8 -define png:exclude-chunks=date,time "$ed/data/caption.png"
 
+# The side picture of the share assistant.
+convert -size 160x380 gradient:'#457b9d-#1d3557' \
+  -fill none -stroke '#f1faee' -strokewidth 5 \
+  -draw 'circle 56,200 56,186' -draw 'circle 108,170 108,156' -draw 'circle 108,232 108,218' \
+  -draw 'line 68,194 96,176' -draw 'line 68,206 96,226' \
+  -stroke none -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 20 -gravity north -annotate +0+40 'Share' \
+  -quality 90 "$ed/data/share.jpg"
+
 # The side picture of the order upload dialog.
 convert -size 160x300 gradient:'#457b9d-#1d3557' \
   -fill none -stroke '#f1faee' -strokewidth 6 -draw 'line 80,190 80,110' \

@@ -5,6 +5,7 @@
 #include "editors/imageinfo/frm_image_info.h"
 #include "editors/text/text_editor_entry.h"
 #include "orders/flow/order_flow.h"
+#include "orders/share/frm_share_assistant.h"
 #include "orders/support/frm_emergency.h"
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
@@ -53,9 +54,13 @@ TMainEntries MakeEntries() {
         TFBEdit *edit = editor();
         return edit && ::ShowTemplateSave(*edit, Group, Box);
     };
+    e.ShowShareAssistant = [editor] {
+        if (TFBEdit *edit = editor())
+            ::ShowShareAssistant(*edit);
+    };
     // Still to come: the start and quick assistants; the settings dialog,
     // the project check, the preview and the placing of dropped pictures;
-    // the QR code and content save dialogs; CD burning and sharing.
+    // the QR code and content save dialogs; CD burning.
     return e;
 }
 
