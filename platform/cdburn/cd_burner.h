@@ -1,0 +1,61 @@
+#pragma once
+// Writing one file to a finalised data disc with libburn and libisofs, and
+// reading it back for comparison. A drive is named by its libburn address:
+// "/dev/sr0" for a real writer, "stdio:/path/disc.iso" for an image file
+// that stands in for a blank disc.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+struct TCdDevice {
+    QString Address;     // what Open takes
+    QString Description; // vendor and product, for the list
+};
+
+class TCdBurner {
+public:
+    TCdBurner();
+    ~TCdBurner();
+    TCdBurner(const TCdBurner &) = delete;
+    TCdBurner &operator=(const TCdBurner &) = delete;
+
+    // Starts libburn and libisofs; false (with LastError) when the library
+    // cannot reach any device at all.
+    bool Initialize();
+    QString LastError() const { return error_; }
+
+    // The optical drives that can write CD-R, CD-RW or DVD media.
+    QList<TCdDevice> ScanWriters();
+
+    // Takes the drive (loading the tray); false when it cannot be taken.
+    bool Open(const QString &Address);
+    void Close();
+    bool IsOpen() const;
+    // True when the taken drive holds a blank, writable disc.
+    bool IsBlankDiscLoaded();
+
+    // Starts writing SourceFile as NameOnDisc into a new ISO 9660 image
+    // (Joliet and Rock Ridge names) on the taken drive: one session, closed,
+    // underrun protection on, the drive's own speed. False when the write
+    // could not start.
+    bool StartWrite(const QString &SourceFile, const QString &NameOnDisc, const QString &VolumeId);
+    enum class TWriteState { Writing, Done, Failed };
+    // The state of the running write; Percent gets written / total blocks.
+    TWriteState PollWrite(int &Percent);
+    void CancelWrite();
+
+    // Reads NameOnDisc from the disc in the taken drive and compares it with
+    // SourceFile byte for byte; Progress gets 0..100 and may answer false to
+    // stop (a stopped comparison is false).
+    bool VerifyFile(const QString &SourceFile, const QString &NameOnDisc,
+                    const std::function<bool(int Percent)> &Progress = {});
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d_;
+    QString error_;
+};

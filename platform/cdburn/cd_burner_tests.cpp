@@ -1,0 +1,101 @@
+// Writing a file to an image-file drive of libburn ("stdio:"), judged by
+// xorriso; the comparison read back from the disc; drives that refuse.
+
+#include "platform/cdburn/cd_burner.h"
+
+#include "tests/support/test_support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CdBurner : public vtest::TempDirTest {
+protected:
+    // Writes File as Name onto a new image-file disc; true when it went well.
+    bool Burn(TCdBurner &burner, const QString &disc, const QString &file, const QString &name,
+              std::vector<int> *seen = nullptr) {
+        if (!burner.Open(QStringLiteral("stdio:") + disc) || !burner.IsBlankDiscLoaded())
+            return false;
+        if (!burner.StartWrite(file, name, QStringLiteral("Volumbra")))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        int percent = 0;
+        TCdBurner::TWriteState state;
+        while ((state = burner.PollWrite(percent)) == TCdBurner::TWriteState::Writing && timer.elapsed() < 60000) {
+            if (seen)
+                seen->push_back(percent);
+            QThread::msleep(5);
+        }
+        if (seen)
+            seen->push_back(percent);
+        return state == TCdBurner::TWriteState::Done;
+    }
+    QString Payload(const QString &name, int size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator rng(7);
+        for (char &c : bytes)
+            c = char(rng.generate() & 0xFF);
+        vtest::WriteFileBytes(Path(name), bytes);
+        return Path(name);
+    }
+};
+
+TEST_F(CdBurner, WritesOneFileThatXorrisoReadsBack) {
+    VTEST_REQUIRE_TOOL("xorriso");
+    TCdBurner burner;
+    ASSERT_TRUE(burner.Initialize()) << burner.LastError().toStdString();
+    const QString order = Payload(QStringLiteral("Trip \u05d8\u05d9\u05d5\u05dc.zuo"), 3 * 1024 * 1024 + 123);
+    const QString disc = Path(QStringLiteral("disc.iso"));
+    std::vector<int> seen;
+    ASSERT_TRUE(Burn(burner, disc, order, QStringLiteral("order.zuo"), &seen)) << burner.LastError().toStdString();
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+    // The disc is read back by the drive itself, then by xorriso.
+    EXPECT_TRUE(burner.VerifyFile(order, QStringLiteral("order.zuo")));
+    vtest::WriteFileBytes(Path(QStringLiteral("other.zuo")), vtest::ReadFileBytes(order).replace(1000, 1, "\x01"));
+    EXPECT_FALSE(burner.VerifyFile(Path(QStringLiteral("other.zuo")), QStringLiteral("order.zuo")));
+    EXPECT_FALSE(burner.VerifyFile(order, QStringLiteral("missing.zuo")));
+    int calls = 0;
+    EXPECT_FALSE(burner.VerifyFile(order, QStringLiteral("order.zuo"), [&calls](int) { return ++calls < 2; }))
+        << "a stopped comparison is no success";
+    burner.Close();
+
+    const vtest::ToolResult listed = vtest::RunTool("xorriso", {"-indev", disc, "-ls", "/"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.constData();
+    EXPECT_TRUE(listed.out.contains("'order.zuo'")) << listed.out.constData();
+    const QString out = Path(QStringLiteral("extracted.zuo"));
+    const vtest::ToolResult extracted =
+        vtest::RunTool("xorriso", {"-osirrox", "on", "-indev", disc, "-extract", "/order.zuo", out});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.err.constData();
+    EXPECT_EQ(vtest::ReadFileBytes(out), vtest::ReadFileBytes(order));
+}
+
+TEST_F(CdBurner, DrivesThatCannotBeTakenRefuse) {
+    TCdBurner burner;
+    ASSERT_TRUE(burner.Initialize());
+    const QString order = Payload(QStringLiteral("a.zuo"), 5000);
+    const QString disc = Path(QStringLiteral("disc.iso"));
+    ASSERT_TRUE(Burn(burner, disc, order, QStringLiteral("a.zuo")));
+    // The written disc reads back as the file.
+    EXPECT_TRUE(burner.VerifyFile(order, QStringLiteral("a.zuo")));
+    burner.Close();
+
+    EXPECT_FALSE(burner.Open(QStringLiteral("stdio:") + Path(QStringLiteral("no/such/folder/disc.iso"))));
+    EXPECT_FALSE(burner.Open(QString()));
+    EXPECT_FALSE(burner.IsOpen());
+    EXPECT_FALSE(burner.StartWrite(order, QStringLiteral("a.zuo"), QStringLiteral("V")));
+    int percent = 0;
+    EXPECT_EQ(burner.PollWrite(percent), TCdBurner::TWriteState::Failed);
+    // A machine without writers lists none (a build machine has no drive).
+    for (const TCdDevice &d : burner.ScanWriters())
+        EXPECT_FALSE(d.Address.isEmpty());
+}
+
+} // namespace
