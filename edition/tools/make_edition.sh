@@ -45,6 +45,13 @@ convert -size 150x32 xc:none -fill '#1d3557' -draw 'roundrectangle 0,2 149,29 8,
 convert -size 400x22 gradient:'#457b9d-#1d3557' -rotate 90 -resize '400x22!' \
   -depth 8 -define png:exclude-chunks=date,time "$ed/data/caption.png"
 
+# The side picture of the disc-writing dialog.
+convert -size 160x300 gradient:'#457b9d-#1d3557' \
+  -fill none -stroke '#f1faee' -strokewidth 5 -draw 'circle 80,170 80,120' \
+  -stroke '#a8dadc' -strokewidth 3 -draw 'circle 80,170 80,158' \
+  -stroke none -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 20 -gravity north -annotate +0+40 'Disc' \
+  -quality 90 "$ed/data/cdburn.jpg"
+
 # The side picture of the share assistant.
 convert -size 160x380 gradient:'#457b9d-#1d3557' \
   -fill none -stroke '#f1faee' -strokewidth 5 \

@@ -4,6 +4,7 @@
 #include "editors/image/image_editor.h"
 #include "editors/imageinfo/frm_image_info.h"
 #include "editors/text/text_editor_entry.h"
+#include "orders/cdburn/frm_cd_burn.h"
 #include "orders/flow/order_flow.h"
 #include "orders/share/frm_share_assistant.h"
 #include "orders/support/frm_emergency.h"
@@ -27,6 +28,8 @@ TMainEntries MakeEntries() {
     e.RunOrderFlow = [](TFBEdit &Edit, QWidget *MainWindow) { ::RunOrderFlow(Edit, MainWindow); };
     e.CheckForUpdate = [](int Mode) { return ::CheckForUpdate(Mode); };
     e.ShowEmergencyTransfer = [] { ::ShowEmergencyTransfer(); };
+    e.HasCdWriter = [] { return ::HasCdWriter(); };
+    e.BurnOrderToCd = [](const QString &FileName) { ::BurnOrderToCd(FileName); };
     e.ShowAbout = [] { ::ShowAbout(); };
     e.ShowImageInfo = [](TFBImageObject &Image) { ::ShowImageInfo(Image); };
     e.EditImageObject = [](TFBImageObject &Image, QWidget *Parent) {
@@ -60,7 +63,7 @@ TMainEntries MakeEntries() {
     };
     // Still to come: the start and quick assistants; the settings dialog,
     // the project check, the preview and the placing of dropped pictures;
-    // the QR code and content save dialogs; CD burning.
+    // the QR code and content save dialogs.
     return e;
 }
 

@@ -1,0 +1,261 @@
+#include "orders/cdburn/frm_cd_burn.h"
+
+#include "controls/buttons/zu_buttons.h"
+#include "controls/dialogs/zu_dialogs.h"
+#include "controls/imagelist/zu_image_list.h"
+#include "controls/misc/zu_paint_panel.h"
+#include "controls/progress/progress_window.h"
+#include "core/diagnostics/debug_log.h"
+#include "core/environment/help.h"
+#include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
+#include "core/environment/url_placeholders.h"
+#include "core/i18n/language_source.h"
+#include "core/i18n/message_dlg.h"
+#include "core/util/codepage.h"
+#include "core/util/drawing.h"
+#include "core/util/files_ext.h"
+#include "core/util/shell.h"
+#include "orders/archive/zuo_class.h"
+
+#include "ui_frm_cd_burn.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace {
+
+bool IsZuoFile(const QString &fileName) {
+    return QFileInfo(fileName).isFile() && fileName.endsWith(QLatin1String(".zuo"), Qt::CaseInsensitive) &&
+           IsValidZuo(fileName);
+}
+
+} // namespace
+
+QString DiscNameOf(const QString &FileName) {
+    const QString name = QFileInfo(FileName).fileName();
+    return AnsiToWide(WideToAnsi(name)) == name ? name : QStringLiteral("order.zuo");
+}
+
+QString DiscMountPoint(const QString &DeviceAddress) {
+    if (DeviceAddress.isEmpty() || DeviceAddress.startsWith(QLatin1String("stdio:")))
+        return {};
+    QFile mounts(QStringLiteral("/proc/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return {};
+    const QString device = QFileInfo(DeviceAddress).canonicalFilePath();
+    // Lines are "device mountpoint type options ..."; blanks in paths are \040.
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2)
+            continue;
+        const QString source = QString::fromLocal8Bit(fields[0]).replace(QLatin1String("\\040"), QLatin1String(" "));
+        if (!device.isEmpty() && QFileInfo(source).canonicalFilePath() == device)
+            return QString::fromLocal8Bit(fields[1]).replace(QLatin1String("\\040"), QLatin1String(" "));
+    }
+    return {};
+}
+
+TfrmCDBurn::TfrmCDBurn(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Ui::TfrmCDBurn>()) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    // FormCreate
+    ForceFolder(ExpandPath(QStringLiteral("{_orders}")));
+    const QPixmap picture(GetLocalizedDataFile(QStringLiteral("cdburn.jpg")));
+    if (!picture.isNull())
+        ui_->Image->setPixmap(picture);
+    lngSource_ = new TLanguageSource(this);
+    lngSource_->setObjectName(QStringLiteral("LNGSource"));
+    lngSource_->SetReadLanguageFromIni(true);
+    lngSource_->Loaded();
+    AdjustChineseFonts(CurrentLanguage(), {ui_->labTitle}, cfNoStyle);
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("Timer"));
+    timer_->setInterval(500);
+    connect(timer_, &QTimer::timeout, this, &TfrmCDBurn::TimerTimer);
+    ui_->feditFileName->OnButtonClick = [this](TZuCustomComboEdit *) { feditFileNameChange(); };
+    connect(ui_->cbDrives, &QComboBox::currentIndexChanged, this, &TfrmCDBurn::cbDrivesChange);
+    connect(ui_->btBurn, &QPushButton::clicked, this, &TfrmCDBurn::btBurnClick);
+    connect(ui_->btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->btHelp, &QPushButton::clicked, this, &TfrmCDBurn::btHelpClick);
+    ui_->btBurn->setEnabled(false);
+}
+
+TfrmCDBurn::~TfrmCDBurn() { timer_->stop(); }
+
+QComboBox *TfrmCDBurn::cbDrives() const { return ui_->cbDrives; }
+TZuCustomComboEdit *TfrmCDBurn::feditFileName() const { return ui_->feditFileName; }
+QPushButton *TfrmCDBurn::btBurn() const { return ui_->btBurn; }
+QLabel *TfrmCDBurn::labText3() const { return ui_->labText3; }
+
+QString TfrmCDBurn::Text(const QString &key) const { return lngSource_->GetTextW(key); }
+
+bool TfrmCDBurn::Init(const QString &FileName, const QList<TCdDevice> *Devices) {
+    if (!burner_.Initialize()) {
+        DebugLog(QStringLiteral("Disc writing: ") + burner_.LastError());
+        LngMessageDlg(Text(QStringLiteral("MsgAspiError")), mtError, MsgButtons({mbOK}), 0);
+        return false;
+    }
+    devices_ = Devices ? *Devices : burner_.ScanWriters();
+    {
+        const QSignalBlocker block(ui_->cbDrives);
+        ui_->cbDrives->clear();
+        for (const TCdDevice &device : devices_)
+            ui_->cbDrives->addItem(device.Description);
+        ui_->cbDrives->setCurrentIndex(devices_.isEmpty() ? -1 : 0);
+    }
+    cbDrivesChange();
+    if (!FileName.isEmpty()) {
+        file_ = FileName;
+        ui_->feditFileName->SetText(QFileInfo(FileName).fileName());
+        ui_->feditFileName->setToolTip(FileName);
+        ui_->feditFileName->hide();
+        ui_->labText3->hide();
+    }
+    TimerTimer();
+    timer_->start();
+    return true;
+}
+
+void TfrmCDBurn::cbDrivesChange() {
+    const int index = ui_->cbDrives->currentIndex();
+    if (index < 0 || index >= devices_.size()) {
+        burner_.Close();
+        return;
+    }
+    if (!burner_.Open(devices_.at(index).Address))
+        DebugLog(QStringLiteral("Disc writing: drive not taken: ") + burner_.LastError());
+    TimerTimer();
+}
+
+void TfrmCDBurn::TimerTimer() {
+    ui_->btBurn->setEnabled(ui_->cbDrives->currentIndex() >= 0 && burner_.IsOpen() && !file_.isEmpty() &&
+                            IsZuoFile(file_) && burner_.IsBlankDiscLoaded());
+}
+
+void TfrmCDBurn::feditFileNameChange() {
+    TZuOpenDialog dialog(this);
+    dialog.SetFilter(FormatWithTitle(Text(QStringLiteral("TxtFilter"))));
+    dialog.SetInitialDir(ExpandPath(QStringLiteral("{_orders}")));
+    if (dialog.Execute(this))
+        AcceptChosenFile(dialog.FileName());
+    TimerTimer();
+}
+
+bool TfrmCDBurn::AcceptChosenFile(const QString &FileName) {
+    // Only the header is asked: an archive of the first version goes too.
+    if (!IsZuoFile(FileName))
+        return false;
+    file_ = FileName;
+    ui_->feditFileName->SetText(QFileInfo(FileName).fileName());
+    ui_->feditFileName->setToolTip(FileName);
+    TimerTimer();
+    return true;
+}
+
+int TfrmCDBurn::Burn() {
+    timer_->stop();
+    enum { kWriting, kComparing, kEnded } phase = kWriting;
+    bool failed = false;
+    bool busy = false;
+    const QString discName = DiscNameOf(file_);
+    const QImage animation = LoadBitmapResource(QStringLiteral("PB_CDWRITING"));
+    const int result = ProgressExecute(
+        Text(QStringLiteral("TxtTitle1")), Text(QStringLiteral("TxtTitle2")), animation.isNull() ? nullptr : &animation,
+        true, [this](TProgressWindow *) { burner_.CancelWrite(); },
+        [&](TProgressWindow *Sender) {
+            if (!burner_.StartWrite(file_, discName, GetApplicationName())) {
+                DebugLog(QStringLiteral("Disc writing did not start: ") + burner_.LastError());
+                failed = true;
+                phase = kEnded;
+                Sender->SetModalResult(2);
+            }
+        },
+        [&](TProgressWindow *Sender, int &Position) {
+            // The comparison lets messages through: the timer must not come back in.
+            if (busy || phase == kEnded)
+                return;
+            busy = true;
+            int percent = Position;
+            switch (burner_.PollWrite(percent)) {
+            case TCdBurner::TWriteState::Writing:
+                Position = percent;
+                break;
+            case TCdBurner::TWriteState::Failed:
+                DebugLog(QStringLiteral("Disc writing failed: ") + burner_.LastError());
+                failed = !Sender->Cancelled;
+                phase = kEnded;
+                Sender->SetModalResult(2);
+                break;
+            case TCdBurner::TWriteState::Done:
+                phase = kComparing;
+                Sender->SetStatus(Text(QStringLiteral("TxtTitle3")));
+                Sender->ResetPosition();
+                const bool same = burner_.VerifyFile(file_, discName, [Sender](int Percent) {
+                    Sender->SetPosition(Percent, 0);
+                    return !Sender->Cancelled;
+                });
+                failed = !same && !Sender->Cancelled;
+                phase = kEnded;
+                Position = 100;
+                Sender->SetModalResult(same ? 1 : 2);
+                break;
+            }
+            busy = false;
+        });
+    timer_->start();
+    if (result == 1 && !failed)
+        return 1;
+    return failed ? 3 : 2;
+}
+
+void TfrmCDBurn::btBurnClick() {
+    switch (Burn()) {
+    case 1: {
+        const int index = ui_->cbDrives->currentIndex();
+        const QString mount = index >= 0 && index < devices_.size() ? DiscMountPoint(devices_.at(index).Address)
+                                                                    : QString();
+        if (!mount.isEmpty() &&
+            LngMessageDlg(Text(QStringLiteral("MsgSuccess")), mtInformation, MsgButtons({mbOK, mbCancel}), 0) == mrOk)
+            OpenUrlOrFile(mount, false);
+        accept();
+        break;
+    }
+    case 2:
+        LngMessageDlg(Text(QStringLiteral("MsgCanceled")), mtError, MsgButtons({mbOK}), 0);
+        break;
+    default:
+        LngMessageDlg(Text(QStringLiteral("MsgWriteError")), mtError, MsgButtons({mbOK}), 0);
+        break;
+    }
+}
+
+void TfrmCDBurn::btHelpClick() { ShowHelp(QStringLiteral("cdburn")); }
+
+void TfrmCDBurn::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_F1) {
+        btHelpClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool BurnOrderToCd(const QString &FileName) {
+    TfrmCDBurn form(QApplication::activeWindow());
+    if (!form.Init(FileName))
+        return false;
+    return form.exec() == QDialog::Accepted;
+}
+
+bool HasCdWriter() {
+    try {
+        TCdBurner burner;
+        return burner.Initialize() && !burner.ScanWriters().isEmpty();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
