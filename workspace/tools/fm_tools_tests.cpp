@@ -9,6 +9,7 @@
 #include "controls/edits/zu_spin_edit.h"
 #include "controls/misc/zu_switch.h"
 #include "controls/sliders/zu_slider_edit.h"
+#include "core/environment/placeholders.h"
 #include "core/util/units.h"
 #include "document/elements/background_object.h"
 #include "document/elements/image_object.h"
@@ -277,6 +278,32 @@ TEST_F(ToolsPanel, ProjectIndexAsConfigparserReadsIt) {
     emit colour->OnColorSelect();
     EXPECT_TRUE(keys(index("b.dat")).contains(QStringLiteral("color=#FF12AB34")));
     undoneEquals(before);
+}
+
+// Clip art: its pages, a mirror as one command, and a drag of its slider.
+TEST_F(ToolsPanel, ClipartMirrorAndSlider) {
+    TFBLayoutObject *clip =
+        Add(otClipart, ExpandPath(QStringLiteral("{clipart}/balloon.clp")), 40, 40);
+    ASSERT_NE(clip, nullptr);
+    ASSERT_FALSE(clip->IsEmpty());
+    EXPECT_EQ(VisiblePages(), (QList<int>{tpClipart, tpEffects, tpPosition}));
+    C<QToolButton>("sbtClipartMirrorH")->click();
+    clip = E().Selected;
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->Ini->ReadInteger(QStringLiteral("mirroring"), 0), 1);
+    tools_->UpdateFromSelection();
+    auto *slider = C<TZuSliderEdit>("seditClipartAlpha");
+    EXPECT_EQ(slider->Value(), 100);
+    slider->EventPhase = 2;
+    emit slider->OnBeforeSlide();
+    slider->SetValue(60);
+    slider->EventPhase = 3;
+    emit slider->OnAfterSlide();
+    slider->EventPhase = 0;
+    EXPECT_EQ(E().Selected->Transparency, 153);
+    E().Undo();
+    ASSERT_NE(E().FindObjectOnSpread(clip->Ini->Id), nullptr);
+    EXPECT_EQ(E().FindObjectOnSpread(clip->Ini->Id)->Transparency, 255);
 }
 
 // The panel's texts in both languages, and a picture of the text page of
