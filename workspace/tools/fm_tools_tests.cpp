@@ -16,6 +16,8 @@
 #include "document/elements/object_kinds.h"
 #include "document/elements/text_object.h"
 #include "document/model/double_page.h"
+#include "document/model/object_ini.h"
+#include "editors/style/alignment_edit.h"
 #include "tests/support/gui_session.h"
 #include "workspace/tests/main_window_fixture.h"
 
@@ -304,6 +306,51 @@ TEST_F(ToolsPanel, ClipartMirrorAndSlider) {
     E().Undo();
     ASSERT_NE(E().FindObjectOnSpread(clip->Ini->Id), nullptr);
     EXPECT_EQ(E().FindObjectOnSpread(clip->Ini->Id)->Transparency, 255);
+}
+
+// Page numbers: the alignment follows on the selected number while its
+// drop-down is open, and on all of them, as one undo step, when it closes.
+TEST_F(ToolsPanel, PageNumberAlignmentLiveThenForAll) {
+    E().ObjectAddInAllPages(otPageNumber, QString(), -10000, -10000, -9999, -9999, 0, 0);
+    QList<TFBObjectIni *> numbers;
+    for (TFBObjectIni *ini : E().AllRecords())
+        if (ini->ObjectType == otPageNumber)
+            numbers << ini;
+    ASSERT_GE(numbers.size(), 2);
+    // The cover has none.
+    E().Navigate(1);
+    TFBLayoutObject *selected = nullptr;
+    for (TFBObjectIni *ini : numbers)
+        if (!selected)
+            selected = E().FindObjectOnSpread(ini->Id);
+    ASSERT_NE(selected, nullptr);
+    const QString id = selected->Ini->Id;
+    const QString original = selected->Ini->ReadString(QStringLiteral("alignment"));
+    const int target = original == QLatin1String("2") ? 3 : 2;
+    E().SetSelectedObject(selected);
+    tools_->UpdateFromSelection();
+    ASSERT_EQ(VisiblePages(), QList<int>{tpPageNumber});
+    const auto alignments = [&] {
+        QStringList out;
+        for (TFBObjectIni *ini : E().AllRecords())
+            if (ini->ObjectType == otPageNumber)
+                out << ini->ReadString(QStringLiteral("alignment"));
+        return out;
+    };
+    const QStringList before = alignments();
+
+    auto *edit = C<TZuAlignmentEdit>("cbPNoAlignment");
+    edit->SetAlignment(target);
+    emit edit->OnAlignmentChange();
+    EXPECT_EQ(E().FindObjectOnSpread(id)->Ini->ReadString(QStringLiteral("alignment")),
+              QString::number(target));
+    EXPECT_EQ(alignments().count(QString::number(target)),
+              before.count(QString::number(target)) + 1);
+
+    emit edit->OnCloseDropDown();
+    EXPECT_EQ(alignments().count(QString::number(target)), alignments().size());
+    E().Undo();
+    EXPECT_EQ(alignments(), before);
 }
 
 // The panel's texts in both languages, and a picture of the text page of
