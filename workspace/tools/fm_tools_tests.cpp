@@ -9,6 +9,7 @@
 #include "controls/edits/zu_spin_edit.h"
 #include "controls/misc/zu_switch.h"
 #include "controls/sliders/zu_slider_edit.h"
+#include "controls/views/img_view32.h"
 #include "core/environment/placeholders.h"
 #include "core/util/units.h"
 #include "document/elements/background_object.h"
@@ -351,6 +352,33 @@ TEST_F(ToolsPanel, PageNumberAlignmentLiveThenForAll) {
     EXPECT_EQ(alignments().count(QString::number(target)), alignments().size());
     E().Undo();
     EXPECT_EQ(alignments(), before);
+}
+
+// The edit buttons and the window's double click take the one path to the
+// element editors, over the main window.
+TEST_F(ToolsPanel, EditButtonsOpenTheEditors) {
+    QStringList calls;
+    MainEntries().EditImageObject = [&](TFBImageObject &Image, QWidget *Parent) {
+        calls << QStringLiteral("image");
+        EXPECT_EQ(&Image, E().Selected);
+        EXPECT_EQ(Parent, &M());
+        return false;
+    };
+    MainEntries().EditTextObject = [&](TFBEdit &Edit, TFBTextObject *Text, QWidget *Parent) {
+        calls << QStringLiteral("text");
+        EXPECT_EQ(&Edit, &E());
+        EXPECT_EQ(Text, E().Selected);
+        EXPECT_EQ(Parent, &M());
+        return true;
+    };
+    Add(otImage, QString());
+    C<QPushButton>("btImageEdit")->click();
+    TFBLayoutObject *text = Add(otText, QString(), 80, 30);
+    C<QPushButton>("btTextEdit")->click();
+    M().EditObject(text, 0);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("image"), QStringLiteral("text"),
+                                  QStringLiteral("text")}));
+    EXPECT_TRUE(M().PageView()->isEnabled());
 }
 
 // The panel's texts in both languages, and a picture of the text page of
