@@ -16,9 +16,20 @@
 #include "document/elements/spine_object.h"
 #include "document/elements/text_object.h"
 #include "workspace/main/main_entries.h"
+#include "workspace/tools/fm_tools.h"
 
+#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+
+namespace {
+
+TfmTools *ToolsPanel(const TfrmMain &Main) {
+    QWidget *host = Main.ToolsHost();
+    return host ? host->findChild<TfmTools *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+} // namespace
 
 void TfrmMain::CreateFrames() {
     // The spread thumbnails below the page view, until the navigation frame
@@ -43,57 +54,74 @@ void TfrmMain::CreateFrames() {
             editor_->MoveSpread(From, To);
     };
     editor_->Navigator = navigator_;
+
+    // The tools panel fills its host; the host gives up its name to it.
+    QWidget *toolsHost = ToolsHost();
+    toolsHost->setObjectName(QStringLiteral("ToolsHost"));
+    auto *toolsLayout = new QVBoxLayout(toolsHost);
+    toolsLayout->setContentsMargins(0, 0, 0, 0);
+    toolsLayout->addWidget(new TfmTools(toolsHost));
 }
 
 void TfrmMain::FramesApplySwitches() {
+    if (TfmTools *tools = ToolsPanel(*this))
+        tools->UpdateTexts();
     LogMissingEntry(false, "Explorer, picture list, tools panel, library and workspace tools frames");
 }
 
 void TfrmMain::FramesBindToProject() {
+    if (TfmTools *tools = ToolsPanel(*this))
+        tools->AttachEditor(editor_.get());
     if (navigator_)
         navigator_->UpdateHints();
 }
 
 void TfrmMain::FramesLanguageChanged() {
+    if (TfmTools *tools = ToolsPanel(*this))
+        tools->LanguageChanged();
     if (navigator_)
         navigator_->UpdateHints();
 }
 
 void TfrmMain::FramesSaveState() {}
 
-void TfrmMain::ToolsRefresh() {}
+void TfrmMain::ToolsRefresh() {
+    if (TfmTools *tools = ToolsPanel(*this))
+        tools->UpdateFromSelection();
+}
 
-void TfrmMain::ToolsRefreshPosition() {}
+void TfrmMain::ToolsRefreshPosition() {
+    if (TfmTools *tools = ToolsPanel(*this))
+        tools->UpdatePosition();
+}
 
-// Until the tools panel opens the editors of every element kind, the window
-// opens the picture and text editors itself, as the panel's edit buttons do.
-bool TfrmMain::ToolsEditElement(TFBLayoutObject *Obj, int) {
-    TMainEntries &entries = MainEntries();
+// The tools panel opens the editor that fits the element, with the page
+// view off meanwhile.
+bool TfrmMain::ToolsEditElement(TFBLayoutObject *Obj, int Mode) {
+    TfmTools *tools = ToolsPanel(*this);
+    if (!tools)
+        return LogMissingEntry(false, "Tools panel: element editors");
     QWidget *view = PageView();
     view->setEnabled(false);
     const auto enableView = qScopeGuard([view] { view->setEnabled(true); });
-    if (auto *image = dynamic_cast<TFBImageObject *>(Obj)) {
-        if (!EntryAvailable(entries.EditImageObject, "Image editor") || !entries.EditImageObject(*image, this))
-            return false;
-        editor_->ImageCommand(3, QString(), image);
-        return true;
-    }
-    if (auto *spine = dynamic_cast<TFBSpineObject *>(Obj))
-        return EntryAvailable(entries.EditSpineText, "Text editor") && entries.EditSpineText(*editor_, spine, this);
-    if (auto *text = dynamic_cast<TFBTextObject *>(Obj))
-        return EntryAvailable(entries.EditTextObject, "Text editor") && entries.EditTextObject(*editor_, text, this);
-    return LogMissingEntry(false, "Tools panel: element editors");
+    return tools->EditSelectedElement(Mode != 0, Obj);
 }
 
 void TfrmMain::ToolsObjectPicked(TFBLayoutObject *, int) { LogMissingEntry(false, "Tools panel: picked element"); }
 
-bool TfrmMain::ToolsHandleBackspace() { return LogMissingEntry(false, "Tools panel: Backspace"); }
+bool TfrmMain::ToolsHandleBackspace() {
+    TfmTools *tools = ToolsPanel(*this);
+    return tools && tools->HandleBackspace(Qt::Key_Backspace, QGuiApplication::keyboardModifiers());
+}
 
 bool TfrmMain::ToolsEffectItemAvailable() { return false; }
 
 void TfrmMain::ToolsClickEffectItem(int) { LogMissingEntry(false, "Tools panel: effect menu"); }
 
-void TfrmMain::ToolsDeleteEffect() { LogMissingEntry(false, "Tools panel: effect menu"); }
+void TfrmMain::ToolsDeleteEffect() {
+    if (TfmTools *tools = ToolsPanel(*this))
+        tools->DeleteEffects();
+}
 
 void TfrmMain::ImagesRefreshUsed() {}
 
