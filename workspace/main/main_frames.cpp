@@ -16,6 +16,7 @@
 #include "document/elements/spine_object.h"
 #include "document/elements/text_object.h"
 #include "workspace/main/main_entries.h"
+#include "workspace/panels/library/fm_library.h"
 
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -43,20 +44,32 @@ void TfrmMain::CreateFrames() {
             editor_->MoveSpread(From, To);
     };
     editor_->Navigator = navigator_;
+
+    auto *libraryLayout = new QVBoxLayout(LibraryHost());
+    libraryLayout->setContentsMargins(0, 0, 0, 0);
+    library_ = new TfmLibrary(LibraryHost());
+    library_->SetEditor(editor_.get());
+    libraryLayout->addWidget(library_);
 }
 
 void TfrmMain::FramesApplySwitches() {
-    LogMissingEntry(false, "Explorer, picture list, tools panel, library and workspace tools frames");
+    LogMissingEntry(false, "Explorer, picture list, tools panel and workspace tools frames");
+    if (library_)
+        library_->ApplySwitches();
 }
 
 void TfrmMain::FramesBindToProject() {
     if (navigator_)
         navigator_->UpdateHints();
+    if (library_)
+        library_->ProjectChanged();
 }
 
 void TfrmMain::FramesLanguageChanged() {
     if (navigator_)
         navigator_->UpdateHints();
+    if (library_)
+        library_->LanguageChanged();
 }
 
 void TfrmMain::FramesSaveState() {}
@@ -97,7 +110,10 @@ void TfrmMain::ToolsDeleteEffect() { LogMissingEntry(false, "Tools panel: effect
 
 void TfrmMain::ImagesRefreshUsed() {}
 
-void TfrmMain::LibraryRefresh() {}
+void TfrmMain::LibraryRefresh() {
+    if (library_)
+        library_->UpdateTabs();
+}
 
 void TfrmMain::WorkspaceToolsRefresh() {}
 
