@@ -19,7 +19,7 @@ test_pkgs=(
   fonts-dejavu-core fonts-liberation culmus fontconfig libreoffice-writer-nogui
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin units python3-shapely xclip python3-roman
   hunspell hunspell-en-us hunspell-en-gb hunspell-he qt6-translations-l10n x11-xkb-utils
-  exiv2 libimage-exiftool-perl sane-utils
+  exiv2 libimage-exiftool-perl sane-utils zbar-tools qrencode
 )
 run_pkgs=(fonts-dejavu-core fonts-liberation culmus hunspell-en-us hunspell-en-gb hunspell-he qt6-translations-l10n)
 # clang with its sanitizer and libFuzzer run-times, for scripts/fuzz.sh.

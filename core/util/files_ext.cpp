@@ -367,9 +367,11 @@ QString FileMd5Hex(const QString &FileName) {
     return QString::fromLatin1(md5.result().toHex());
 }
 
-void MakeUniqueTempName(const QString &Prefix, QString &Path) {
+void MakeUniqueTempName(const QString &Prefix, QString &Path) { MakeUniqueTempName(Prefix, QString(), Path); }
+
+void MakeUniqueTempName(const QString &Prefix, const QString &Suffix, QString &Path) {
     for (;;) {
-        const QString name = CandidateTempName(Prefix);
+        const QString name = CandidateTempName(Prefix) + Suffix;
         const int fd = open(Enc(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             close(fd);

@@ -63,6 +63,9 @@ bool ForceFolder(const QString &Folder);
 // count and a random part. The file is created (empty, owner only) so that
 // no one else can take the name; the caller writes over it.
 void MakeUniqueTempName(const QString &Prefix, QString &Path);
+// The same with Suffix (".jpg") ending the name, so the file held is the
+// one the caller writes.
+void MakeUniqueTempName(const QString &Prefix, const QString &Suffix, QString &Path);
 // The same as a new folder, owner only.
 bool CreateUniqueTempFolder(const QString &Prefix, QString &Path);
 

@@ -776,6 +776,7 @@ void TFBEdit::RegisterLibraryFolders() {
     RegisterVirtualPath(QStringLiteral("_cover"), base2 + QStringLiteral("/cover"), 0);
     RegisterVirtualPath(QStringLiteral("_background"), base2 + QStringLiteral("/background"), 0);
     RegisterVirtualPath(QStringLiteral("_layout"), base2 + QStringLiteral("/layout"), 0);
+    RegisterVirtualPath(QStringLiteral("_content"), base2 + QStringLiteral("/content"), 0);
 
     // The folder's name only: expanding the folder itself would wait for
     // every file still coming out of the project's archive.

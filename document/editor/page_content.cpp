@@ -102,17 +102,24 @@ bool TFBEdit::SavePageContent(const QString &FileName, int Side, const Bitmap32 
                               const QString &Category) {
     LastError.clear();
     const TFBSpread *spread = GetCurrentDoublePage();
-    if (!spread || Side < 0 || Side > 3 || FileName.isEmpty())
+    if (!spread || Side < 0 || Side > 4 || FileName.isEmpty())
         return false;
-    const TFBSpreadPlace place = spread->Place();
-    TFBObjectPage *page = Side % 2 == 0 ? place.LeftPage : place.RightPage;
-    if (!page)
-        return false;
-    const bool withBackground = Side < 2;
     QList<TFBObjectIni *> records;
-    for (TFBObjectIni *r : page->RecordList())
-        if ((r->GetKindFlags() & okfPageContent) && (withBackground || r->ObjectType != otBackground))
-            records << r;
+    // Side 4: the selected element alone.
+    if (Side == 4) {
+        if (!Selected || !Selected->Ini || !(Selected->Ini->GetKindFlags() & okfPageContent))
+            return false;
+        records << Selected->Ini;
+    } else {
+        const TFBSpreadPlace place = spread->Place();
+        TFBObjectPage *page = Side % 2 == 0 ? place.LeftPage : place.RightPage;
+        if (!page)
+            return false;
+        const bool withBackground = Side < 2;
+        for (TFBObjectIni *r : page->RecordList())
+            if ((r->GetKindFlags() & okfPageContent) && (withBackground || r->ObjectType != otBackground))
+                records << r;
+    }
 
     const QString target = ExpandPath(FileName);
     const QString folder = ExpandPath(QStringLiteral("{wtmp}/content"));

@@ -23,6 +23,7 @@ class QMenu;
 class QTimer;
 class TFBEdit;
 class TFBDoublePagePreview;
+class TfmLibrary;
 class TFBLayoutObject;
 class TImgView32;
 class TLanguageSource;
@@ -85,6 +86,7 @@ public:
     QWidget *WorkspaceToolsHost() const;
     QWidget *NavigationHost() const;
     TFBDoublePagePreview *Navigator() const { return navigator_; }
+    TfmLibrary *Library() const { return library_; }
     TStatusPanel *StatusPanel(int Index) const;
     const QStringList &UndoNames() const { return undoNames_; }
     bool FirstIdleDone() const { return firstIdleDone_; }
@@ -251,6 +253,7 @@ private:
     TZuOpenDialog *openDialog_ = nullptr;
     TZuSaveDialog *saveDialog_ = nullptr;
     TFBDoublePagePreview *navigator_ = nullptr;
+    TfmLibrary *library_ = nullptr;
     std::vector<TStatusPanel *> statusPanels_;
     QStringList panelCaptions_;
     QStringList undoNames_;

@@ -10,7 +10,10 @@
 #include "orders/support/frm_emergency.h"
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
+#include "workspace/forms/frm_content_save.h"
+#include "workspace/forms/frm_qr_code.h"
 #include "workspace/main/frm_main.h"
+#include "workspace/panels/library/fm_library.h"
 #include "workspace/splash/splash.h"
 #include "workspace/templates/frm_template_insert.h"
 #include "workspace/templates/frm_template_manager.h"
@@ -43,6 +46,7 @@ TMainEntries MakeEntries() {
     e.EditSpineText = [](TFBEdit &Edit, TFBSpineObject *Spine, QWidget *Parent) {
         return ::EditSpineText(Edit, Spine, Parent);
     };
+    e.ShowQRCode = [](QString &PictureFile) { return ::ShowQRCode(PictureFile); };
     // The template dialogs work on the main window's open project.
     const auto editor = []() -> TFBEdit * { return TfrmMain::Instance() ? TfrmMain::Instance()->Editor() : nullptr; };
     e.ShowTemplateManager = [editor](int GroupIndex) {
@@ -61,9 +65,16 @@ TMainEntries MakeEntries() {
         if (TFBEdit *edit = editor())
             ::ShowShareAssistant(*edit);
     };
+    e.ShowContentSave = [editor] {
+        TFBEdit *edit = editor();
+        TfmLibrary *library = TfrmMain::Instance() ? TfrmMain::Instance()->Library() : nullptr;
+        if (!edit || !library || !::ShowContentSave(*edit, *library->Box(ltContent)))
+            return false;
+        library->Reload(true);
+        return true;
+    };
     // Still to come: the start and quick assistants; the settings dialog,
-    // the project check, the preview and the placing of dropped pictures;
-    // the QR code and content save dialogs.
+    // the project check, the preview and the placing of dropped pictures.
     return e;
 }
 

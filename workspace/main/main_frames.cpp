@@ -16,6 +16,7 @@
 #include "document/elements/spine_object.h"
 #include "document/elements/text_object.h"
 #include "workspace/main/main_entries.h"
+#include "workspace/panels/library/fm_library.h"
 #include "workspace/tools/fm_tools.h"
 
 #include <QGuiApplication>
@@ -61,12 +62,20 @@ void TfrmMain::CreateFrames() {
     auto *toolsLayout = new QVBoxLayout(toolsHost);
     toolsLayout->setContentsMargins(0, 0, 0, 0);
     toolsLayout->addWidget(new TfmTools(toolsHost));
+
+    auto *libraryLayout = new QVBoxLayout(LibraryHost());
+    libraryLayout->setContentsMargins(0, 0, 0, 0);
+    library_ = new TfmLibrary(LibraryHost());
+    library_->SetEditor(editor_.get());
+    libraryLayout->addWidget(library_);
 }
 
 void TfrmMain::FramesApplySwitches() {
+    LogMissingEntry(false, "Explorer, picture list and workspace tools frames");
     if (TfmTools *tools = ToolsPanel(*this))
         tools->UpdateTexts();
-    LogMissingEntry(false, "Explorer, picture list, tools panel, library and workspace tools frames");
+    if (library_)
+        library_->ApplySwitches();
 }
 
 void TfrmMain::FramesBindToProject() {
@@ -74,6 +83,8 @@ void TfrmMain::FramesBindToProject() {
         tools->AttachEditor(editor_.get());
     if (navigator_)
         navigator_->UpdateHints();
+    if (library_)
+        library_->ProjectChanged();
 }
 
 void TfrmMain::FramesLanguageChanged() {
@@ -81,6 +92,8 @@ void TfrmMain::FramesLanguageChanged() {
         tools->LanguageChanged();
     if (navigator_)
         navigator_->UpdateHints();
+    if (library_)
+        library_->LanguageChanged();
 }
 
 void TfrmMain::FramesSaveState() {}
@@ -125,7 +138,10 @@ void TfrmMain::ToolsDeleteEffect() {
 
 void TfrmMain::ImagesRefreshUsed() {}
 
-void TfrmMain::LibraryRefresh() {}
+void TfrmMain::LibraryRefresh() {
+    if (library_)
+        library_->UpdateTabs();
+}
 
 void TfrmMain::WorkspaceToolsRefresh() {}
 
