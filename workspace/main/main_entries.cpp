@@ -1,12 +1,17 @@
 #include "workspace/main/main_entries.h"
 
 #include "core/diagnostics/debug_log.h"
+#include "document/editor/fb_edit.h"
 #include "editors/image/image_editor.h"
 #include "editors/imageinfo/frm_image_info.h"
+#include "editors/text/spell_check.h"
 #include "editors/text/text_editor_entry.h"
 #include "orders/flow/order_flow.h"
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
+#include "workspace/forms/frm_check.h"
+#include "workspace/forms/frm_preview.h"
+#include "workspace/forms/frm_settings.h"
 #include "workspace/main/frm_main.h"
 #include "workspace/splash/splash.h"
 #include "workspace/templates/frm_template_insert.h"
@@ -51,9 +56,20 @@ TMainEntries MakeEntries() {
         TFBEdit *edit = editor();
         return edit && ::ShowTemplateSave(*edit, Group, Box);
     };
-    // Still to come: the start and quick assistants; the settings dialog,
-    // the project check, the preview and the placing of dropped pictures;
-    // the QR code and content save dialogs; CD burning, sharing and the
+    e.ShowSettings = [](int OnlyPage) { return ::ShowSettings(OnlyPage, TfrmMain::Instance()); };
+    // The spelling page serves the text editor's spelling options.
+    SetSpellOptionsHook([](QWidget *Parent) { return ::ShowSettings(spSpellCheck, Parent); });
+    // The check of a spread (mode 3) is the current spread's.
+    e.ShowProjectCheck = [editor](int Mode, TFBLayoutObject *Element) {
+        TFBEdit *edit = editor();
+        return !edit || ::ShowProjectCheck(*edit, Mode, edit->CurrentSpread, Element, TfrmMain::Instance());
+    };
+    e.ShowPreview = [editor] {
+        if (TFBEdit *edit = editor())
+            ::ShowPreview(*edit, TfrmMain::Instance());
+    };
+    // Still to come: the start and quick assistants; the placing of dropped
+    // pictures; the QR code and content save dialogs; CD burning, sharing and the
     // support transfer.
     return e;
 }
