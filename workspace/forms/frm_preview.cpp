@@ -58,6 +58,8 @@ TfrmPreview::TfrmPreview(TFBEdit &Edit, QWidget *parent)
     const TZuToolbarButton *buttons[] = {ui_->tbFirst, ui_->tbPrev, ui_->tbNext, ui_->tbLast};
     for (int i = 0; i < 4; ++i)
         connect(buttons[i], &TZuToolbarButton::clicked, this, [this, i] { ButtonClick(i); });
+    // The bounds first: a right-to-left language mirrors them as they are.
+    PlaceControls();
     lng_ = new TLanguageSource(this);
     lng_->setObjectName(QStringLiteral("LNGSource"));
     lng_->SetReadLanguageFromIni(true);
@@ -80,7 +82,7 @@ QString TfrmPreview::Text(const QString &Key) const {
     return IsMissingText(text) ? QString() : text;
 }
 
-void TfrmPreview::FormCreate() {
+void TfrmPreview::PlaceControls() {
     // 1. Nearly the whole screen.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect avail = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -97,6 +99,9 @@ void TfrmPreview::FormCreate() {
     ui_->ToolBar->setVisible(manyPages);
     const int top = manyPages ? 36 : 0;
     ui_->Image->setGeometry(0, top, w, h - 48 - top);
+}
+
+void TfrmPreview::FormCreate() {
     if (RightToLeftLayout()) {
         // The buttons stand mirrored; their hints follow their places.
         const QString first = ui_->tbFirst->Hint(), prev = ui_->tbPrev->Hint();
@@ -104,6 +109,9 @@ void TfrmPreview::FormCreate() {
         ui_->tbLast->SetHint(first);
         ui_->tbPrev->SetHint(ui_->tbNext->Hint());
         ui_->tbNext->SetHint(prev);
+        // The bar runs from the right: First outermost.
+        for (TZuToolbarButton *b : {ui_->tbFirst, ui_->tbPrev, ui_->tbNext, ui_->tbLast})
+            b->SetAlignRight(true);
     }
 
     images_ = CreateImageList(24, 24);

@@ -48,6 +48,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void PlaceControls();
     void FormCreate();
     void CreateZoomLayer();
     void UpdateButtons();

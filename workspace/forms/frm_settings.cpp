@@ -91,6 +91,11 @@ TfrmSettings::TfrmSettings(QWidget *parent) : QDialog(parent), ui_(std::make_uni
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
+    // The pages take their size before a right-to-left language mirrors
+    // what stands on them.
+    const QRect pages = ui_->PageControl->contentsRect().adjusted(2, 28, -2, -2);
+    for (int i = 0; i < ui_->PageControl->count(); ++i)
+        ui_->PageControl->widget(i)->resize(pages.size());
     lng_ = new TLanguageSource(this);
     lng_->setObjectName(QStringLiteral("LNGSource"));
     lng_->SetReadLanguageFromIni(true);
