@@ -368,3 +368,113 @@ TEST_F(MainWindowOnScreen, HebrewWindowAndElementPopup) {
 }
 
 } // namespace
+
+namespace {
+
+// The settings, the project check and the preview from the menus of the
+// demo book with a picture too small for its box, in English and Hebrew:
+// the check outlines the picture in red on its spread, the preview leaves
+// the editor on the spread it showed last.
+class FormsOnScreen : public MainWindowOnScreen {
+protected:
+    // Opens Menu's Item with clicks; waits for Window.
+    QString FromMenu(const QString &menu, const QString &item, const QString &window) {
+        const QStringList bar = Ask({QStringLiteral("menuitem"), menu}, QStringLiteral("menuitem"));
+        if (bar.size() != 7)
+            return {};
+        vtest::Click(main_, bar[2].toInt() + bar[4].toInt() / 2, bar[3].toInt() + bar[5].toInt() / 2);
+        const QString popup = app_->WaitWindow(menu, 20000);
+        if (popup.isEmpty())
+            return {};
+        const QStringList at = Ask({QStringLiteral("menuitem"), item}, QStringLiteral("menuitem"));
+        if (at.size() != 7)
+            return {};
+        vtest::Click(at[6], at[2].toInt() + at[4].toInt() / 2, at[3].toInt() + at[5].toInt() / 2);
+        return app_->WaitWindow(window, 60000);
+    }
+    // How many pixels of the picture are pure red (ImageMagick).
+    int RedPixels(const QString &file) {
+        const auto r = vtest::RunTool(QStringLiteral("convert"),
+                                      {file, QStringLiteral("-fill"), QStringLiteral("black"), QStringLiteral("+opaque"),
+                                       QStringLiteral("#FF0000"), QStringLiteral("-fill"), QStringLiteral("white"),
+                                       QStringLiteral("-opaque"), QStringLiteral("#FF0000"), QStringLiteral("-format"),
+                                       QStringLiteral("%[fx:round(mean*w*h)]"), QStringLiteral("info:")});
+        return QString::fromUtf8(r.out).trimmed().toInt();
+    }
+    void Run(const QString &lang) {
+        const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+        for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                                       QStringList{QStringLiteral("messages"), QStringLiteral("preview"), QStringLiteral("0")},
+                                       QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
+            ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+        if (lang == u"he")
+            inst_.SetLanguage(QStringLiteral("hebrew"));
+        const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
+        ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
+        const QString book = inst_.Folder() + QStringLiteral("/Book.vbk");
+        ASSERT_TRUE(QFile::copy(demo, book));
+        Start({book});
+        WaitPageView();
+        Ready();
+        // A picture box, then a small picture pasted into it.
+        const QStringList add = Ask({QStringLiteral("geometry"), QStringLiteral("tbObject")}, QStringLiteral("geometry"));
+        ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
+        const int boxes = State().value(5).toInt();
+        vtest::Click(main_, add[2].toInt() + add[4].toInt() / 2, add[3].toInt() + add[5].toInt() / 2);
+        ASSERT_EQ(Elements(boxes + 1), boxes + 1) << app_->Transcript().toStdString();
+        QImage photo(320, 240, QImage::Format_RGB32);
+        photo.fill(qRgb(40, 120, 200));
+        const QString photoFile = Path(QStringLiteral("photo-") + lang + QStringLiteral(".png"));
+        ASSERT_TRUE(photo.save(photoFile));
+        Clipboard({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), photoFile}, {}, "image/png");
+        vtest::Key(main_, QStringLiteral("ctrl+alt+v"));
+        Ready();
+
+        // Order > Check: the picture's problem, outlined in red.
+        const QString check = FromMenu(QStringLiteral("mnuOrder"), QStringLiteral("mnuOrderCheck"), QStringLiteral("frmCheck"));
+        ASSERT_FALSE(check.isEmpty()) << app_->Transcript().toStdString();
+        vtest::SyncDisplay();
+        const QImage shot = vtest::Screenshot(check, QStringLiteral("project-check-") + lang);
+        const QStringList image = Ask({QStringLiteral("geometry"), QStringLiteral("Image")}, QStringLiteral("geometry"));
+        ASSERT_EQ(image.size(), 7);
+        const QString crop = ShotFolder() + QStringLiteral("/project-check-preview-") + lang + QStringLiteral(".png");
+        shot.copy(image[2].toInt(), image[3].toInt(), image[4].toInt(), image[5].toInt()).save(crop);
+        EXPECT_GE(RedPixels(crop), 100) << crop.toStdString();
+        vtest::Key(check, QStringLiteral("Escape"));
+        Ready();
+
+        // View > Preview: End (right to left Home) shows the last spread,
+        // which the editor shows afterwards.
+        const QString preview = FromMenu(QStringLiteral("mnuView"), QStringLiteral("mnuViewPreview"), QStringLiteral("frmPreview"));
+        ASSERT_FALSE(preview.isEmpty()) << app_->Transcript().toStdString();
+        vtest::Key(preview, lang == u"he" ? QStringLiteral("Home") : QStringLiteral("End"));
+        vtest::SyncDisplay();
+        vtest::Screenshot(preview, QStringLiteral("preview-") + lang);
+        vtest::Key(preview, QStringLiteral("Escape"));
+        Ready();
+        const QStringList state = State();
+        EXPECT_EQ(state.value(4).toInt(), state.value(3).toInt() - 1);
+
+        // File > Settings.
+        const QString settings = FromMenu(QStringLiteral("mnuFile"), QStringLiteral("mnuFileSettings"), QStringLiteral("frmSettings"));
+        ASSERT_FALSE(settings.isEmpty()) << app_->Transcript().toStdString();
+        vtest::Screenshot(settings, QStringLiteral("settings-") + lang);
+        vtest::Key(settings, QStringLiteral("Escape"));
+        Ready();
+        // The main spread is still edited after the forms closed.
+        vtest::Key(main_, QStringLiteral("ctrl+z"));
+        Ready();
+    }
+};
+
+TEST_F(FormsOnScreen, SettingsCheckAndPreviewInEnglish) {
+    VTEST_REQUIRE_TOOL("convert");
+    Run(QStringLiteral("en"));
+}
+
+TEST_F(FormsOnScreen, SettingsCheckAndPreviewInHebrew) {
+    VTEST_REQUIRE_TOOL("convert");
+    Run(QStringLiteral("he"));
+}
+
+} // namespace

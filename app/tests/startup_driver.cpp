@@ -29,6 +29,9 @@
 //              the modal window (else of the main window), in its window
 //   element <i>  "element <x> <y>": the centre of the i-th picture or text of
 //              the shown spread in the main window
+//   menuitem <name>  "menuitem <name> <x> <y> <w> <h> <X id>": the menu of
+//              that name on the menu bar, or the item of that name in the
+//              open menu, in its window
 //   age <s>    the last save lies s seconds further back ("aged")
 //   pid        "pid <process id>"
 //   memory     "memory <MiB>": the process's peak resident memory
@@ -263,6 +266,30 @@ void Command(TfrmMain *Main, const QStringList &F) {
         const QPoint at = w->mapTo(window, QPoint(0, 0));
         Print({QStringLiteral("geometry"), F.value(1), QString::number(at.x()), QString::number(at.y()),
                QString::number(w->width()), QString::number(w->height()), QString::number(window->winId())});
+    } else if (c == u"menuitem") {
+        // A menu of the menu bar, or an item of the open menu, in its window.
+        QRect r;
+        QWidget *in = nullptr;
+        if (auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *a : open->actions())
+                if (a->objectName() == F.value(1)) {
+                    r = open->actionGeometry(a);
+                    in = open;
+                }
+        }
+        if (!in)
+            if (auto *menu = Main->findChild<QMenu *>(F.value(1)))
+                if (auto *bar = Main->findChild<QMenuBar *>()) {
+                    r = bar->actionGeometry(menu->menuAction());
+                    r.translate(bar->mapTo(Main, QPoint(0, 0)));
+                    in = Main;
+                }
+        if (!in || r.isEmpty()) {
+            Print({QStringLiteral("menuitem"), F.value(1), QStringLiteral("none")});
+            return;
+        }
+        Print({QStringLiteral("menuitem"), F.value(1), QString::number(r.x()), QString::number(r.y()),
+               QString::number(r.width()), QString::number(r.height()), QString::number(in->winId())});
     } else if (c == u"age") {
         e->LastSaveTick -= static_cast<qint64>(F.value(1).toDouble() * 1000);
         Print({QStringLiteral("aged")});

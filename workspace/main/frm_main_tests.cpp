@@ -102,7 +102,12 @@ TEST_F(MainWindowTest, CommandsFollowTheProject) {
     EXPECT_TRUE(A("mnuFileRestore")->isEnabled());
     // Forms that are not part of the program keep their items off.
     EXPECT_FALSE(A("mnuFileNew")->isEnabled());
+    MainEntries().ShowSettings = nullptr;
+    M().UpdateCommands(63);
     EXPECT_FALSE(A("mnuFileSettings")->isEnabled());
+    MainEntries().ShowSettings = saved_.ShowSettings;
+    M().UpdateCommands(63);
+    EXPECT_TRUE(A("mnuFileSettings")->isEnabled());
 
     ASSERT_TRUE(NewBook());
     EXPECT_TRUE(A("mnuFileSaveAs")->isEnabled());

@@ -1,8 +1,10 @@
 #include "workspace/main/main_entries.h"
 
 #include "core/diagnostics/debug_log.h"
+#include "document/editor/fb_edit.h"
 #include "editors/image/image_editor.h"
 #include "editors/imageinfo/frm_image_info.h"
+#include "editors/text/spell_check.h"
 #include "editors/text/text_editor_entry.h"
 #include "orders/cdburn/frm_cd_burn.h"
 #include "orders/flow/order_flow.h"
@@ -10,8 +12,11 @@
 #include "orders/support/frm_emergency.h"
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
+#include "workspace/forms/frm_check.h"
 #include "workspace/forms/frm_content_save.h"
+#include "workspace/forms/frm_preview.h"
 #include "workspace/forms/frm_qr_code.h"
+#include "workspace/forms/frm_settings.h"
 #include "workspace/main/frm_main.h"
 #include "workspace/panels/library/fm_library.h"
 #include "workspace/splash/splash.h"
@@ -73,8 +78,20 @@ TMainEntries MakeEntries() {
         library->Reload(true);
         return true;
     };
-    // Still to come: the start and quick assistants; the settings dialog,
-    // the project check, the preview and the placing of dropped pictures.
+    e.ShowSettings = [](int OnlyPage) { return ::ShowSettings(OnlyPage, TfrmMain::Instance()); };
+    // The spelling page serves the text editor's spelling options.
+    SetSpellOptionsHook([](QWidget *Parent) { return ::ShowSettings(spSpellCheck, Parent); });
+    // The check of a spread (mode 3) is the current spread's.
+    e.ShowProjectCheck = [editor](int Mode, TFBLayoutObject *Element) {
+        TFBEdit *edit = editor();
+        return !edit || ::ShowProjectCheck(*edit, Mode, edit->CurrentSpread, Element, TfrmMain::Instance());
+    };
+    e.ShowPreview = [editor] {
+        if (TFBEdit *edit = editor())
+            ::ShowPreview(*edit, TfrmMain::Instance());
+    };
+    // Still to come: the start and quick assistants; the placing of dropped
+    // pictures.
     return e;
 }
 
