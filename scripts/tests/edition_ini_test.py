@@ -33,5 +33,22 @@ for path in sorted(top.rglob("*")):
     except configparser.Error as error:
         failed += 1
         print(f"{path.relative_to(top.parent)}: {error}".splitlines()[0], file=sys.stderr)
+
+# The program reads the built language files; each must be its sources, each
+# language block in its own code page with CR LF, as make_edition.sh makes it.
+tools = top / "tools"
+built = {
+    "program/volumbra.lng": [("volumbra.lng.english", "cp1252"), ("volumbra.lng.hebrew", "cp1255")],
+    "program/volumbra.VLB-DEMO.lng": [("volumbra.custom.lng.english", "cp1252"),
+                                      ("volumbra.custom.lng.hebrew", "cp1255")],
+    "data/checkout.lng": [("checkout.lng.english", "cp1252"), ("checkout.lng.hebrew", "cp1255")],
+}
+for target, sources in built.items():
+    expected = b"".join(
+        (tools / name).read_text(encoding="utf-8").replace("\n", "\r\n").encode(code) for name, code in sources)
+    if (top / target).read_bytes() != expected:
+        failed += 1
+        print(f"edition/{target}: differs from its sources in edition/tools (run make_edition.sh's lng step)",
+              file=sys.stderr)
 print(f"{checked} files read, {failed} with faults")
 sys.exit(1 if failed or checked == 0 else 0)
