@@ -7,6 +7,9 @@
 #include "orders/flow/order_flow.h"
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
+#include "workspace/browser/browser_frames.h"
+#include "workspace/browser/fm_image_view.h"
+#include "workspace/browser/frm_select_directory.h"
 #include "workspace/main/frm_main.h"
 #include "workspace/splash/splash.h"
 #include "workspace/templates/frm_template_insert.h"
@@ -50,6 +53,13 @@ TMainEntries MakeEntries() {
     e.ShowTemplateSave = [editor](int Group, TTemplateBox &Box) {
         TFBEdit *edit = editor();
         return edit && ::ShowTemplateSave(*edit, Group, Box);
+    };
+    e.InsertImages = [](bool SelectedOnly, bool Ask) {
+        TfmImageView *images = TfrmMain::Instance() ? ImageViewFrame(*TfrmMain::Instance()) : nullptr;
+        return images && images->InsertImages(SelectedOnly, Ask);
+    };
+    e.SelectFolder = [](const QString &Caption, const QString &Text, QString &Folder) {
+        return ::SelectFolder(Caption, Text, Folder, TfrmMain::Instance());
     };
     // Still to come: the start and quick assistants; the settings dialog,
     // the project check, the preview and the placing of dropped pictures;

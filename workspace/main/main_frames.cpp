@@ -15,6 +15,7 @@
 #include "document/elements/image_object.h"
 #include "document/elements/spine_object.h"
 #include "document/elements/text_object.h"
+#include "workspace/browser/browser_frames.h"
 #include "workspace/main/main_entries.h"
 
 #include <QScopeGuard>
@@ -43,23 +44,27 @@ void TfrmMain::CreateFrames() {
             editor_->MoveSpread(From, To);
     };
     editor_->Navigator = navigator_;
+    BrowserFramesCreate(*this);
 }
 
 void TfrmMain::FramesApplySwitches() {
+    BrowserFramesApplySwitches(*this);
     LogMissingEntry(false, "Explorer, picture list, tools panel, library and workspace tools frames");
 }
 
 void TfrmMain::FramesBindToProject() {
+    BrowserFramesProjectChanged(*this);
     if (navigator_)
         navigator_->UpdateHints();
 }
 
 void TfrmMain::FramesLanguageChanged() {
+    BrowserFramesLanguageChanged(*this);
     if (navigator_)
         navigator_->UpdateHints();
 }
 
-void TfrmMain::FramesSaveState() {}
+void TfrmMain::FramesSaveState() { BrowserFramesSaveState(*this); }
 
 void TfrmMain::ToolsRefresh() {}
 
@@ -95,7 +100,7 @@ void TfrmMain::ToolsClickEffectItem(int) { LogMissingEntry(false, "Tools panel: 
 
 void TfrmMain::ToolsDeleteEffect() { LogMissingEntry(false, "Tools panel: effect menu"); }
 
-void TfrmMain::ImagesRefreshUsed() {}
+void TfrmMain::ImagesRefreshUsed() { BrowserFramesRefreshUsed(*this); }
 
 void TfrmMain::LibraryRefresh() {}
 
@@ -141,4 +146,4 @@ QString TfrmMain::NavigationPageCountText() const {
     return editor_ && !editor_->NoProject ? QString::number(editor_->GetPageCount()) : QString();
 }
 
-QString TfrmMain::ExplorerFolder() const { return {}; }
+QString TfrmMain::ExplorerFolder() const { return BrowserFramesFolder(*this); }
