@@ -209,6 +209,9 @@ bool RegisterFolders(bool firstPass) {
         RegisterVirtualPath(QStringLiteral("_explorer"), p, 0);
         if (ReadProductSetting(QStringLiteral("download"), QStringLiteral("explorer")) == QLatin1String("1"))
             RegisterVirtualPath(QStringLiteral("_downloads"), ps + f[5], vpCreate);
+        // The explorer's search results live beside the user's own data.
+        if (ReadProductSetting(QStringLiteral("search"), QStringLiteral("explorer")) == QLatin1String("1"))
+            RegisterVirtualPath(QStringLiteral("_searchresult"), ps + f[1] + QStringLiteral("/searchresult"), vpCreate);
 
         QString lib;
         try {

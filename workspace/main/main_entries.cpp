@@ -12,6 +12,9 @@
 #include "orders/support/frm_emergency.h"
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
+#include "workspace/browser/browser_frames.h"
+#include "workspace/browser/fm_image_view.h"
+#include "workspace/browser/frm_select_directory.h"
 #include "workspace/forms/frm_check.h"
 #include "workspace/forms/frm_content_save.h"
 #include "workspace/forms/frm_preview.h"
@@ -89,6 +92,13 @@ TMainEntries MakeEntries() {
     e.ShowPreview = [editor] {
         if (TFBEdit *edit = editor())
             ::ShowPreview(*edit, TfrmMain::Instance());
+    };
+    e.InsertImages = [](bool SelectedOnly, bool Ask) {
+        TfmImageView *images = TfrmMain::Instance() ? ImageViewFrame(*TfrmMain::Instance()) : nullptr;
+        return images && images->InsertImages(SelectedOnly, Ask);
+    };
+    e.SelectFolder = [](const QString &Caption, const QString &Text, QString &Folder) {
+        return ::SelectFolder(Caption, Text, Folder, TfrmMain::Instance());
     };
     // Still to come: the start and quick assistants; the placing of dropped
     // pictures.

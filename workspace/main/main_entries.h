@@ -70,6 +70,13 @@ struct TMainEntries {
         AskTemplateInsert;
     // The current spread saved as a template of Group into Box's categories.
     std::function<bool(int Group, TTemplateBox &Box)> ShowTemplateSave;
+
+    // --- The image browser and the folder chooser ----------------------------
+    // The browser's pictures (the selected ones, or all it lists) auto-filled
+    // into the project from the current spread on; Ask: confirm first.
+    std::function<bool(bool SelectedOnly, bool Ask)> InsertImages;
+    // The folder chooser; true with the chosen folder in Folder.
+    std::function<bool(const QString &Caption, const QString &Text, QString &Folder)> SelectFolder;
 };
 
 // The run's slots; tests and the program's driver build may replace some.

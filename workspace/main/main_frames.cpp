@@ -15,6 +15,7 @@
 #include "document/elements/image_object.h"
 #include "document/elements/spine_object.h"
 #include "document/elements/text_object.h"
+#include "workspace/browser/browser_frames.h"
 #include "workspace/main/main_entries.h"
 #include "workspace/panels/library/fm_library.h"
 #include "workspace/tools/fm_tools.h"
@@ -55,6 +56,7 @@ void TfrmMain::CreateFrames() {
             editor_->MoveSpread(From, To);
     };
     editor_->Navigator = navigator_;
+    BrowserFramesCreate(*this);
 
     // The tools panel fills its host; the host gives up its name to it.
     QWidget *toolsHost = ToolsHost();
@@ -71,7 +73,8 @@ void TfrmMain::CreateFrames() {
 }
 
 void TfrmMain::FramesApplySwitches() {
-    LogMissingEntry(false, "Explorer, picture list and workspace tools frames");
+    BrowserFramesApplySwitches(*this);
+    LogMissingEntry(false, "Workspace tools frame");
     if (TfmTools *tools = ToolsPanel(*this))
         tools->UpdateTexts();
     if (library_)
@@ -79,6 +82,7 @@ void TfrmMain::FramesApplySwitches() {
 }
 
 void TfrmMain::FramesBindToProject() {
+    BrowserFramesProjectChanged(*this);
     if (TfmTools *tools = ToolsPanel(*this))
         tools->AttachEditor(editor_.get());
     if (navigator_)
@@ -88,6 +92,7 @@ void TfrmMain::FramesBindToProject() {
 }
 
 void TfrmMain::FramesLanguageChanged() {
+    BrowserFramesLanguageChanged(*this);
     if (TfmTools *tools = ToolsPanel(*this))
         tools->LanguageChanged();
     if (navigator_)
@@ -96,7 +101,7 @@ void TfrmMain::FramesLanguageChanged() {
         library_->LanguageChanged();
 }
 
-void TfrmMain::FramesSaveState() {}
+void TfrmMain::FramesSaveState() { BrowserFramesSaveState(*this); }
 
 void TfrmMain::ToolsRefresh() {
     if (TfmTools *tools = ToolsPanel(*this))
@@ -136,7 +141,7 @@ void TfrmMain::ToolsDeleteEffect() {
         tools->DeleteEffects();
 }
 
-void TfrmMain::ImagesRefreshUsed() {}
+void TfrmMain::ImagesRefreshUsed() { BrowserFramesRefreshUsed(*this); }
 
 void TfrmMain::LibraryRefresh() {
     if (library_)
@@ -185,4 +190,4 @@ QString TfrmMain::NavigationPageCountText() const {
     return editor_ && !editor_->NoProject ? QString::number(editor_->GetPageCount()) : QString();
 }
 
-QString TfrmMain::ExplorerFolder() const { return {}; }
+QString TfrmMain::ExplorerFolder() const { return BrowserFramesFolder(*this); }

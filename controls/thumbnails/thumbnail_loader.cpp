@@ -1,0 +1,298 @@
+#include "controls/thumbnails/thumbnail_loader.h"
+
+#include "controls/templatebox/template_picture_queue.h"
+#include "graphics/imaging/image_probe.h"
+#include "graphics/imaging/image_tools.h"
+#include "platform/codecs/jpeg_codec.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QPointer>
+#include <QThreadPool>
+#include <QWaitCondition>
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+// The process-wide budget of pixels in flight.
+QMutex g_budgetMutex;
+QWaitCondition g_budgetFreed;
+qint64 g_budget = 512LL * 1024 * 1024;
+qint64 g_inFlight = 0;
+qint64 g_peak = 0;
+
+// Waits until Bytes fit (or nothing else is in flight); false when Stop
+// turned true while waiting.
+template <class F>
+bool AcquireBudget(qint64 bytes, F stop) {
+    QMutexLocker lock(&g_budgetMutex);
+    while (g_inFlight > 0 && g_inFlight + bytes > g_budget) {
+        if (stop())
+            return false;
+        g_budgetFreed.wait(&g_budgetMutex, 50);
+    }
+    g_inFlight += bytes;
+    g_peak = std::max(g_peak, g_inFlight);
+    return true;
+}
+
+void ReleaseBudget(qint64 bytes) {
+    QMutexLocker lock(&g_budgetMutex);
+    g_inFlight -= bytes;
+    g_budgetFreed.wakeAll();
+}
+
+bool IsJpegName(const QString &path) {
+    const QString ext = LowerExtension(path);
+    return ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") || ext == QLatin1String(".jpe");
+}
+
+QImage Fitted(const QImage &image, int side) {
+    if (image.width() <= side && image.height() <= side)
+        return image.convertToFormat(QImage::Format_ARGB32);
+    return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// The bytes a decode of Path will hold; 0 when unknown.
+qint64 EstimateBytes(const QString &path, bool jpeg, int side, bool dct, int &w, int &h) {
+    w = h = -1;
+    try {
+        GetImageFileSize(path, w, h);
+    } catch (...) {
+        w = h = -1;
+    }
+    if (w <= 0 || h <= 0)
+        return 0;
+    const int d = jpeg && dct ? TThumbnailLoader::JpegScaleDenom(w, h, side) : 1;
+    return qint64((w + d - 1) / d) * qint64((h + d - 1) / d) * 4;
+}
+
+} // namespace
+
+struct TThumbnailLoader::TShared : std::enable_shared_from_this<TShared> {
+    mutable QMutex mutex;
+    std::deque<TThumbnailJob> jobs;
+    QPointer<TThumbnailLoader> receiver;
+    quint64 generation = 0;
+    int workers = 0;
+    int running = 0;
+    int side = 120;
+    bool dct = true;
+
+    void Work();
+};
+
+TThumbnailLoader::TThumbnailLoader(QObject *parent) : QObject(parent), shared_(std::make_shared<TShared>()) {
+    qRegisterMetaType<TThumbnailResult>();
+    shared_->receiver = this;
+}
+
+TThumbnailLoader::~TThumbnailLoader() {
+    QMutexLocker lock(&shared_->mutex);
+    shared_->receiver = nullptr;
+    shared_->jobs.clear();
+    ++shared_->generation;
+}
+
+int TThumbnailLoader::Side() const {
+    QMutexLocker lock(&shared_->mutex);
+    return shared_->side;
+}
+
+void TThumbnailLoader::SetSide(int value) {
+    QMutexLocker lock(&shared_->mutex);
+    shared_->side = std::clamp(value, 8, 1024);
+}
+
+void TThumbnailLoader::SetDctScaling(bool value) {
+    QMutexLocker lock(&shared_->mutex);
+    shared_->dct = value;
+}
+
+void TThumbnailLoader::Restart(quint64 generation) {
+    QMutexLocker lock(&shared_->mutex);
+    shared_->jobs.clear();
+    shared_->generation = generation;
+}
+
+quint64 TThumbnailLoader::Generation() const {
+    QMutexLocker lock(&shared_->mutex);
+    return shared_->generation;
+}
+
+void TThumbnailLoader::Post(std::vector<TThumbnailJob> jobs) {
+    if (jobs.empty())
+        return;
+    QThreadPool &pool = TTemplatePictureQueue::Pool();
+    int wake = 0;
+    {
+        QMutexLocker lock(&shared_->mutex);
+        for (auto &job : jobs)
+            if (job.Generation == shared_->generation)
+                shared_->jobs.push_back(std::move(job));
+        wake = std::min<int>(int(shared_->jobs.size()), pool.maxThreadCount()) - shared_->workers;
+        shared_->workers += std::max(0, wake);
+    }
+    for (int i = 0; i < wake; ++i)
+        pool.start([s = shared_] { s->Work(); });
+}
+
+void TThumbnailLoader::Prioritise(const QSet<int> &rows) {
+    QMutexLocker lock(&shared_->mutex);
+    std::stable_partition(shared_->jobs.begin(), shared_->jobs.end(),
+                          [&](const TThumbnailJob &j) { return rows.contains(j.Row); });
+}
+
+int TThumbnailLoader::Waiting() const {
+    QMutexLocker lock(&shared_->mutex);
+    return int(shared_->jobs.size());
+}
+
+int TThumbnailLoader::Pending() const {
+    QMutexLocker lock(&shared_->mutex);
+    return int(shared_->jobs.size()) + shared_->running;
+}
+
+void TThumbnailLoader::TShared::Work() {
+    for (;;) {
+        TThumbnailJob job;
+        int side = 0;
+        bool useDct = true;
+        {
+            QMutexLocker lock(&mutex);
+            if (jobs.empty() || !receiver) {
+                --workers;
+                return;
+            }
+            job = std::move(jobs.front());
+            jobs.pop_front();
+            side = this->side;
+            useDct = dct;
+            ++running;
+        }
+        auto stale = [this, g = job.Generation] {
+            QMutexLocker lock(&mutex);
+            return !receiver || generation != g;
+        };
+        TThumbnailResult result;
+        result.Generation = job.Generation;
+        result.Row = job.Row;
+        result.Path = job.Path;
+        if (!job.Cached.isEmpty()) {
+            QImage cached;
+            result.FromCache = !stale() && DecodeJpeg(job.Cached, 1, cached) && !cached.isNull();
+            if (result.FromCache) {
+                result.Ok = true;
+                result.Image = Fitted(cached, side);
+                result.Jpeg = job.Cached;
+                result.Width = job.Width;
+                result.Height = job.Height;
+            }
+        }
+        const bool jpeg = IsJpegName(job.Path);
+        int w = -1, h = -1;
+        const qint64 bytes = result.FromCache ? 0 : EstimateBytes(job.Path, jpeg, side, useDct, w, h);
+        if (!result.FromCache && !stale() && AcquireBudget(bytes, stale)) {
+            try {
+                result.Ok = TThumbnailLoader::DecodeThumbnail(job.Path, side, useDct, result.Image, result.Width,
+                                                              result.Height);
+            } catch (...) {
+                result.Ok = false;
+            }
+            ReleaseBudget(bytes);
+            if (result.Ok) {
+                QString error;
+                EncodeJpeg(result.Image, 85, false, result.Jpeg, &error);
+            }
+        }
+        QMutexLocker lock(&mutex);
+        --running;
+        if (receiver && generation == job.Generation) {
+            QMetaObject::invokeMethod(
+                receiver.data(),
+                [self = shared_from_this(), r = std::move(result)] {
+                    TThumbnailLoader *to = nullptr;
+                    {
+                        QMutexLocker l(&self->mutex);
+                        if (self->generation != r.Generation)
+                            return;
+                        to = self->receiver.data();
+                    }
+                    if (to)
+                        emit to->Ready(r);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+int TThumbnailLoader::JpegScaleDenom(int width, int height, int side) {
+    if (width <= 0 || height <= 0 || side <= 0)
+        return 1;
+    // The picture's size once fitted into the cell.
+    const double f = std::min(1.0, std::min(double(side) / width, double(side) / height));
+    const int fw = std::max(1, int(width * f + 0.5));
+    const int fh = std::max(1, int(height * f + 0.5));
+    for (int d : {8, 4, 2})
+        if ((width + d - 1) / d >= fw && (height + d - 1) / d >= fh)
+            return d;
+    return 1;
+}
+
+bool TThumbnailLoader::DecodeThumbnail(const QString &path, int side, bool dctScaling, QImage &out, int &width,
+                                       int &height) {
+    out = QImage();
+    width = height = 0;
+    if (IsJpegName(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.size() > 512LL * 1024 * 1024)
+            return false;
+        const QByteArray data = f.readAll();
+        JpegHeader header;
+        if (!ReadJpegHeader(data, header) || header.width <= 0 || header.height <= 0)
+            return false;
+        width = header.width;
+        height = header.height;
+        QImage decoded;
+        const int d = dctScaling ? JpegScaleDenom(width, height, side) : 1;
+        if (!DecodeJpeg(data, d, decoded) || decoded.isNull())
+            return false;
+        out = Fitted(decoded, side);
+        return !out.isNull();
+    }
+    int w = -1, h = -1;
+    try {
+        GetImageFileSize(path, w, h);
+    } catch (...) {
+    }
+    Bitmap32 bitmap;
+    if (!LoadImageToBitmap32(path, bitmap, side, side) || bitmap.Width() <= 0 || bitmap.Height() <= 0)
+        return false;
+    width = w > 0 ? w : bitmap.Width();
+    height = h > 0 ? h : bitmap.Height();
+    out = Fitted(Bitmap32ToGPBitmap(bitmap, 0).copy(), side);
+    return !out.isNull();
+}
+
+qint64 TThumbnailLoader::MemoryBudget() {
+    QMutexLocker lock(&g_budgetMutex);
+    return g_budget;
+}
+
+void TThumbnailLoader::SetMemoryBudget(qint64 bytes) {
+    QMutexLocker lock(&g_budgetMutex);
+    g_budget = std::max<qint64>(1, bytes);
+}
+
+qint64 TThumbnailLoader::PeakInFlight() {
+    QMutexLocker lock(&g_budgetMutex);
+    return g_peak;
+}
+
+void TThumbnailLoader::ResetPeakInFlight() {
+    QMutexLocker lock(&g_budgetMutex);
+    g_peak = g_inFlight;
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The image browser under the explorer panel: the pictures of the folder
+// the explorer shows as thumbnails (listed, decoded and cached off the
+// user-interface thread), the clip-art libraries in a template box, and a
+// preview of the selected picture or clip art. It inserts pictures into the
+// project by auto-fill and clip art into the current spread, and ticks the
+// pictures the project already uses.
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QListView;
+class TFBEdit;
+class TImageFolderLister;
+class TImageListModel;
+class TLanguageSource;
+class TTemplateBox;
+class TThumbnailAlbum;
+class TThumbnailLoader;
+class TZuPopupMenu;
+class TZuThumbDelegate;
+struct TImageFileEntry;
+struct TThumbnailResult;
+namespace Ui {
+class TfmImageView;
+}
+
+// The preview: a picture drawn fitted into the area less 8 pixels each way,
+// with a black frame; a press drags the picture's file.
+class TImagePreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImagePreview(QWidget *parent = nullptr);
+    void SetImage(const QImage &image, const QString &fileName);
+    void Clear() { SetImage({}, {}); }
+    const QImage &Image() const { return image_; }
+    QString FileName() const { return fileName_; }
+    // Margin 8 for pictures, 16 for clip art.
+    int Margin = 8;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QImage image_;
+    QString fileName_;
+};
+
+class TfmImageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfmImageView(QWidget *parent = nullptr);
+    ~TfmImageView() override;
+
+    void Setup(TFBEdit *Edit, const QString &ImageExtensions, bool LoadSettings);
+    // Lists Folder (what the explorer focused); a later folder cancels it.
+    void ShowFolder(const QString &Folder);
+    QString Folder() const { return folder_; }
+    void ProjectChanged();
+    void RefreshUsedFlags(bool Selection = false);
+    void LanguageChanged();
+    void SaveSettings();
+    // The focused item's file when exactly one item is selected.
+    bool GetFocusedItem(QString &FileName) const;
+    bool InsertImages(bool SelectedOnly, bool Ask);
+    void InsertClipart();
+    void GoToNextImageUse();
+
+    // Filter bits 1 used, 2 small; size 0-2; sort column 0-4.
+    int Filter() const { return filter_; }
+    void SetFilter(int value);
+    int ThumbSize() const { return thumbSize_; }
+    void SetThumbSize(int value);
+    int SortColumn() const { return sortColumn_; }
+    bool SortDescending() const { return descending_; }
+    void SetSort(int column, bool descending);
+    bool ShowCaptions() const { return showCaptions_; }
+    void SetShowCaptions(bool value);
+    // The cell's size for a thumbnail size and captions.
+    static QSize CellSize(int thumbSize, bool captions);
+
+    void NavigateTo(int code); // 0 first, 1 previous, 2 next, 3 last
+    void UpdateButtons();
+    void RefreshPreview();
+
+    QListView *List() const;
+    TImageListModel *Model() const { return model_; }
+    TTemplateBox *ClipartBox() const;
+    TImagePreview *Preview() const;
+    TZuPopupMenu *Menu() const { return menu_; }
+    QString Text(const QString &Key) const;
+    bool Listing() const { return listing_; }
+    int PendingThumbnails() const;
+    // Rows shown (not hidden by the filter), in list order.
+    QStringList ListedFiles(bool selectedOnly) const;
+
+signals:
+    // The folder's listing ended (Count items).
+    void FolderListed(int count);
+    // Every thumbnail of the folder has come.
+    void ThumbnailsDone();
+    void PreviewShown(const QString &fileName);
+
+private:
+    void BuildMenu();
+    void MenuClick(int tag);
+    void PopupFor(int group, QWidget *anchor);
+    void ApplyHidden();
+    void ApplyCellSize();
+    void ListBatch(quint64 generation, const std::vector<TImageFileEntry> &entries);
+    void ListFinished(quint64 generation, bool ok);
+    void ThumbReady(const TThumbnailResult &result);
+    void PreviewReady(const TThumbnailResult &result);
+    void PrioritiseVisible();
+    void SaveAlbum();
+    void CheckDone();
+    void ReloadCliparts(bool keepCategory);
+    void LoadSettings();
+    bool IsUsed(const QString &fileName) const;
+
+    std::unique_ptr<Ui::TfmImageView> ui_;
+    TLanguageSource *lng_ = nullptr;
+    TFBEdit *edit_ = nullptr;
+    TZuPopupMenu *menu_ = nullptr;
+    TImageListModel *model_ = nullptr;
+    TZuThumbDelegate *delegate_ = nullptr;
+    TImageFolderLister *lister_ = nullptr;
+    TThumbnailLoader *loader_ = nullptr;
+    TThumbnailLoader *previewLoader_ = nullptr;
+    std::unique_ptr<TThumbnailAlbum> album_;
+    QString albumFile_;
+    QString folder_;
+    QString extensions_ = QStringLiteral(".jpg.jpeg.jpe.");
+    quint64 generation_ = 0;
+    quint64 previewGeneration_ = 0;
+    int outstanding_ = 0; // thumbnails of this folder not yet back
+    bool listing_ = false;
+    bool previewBusy_ = false;
+    bool toolBarOn_ = true;
+    int filter_ = 0;
+    int thumbSize_ = 1;
+    int sortColumn_ = 0;
+    bool descending_ = false;
+    bool showCaptions_ = true;
+};

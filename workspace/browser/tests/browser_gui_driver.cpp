@@ -1,0 +1,132 @@
+// The explorer panel above the image browser on the demo photo book, as
+// the main window's left column holds them, driven by commands.
+
+#include "controls/tests/edition_gui_driver.h"
+#include "controls/thumbnails/image_list_model.h"
+#include "controls/thumbnails/thumbnail_album.h"
+#include "core/environment/placeholders.h"
+#include "document/editor/fb_edit.h"
+#include "document/elements/fb_objects.h"
+#include "document/files/project_lifecycle.h"
+#include "platform/graphics32/image32.h"
+#include "tests/support/gui_driver.h"
+#include "workspace/browser/explorer_tree.h"
+#include "workspace/browser/fm_explorer.h"
+#include "workspace/browser/fm_image_view.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QListView>
+#include <QPointer>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+int FilesIn(const QString &folder) { return int(QDir(folder).entryList(QDir::Files).size()); }
+
+int UsedCount(TfmImageView &v) {
+    int used = 0;
+    for (int i = 0; i < v.Model()->Count(); ++i)
+        used += v.Model()->Item(i).Used ? 1 : 0;
+    return used;
+}
+
+} // namespace
+
+VGUI_SCENE(browser) {
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    InitFBObjectsUnit();
+    auto *bookView = new TImage32;
+    bookView->SetViewportSize(QSize(1000, 700));
+    auto *edit = new TFBEdit(bookView, &bookView->Layers());
+    edit->LoadSettings();
+    TZuNewData d;
+    d.ProductCode = QStringLiteral("00");
+    d.Format = 210;
+    d.FormatStr = QStringLiteral("Demo 21 x 21");
+    d.Style = QStringLiteral("default");
+    d.Pages = 12;
+    if (!edit->NewProject(d)) {
+        vgui::Report({QStringLiteral("error"), QStringLiteral("book"), edit->LastError});
+        return QCoreApplication::exit(1);
+    }
+    auto *window = new QWidget;
+    window->setWindowTitle(QStringLiteral("browser"));
+    window->resize(320, 720);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Vertical, window);
+    layout->addWidget(split);
+    static QPointer<TfmExplorer> explorer = new TfmExplorer(split);
+    static QPointer<TfmImageView> images = new TfmImageView(split);
+    split->addWidget(explorer);
+    split->addWidget(images);
+    split->setSizes({260, 460});
+    images->Setup(edit, QStringLiteral(".jpg.jpeg.jpe.png"), true);
+    QObject::connect(images, &TfmImageView::FolderListed,
+                     [](int count) {
+                         // Only the folders the test chose; the start folder is listed too.
+                         if (images->property("reporting").toBool())
+                             vgui::Report({QStringLiteral("listed"), QString::number(count)});
+                     });
+    QObject::connect(images, &TfmImageView::ThumbnailsDone, [] {
+        if (!images->property("reporting").toBool())
+            return;
+        int loaded = 0;
+        for (int i = 0; i < images->Model()->Count(); ++i)
+            loaded += images->Model()->Item(i).Thumb.isNull() ? 0 : 1;
+        const QString album = TThumbnailAlbum::AlbumFileName(ExpandPath(QStringLiteral("{_cache}")), images->Folder());
+        vgui::Report({QStringLiteral("thumbs"), QString::number(loaded), QString::number(QFileInfo::exists(album))});
+    });
+    explorer->Setup(
+        [](const QString &folder) {
+            if (images && folder != images->Folder())
+                images->ShowFolder(folder);
+        },
+        true);
+    vgui::OnCommand([edit](const QStringList &fields) {
+        if (!explorer || !images)
+            return;
+        const QString command = fields.value(0);
+        images->setProperty("reporting", true);
+        if (command == u"sample") {
+            explorer->Tree()->BrowseTo(ExpandPath(QStringLiteral("{data}/photos")));
+        } else if (command == u"browse") {
+            explorer->Tree()->BrowseTo(fields.value(1));
+        } else if (command == u"favorite") {
+            explorer->tbFavoriteClick();
+            vgui::Report({QStringLiteral("favorites"), QString::number(FilesIn(ExpandPath(QStringLiteral("{_favorites}")))),
+                          explorer->Tree()->FavoritesNode()
+                              ? QString::number(explorer->Tree()->FavoritesNode()->childCount())
+                              : QStringLiteral("-1")});
+        } else if (command == u"focusfavorite") {
+            QTreeWidgetItem *fav = explorer->Tree()->FavoritesNode();
+            if (fav && fav->childCount() > 0) {
+                explorer->Tree()->setFocus();
+                explorer->Tree()->setCurrentItem(fav->child(0));
+            }
+            vgui::Report({QStringLiteral("focused"), explorer->CurrentFolder()});
+        } else if (command == u"count") {
+            vgui::Report({QStringLiteral("favorites"), QString::number(FilesIn(ExpandPath(QStringLiteral("{_favorites}")))),
+                          QString::number(explorer->Tree()->FavoritesNode()->childCount())});
+        } else if (command == u"insert") {
+            const bool ok = images->InsertImages(false, false);
+            vgui::Report({QStringLiteral("inserted"), QString::number(ok), QString::number(UsedCount(*images)),
+                          QString::number(images->Model()->Count())});
+        } else if (command == u"select") {
+            images->NavigateTo(fields.value(1).toInt());
+            QString file;
+            images->GetFocusedItem(file);
+            vgui::Report({QStringLiteral("selected"), QFileInfo(file).fileName()});
+        } else if (command == u"quit") {
+            explorer->SaveSettings();
+            images->SaveSettings();
+        }
+        (void)edit;
+    });
+    vgui::ShowAndReport(window, QStringLiteral("browser"));
+}
