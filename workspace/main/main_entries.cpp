@@ -51,8 +51,12 @@ TMainEntries MakeEntries() {
         TFBEdit *edit = editor();
         return edit && ::ShowTemplateSave(*edit, Group, Box);
     };
+    e.PlaceImageFile = [](const QString &FileName, float X, float Y, float W, float H, quint32 States) {
+        if (TfrmMain *main = TfrmMain::Instance())
+            main->PlaceImageFile(FileName, nullptr, States, W, H, X, Y);
+    };
     // Still to come: the start and quick assistants; the settings dialog,
-    // the project check, the preview and the placing of dropped pictures;
+    // the project check, the preview;
     // the QR code and content save dialogs; CD burning, sharing and the
     // support transfer.
     return e;

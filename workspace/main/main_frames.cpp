@@ -7,6 +7,10 @@
 
 #include "workspace/main/frm_main.h"
 
+#include "ui_frm_main.h"
+
+#include "controls/imagelist/zu_image_list.h"
+#include "controls/toolbar/zu_toolbar.h"
 #include "controls/views/double_page_preview.h"
 #include "controls/views/img_view32.h"
 #include "core/diagnostics/debug_log.h"
@@ -16,50 +20,58 @@
 #include "document/elements/spine_object.h"
 #include "document/elements/text_object.h"
 #include "workspace/main/main_entries.h"
+#include "workspace/main/page_drops.h"
+#include "workspace/panels/fm_navigation.h"
+#include "workspace/panels/fm_workspace_tools.h"
 
+#include <QComboBox>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
 void TfrmMain::CreateFrames() {
-    // The spread thumbnails below the page view, until the navigation frame
-    // with its buttons holds them.
+    drops_ = new TPageDrops(*this);
     auto *layout = new QVBoxLayout(NavigationHost());
     layout->setContentsMargins(0, 0, 0, 0);
-    navigator_ = new TFBDoublePagePreview(NavigationHost());
-    navigator_->setObjectName(QStringLiteral("Navigator"));
-    layout->addWidget(navigator_);
-    navigator_->OnSelect = [this](TFBDoublePagePreview &Strip) {
-        if (editor_ && !editor_->NoProject && editor_->BusyState() == bsIdle)
-            editor_->Navigate(Strip.SelectedIndex(), false);
+    navigation_ = new TfmNavigation(NavigationHost());
+    layout->addWidget(navigation_);
+    navigation_->OnEditCommand = [this](int Code) { NavigationCommand(Code); };
+    navigation_->OnShowPage = [this] { PageView()->setFocus(); };
+    navigation_->OnCheckSpread = [this] {
+        if (EntryAvailable(MainEntries().ShowProjectCheck, "ShowProjectCheck"))
+            MainEntries().ShowProjectCheck(3, nullptr);
     };
-    navigator_->OnDblClick = [this](TFBDoublePageThumb &Cell) {
-        if (editor_ && !editor_->NoProject && editor_->BusyState() == bsIdle) {
-            editor_->Navigate(Cell.GetIndex(), false);
-            PageView()->setFocus();
-        }
-    };
-    navigator_->OnMoveSpread = [this](int From, int To) {
-        if (editor_ && !editor_->NoProject)
-            editor_->MoveSpread(From, To);
-    };
-    editor_->Navigator = navigator_;
+    // The strip is the editor's navigator from the start.
+    navigation_->BindToEditor(editor_.get(), false);
+    navigator_ = navigation_->Navigator();
+    auto *tools = new QVBoxLayout(WorkspaceToolsHost());
+    tools->setContentsMargins(0, 0, 0, 0);
+    workspaceTools_ = new TfmWorkspaceTools(WorkspaceToolsHost());
+    tools->addWidget(workspaceTools_);
 }
 
 void TfrmMain::FramesApplySwitches() {
-    LogMissingEntry(false, "Explorer, picture list, tools panel, library and workspace tools frames");
+    LogMissingEntry(false, "Explorer, picture list, tools panel and library frames");
+    navigation_->BindToEditor(editor_.get(), true);
+    workspaceTools_->BindToEditor(editor_.get());
+    WorkspaceToolsHost()->hide();
 }
 
 void TfrmMain::FramesBindToProject() {
+    navigation_->BindToProject();
     if (navigator_)
         navigator_->UpdateHints();
+    workspaceTools_->Refresh();
+    // The Edit menu offers what the strip shows.
+    const bool strip = !navigation_->isHidden();
+    ui_->mnuEditNavigate->menuAction()->setVisible(strip);
+    if (!strip || navigation_->Button("tbMoveLeft")->isHidden())
+        ui_->mnuEditMove->menuAction()->setVisible(false);
+    ui_->mnuEditPages->menuAction()->setVisible(strip && !navigation_->PageCountBox()->isHidden());
 }
 
-void TfrmMain::FramesLanguageChanged() {
-    if (navigator_)
-        navigator_->UpdateHints();
-}
+void TfrmMain::FramesLanguageChanged() { navigation_->UpdateLanguage(); }
 
-void TfrmMain::FramesSaveState() {}
+void TfrmMain::FramesSaveState() { navigation_->SaveState(); }
 
 void TfrmMain::ToolsRefresh() {}
 
@@ -99,43 +111,18 @@ void TfrmMain::ImagesRefreshUsed() {}
 
 void TfrmMain::LibraryRefresh() {}
 
-void TfrmMain::WorkspaceToolsRefresh() {}
+void TfrmMain::WorkspaceToolsRefresh() { workspaceTools_->Refresh(); }
 
 bool TfrmMain::NavigationButtonEnabled(int Code) {
-    if (!editor_ || editor_->NoProject)
+    if (!editor_ || editor_->NoProject || Code < 0 || Code > 15)
         return false;
-    const TFBEdit &e = *editor_;
-    const int current = e.CurrentSpread;
-    const int last = static_cast<int>(e.Spreads.size()) - 1;
-    // Right to left the first button goes to the last spread, and the
-    // buttons that move go the other way.
-    if (RightToLeftLayout() && Code >= 4 && Code <= 9) {
-        static const int swapped[] = {7, 6, 5, 4, 9, 8};
-        Code = swapped[Code - 4];
-    }
-    switch (Code) {
-    case 4:
-    case 5:
-        return current > 0;
-    case 6:
-    case 7:
-        return current >= 0 && current < last;
-    case 8:
-        return e.CanExecutePageCommand(4);
-    case 9:
-        return e.CanExecutePageCommand(5);
-    case 10:
-        return e.CanExecutePageCommand(7);
-    case 11:
-        return e.CanExecutePageCommand(6);
-    default:
-        return false;
-    }
+    navigation_->UpdateButtons();
+    return (navigation_->EnabledSet() >> Code) & 1;
 }
 
-bool TfrmMain::NavigationSetPageCountAvailable() const { return false; }
+bool TfrmMain::NavigationSetPageCountAvailable() const { return navigation_->PageCountBox()->count() > 0; }
 
-void TfrmMain::NavigationSetPageCount(int) { LogMissingEntry(false, "Navigation strip: page count"); }
+void TfrmMain::NavigationSetPageCount(int Index) { navigation_->SetPageCountByIndex(Index); }
 
 QString TfrmMain::NavigationPageCountText() const {
     return editor_ && !editor_->NoProject ? QString::number(editor_->GetPageCount()) : QString();
