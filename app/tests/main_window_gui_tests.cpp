@@ -367,6 +367,90 @@ TEST_F(MainWindowOnScreen, HebrewWindowAndElementPopup) {
     app_.reset();
 }
 
+// Picture files dragged from another program (over XDND, as a file manager
+// drags them) onto a picture of a new book, in English and in Hebrew: the
+// picture takes the file; a CMYK one is refused with its message.
+class DropsOnScreen : public MainWindowOnScreen, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(DropsOnScreen, FileFromAnotherProgramFillsAPicture) {
+    VTEST_REQUIRE_TOOL("convert");
+    const QString lang = QLatin1String(GetParam());
+    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
+        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    if (lang == u"he")
+        inst_.SetLanguage(QStringLiteral("hebrew"));
+    const QString photo = Path(QStringLiteral("drop photo.jpg"));
+    const QString cmyk = Path(QStringLiteral("cmyk.jpg"));
+    ASSERT_EQ(vtest::RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"),
+                                                          QStringLiteral("gradient:#ffcc00-#0066cc"), photo})
+                  .exitCode,
+              0);
+    ASSERT_EQ(vtest::RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"),
+                                                          QStringLiteral("xc:orange"), QStringLiteral("-colorspace"),
+                                                          QStringLiteral("CMYK"), cmyk})
+                  .exitCode,
+              0);
+
+    Start();
+    Ready();
+    vtest::Key(main_, QStringLiteral("ctrl+n"));
+    WaitPageView();
+    Ready();
+    const int boxes = State().value(5).toInt();
+    // The tool bar's add button puts a new picture box on the page.
+    const QStringList add = Ask({QStringLiteral("geometry"), QStringLiteral("tbObject")}, QStringLiteral("geometry"));
+    ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
+    vtest::Click(main_, add[2].toInt() + 12, add[3].toInt() + add[5].toInt() / 2);
+    ASSERT_EQ(Elements(boxes + 1), boxes + 1) << app_->Transcript().toStdString();
+    Ready();
+    const QStringList sel = Ask({QStringLiteral("selected")}, QStringLiteral("selected"));
+    ASSERT_EQ(sel.size(), 5);
+    const QPoint target(sel[1].toInt() + sel[3].toInt() / 2, sel[2].toInt() + sel[4].toInt() / 2);
+    const QString empty = ShootPage(QStringLiteral("drop-before-") + lang);
+
+    // The other program's window, out of the page's way.
+    const auto drag = [&](const QString &file) {
+        vtest::TGuiDriver source(vtest::GuiDriverPath(QStringLiteral("workspace")));
+        EXPECT_TRUE(source.Start({QStringLiteral("filedrag"), file}));
+        const QString w = source.WaitWindow(QStringLiteral("filedrag"));
+        EXPECT_FALSE(w.isEmpty()) << source.Transcript().toStdString();
+        vtest::XDoTool({QStringLiteral("windowmove"), QStringLiteral("--sync"), w, QStringLiteral("0"),
+                        QStringLiteral("0")});
+        vtest::SyncDisplay();
+        vtest::MouseMove(w, 80, 60);
+        vtest::MouseDown(1);
+        // XDND wants motion over the target before the release.
+        for (const QPoint step : {QPoint(-60, -40), QPoint(-20, -10), QPoint(-4, 0), QPoint(0, 0)}) {
+            QThread::msleep(vtest::ScaledWaitMs(150));
+            vtest::MouseMove(main_, target.x() + step.x(), target.y() + step.y());
+        }
+        QThread::msleep(vtest::ScaledWaitMs(300));
+        vtest::MouseUp(1);
+        return source.WaitLine(QStringLiteral("dropped"), 30000).value(1);
+    };
+
+    EXPECT_EQ(drag(photo), QStringLiteral("1"));
+    double changed = 0;
+    for (int i = 0; i < 20 && changed <= 0.01; ++i)
+        changed = vtest::MagickRmse(ShootPage(QStringLiteral("drop-after-") + lang), empty);
+    EXPECT_GT(changed, 0.01) << "the picture did not take the dropped file\n" << app_->Transcript().toStdString();
+    EXPECT_EQ(State().value(5).toInt(), boxes + 1) << "a drop onto a picture adds no element";
+    vtest::Screenshot(main_, QStringLiteral("drop-window-") + lang);
+
+    // A CMYK picture is refused with its message.
+    drag(cmyk);
+    const QString refused = app_->WaitWindow(QStringLiteral("MessageForm"), 60000);
+    ASSERT_FALSE(refused.isEmpty()) << app_->Transcript().toStdString();
+    vtest::Screenshot(refused, QStringLiteral("drop-cmyk-refused-") + lang);
+    vtest::Key(refused, QStringLiteral("Return"));
+    Ready();
+    EXPECT_EQ(State().value(5).toInt(), boxes + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DropsOnScreen, ::testing::Values("en", "he"));
+
 } // namespace
 
 namespace {

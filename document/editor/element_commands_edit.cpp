@@ -115,9 +115,12 @@ struct TNewPicture {
 };
 
 TNewPicture ParseNewPicture(const QString &Arg) {
-    const QStringList f = Arg.split(u'|');
+    // The numbers are the last five fields: a file name may hold "|".
+    QStringList f = Arg.split(u'|');
     if (f.size() < 6)
         throw EZuError(QStringLiteral("ImageCommand: six fields expected in \"%1\"").arg(Arg));
+    const QStringList name = f.mid(0, f.size() - 5);
+    f = QStringList{name.join(u'|')} + f.mid(f.size() - 5);
     TNewPicture p;
     p.File = f[0];
     float *numbers[] = {&p.X, &p.Y, &p.W, &p.H};

@@ -138,7 +138,11 @@ QString PictureFileOf(const TFBObjectIni &Record) {
     const QString source = Record.ReadString(QStringLiteral("source"));
     if (source.isEmpty())
         return {};
-    const QStringList f = ExpandStoredPath(source).split(u'|');
+    const QString expanded = ExpandStoredPath(source);
+    // A file whose name holds "|" is stored whole.
+    if (expanded.contains(u'|') && QFileInfo(expanded).isFile())
+        return expanded;
+    const QStringList f = expanded.split(u'|');
     return f.size() > 1 ? f[1] : f[0];
 }
 

@@ -17,13 +17,14 @@
 #include "document/elements/background_object.h"
 #include "document/elements/object_kinds.h"
 #include "document/files/compatibility.h"
-#include "document/model/double_page.h"
 #include "document/model/template_paths.h"
+#include "document/model/double_page.h"
 #include "graphics/imaging/image_tools.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,7 +33,24 @@ namespace {
 
 const QString kCommon = QStringLiteral("common");
 
-QString Field(const QString &Text, int N, QChar Separator) { return Text.section(Separator, N - 1, N - 1); }
+
+// "file|source type" (or with ";"): split at the last separator when what
+// follows names a source type, so that a file name may hold either one.
+int SourceSplit(const QString &Text) {
+    const int at = std::max(Text.lastIndexOf(u'|'), Text.lastIndexOf(u';'));
+    if (at < 0)
+        return -1;
+    const QString type = Text.mid(at + 1).trimmed().toLower();
+    return IsTemplateSourceType(type) ? at : -1;
+}
+QString SourceFile(const QString &Text) {
+    const int at = SourceSplit(Text);
+    return at < 0 ? Text : Text.left(at);
+}
+QString SourceType(const QString &Text) {
+    const int at = SourceSplit(Text);
+    return at < 0 ? QString() : Text.mid(at + 1).trimmed();
+}
 
 // A message of ours with the file named in it.
 QString TextWithName(const QString &Key, const QString &Fallback, const QString &Name) {
@@ -244,8 +262,8 @@ void TFBEdit::ApplyBackground(const QString &Background, TFBObjectPage *Page) {
     TFBSinglePage *page = SinglePage(Page);
     if (BusyState() == bsAutoFill && page && (page->EffectiveOptions & (poNoBackgroundEdit | poNoCreativeMode)))
         return;
-    const QString F = Field(Background, 1, u'|');
-    const QString given = Field(Background, 2, u'|').toLower();
+    const QString F = SourceFile(Background);
+    const QString given = SourceType(Background).toLower();
     const auto descriptor = CheckSource(F, given, QStringLiteral("background"));
     const QString S = given.isEmpty() ? QStringLiteral("lib") : given;
 
@@ -280,8 +298,8 @@ void TFBEdit::ApplyBackground(const QString &Background, TFBObjectPage *Page) {
 }
 
 void TFBEdit::ApplyBackgroundToObjectPage(const QString &Background, TFBLayoutObject *Element) {
-    const QString F = Field(Background, 1, u';');
-    QString S = Field(Background, 2, u';').toLower();
+    const QString F = SourceFile(Background);
+    QString S = SourceType(Background).toLower();
     if (S.isEmpty())
         S = QStringLiteral("lib");
     TFBSinglePage *page = SinglePage(PageOfObject(Element));
@@ -299,15 +317,15 @@ void TFBEdit::ApplyBackgroundToObjectPage(const QString &Background, TFBLayoutOb
         ApplyBackground(Background, page);
         return;
     }
-    CheckSource(Field(Background, 1, u'|'), Field(Background, 2, u'|'), QStringLiteral("background"));
+    CheckSource(SourceFile(Background), SourceType(Background), QStringLiteral("background"));
     TFBDoublePage *spread = SpreadFor(*this, page);
     BackgroundStep(*this, spread, F, [&] { return !spread || ApplyToBothPages(*spread, Background); });
 }
 
 void TFBEdit::ApplyCoverTemplate(const QString &Template, TFBObjectPage *Page) {
     bool keepBackground = false, skipLayout = false;
-    const QString F = Field(Template, 1, u'|');
-    const QString S = Field(Template, 2, u'|');
+    const QString F = SourceFile(Template);
+    const QString S = SourceType(Template);
     if (S.isEmpty()) {
         const int O = TemplateOptions(*OpenTemplate(F, QStringLiteral("cover")));
         const TFBDoublePage *current = ShownSpread(*this);

@@ -180,7 +180,10 @@ void TFBImageObject::DeletePictureFiles() {
 bool TFBImageObject::AssignSource(const QString &Source) {
     if (Source.isEmpty() || !Ini)
         return false;
-    const QStringList f = Source.split(u'|');
+    QStringList f = Source.split(u'|');
+    // A file whose name holds "|" arrives whole, without the extra fields.
+    if (f.size() > 1 && QFileInfo(Source).isFile())
+        f = QStringList{Source};
     const QString file = f.value(0);
     DeletePictureFiles();
     const QString target = HomeFile(kImage);

@@ -278,9 +278,18 @@ QList<TPrepared> PrepareBackgroundPicture(const QString &P, const QString &Id, i
 
 // What a template source names: "file|source type" with the type from the
 // template's [common] sourcetype (default "lib") when missing.
+// "file|source type" split at the last "|" when a source type follows, so
+// that a file name may hold "|".
+int SourceTypeAt(const QString &Source) {
+    const int at = Source.lastIndexOf(u'|');
+    const QString type = at < 0 ? QString() : Source.mid(at + 1).trimmed().toLower();
+    return IsTemplateSourceType(type) ? at : -1;
+}
+
 struct TTemplateSource {
     explicit TTemplateSource(const QString &Source)
-        : File(Field(Source, 1, u'|')), SourceType(Field(Source, 2, u'|').toLower()),
+        : File(SourceTypeAt(Source) < 0 ? Source : Source.left(SourceTypeAt(Source))),
+          SourceType(SourceTypeAt(Source) < 0 ? QString() : Source.mid(SourceTypeAt(Source) + 1).trimmed().toLower()),
           Info(std::make_unique<TZuMemIniFile>(TemplateDataFile(File))) {
         if (SourceType.isEmpty())
             SourceType = Info->ReadString(kCommon, QStringLiteral("sourcetype")).toLower();

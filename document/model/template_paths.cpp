@@ -43,3 +43,12 @@ QString TemplateSourceOf(const TZuMemIniFile &Template) {
     DebugLog(QStringLiteral("Template source outside the library: ") + source);
     return {};
 }
+
+bool IsTemplateSourceType(const QString &Type) {
+    static const char *const kinds[] = {"image", "customimage", "lib", "customlib", "extralib", "customextralib"};
+    const QString type = Type.trimmed().toLower();
+    for (const char *kind : kinds)
+        if (type == QLatin1String(kind))
+            return true;
+    return false;
+}

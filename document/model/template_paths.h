@@ -17,3 +17,9 @@ bool IsTemplatePathAllowed(const QString &Expanded);
 // [common] source of a template when it passes IsTemplatePathAllowed
 // (placeholders expanded), else empty (and a line in the debug log).
 QString TemplateSourceOf(const TZuMemIniFile &Template);
+
+// True for the kinds a template source names after its last "|" ("image",
+// "lib", "customlib", "extralib", ...), compared without regard to case: a
+// file name may hold "|" itself, so sources split at the last "|" only when
+// a kind follows it.
+bool IsTemplateSourceType(const QString &Type);

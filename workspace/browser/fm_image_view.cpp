@@ -746,8 +746,11 @@ bool TfmImageView::InsertImages(bool SelectedOnly, bool Ask) {
                              mtWarning, MsgButtons({mbOK, mbCancel}), 0) != mrOk)
         return false;
     // Only what the list shows: pictures hidden by the filter stay out.
-    const QStringList files = ListedFiles(SelectedOnly);
-    if (files.isEmpty())
+    return InsertImageFiles(ListedFiles(SelectedOnly));
+}
+
+bool TfmImageView::InsertImageFiles(const QStringList &files) {
+    if (!edit_ || edit_->NoProject || files.isEmpty())
         return false;
     const qint64 free = GetDriveFreeSpace(Expanded(QStringLiteral("{personal}")));
     if (free >= 0 && free < 1024LL * 1024 * 1024) {

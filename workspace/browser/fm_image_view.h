@@ -67,6 +67,9 @@ public:
     // The focused item's file when exactly one item is selected.
     bool GetFocusedItem(QString &FileName) const;
     bool InsertImages(bool SelectedOnly, bool Ask);
+    // Fills the pages from the current one with Files, as InsertImages does
+    // with the listed pictures (files dropped from another program).
+    bool InsertImageFiles(const QStringList &files);
     void InsertClipart();
     void GoToNextImageUse();
 

@@ -33,6 +33,10 @@ class TZuMenu;
 class TZuMessageBar;
 class TZuMessageBarContainer;
 class TZuOpenDialog;
+class TPageDrops;
+class TfmNavigation;
+class TfmWorkspaceTools;
+class TFBImageObject;
 class TZuPanel;
 class TZuPopupMenu;
 class TZuSaveDialog;
@@ -87,6 +91,10 @@ public:
     QWidget *NavigationHost() const;
     TFBDoublePagePreview *Navigator() const { return navigator_; }
     TfmLibrary *Library() const { return library_; }
+    // The page view's drops and the lists' drag and double-click entries.
+    TPageDrops *Drops() const { return drops_; }
+    TfmNavigation *Navigation() const { return navigation_; }
+    TfmWorkspaceTools *WorkspaceTools() const { return workspaceTools_; }
     TStatusPanel *StatusPanel(int Index) const;
     const QStringList &UndoNames() const { return undoNames_; }
     bool FirstIdleDone() const { return firstIdleDone_; }
@@ -132,6 +140,12 @@ public:
     void OrderProject();
     // A button of the navigation strip (codes of the Edit handler; 13 none).
     void NavigationCommand(int Code);
+
+    // --- Drops (page_drops.cpp) ---------------------------------------------
+    // A picture file for Target, or a new picture element (sizes -9999: its
+    // own; X -10000: centred), after the import checks.
+    void PlaceImageFile(const QString &FileName, TFBImageObject *Target, quint32 States, float Width, float Height,
+                        float X, float Y);
 
 public slots:
     void mnuFileClick(QObject *Sender);
@@ -254,6 +268,9 @@ private:
     TZuSaveDialog *saveDialog_ = nullptr;
     TFBDoublePagePreview *navigator_ = nullptr;
     TfmLibrary *library_ = nullptr;
+    TPageDrops *drops_ = nullptr;
+    TfmNavigation *navigation_ = nullptr;
+    TfmWorkspaceTools *workspaceTools_ = nullptr;
     std::vector<TStatusPanel *> statusPanels_;
     QStringList panelCaptions_;
     QStringList undoNames_;

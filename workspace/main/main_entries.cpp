@@ -97,11 +97,18 @@ TMainEntries MakeEntries() {
         TfmImageView *images = TfrmMain::Instance() ? ImageViewFrame(*TfrmMain::Instance()) : nullptr;
         return images && images->InsertImages(SelectedOnly, Ask);
     };
+    e.InsertImageFiles = [](const QStringList &Files) {
+        if (TfmImageView *images = TfrmMain::Instance() ? ImageViewFrame(*TfrmMain::Instance()) : nullptr)
+            images->InsertImageFiles(Files);
+    };
     e.SelectFolder = [](const QString &Caption, const QString &Text, QString &Folder) {
         return ::SelectFolder(Caption, Text, Folder, TfrmMain::Instance());
     };
-    // Still to come: the start and quick assistants; the placing of dropped
-    // pictures.
+    e.PlaceImageFile = [](const QString &FileName, float X, float Y, float W, float H, quint32 States) {
+        if (TfrmMain *main = TfrmMain::Instance())
+            main->PlaceImageFile(FileName, nullptr, States, W, H, X, Y);
+    };
+    // Still to come: the start and quick assistants.
     return e;
 }
 

@@ -6,6 +6,7 @@
 // anyway writes one line to the debug log and does nothing.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -40,6 +41,9 @@ struct TMainEntries {
     std::function<bool(QString &PictureFile)> ShowQRCode;
     // A picture file placed on the current spread (states as ObjectAdd).
     std::function<void(const QString &FileName, float X, float Y, float W, float H, quint32 States)> PlaceImageFile;
+    // The picture frame inserts pictures as several (dropped from another
+    // program).
+    std::function<void(const QStringList &Files)> InsertImageFiles;
     // The current page saved as a content of the library; true when saved.
     std::function<bool()> ShowContentSave;
     // The order flow for the open, saved and checked project; the window is

@@ -7,6 +7,8 @@
 
 #include "workspace/main/frm_main.h"
 
+#include "ui_frm_main.h"
+
 #include "controls/views/double_page_preview.h"
 #include "controls/views/img_view32.h"
 #include "core/diagnostics/debug_log.h"
@@ -17,9 +19,13 @@
 #include "document/elements/text_object.h"
 #include "workspace/browser/browser_frames.h"
 #include "workspace/main/main_entries.h"
+#include "workspace/main/page_drops.h"
+#include "workspace/panels/fm_navigation.h"
+#include "workspace/panels/fm_workspace_tools.h"
 #include "workspace/panels/library/fm_library.h"
 #include "workspace/tools/fm_tools.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -34,28 +40,24 @@ TfmTools *ToolsPanel(const TfrmMain &Main) {
 } // namespace
 
 void TfrmMain::CreateFrames() {
-    // The spread thumbnails below the page view, until the navigation frame
-    // with its buttons holds them.
+    drops_ = new TPageDrops(*this);
     auto *layout = new QVBoxLayout(NavigationHost());
     layout->setContentsMargins(0, 0, 0, 0);
-    navigator_ = new TFBDoublePagePreview(NavigationHost());
-    navigator_->setObjectName(QStringLiteral("Navigator"));
-    layout->addWidget(navigator_);
-    navigator_->OnSelect = [this](TFBDoublePagePreview &Strip) {
-        if (editor_ && !editor_->NoProject && editor_->BusyState() == bsIdle)
-            editor_->Navigate(Strip.SelectedIndex(), false);
+    navigation_ = new TfmNavigation(NavigationHost());
+    layout->addWidget(navigation_);
+    navigation_->OnEditCommand = [this](int Code) { NavigationCommand(Code); };
+    navigation_->OnShowPage = [this] { PageView()->setFocus(); };
+    navigation_->OnCheckSpread = [this] {
+        if (EntryAvailable(MainEntries().ShowProjectCheck, "ShowProjectCheck"))
+            MainEntries().ShowProjectCheck(3, nullptr);
     };
-    navigator_->OnDblClick = [this](TFBDoublePageThumb &Cell) {
-        if (editor_ && !editor_->NoProject && editor_->BusyState() == bsIdle) {
-            editor_->Navigate(Cell.GetIndex(), false);
-            PageView()->setFocus();
-        }
-    };
-    navigator_->OnMoveSpread = [this](int From, int To) {
-        if (editor_ && !editor_->NoProject)
-            editor_->MoveSpread(From, To);
-    };
-    editor_->Navigator = navigator_;
+    // The strip is the editor's navigator from the start.
+    navigation_->BindToEditor(editor_.get(), false);
+    navigator_ = navigation_->Navigator();
+    auto *workspaceToolsLayout = new QVBoxLayout(WorkspaceToolsHost());
+    workspaceToolsLayout->setContentsMargins(0, 0, 0, 0);
+    workspaceTools_ = new TfmWorkspaceTools(WorkspaceToolsHost());
+    workspaceToolsLayout->addWidget(workspaceTools_);
     BrowserFramesCreate(*this);
 
     // The tools panel fills its host; the host gives up its name to it.
@@ -74,7 +76,9 @@ void TfrmMain::CreateFrames() {
 
 void TfrmMain::FramesApplySwitches() {
     BrowserFramesApplySwitches(*this);
-    LogMissingEntry(false, "Workspace tools frame");
+    navigation_->BindToEditor(editor_.get(), true);
+    workspaceTools_->BindToEditor(editor_.get());
+    WorkspaceToolsHost()->hide();
     if (TfmTools *tools = ToolsPanel(*this))
         tools->UpdateTexts();
     if (library_)
@@ -85,8 +89,16 @@ void TfrmMain::FramesBindToProject() {
     BrowserFramesProjectChanged(*this);
     if (TfmTools *tools = ToolsPanel(*this))
         tools->AttachEditor(editor_.get());
+    navigation_->BindToProject();
     if (navigator_)
         navigator_->UpdateHints();
+    workspaceTools_->Refresh();
+    // The Edit menu offers what the strip shows.
+    const bool strip = !navigation_->isHidden();
+    ui_->mnuEditNavigate->menuAction()->setVisible(strip);
+    if (!strip || navigation_->Button("tbMoveLeft")->isHidden())
+        ui_->mnuEditMove->menuAction()->setVisible(false);
+    ui_->mnuEditPages->menuAction()->setVisible(strip && !navigation_->PageCountBox()->isHidden());
     if (library_)
         library_->ProjectChanged();
 }
@@ -95,13 +107,17 @@ void TfrmMain::FramesLanguageChanged() {
     BrowserFramesLanguageChanged(*this);
     if (TfmTools *tools = ToolsPanel(*this))
         tools->LanguageChanged();
+    navigation_->UpdateLanguage();
     if (navigator_)
         navigator_->UpdateHints();
     if (library_)
         library_->LanguageChanged();
 }
 
-void TfrmMain::FramesSaveState() { BrowserFramesSaveState(*this); }
+void TfrmMain::FramesSaveState() {
+    BrowserFramesSaveState(*this);
+    navigation_->SaveState();
+}
 
 void TfrmMain::ToolsRefresh() {
     if (TfmTools *tools = ToolsPanel(*this))
@@ -148,43 +164,18 @@ void TfrmMain::LibraryRefresh() {
         library_->UpdateTabs();
 }
 
-void TfrmMain::WorkspaceToolsRefresh() {}
+void TfrmMain::WorkspaceToolsRefresh() { workspaceTools_->Refresh(); }
 
 bool TfrmMain::NavigationButtonEnabled(int Code) {
-    if (!editor_ || editor_->NoProject)
+    if (!editor_ || editor_->NoProject || Code < 0 || Code > 15)
         return false;
-    const TFBEdit &e = *editor_;
-    const int current = e.CurrentSpread;
-    const int last = static_cast<int>(e.Spreads.size()) - 1;
-    // Right to left the first button goes to the last spread, and the
-    // buttons that move go the other way.
-    if (RightToLeftLayout() && Code >= 4 && Code <= 9) {
-        static const int swapped[] = {7, 6, 5, 4, 9, 8};
-        Code = swapped[Code - 4];
-    }
-    switch (Code) {
-    case 4:
-    case 5:
-        return current > 0;
-    case 6:
-    case 7:
-        return current >= 0 && current < last;
-    case 8:
-        return e.CanExecutePageCommand(4);
-    case 9:
-        return e.CanExecutePageCommand(5);
-    case 10:
-        return e.CanExecutePageCommand(7);
-    case 11:
-        return e.CanExecutePageCommand(6);
-    default:
-        return false;
-    }
+    navigation_->UpdateButtons();
+    return (navigation_->EnabledSet() >> Code) & 1;
 }
 
-bool TfrmMain::NavigationSetPageCountAvailable() const { return false; }
+bool TfrmMain::NavigationSetPageCountAvailable() const { return navigation_->PageCountBox()->count() > 0; }
 
-void TfrmMain::NavigationSetPageCount(int) { LogMissingEntry(false, "Navigation strip: page count"); }
+void TfrmMain::NavigationSetPageCount(int Index) { navigation_->SetPageCountByIndex(Index); }
 
 QString TfrmMain::NavigationPageCountText() const {
     return editor_ && !editor_->NoProject ? QString::number(editor_->GetPageCount()) : QString();

@@ -1,0 +1,214 @@
+// The navigation strip and the workspace tools strip in the main window on
+// the demo book: which buttons are enabled left to right and right to
+// left, the button codes handed to the Edit handler, the page-count box,
+// the pop-up's two faces and the style's switches.
+
+#include "controls/menus/zu_menu.h"
+#include "controls/menus/zu_popup_helpers.h"
+#include "controls/toolbar/zu_toolbar.h"
+#include "core/i18n/language_source.h"
+#include "core/startup/environment.h"
+#include "controls/views/double_page_preview.h"
+#include "workspace/panels/fm_navigation.h"
+#include "workspace/panels/fm_workspace_tools.h"
+#include "workspace/tests/main_window_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+
+using wtest::MainWindowTest;
+
+TEST(NavigationStrip, EnabledButtonsFollowTheSpreadAndTheDirection) {
+    const auto bits = [](std::initializer_list<int> on) {
+        quint16 set = 0;
+        for (int b : on)
+            set |= quint16(1u << b);
+        return set;
+    };
+    TNavigationState cover{true, 0, 0, false, true, true, true};
+    TNavigationState middle{true, 2, 0, true, true, false, false};
+    TNavigationState last{true, 3, 0, true, false, false, false};
+    TNavigationState firstOfLayout1{true, 1, 1, false, false, false, false};
+    TNavigationState closed;
+    const struct {
+        const char *name;
+        TNavigationState state;
+        bool rtl;
+        quint16 expected;
+    } cases[] = {
+        {"cover", cover, false, bits({6, 7, 9, 10, 11})},
+        {"middle", middle, false, bits({4, 5, 6, 7, 8, 9})},
+        {"last", last, false, bits({4, 5, 8})},
+        {"first spread, layout 1", firstOfLayout1, false, bits({6, 7})},
+        // Right to left tbFirst and tbPrev go towards the end of the book.
+        {"cover, right to left", cover, true, bits({4, 5, 8, 10, 11})},
+        {"last, right to left", last, true, bits({6, 7, 9})},
+        {"no project", closed, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NavigationEnabledSet(c.state, c.rtl), c.expected);
+    }
+    EXPECT_EQ(NavigationBit(0, false), 4);
+    EXPECT_EQ(NavigationBit(0, true), 7);
+    EXPECT_EQ(NavigationBit(4, true), 9);
+}
+
+class NavigationTest : public MainWindowTest {
+protected:
+    TfmNavigation &N() { return *M().Navigation(); }
+    void Click(const char *Name) { N().ButtonClick(N().Button(Name)); }
+};
+
+TEST_F(NavigationTest, ButtonsRunTheEditHandlerWithTheirCode) {
+    ASSERT_TRUE(NewBook());
+    E().Navigate(0, true);
+    // The code is there while the handler runs, and gone afterwards.
+    std::vector<int> seen;
+    const auto run = N().OnEditCommand;
+    N().OnEditCommand = [&](int Code) {
+        seen.push_back(N().PressedButton());
+        run(Code);
+    };
+    Click("tbNext");
+    EXPECT_EQ(E().CurrentSpread, 1);
+    Click("tbLast");
+    const int last = static_cast<int>(E().Spreads.size()) - 1;
+    EXPECT_EQ(E().CurrentSpread, last);
+    N().UpdateButtons();
+    EXPECT_FALSE(N().Button("tbNext")->isEnabled());
+    EXPECT_FALSE(N().Button("tbLast")->isEnabled());
+    EXPECT_TRUE(N().Button("tbFirst")->isEnabled());
+    Click("tbFirst");
+    EXPECT_EQ(E().CurrentSpread, 0);
+    EXPECT_EQ(seen, std::vector<int>({6, 7, 4}));
+    EXPECT_EQ(N().PressedButton(), kNoNavigationButton);
+    // The caption of the shown spread.
+    E().Navigate(1, true);
+    N().UpdateButtons();
+    EXPECT_FALSE(N().findChild<QLabel *>(QStringLiteral("labPage"))->text().isEmpty());
+}
+
+TEST_F(NavigationTest, PageCountChangesOnlyAfterConfirmation) {
+    ASSERT_TRUE(NewBook(32));
+    QComboBox *box = N().PageCountBox();
+    ASSERT_EQ(box->count(), E().AllowedPageCounts.size());
+    EXPECT_EQ(box->currentText(), QStringLiteral("32"));
+    const int smaller = box->findText(QStringLiteral("24"));
+    const int larger = box->findText(QStringLiteral("40"));
+    ASSERT_GE(smaller, 0);
+    ASSERT_GE(larger, 0);
+
+    dialogs_.answers = {mrCancel};
+    box->setCurrentIndex(smaller);
+    N().ButtonClick(box);
+    EXPECT_EQ(E().GetPageCount(), 32);
+    EXPECT_EQ(dialogs_.shown.value(0), N().findChild<TLanguageSource *>()->GetTextW(QStringLiteral("MsgDeletePages")));
+    N().UpdateButtons();
+    EXPECT_EQ(box->currentText(), QStringLiteral("32"));
+
+    dialogs_.answers = {mrOk};
+    box->setCurrentIndex(larger);
+    N().ButtonClick(box);
+    EXPECT_EQ(E().GetPageCount(), 40);
+    EXPECT_EQ(box->currentText(), QStringLiteral("40"));
+}
+
+TEST_F(NavigationTest, PopupShowsItsGroupAndHidesThumbnails) {
+    ASSERT_TRUE(NewBook());
+    E().Navigate(1, true);
+    TZuPopupMenu *popup = N().Popup();
+    ASSERT_NE(popup, nullptr);
+    const auto visible = [popup] {
+        QList<int> tags;
+        for (QAction *a : popup->actions())
+            if (a->isVisible() && !a->isSeparator())
+                tags << MenuTag(a);
+        return tags;
+    };
+    N().PreparePopup(false);
+    EXPECT_EQ(visible(), QList<int>({512}));
+    N().PreparePopup(true);
+    const QList<int> onThumbs = visible();
+    EXPECT_FALSE(onThumbs.contains(512));
+    for (int tag : {260, 261, 262, 263, 266, 267})
+        EXPECT_TRUE(onThumbs.contains(tag)) << tag;
+
+    // A pop-up item runs the Edit handler with its code.
+    E().Navigate(0, true);
+    N().ButtonClick(FindPopupItemByTag(popup, 262));
+    EXPECT_EQ(E().CurrentSpread, 1);
+
+    QAction *thumbs = FindPopupItemByTag(popup, 512);
+    ASSERT_TRUE(thumbs && thumbs->isChecked());
+    thumbs->setChecked(false);
+    N().ButtonClick(thumbs);
+    EXPECT_FALSE(N().ThumbnailsShown());
+    N().SaveState();
+    EXPECT_EQ(UserIniReadString(QStringLiteral("navigation"), QStringLiteral("pages")), QStringLiteral("0"));
+}
+
+TEST_F(NavigationTest, StyleSwitchesHideMovesAndPageCount) {
+    TZuNewData d = DemoBook();
+    d.Style = QStringLiteral("compact");
+    ASSERT_TRUE(M().NewProject(d));
+    EXPECT_TRUE(N().Button("tbMoveLeft")->isHidden());
+    EXPECT_TRUE(N().Button("tbMoveRight")->isHidden());
+    EXPECT_TRUE(N().PageCountBox()->isHidden());
+    EXPECT_FALSE(N().Navigator()->AllowDrag);
+    EXPECT_FALSE(Menu("mnuEditPages")->menuAction()->isVisible());
+    EXPECT_FALSE(Menu("mnuEditMove")->menuAction()->isVisible());
+
+    dialogs_.answers = {mrNo}; // not saved
+    ASSERT_TRUE(NewBook()) << dialogs_.shown.join(u'\n').toStdString();
+    EXPECT_FALSE(N().Button("tbMoveLeft")->isHidden());
+    EXPECT_FALSE(N().PageCountBox()->isHidden());
+    EXPECT_TRUE(Menu("mnuEditPages")->menuAction()->isVisible());
+}
+
+TEST_F(NavigationTest, WorkspaceToolsFollowTheEditor) {
+    ASSERT_TRUE(NewBook());
+    TfmWorkspaceTools &w = *M().WorkspaceTools();
+    EXPECT_TRUE(M().WorkspaceToolsHost()->isHidden());
+    E().SetWorkspaceTool(2);
+    w.Refresh();
+    EXPECT_TRUE(w.Button("tbFreeZoom")->Down());
+    EXPECT_FALSE(w.Button("tbSelect")->Down());
+    w.ButtonClick(w.Button("tbSelect"));
+    EXPECT_EQ(E().WorkspaceTool, 1);
+    EXPECT_TRUE(w.Button("tbSelect")->Down());
+    EXPECT_FALSE(w.Button("tbFreeZoom")->Down());
+}
+
+} // namespace
+
+namespace {
+
+class HebrewNavigationTest : public NavigationTest {
+protected:
+    void PrepareSettings(TZuMemIniFile &Ini) override {
+        Ini.WriteString(QStringLiteral("common"), QStringLiteral("language"), QStringLiteral("hebrew"));
+    }
+};
+
+// Right to left the first button goes to the last spread and follows what
+// "next" may do; its hint says so.
+TEST_F(HebrewNavigationTest, FirstButtonFollowsNext) {
+    ASSERT_TRUE(RightToLeftLayout());
+    ASSERT_TRUE(NewBook());
+    const int last = static_cast<int>(E().Spreads.size()) - 1;
+    E().Navigate(last, true);
+    N().UpdateButtons();
+    EXPECT_FALSE(N().Button("tbFirst")->isEnabled());
+    EXPECT_FALSE(N().Button("tbPrev")->isEnabled());
+    EXPECT_TRUE(N().Button("tbLast")->isEnabled());
+    Click("tbLast");
+    EXPECT_EQ(E().CurrentSpread, 0);
+    Click("tbFirst");
+    EXPECT_EQ(E().CurrentSpread, last);
+    EXPECT_EQ(N().Button("tbFirst")->toolTip(), QString::fromUtf8("כפולה אחרונה"));
+}
+
+} // namespace
