@@ -9,6 +9,8 @@
 
 #include "ui_frm_main.h"
 
+#include "controls/imagelist/zu_image_list.h"
+#include "controls/toolbar/zu_toolbar.h"
 #include "controls/views/double_page_preview.h"
 #include "controls/views/img_view32.h"
 #include "core/diagnostics/debug_log.h"
