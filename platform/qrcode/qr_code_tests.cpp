@@ -43,10 +43,13 @@ TEST_F(QrCodeTest, SymbolsOfVersionTenReadBackThroughJpeg) {
         ASSERT_TRUE(EncodeJpeg(image, 90, false, jpeg));
         const QString file = Path(QString::fromLatin1(c.name) + QStringLiteral(".jpg"));
         vtest::WriteFileBytes(file, jpeg);
-        const vtest::ToolResult r = vtest::RunTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"),
-                                                                            QStringLiteral("-q"), file});
+        // The symbol's bytes as they are: without -Sbinary zbar guesses a
+        // character set for bytes that are not ASCII (Hebrew alone reads as
+        // Shift JIS).
+        const vtest::ToolResult r = vtest::RunTool(
+            QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), file});
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-        EXPECT_EQ(QString::fromUtf8(r.out).chopped(1), c.text);
+        EXPECT_EQ(QString::fromUtf8(r.out), c.text);
     }
 }
 

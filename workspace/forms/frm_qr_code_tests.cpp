@@ -68,11 +68,12 @@ TEST_F(QRCodeDialogTest, OkWritesOneTemporaryJpegThatReadsBack) {
     ASSERT_EQ(added.size(), 1);
     EXPECT_EQ(QDir(QDir::tempPath()).filePath(added[0]), file);
     EXPECT_TRUE(file.endsWith(QLatin1String(".jpg")));
-    const vtest::ToolResult r = vtest::RunTool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"),
-                                                                        QStringLiteral("-q"), file});
+    // The symbol's bytes as they are (zbar would guess a character set).
+    const vtest::ToolResult r = vtest::RunTool(
+        QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), file});
     QFile::remove(file);
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), text);
+    EXPECT_EQ(QString::fromUtf8(r.out), text);
 }
 
 TEST_F(QRCodeDialogTest, CancelWritesNothing) {
