@@ -219,6 +219,21 @@ void TFBLayoutEffectManager::SetEffectParams(const QString &Command) {
     if (!e)
         return;
     try {
+        // The tools panel sends one value at a time: a colour ("#FFRRGGBB"),
+        // a width (";mm") or, for a drawing, its style text. The other
+        // parameters stay as they are.
+        const QString given = params.trimmed();
+        if (given.startsWith(u'.') && e->Kind == ekClipart) {
+            e->SetParams(given);
+            params = e->ParamsText();
+        } else if (given.startsWith(u'#') || given.startsWith(u';')) {
+            QStringList f = e->ParamsText().split(u';');
+            const int field = given.startsWith(u'#') ? 2 : 3;
+            while (f.size() <= field)
+                f << QString();
+            f[field] = given.startsWith(u'#') ? given : given.mid(1);
+            params = f.join(u';');
+        }
         e->ParseParams(params);
         if (e->Kind == ekClipart) {
             const QString colour = params.section(u';', 2, 2).trimmed();

@@ -143,16 +143,25 @@ bool TfrmMain::ToolsEditElement(TFBLayoutObject *Obj, int Mode) {
     return tools->EditSelectedElement(Mode != 0, Obj);
 }
 
-void TfrmMain::ToolsObjectPicked(TFBLayoutObject *, int) { LogMissingEntry(false, "Tools panel: picked element"); }
+void TfrmMain::ToolsObjectPicked(TFBLayoutObject *Obj, int Param) {
+    if (TfmTools *tools = ToolsPanel(*this))
+        tools->ObjectPicked(Obj, Param);
+}
 
 bool TfrmMain::ToolsHandleBackspace() {
     TfmTools *tools = ToolsPanel(*this);
     return tools && tools->HandleBackspace(Qt::Key_Backspace, QGuiApplication::keyboardModifiers());
 }
 
-bool TfrmMain::ToolsEffectItemAvailable() { return false; }
+bool TfrmMain::ToolsEffectItemAvailable() {
+    TfmTools *tools = ToolsPanel(*this);
+    return tools && tools->EffectMenu();
+}
 
-void TfrmMain::ToolsClickEffectItem(int) { LogMissingEntry(false, "Tools panel: effect menu"); }
+void TfrmMain::ToolsClickEffectItem(int Tag) {
+    if (TfmTools *tools = ToolsPanel(*this))
+        tools->ClickEffectMenuItem(Tag);
+}
 
 void TfrmMain::ToolsDeleteEffect() {
     if (TfmTools *tools = ToolsPanel(*this))

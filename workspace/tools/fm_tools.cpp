@@ -29,6 +29,14 @@
 #include "editors/style/frm_style_editor.h"
 #include "graphics/script/zu_svg.h"
 #include "workspace/main/main_entries.h"
+#include "workspace/tools/fm_effect.h"
+#include "controls/colors/zu_color_pick.h"
+#include "controls/menus/zu_popup_helpers.h"
+#include "controls/progress/progress_window.h"
+#include "document/editor/auto_fill.h"
+#include "document/elements/layout_effect.h"
+#include "document/elements/object_kinds.h"
+#include "ui_fm_effect.h"
 
 #include "ui_fm_tools.h"
 
@@ -206,8 +214,17 @@ void TfmTools::Setup() {
          {static_cast<QWidget *>(ui_->btCalDate), static_cast<QWidget *>(ui_->sbtCalStyle),
           static_cast<QWidget *>(ui_->sbtPNoStyle)})
         w->setEnabled(false);
-    ui_->panEffectRows->setEnabled(false);
-    ui_->btEffectAction->setEnabled(false);
+    // Rows 3 to 0 from the top; a hidden row leaves the layout.
+    for (int slot = 3; slot >= 0; --slot) {
+        auto *row = new TfmEffect(ui_->panEffectRows);
+        row->setObjectName(QStringLiteral("fmEffect%1").arg(slot));
+        row->OnEffectClick = [this](TfmEffect *Row, QObject *Sender, int Phase) {
+            Guarded("Effects", [&] { EffectClick(Row, Sender, Phase); });
+        };
+        ui_->layEffectRows->insertWidget(3 - slot, row);
+        rows_[slot] = row;
+    }
+    ui_->btEffectAction->OnClick = [this](QWidget *) { ui_->btEffectAction->showMenu(); };
     ShowSheets({});
 }
 
@@ -336,6 +353,8 @@ bool TfmTools::NoToolsShown() const {
 
 void TfmTools::AttachEditor(TFBEdit *Editor) {
     edit_ = Editor;
+    for (TfmEffect *row : rows_)
+        row->Edit = Editor;
     if (!edit_)
         return;
     QStringList fonts;
@@ -384,10 +403,15 @@ void TfmTools::UpdateTexts() {
     refill(ui_->cbPNoFormat, Text(QStringLiteral("TxtPNoFormat")).split(u';'));
     for (TZuSpinEdit *e : {ui_->seditPosX, ui_->seditPosY, ui_->seditPosW, ui_->seditPosH})
         e->SetMeasure(CurrentMeasure);
+    for (int slot = 3; slot >= 0; --slot)
+        rows_[slot]->SetupRow(slot, slot < 3 ? rows_[slot + 1] : nullptr, slot > 0 ? rows_[slot - 1] : nullptr);
+    BuildEffectMenu();
 }
 
 void TfmTools::LanguageChanged() {
     lng_->ReloadLanguage(true);
+    for (TfmEffect *row : rows_)
+        row->UpdateCaption();
     UpdateTexts();
 }
 
@@ -418,6 +442,7 @@ void TfmTools::UpdateFromSelection() {
         ShowSheets({});
         return;
     }
+    UpdateEffectRows(s);
     const bool creative = edit_->CreativeMode;
     QList<int> pages;
     if (auto *image = dynamic_cast<TFBImageObject *>(s)) {
@@ -1029,5 +1054,245 @@ bool TfmTools::HandleBackspace(int Key, Qt::KeyboardModifiers Modifiers) {
     if (!clear)
         return false;
     clear->click();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Effects
+
+namespace {
+
+// The effect menu: group, flags, image; captions from TxtPopup in this order.
+const std::vector<TZuPopupItemInfo> kEffectMenu = {
+    {256, 0, -1, 0}, {256, kPopupSeparator, -1, 0}, {256, 0, -1, 0}, {256, 0, -1, 0},
+    {256, 0, -1, 0}, {512, 0, 0, 0},  {512, 0, 1, 0},  {512, 0, 2, 0},
+    {512, kPopupSeparator, -1, 0}, {512, 0, 3, 0}, {512, 0, 4, 0}, {768, 0, -1, 0},
+    {768, 0, -1, 0},
+};
+
+int RowSlot(const TfmEffect *Row) {
+    return Row && Row->Effect ? Row->Effect->Slot : (Row ? Row->Slot : -1);
+}
+
+} // namespace
+
+void TfmTools::UpdateEffectRows(TFBLayoutObject *Element) {
+    TFBLayoutEffectManager *m = Element ? Element->EffectManager.get() : nullptr;
+    for (int i = 0; i <= 3; ++i) {
+        const int slot = 3 - i;
+        rows_[slot]->SetEffect(m ? m->Effect(slot) : nullptr, m && m->IsEffectTypeAllowed(slot));
+    }
+    ui_->panEffectRows->setEnabled(m != nullptr);
+    ui_->btEffectAction->setEnabled(m != nullptr);
+}
+
+void TfmTools::EffectClick(TfmEffect *Row, QObject *Sender, int Phase) {
+    TFBLayoutObject *s = Selected();
+    if (!s || UpdateLock > 0 || !Row)
+        return;
+    const QString slot = QString::number(RowSlot(Row));
+    const Ui::TfmEffect *c = Row->Controls();
+    if (Sender == c->sldbtnWidth) {
+        const QString arg = slot + QStringLiteral("|;") + QString::number(double(Row->EffectWidth), 'g', 6);
+        if (Phase == 2) {
+            TLockScope lock(UpdateLock);
+            edit_->ObjectCommand(6, arg, s);
+        }
+        // Inside the gesture the element follows without undo steps.
+        if (s->EffectManager)
+            s->EffectManager->SetEffectParams(arg);
+        if (Phase == 3)
+            edit_->UpdateThumbnail();
+    } else if (Sender == c->sbtColor) {
+        const QString hex = c->sbtColor->ColorHex();
+        const bool plain = Row->Effect && Row->Effect->Kind != ekClipart;
+        edit_->ObjectCommand(6, slot + u'|' + (plain ? hex : FormatText(u".col1{fill:%s;}", {hex})), s);
+    } else if (Sender == c->sbtEdit) {
+        if (!Row->Effect)
+            return;
+        const bool own = Row->Effect->RootAttributes.GetValue(QStringLiteral("editmode")).toInt() & 4;
+        QByteArray text;
+        if (ShowStyleEditor(Text(QStringLiteral("TxtClipartEdit")).section(u';', Row->Slot + 1, Row->Slot + 1),
+                            *Row->Effect, text, TZuStyleEditorModes::fromInt(own ? 6 : 1)))
+            edit_->ObjectCommand(6, slot + u'|' + QString::fromUtf8(text), s);
+    } else if (Sender == c->labEffect) {
+        edit_->SetToolMode(11, RowSlot(Row));
+        DragEffectRow = Row;
+    }
+}
+
+void TfmTools::BuildEffectMenu() {
+    delete effectMenu_;
+    auto *menu = new TZuPopupMenu(this);
+    menu->setObjectName(QStringLiteral("EffectMenu"));
+    menu->setLayoutDirection(layoutDirection());
+    BuildPopupMenu(menu, kEffectMenu, Text(QStringLiteral("TxtPopup")), [this](QAction *Item) {
+        const int tag = Item->property("Tag").toInt();
+        Guarded("Effects", [&] { EffectMenuClick(tag); });
+    });
+    effectMenu_ = menu;
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        Guarded("Effects", [&] { EffectMenuPopup(effectMenu_->property("PopupComponent").value<QObject *>()); });
+    });
+    for (TfmEffect *row : rows_) {
+        row->AssignMenu(menu);
+        // The menu is shared: remember whose button opened it.
+        const auto mark = [this, row](QWidget *) {
+            menuRow_ = row;
+            effectMenu_->setProperty("PopupComponent", QVariant::fromValue<QObject *>(row->Controls()->sbtEffect));
+            PopupMenuFor(effectMenu_, row->Controls()->sbtEffect,
+                         row->Controls()->sbtEffect->mapToGlobal(QPoint(0, row->Controls()->sbtEffect->height())));
+        };
+        row->Controls()->sbtEffect->OnDrop = mark;
+        row->Controls()->sbtRotateMirror->OnClick = [this, row](QWidget *) {
+            menuRow_ = row;
+            QToolButton *b = row->Controls()->sbtRotateMirror;
+            PopupMenuFor(effectMenu_, b, b->mapToGlobal(QPoint(0, b->height())));
+        };
+    }
+    ui_->btEffectAction->SetDropDownMenu(menu);
+    ui_->btEffectAction->OnClick = [this](QWidget *) {
+        menuRow_ = nullptr;
+        PopupMenuFor(effectMenu_, ui_->btEffectAction,
+                     ui_->btEffectAction->mapToGlobal(QPoint(0, ui_->btEffectAction->height())));
+    };
+}
+
+void TfmTools::EffectMenuPopup(QObject *Sender) {
+    if (!effectMenu_)
+        return;
+    std::vector<int> tags;
+    const TfmEffect *row = nullptr;
+    for (TfmEffect *r : rows_)
+        if (Sender && (Sender == r->Controls()->sbtEffect || Sender == r->Controls()->sbtRotateMirror))
+            row = r;
+    if (!row) {
+        tags = {768, 769};
+    } else if (Sender == row->Controls()->sbtEffect) {
+        tags = {256, 257, 258, 259};
+    } else {
+        if (RowSlot(row) != letShadow)
+            tags = {512, 513, 514};
+        tags.insert(tags.end(), {515, 516});
+    }
+    ApplyPopupItemStates(effectMenu_, tags, std::vector<int>(tags.size(), 0));
+}
+
+void TfmTools::ClickEffectMenuItem(int Tag, TfmEffect *Row) {
+    if (!effectMenu_)
+        return;
+    menuRow_ = Row;
+    ClickPopupItem(effectMenu_, Tag);
+}
+
+void TfmTools::EffectMenuClick(int Tag) {
+    TFBLayoutObject *s = Selected();
+    if (!s || UpdateLock > 0)
+        return;
+    TfmEffect *row = menuRow_;
+    const int slot = RowSlot(row);
+    const QString slotText = QString::number(slot);
+    switch (Tag) {
+    case 256:
+        if (row && s->Ini)
+            s->Ini->StoreEffectsAsDefault({slot});
+        break;
+    case 257:
+    case 768:
+        if (Tag == 257 && !row)
+            return;
+        pickTargetId_ = IdOf(s);
+        edit_->SetToolMode(12, ((Tag == 768 ? 15 : 1 << slot) << 16) | (s->Ini ? s->Ini->ObjectType : 0));
+        break;
+    case 258:
+    case 259:
+        if (row)
+            ApplyEffectsToPages(Tag == 258, 1 << slot, s);
+        break;
+    case 769: ApplyEffectsToPages(true, 15, s); break;
+    case 512:
+    case 513:
+    case 514:
+        if (row)
+            edit_->ObjectCommand(7, slotText + u'|' + QString::number(3 - (Tag - 512)), s);
+        break;
+    case 515:
+    case 516:
+        if (row)
+            edit_->ObjectCommand(8, slotText + u'|' + QString::number(Tag - 514), s);
+        break;
+    default: break;
+    }
+}
+
+void TfmTools::ObjectPicked(TFBLayoutObject *Picked, int Param) {
+    if (!edit_ || !Picked || !Picked->Ini)
+        return;
+    const QString target = std::exchange(pickTargetId_, QString());
+    // The selection may have moved on while picking: the element that asked
+    // takes the effects, and only while it is still on the spread.
+    TFBLayoutObject *element = target.isEmpty() ? nullptr : edit_->FindObjectOnSpread(target);
+    if (!element) {
+        DebugLog(QStringLiteral("Effects: the element that picked up effects is gone"));
+        return;
+    }
+    Guarded("Effects", [&] {
+        edit_->ApplyEffect(QStringLiteral("object|%1|%2").arg(unsigned(Param) >> 16).arg(Picked->Ini->Id),
+                           element);
+    });
+}
+
+bool TfmTools::ApplyEffectsToPages(bool CurrentSpreadOnly, int Slots, TFBLayoutObject *Element) {
+    if (!edit_ || !Element || !Element->EffectManager)
+        return false;
+    TZuAutoFillData data;
+    data.ApplyEffects = true;
+    if (CurrentSpreadOnly) {
+        data.FirstPage = edit_->GetCurrentPageNumber(0);
+        const int right = edit_->GetCurrentPageNumber(1);
+        data.LastPage = right > data.FirstPage ? right : data.FirstPage;
+        data.UndoFirst = data.UndoLast = edit_->CurrentSpread;
+    } else {
+        data.FirstPage = 0;
+        data.LastPage = edit_->GetPageCount();
+        data.UndoFirst = 0;
+        data.UndoLast = int(edit_->Spreads.size()) - 1;
+        const bool ok = ConfirmAllPages ? ConfirmAllPages()
+                                        : LngMessageDlg(Text(QStringLiteral("MsgAutoFill")), mtWarning,
+                                                        MsgButtons({mbOK, mbCancel}), 0) == mrOk;
+        if (!ok)
+            return false;
+    }
+    data.EffectKind = Element->Ini ? Element->Ini->ObjectType : 0;
+    data.ProgressMode = 2;
+    data.RecordUndo = true;
+    Element->EffectManager->ListEffects(data.EffectList, Slots, false);
+    bool ok = false;
+    const auto reset = qScopeGuard([this] { edit_->OnProgress = nullptr; });
+    edit_->OnProgress = [](TZuProject &, int Percent) {
+        if (ProgressWindow)
+            ProgressWindow->SetPosition(Percent, -1);
+    };
+    const TProgressWorker worker = [&](TProgressWindow *, void *, int &, int &, int &, quint8 &Done) {
+        try {
+            Done = edit_->AutoFill(data) ? 2 : 1;
+        } catch (const std::exception &e) {
+            DebugLog(QStringLiteral("Effects: ") + QString::fromLocal8Bit(e.what()));
+            Done = 1;
+        }
+        ok = Done == 2;
+    };
+    ProgressExecuteLoop(Text(QStringLiteral("TxtAutoFill")), Text(QStringLiteral("TxtAutoFill2")), nullptr, false,
+                        nullptr, worker, nullptr);
+    if (!ok)
+        LngMessageDlg(Text(QStringLiteral("MsgAutoFillError")), mtError, MsgButtons({mbOK}), 0);
+    return ok;
+}
+
+bool TfmTools::ColorPick(QObject *, quint32 &Color) {
+    TColor c = TColor(Color);
+    if (!ShowColorPickDialog(c))
+        return false;
+    Color = quint32(c);
     return true;
 }

@@ -7,6 +7,7 @@
 // when the editor reports the change.
 
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -15,6 +16,8 @@
 #include <memory>
 
 class QAbstractButton;
+class QMenu;
+class TfmEffect;
 class QLabel;
 class TFBEdit;
 class TFBLayoutObject;
@@ -74,6 +77,23 @@ public:
     void SaveState() {}
     // Removes the selected element's effects of all four slots.
     void DeleteEffects();
+    // The effect menu: built on each UpdateTexts, shown for a row's chooser
+    // (group 256), its turn-and-mirror button (512) or the action button (768).
+    void BuildEffectMenu();
+    void EffectMenuPopup(QObject *Sender);
+    // Row: the effect row whose menu the item belongs to (none: the action button's).
+    void ClickEffectMenuItem(int Tag, TfmEffect *Row = nullptr);
+    QMenu *EffectMenu() const { return effectMenu_; }
+    // The editor's pick-up callback: the element selected when the pick-up
+    // began takes Picked's effects of the slots in Param's high word.
+    void ObjectPicked(TFBLayoutObject *Picked, int Param);
+    // Slots: bit n for slot n. False when nothing was applied.
+    bool ApplyEffectsToPages(bool CurrentSpreadOnly, int Slots, TFBLayoutObject *Element);
+    // The colour picker on Color; true with the picked colour on OK.
+    bool ColorPick(QObject *Sender, quint32 &Color);
+    TfmEffect *EffectRow(int Slot) const { return Slot >= 0 && Slot < 4 ? rows_[Slot] : nullptr; }
+    // Stands in for the confirmation of an all-pages apply (tests).
+    std::function<bool()> ConfirmAllPages;
 
     // For tests: the number of refreshes and commands that are running.
     int UpdateLock = 0;
@@ -113,6 +133,16 @@ private:
     bool RunStyleEditor(TFBLayoutObject *Element, const QString &Caption, int Modes,
                         QByteArray &Text);
     QString SpineArg(quint32 Rgb) const;
+    void UpdateEffectRows(TFBLayoutObject *Element);
+    void EffectClick(TfmEffect *Row, QObject *Sender, int Phase);
+    void EffectMenuClick(int Tag);
+
+    TfmEffect *rows_[4] = {};
+    QPointer<QMenu> effectMenu_;
+    // The row whose menu is open, and whose effect is being dragged.
+    QPointer<TfmEffect> menuRow_;
+    QPointer<TfmEffect> DragEffectRow;
+    QString pickTargetId_;
 
     std::unique_ptr<Ui::TfmTools> ui_;
     TLanguageSource *lng_ = nullptr;
