@@ -160,7 +160,12 @@ int AnswerStartAssistant(TZuNewData &Data, int Mode) {
 // was just made or opened.
 void ReportPageView(TfrmMain *Main) {
     auto pending = std::make_shared<bool>(false);
-    QObject::connect(Main, &TfrmMain::ProjectShown, Main, [pending] { *pending = true; });
+    // The view may have painted the project before it was announced: ask
+    // for one more paint.
+    QObject::connect(Main, &TfrmMain::ProjectShown, Main, [Main, pending] {
+        *pending = true;
+        Main->PageView()->viewport()->update();
+    });
     QObject::connect(Main, &TfrmMain::PageViewPainted, Main, [Main, pending] {
         if (!*pending)
             return;
