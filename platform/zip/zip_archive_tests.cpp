@@ -604,8 +604,18 @@ TEST_F(ZipArchiveTest, OurEncryptedEntriesReadBackHereAndInOutsideTools) {
         EXPECT_EQ(e.size, c.content.size());
         EXPECT_EQ(e.crc, quint32(crc32(0, reinterpret_cast<const Bytef *>(c.content.constData()), uInt(c.content.size()))));
         EXPECT_EQ(zip.ReadEntry(index, kPassword), c.content);
-        EXPECT_THROW(zip.ReadEntry(index, "wrong password"), EZipError);
-        EXPECT_THROW(zip.ReadEntry(index, QString::fromLatin1(kPassword).toUtf8()), EZipError);
+        for (const QByteArray &wrong : {QByteArray("wrong password"), QString::fromLatin1(kPassword).toUtf8()}) {
+            if (!c.content.isEmpty()) {
+                EXPECT_THROW(zip.ReadEntry(index, wrong), EZipError);
+                continue;
+            }
+            // An empty entry has no data for the checksum to catch a wrong
+            // password; the header's check byte lets one in 256 through.
+            try {
+                EXPECT_TRUE(zip.ReadEntry(index, wrong).isEmpty());
+            } catch (const EZipError &) {
+            }
+        }
     }
     const QStringList written = zip.Extract(Path("ours"), {kPassword, true, true, {}});
     EXPECT_EQ(written.size(), qsizetype(cases.size()));
