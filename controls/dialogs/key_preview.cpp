@@ -15,6 +15,10 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override {
         if (Event->type() != QEvent::KeyPress || (keepsKeys_ && keepsKeys_(Watched)))
             return false;
+        // Filters see events before the widget's own check: a form disabled
+        // while a task runs takes no keys.
+        if (auto *w = qobject_cast<QWidget *>(Watched); w && !w->isEnabled())
+            return false;
         return keyDown_(static_cast<QKeyEvent *>(Event)->key());
     }
 

@@ -1,6 +1,7 @@
 #include "editors/image/frm_image_edit.h"
 
 #include "controls/dialogs/html_info_viewer.h"
+#include "controls/dialogs/key_preview.h"
 #include "controls/dialogs/zu_dialogs.h"
 #include "controls/imagelist/zu_image_list.h"
 #include "controls/layout/control_layout.h"
@@ -426,9 +427,21 @@ void TfrmImageEdit::ConnectControls() {
     for (QToolButton *b : {u.sbtToningGray, u.sbtToningSepia, u.sbtToningBrown, u.sbtToningCold})
         connect(b, &QAbstractButton::clicked, this, [this, b] { EffectClick(b); });
 
-    // Key preview: Escape reaches the form from every control.
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(this);
+    // Key preview: Escape reaches the form from every control of its own
+    // window; a slider's open track bar is a window of its own and takes
+    // Escape itself.
+    InstallKeyPreview(
+        *this,
+        [this](int Key) {
+            if (Key != Qt::Key_Escape)
+                return false;
+            reject();
+            return true;
+        },
+        [this](QObject *Target) {
+            auto *w = qobject_cast<QWidget *>(Target);
+            return !w || w->window() != this;
+        });
 }
 
 void TfrmImageEdit::MirrorForRightToLeft() {
@@ -953,24 +966,6 @@ void TfrmImageEdit::closeEvent(QCloseEvent *event) {
         return;
     }
     QDialog::closeEvent(event);
-}
-
-void TfrmImageEdit::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-bool TfrmImageEdit::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
-        qobject_cast<QWidget *>(watched) && static_cast<QWidget *>(watched)->window() == this) {
-        // A slider's open track bar takes Escape itself.
-        reject();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 // --- Apply, save and copy ------------------------------------------------------------------

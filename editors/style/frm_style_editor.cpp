@@ -4,6 +4,7 @@
 #include "controls/colors/color_wheel.h"
 #include "controls/colors/pipette.h"
 #include "controls/colors/zu_color_pick.h"
+#include "controls/dialogs/key_preview.h"
 #include "controls/edits/filter_edit.h"
 #include "controls/edits/zu_spin_edit.h"
 #include "controls/sliders/jvx_slider_spin_edit.h"
@@ -245,10 +246,20 @@ void TfrmStyleEditor::FormCreate() {
 
     for (QWidget *page : {tsStyles, tsColors, tsColorize, tsGradient})
         page->installEventFilter(this);
-    // Key preview: the form sees the keys of its controls first.
-    for (QWidget *w : findChildren<QWidget *>())
-        if (w != panGradient)
-            w->installEventFilter(this);
+    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); });
+}
+
+bool TfrmStyleEditor::FormKeyDown(int Key) {
+    if (Key == Qt::Key_F1) {
+        btHelp->click();
+        return true;
+    }
+    // Escape while a cell is edited belongs to the cell.
+    if (Key == Qt::Key_Escape && !StyleEditor->IsEditing()) {
+        reject();
+        return true;
+    }
+    return false;
 }
 
 void TfrmStyleEditor::Initialize(const QString &Caption, TSVGImage &Svg, TZuStyleEditorModes Modes) {
@@ -387,17 +398,6 @@ bool TfrmStyleEditor::eventFilter(QObject *watched, QEvent *event) {
             p.drawLine(x, 0, x, r.height() - 1);
         }
         return true;
-    } else if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_F1) {
-            btHelp->click();
-            return true;
-        }
-        // Escape while a cell is edited belongs to the cell.
-        if (key->key() == Qt::Key_Escape && !StyleEditor->IsEditing()) {
-            reject();
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -117,6 +117,8 @@ protected:
 private:
     void FormCreate();
     void FormResize();
+    // F1 and Escape from every control (a cell being edited keeps Escape).
+    bool FormKeyDown(int Key);
     void LayoutPage(QWidget *page);
     void BuildColorList();
     void FillGradientList();

@@ -1,0 +1,54 @@
+#include "controls/dialogs/key_preview.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Sends a key press to Target as Qt delivers it, filters first.
+void Press(QWidget *Target, int Key, const QString &Text = {}) {
+    QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+    QApplication::sendEvent(Target, &press);
+}
+
+TEST(KeyPreview, TheFormSeesItsControlsKeysUnlessKeptOrDisabled) {
+    QWidget form;
+    auto *name = new QLineEdit(&form);
+    auto *caption = new QLineEdit(&form);
+    QList<int> seen;
+    InstallKeyPreview(
+        form,
+        [&seen](int Key) {
+            seen << Key;
+            return Key == Qt::Key_Escape;
+        },
+        [caption](QObject *Target) { return Target == caption; });
+
+    // Taken keys stop at the form; others go on to the control.
+    Press(name, Qt::Key_Escape);
+    Press(name, Qt::Key_A, QStringLiteral("a"));
+    EXPECT_EQ(name->text(), QStringLiteral("a"));
+    EXPECT_EQ(seen, (QList<int>{Qt::Key_Escape, Qt::Key_A}));
+
+    // A caption being typed keeps its keys.
+    seen.clear();
+    Press(caption, Qt::Key_B, QStringLiteral("b"));
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(caption->text(), QStringLiteral("b"));
+
+    // A form disabled while a task runs answers no key, from itself or a control.
+    seen.clear();
+    form.setEnabled(false);
+    Press(&form, Qt::Key_Escape);
+    Press(name, Qt::Key_Escape);
+    EXPECT_TRUE(seen.isEmpty());
+    form.setEnabled(true);
+    Press(&form, Qt::Key_Escape);
+    EXPECT_EQ(seen, QList<int>{Qt::Key_Escape});
+}
+
+} // namespace
