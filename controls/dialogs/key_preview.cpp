@@ -1,5 +1,7 @@
 #include "controls/dialogs/key_preview.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -35,4 +37,18 @@ void InstallKeyPreview(QWidget &Form, std::function<bool(int Key)> KeyDown,
     Form.installEventFilter(preview);
     for (QWidget *w : Form.findChildren<QWidget *>())
         w->installEventFilter(preview);
+}
+
+void InstallDialogKeys(QDialog &Dialog, QAbstractButton &Help) {
+    InstallKeyPreview(Dialog, [&Dialog, &Help](int Key) {
+        if (Key == Qt::Key_Escape) {
+            Dialog.reject();
+            return true;
+        }
+        if (Key == Qt::Key_F1) {
+            Help.click();
+            return true;
+        }
+        return false;
+    });
 }

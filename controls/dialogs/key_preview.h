@@ -6,8 +6,13 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QDialog;
 class QObject;
 class QWidget;
 
 void InstallKeyPreview(QWidget &Form, std::function<bool(int Key)> KeyDown,
                        std::function<bool(QObject *Target)> KeepsKeys = {});
+
+// The keys of a plain dialog: Escape closes it as Cancel, F1 presses Help.
+void InstallDialogKeys(QDialog &Dialog, QAbstractButton &Help);

@@ -1,8 +1,10 @@
 #include "controls/dialogs/key_preview.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,23 @@ TEST(KeyPreview, TheFormSeesItsControlsKeysUnlessKeptOrDisabled) {
     form.setEnabled(true);
     Press(&form, Qt::Key_Escape);
     EXPECT_EQ(seen, QList<int>{Qt::Key_Escape});
+}
+
+TEST(KeyPreview, PlainDialogsCloseOnEscapeAndAskForHelpOnF1) {
+    QDialog dialog;
+    auto *name = new QLineEdit(&dialog);
+    auto *help = new QPushButton(&dialog);
+    int helps = 0;
+    QObject::connect(help, &QPushButton::clicked, [&helps] { ++helps; });
+    InstallDialogKeys(dialog, *help);
+    dialog.show();
+
+    Press(name, Qt::Key_F1);
+    EXPECT_EQ(helps, 1);
+    EXPECT_TRUE(dialog.isVisible());
+    Press(name, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 } // namespace

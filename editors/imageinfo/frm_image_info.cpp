@@ -97,7 +97,7 @@ TfrmImageInfo::TfrmImageInfo(QWidget *parent) : QDialog(parent), ui_(std::make_u
         ui_->labInfo2->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
     // The captions come as lines of the language file.
     ui_->labInfo1->setText(ui_->labInfo1->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); });
+    InstallDialogKeys(*this, *ui_->btHelp);
     FormCreate();
 }
 
@@ -220,18 +220,6 @@ void TfrmImageInfo::UpdateInfoText() {
 void TfrmImageInfo::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     UpdateInfoText();
-}
-
-bool TfrmImageInfo::FormKeyDown(int Key) {
-    if (Key == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (Key == Qt::Key_F1) {
-        ui_->btHelp->click();
-        return true;
-    }
-    return false;
 }
 
 void TfrmImageInfo::btHelpClick() { ShowHelp(QStringLiteral("imageinfo")); }

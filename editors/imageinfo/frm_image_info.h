@@ -49,9 +49,6 @@ public:
     QListWidget *lbInfo() const;
     TLanguageSource *LanguageSource() const { return lng_; }
 
-    // Escape cancels, F1 asks for help; true when the key was taken.
-    bool FormKeyDown(int Key);
-
 public slots:
     void btHelpClick();
     void btExplorerClick();

@@ -56,7 +56,7 @@ TfrmCheck::TfrmCheck(TFBEdit &Edit, QWidget *parent)
     lng_->setObjectName(QStringLiteral("LNGSource"));
     lng_->SetReadLanguageFromIni(true);
     lng_->Loaded();
-    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); });
+    InstallDialogKeys(*this, *ui_->btHelp);
     FormCreate();
 }
 
@@ -259,18 +259,6 @@ void TfrmCheck::btOKClick() {
 }
 
 void TfrmCheck::btHelpClick() { ShowHelp(QStringLiteral("check")); }
-
-bool TfrmCheck::FormKeyDown(int Key) {
-    if (Key == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (Key == Qt::Key_F1) {
-        ui_->btHelp->click();
-        return true;
-    }
-    return false;
-}
 
 bool ShowProjectCheck(TFBEdit &Edit, int Mode, int Spread, TFBLayoutObject *Element, QWidget *Parent) {
     if (Edit.NoProject)

@@ -49,7 +49,6 @@ public:
     TFBPreview *Preview() const { return preview_.get(); }
     TImage32 &View();
     void FocusProblem(int Index);
-    bool FormKeyDown(int Key);
 
 public slots:
     void btOKClick();

@@ -76,7 +76,7 @@ TfrmContentSave::TfrmContentSave(TFBEdit &Edit, QWidget *parent)
     const QString sources = lng_->GetTextW(QStringLiteral("TxtSource"));
     ui_->cbSource->addItems(IsMissingText(sources) ? QStringList() : sources.split(u';'));
     ui_->cbSource->setCurrentIndex(-1);
-    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); });
+    InstallDialogKeys(*this, *ui_->btHelp);
     DialogChange();
 }
 
@@ -123,18 +123,6 @@ void TfrmContentSave::btOKClick() {
     }
     savedFile_ = name;
     accept();
-}
-
-bool TfrmContentSave::FormKeyDown(int Key) {
-    if (Key == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (Key == Qt::Key_F1) {
-        ui_->btHelp->click();
-        return true;
-    }
-    return false;
 }
 
 bool ShowContentSave(TFBEdit &Edit, TTemplateBox &Box) {

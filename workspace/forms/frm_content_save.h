@@ -31,7 +31,6 @@ public:
     ~TfrmContentSave() override;
 
     void InitDialog(TTemplateBox &Box);
-    bool FormKeyDown(int Key);
     // The file the last OK wrote; empty when none was.
     QString SavedFile() const { return savedFile_; }
 

@@ -40,7 +40,7 @@ TfrmQRCode::TfrmQRCode(QWidget *parent) : QDialog(parent), ui_(std::make_unique<
     lng_->setObjectName(QStringLiteral("LNGSource"));
     lng_->SetReadLanguageFromIni(true);
     lng_->Loaded();
-    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); });
+    InstallDialogKeys(*this, *ui_->btHelp);
     // The link-style label is centred by its text's width.
     QFont link = ui_->labQRCodeInfo->font();
     link.setUnderline(true);
@@ -74,18 +74,6 @@ bool TfrmQRCode::eventFilter(QObject *Watched, QEvent *Event) {
         return true;
     }
     return QDialog::eventFilter(Watched, Event);
-}
-
-bool TfrmQRCode::FormKeyDown(int Key) {
-    if (Key == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (Key == Qt::Key_F1) {
-        ui_->btHelp->click();
-        return true;
-    }
-    return false;
 }
 
 QString SaveQRCodePicture(const QImage &Code) {

@@ -21,7 +21,6 @@ public:
 
     // The symbol of the current text; null while there is none.
     const QImage &Code() const { return code_; }
-    bool FormKeyDown(int Key);
 
 public slots:
     void editCodeChange();

@@ -100,7 +100,7 @@ TfrmSettings::TfrmSettings(QWidget *parent) : QDialog(parent), ui_(std::make_uni
     lng_->setObjectName(QStringLiteral("LNGSource"));
     lng_->SetReadLanguageFromIni(true);
     lng_->Loaded();
-    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); });
+    InstallDialogKeys(*this, *ui_->btHelp);
     FormCreate();
 }
 
@@ -404,18 +404,6 @@ void TfrmSettings::btMsgDlgClick() {
         }
     }
     LngMessageDlg(Text(QStringLiteral("MsgMsgDlg")), mtInformation, MsgButtons({mbOK}), 0);
-}
-
-bool TfrmSettings::FormKeyDown(int Key) {
-    if (Key == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (Key == Qt::Key_F1) {
-        ui_->btHelp->click();
-        return true;
-    }
-    return false;
 }
 
 bool ShowSettings(int OnlyPage, QWidget *Parent) {

@@ -40,7 +40,6 @@ public:
     void Prepare(int OnlyPage);
     // Writes the values into the user settings (btOK after its checks).
     void StoreValues();
-    bool FormKeyDown(int Key);
     int ShownMeasure() const { return measure_; }
 
 public slots:

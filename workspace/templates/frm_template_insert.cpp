@@ -62,7 +62,7 @@ TfrmTemplateInsert::TfrmTemplateInsert(TFBEdit &Edit, QWidget *parent)
     lng_->setObjectName(QStringLiteral("LNGSource"));
     lng_->SetReadLanguageFromIni(true);
     lng_->Loaded();
-    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); });
+    InstallDialogKeys(*this, *ui_->btHelp);
     FormCreate();
 }
 
@@ -194,18 +194,6 @@ void TfrmTemplateInsert::btOKClick() {
 }
 
 void TfrmTemplateInsert::btHelpClick() { ShowHelp(QStringLiteral("inserttemplate")); }
-
-bool TfrmTemplateInsert::FormKeyDown(int Key) {
-    if (Key == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (Key == Qt::Key_F1) {
-        ui_->btHelp->click();
-        return true;
-    }
-    return false;
-}
 
 bool AskTemplateInsert(TFBEdit &Edit, const QString &Caption, const TZuTemplate &Template,
                        TZuAutoFillData &Data) {

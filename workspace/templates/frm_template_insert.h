@@ -42,8 +42,6 @@ public:
     void InitDialog(const QString &Caption, const TZuTemplate &Template);
     // The request built by OK.
     const TZuAutoFillData &Data() const { return data_; }
-    // Escape cancels, F1 asks for help; true when the key was taken.
-    bool FormKeyDown(int Key);
     TLanguageSource *LanguageSource() const { return lng_; }
 
 public slots:

@@ -154,7 +154,7 @@ TfrmTemplateSave::TfrmTemplateSave(TFBEdit &Edit, QWidget *parent)
     lng_->setObjectName(QStringLiteral("LNGSource"));
     lng_->SetReadLanguageFromIni(true);
     lng_->Loaded();
-    InstallKeyPreview(*this, [this](int Key) { return FormKeyDown(Key); });
+    InstallDialogKeys(*this, *ui_->btHelp);
     FormCreate();
 }
 
@@ -364,18 +364,6 @@ void TfrmTemplateSave::btOKClick() {
 }
 
 void TfrmTemplateSave::btHelpClick() { ShowHelp(QStringLiteral("savetemplate")); }
-
-bool TfrmTemplateSave::FormKeyDown(int Key) {
-    if (Key == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    if (Key == Qt::Key_F1) {
-        ui_->btHelp->click();
-        return true;
-    }
-    return false;
-}
 
 bool ShowTemplateSave(TFBEdit &Edit, int Group, TTemplateBox &Box) {
     auto dialog = std::make_unique<TfrmTemplateSave>(Edit, QApplication::activeWindow());

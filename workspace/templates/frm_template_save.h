@@ -48,7 +48,6 @@ public:
     ~TfrmTemplateSave() override;
 
     void InitDialog(int Group, TTemplateBox &Box);
-    bool FormKeyDown(int Key);
     // The saved half: 0 the whole spread, 1 left, 2 right.
     int SavedHalf() const { return half_; }
     const std::vector<TFBLayoutObject *> &Emphasised() const { return emphasised_; }
