@@ -15,6 +15,7 @@
 #include "workspace/browser/browser_frames.h"
 #include "workspace/browser/fm_image_view.h"
 #include "workspace/browser/frm_select_directory.h"
+#include "workspace/dates/frm_date_edit.h"
 #include "workspace/forms/frm_check.h"
 #include "workspace/forms/frm_content_save.h"
 #include "workspace/forms/frm_preview.h"
@@ -82,6 +83,7 @@ TMainEntries MakeEntries() {
         return true;
     };
     e.ShowSettings = [](int OnlyPage) { return ::ShowSettings(OnlyPage, TfrmMain::Instance()); };
+    e.ShowDateEdit = [](const QString &FileName) { return ::ShowDateEdit(FileName); };
     // The spelling page serves the text editor's spelling options.
     SetSpellOptionsHook([](QWidget *Parent) { return ::ShowSettings(spSpellCheck, Parent); });
     // The check of a spread (mode 3) is the current spread's.

@@ -31,6 +31,9 @@ struct TMainEntries {
     std::function<bool(TZuAutoFillData &Data)> ShowQuickAssistant;
     // The settings dialog (OnlyPage -1: all pages); true after OK.
     std::function<bool(int OnlyPage)> ShowSettings;
+    // The date table editor on FileName (empty: the user's default table);
+    // true when it was closed with OK and the table saved.
+    std::function<bool(const QString &FileName)> ShowDateEdit;
 
     // --- Menus ---------------------------------------------------------------
     // The project check: Mode 0 before an order, 2 from the menu, 3 a

@@ -14,6 +14,7 @@
 #include "core/i18n/message_dlg.h"
 #include "core/util/colors.h"
 #include "core/util/drawing.h"
+#include "core/util/ini_engine.h"
 #include "core/util/numbers.h"
 #include "core/util/text_values.h"
 #include "core/util/units.h"
@@ -28,6 +29,7 @@
 #include "editors/style/alignment_edit.h"
 #include "editors/style/frm_style_editor.h"
 #include "graphics/script/zu_svg.h"
+#include "workspace/dates/frm_date_edit.h"
 #include "workspace/main/main_entries.h"
 #include "workspace/tools/fm_effect.h"
 #include "controls/colors/zu_color_pick.h"
@@ -205,14 +207,12 @@ void TfmTools::Setup() {
             right->setGeometry(l);
         }
     }
-    // Picture and text editing, the calendar's dates and page-number styles
+    // Picture and text editing and page-number styles
     // come from forms the window provides; without one the button stays off.
     ui_->btImageEdit->setEnabled(static_cast<bool>(MainEntries().EditImageObject));
     ui_->btTextEdit->setEnabled(static_cast<bool>(MainEntries().EditTextObject));
     ui_->btSpineEdit->setEnabled(static_cast<bool>(MainEntries().EditSpineText));
-    for (QWidget *w :
-         {static_cast<QWidget *>(ui_->btCalDate), static_cast<QWidget *>(ui_->sbtCalStyle),
-          static_cast<QWidget *>(ui_->sbtPNoStyle)})
+    for (QWidget *w : {static_cast<QWidget *>(ui_->sbtCalStyle), static_cast<QWidget *>(ui_->sbtPNoStyle)})
         w->setEnabled(false);
     // Rows 3 to 0 from the top; a hidden row leaves the layout.
     for (int slot = 3; slot >= 0; --slot) {
@@ -254,6 +254,7 @@ void TfmTools::Connect() {
              (ui_->sbtClipartMirrorH), ui_->sbtClipartMirrorV, ui_->btClipartEdit})
         on(b, &TfmTools::ClipartClick);
     on(ui_->btCalEdit, &TfmTools::CalendariumClick);
+    on(ui_->btCalDate, &TfmTools::CalendariumClick);
     connect(ui_->btEffectDelete, &QAbstractButton::clicked, this,
             [this] { Guarded("Tools", [&] { DeleteEffects(); }); });
     on(ui_->btPNoEdit, &TfmTools::ClipartClick);
@@ -374,8 +375,10 @@ void TfmTools::AttachEditor(TFBEdit *Editor) {
     const int sizeIndex = ui_->cbTextSize->findText(size);
     ui_->cbTextSize->setCurrentIndex(sizeIndex >= 0 ? sizeIndex
                                                     : (ui_->cbTextSize->count() > 0 ? 0 : -1));
-    ui_->btCalDate->setVisible(edit_->GetProjectOption(QStringLiteral("dateedit")) ==
-                               QLatin1String("1"));
+    // The style of the project offers the dates, as the element's pop-up does.
+    ui_->btCalDate->setVisible(edit_->StyleIni &&
+                               edit_->StyleIni->ReadString(QStringLiteral("controls"), QStringLiteral("dateedit"))
+                                       .trimmed() == QLatin1String("1"));
 }
 
 void TfmTools::UpdateTexts() {
@@ -872,7 +875,11 @@ void TfmTools::CalendariumClick(QObject *Sender) {
         return;
     QCoreApplication::processEvents();
     const int tag = TagOf(Sender);
-    if (tag >= 0 && tag <= 2) {
+    // The project's dates changed: the calendar is drawn again as after a
+    // change of the combos.
+    if (tag == 6 && !ShowDateEdit(QStringLiteral("{home}/dates.dbf")))
+        return;
+    if ((tag >= 0 && tag <= 2) || tag == 6) {
         const int id = ui_->cbCalLanguage->currentData().toInt();
         edit_->CalendarCommand(0,
                                QStringLiteral("cal_year=%1|cal_month=%2|cal_language=%3")
@@ -970,7 +977,6 @@ void TfmTools::PositionClick(QObject *Sender) {
 // The editors of the elements
 
 bool TfmTools::EditSelectedElement(bool Flag, TFBLayoutObject *Element) {
-    Q_UNUSED(Flag);
     if (!edit_)
         return false;
     TFBLayoutObject *s = Element ? Element : Selected();
@@ -1004,6 +1010,10 @@ bool TfmTools::EditSelectedElement(bool Flag, TFBLayoutObject *Element) {
         return true;
     }
     QByteArray result;
+    if (dynamic_cast<TFBCalendariumObject *>(s) && Flag) {
+        CalendariumClick(ui_->btCalDate);
+        return true;
+    }
     if (dynamic_cast<TFBCalendariumObject *>(s)) {
         if (!RunStyleEditor(s, Text(QStringLiteral("TxtCaptionCalendarium")), 1, result))
             return false;
