@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTreeView>
 
 #include <algorithm>
@@ -173,6 +175,9 @@ public:
             memo->setFrameShape(QFrame::NoFrame);
             memo->setTabChangesFocus(true);
             memo->setLayoutDirection(rightToLeft_ ? Qt::RightToLeft : Qt::LeftToRight);
+            QTextOption option = memo->document()->defaultTextOption();
+            option.setTextDirection(rightToLeft_ ? Qt::RightToLeft : Qt::LeftToRight);
+            memo->document()->setDefaultTextOption(option);
             QPalette palette = memo->palette();
             palette.setColor(QPalette::Base, kRowColors[Index.row() % 2]);
             memo->setPalette(palette);
