@@ -177,6 +177,7 @@ public:
             memo->setLayoutDirection(rightToLeft_ ? Qt::RightToLeft : Qt::LeftToRight);
             QTextOption option = memo->document()->defaultTextOption();
             option.setTextDirection(rightToLeft_ ? Qt::RightToLeft : Qt::LeftToRight);
+            option.setAlignment(rightToLeft_ ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute);
             memo->document()->setDefaultTextOption(option);
             QPalette palette = memo->palette();
             palette.setColor(QPalette::Base, kRowColors[Index.row() % 2]);
