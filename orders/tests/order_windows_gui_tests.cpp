@@ -1,6 +1,6 @@
-// The order upload dialog and the two transfer windows as real windows on
-// the test display, in English and Hebrew: shown, cancelled with Esc, and
-// kept as screenshots.
+// The order upload dialog, the two transfer windows, the disc writer and the
+// support transfer as real windows on the test display, in English and
+// Hebrew: shown, cancelled with Esc, and kept as screenshots.
 
 #include "core/formats/pc1.h"
 #include "core/util/secrets.h"
@@ -73,6 +73,17 @@ TEST_F(OrderWindowsOnScreen, UploadDialogAndTransferWindowsInEnglishAndHebrew) {
                                     QStringList{QStringLiteral("content.bin"), Path(QStringLiteral("content.bin"))},
                                 QStringLiteral("ftptransfer-") + language, true),
                   QStringLiteral("1"));
+    }
+}
+
+TEST_F(OrderWindowsOnScreen, DiscWriterAndSupportTransferInEnglishAndHebrew) {
+    const QString order = Archive();
+    for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
+        SetLanguage(language);
+        EXPECT_EQ(ShowAndEscape({QStringLiteral("cdburn"), order}, QStringLiteral("cdburn-") + language),
+                  QStringLiteral("0"));
+        EXPECT_EQ(ShowAndEscape({QStringLiteral("support")}, QStringLiteral("support-") + language),
+                  QStringLiteral("0"));
     }
 }
 

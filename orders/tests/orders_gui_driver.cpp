@@ -1,9 +1,12 @@
-// Scenes of the order upload dialog and the two transfer windows, in the
-// demo installation, against a lab the test started.
+// Scenes of the order upload dialog, the two transfer windows, the disc
+// writer and the support transfer, in the demo installation, against a lab
+// the test started.
 
 #include "controls/tests/edition_gui_driver.h"
 #include "core/environment/settings.h"
 #include "core/util/ini_engine.h"
+#include "orders/cdburn/frm_cd_burn.h"
+#include "orders/support/frm_emergency.h"
 #include "orders/transfer/frm_ftp_transfer.h"
 #include "orders/transfer/frm_ftp_upload.h"
 #include "orders/upload/frm_upload.h"
@@ -71,5 +74,25 @@ VGUI_SCENE(ftpdownload) {
     vgui::ReportNextModal(QStringLiteral("ftpdownload"));
     const int status = DownloadFileFtp(QStringLiteral("update"), args.value(3), args.value(4));
     vgui::Report({QStringLiteral("result"), QString::number(status)});
+    QCoreApplication::quit();
+}
+
+// BurnOrderToCd(args[0]): the disc writer's window.
+VGUI_SCENE(cdburn) {
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    vgui::ReportNextModal(QStringLiteral("cdburn"));
+    const bool ok = BurnOrderToCd(args.value(0));
+    vgui::Report({QStringLiteral("result"), QString::number(ok)});
+    QCoreApplication::quit();
+}
+
+// ShowEmergencyTransfer: the support transfer's window.
+VGUI_SCENE(support) {
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    vgui::ReportNextModal(QStringLiteral("support"));
+    const bool ok = ShowEmergencyTransfer();
+    vgui::Report({QStringLiteral("result"), QString::number(ok)});
     QCoreApplication::quit();
 }
