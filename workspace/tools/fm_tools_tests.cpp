@@ -13,6 +13,7 @@
 #include "controls/sliders/zu_slider_edit.h"
 #include "controls/views/img_view32.h"
 #include "core/environment/placeholders.h"
+#include "core/util/ini_engine.h"
 #include "core/util/units.h"
 #include "document/elements/background_object.h"
 #include "document/elements/image_object.h"
@@ -460,3 +461,15 @@ TEST_F(HebrewToolsPanel, HebrewTextsKeepLeftButtonsLeft) {
 }
 
 } // namespace
+
+// The dates button follows the style's [controls] dateedit.
+TEST_F(ToolsPanel, DatesButtonFollowsTheStyle) {
+    ASSERT_TRUE(E().StyleIni);
+    auto *dates = C<QPushButton>("btCalDate");
+    for (const char *value : {"1", "0"}) {
+        E().StyleIni->WriteString(QStringLiteral("controls"), QStringLiteral("dateedit"), QLatin1String(value));
+        tools_->AttachEditor(&E());
+        EXPECT_EQ(dates->isHidden(), QLatin1String(value) != QLatin1String("1")) << value;
+        EXPECT_TRUE(dates->isEnabled());
+    }
+}
