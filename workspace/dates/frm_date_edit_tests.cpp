@@ -134,8 +134,9 @@ TEST_F(DateEditTest, LoadAndSaveCases) {
         QFile::remove(Table());
         QFile::remove(TDbfTable::MemoFileName(Table()));
         WriteFixture(c.Fixture);
-        if (c.LoseMemo)
+        if (c.LoseMemo) {
             ASSERT_TRUE(QFile::remove(TDbfTable::MemoFileName(Table())));
+        }
         TfrmDateEdit form;
         ASSERT_TRUE(form.LoadDates(Table()));
         EXPECT_EQ(Shown(form.Rows()), c.Loaded);
