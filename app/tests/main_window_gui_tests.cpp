@@ -396,7 +396,8 @@ TEST_P(StartAssistantOnScreen, NewBookFromTheRunningProgram) {
     Start();
     const QString form = app_->WaitWindow(QStringLiteral("frmAssistant"), 60000);
     ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
-    EXPECT_EQ(app_->WaitLine(QStringLiteral("assistant")).value(1), QStringLiteral("0"));
+    // Asked at start (mode 0), before the main window was reported.
+    EXPECT_TRUE(app_->Transcript().contains(QLatin1String("assistant\t0\n"))) << app_->Transcript().toStdString();
     vtest::Screenshot(form, QStringLiteral("assistant-start-") + lang);
 
     Press(form, QStringLiteral("sbtNew"));
