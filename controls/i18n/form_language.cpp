@@ -190,7 +190,11 @@ void FlipChildPositions(QWidget *container) {
     // Children in a layout are placed (and mirrored) by the layout.
     if (container->layout())
         return;
-    const int width = container->contentsRect().width();
+    int width = container->contentsRect().width();
+    // A notebook's page takes the notebook's size only when it is first
+    // shown: until then its own size says nothing.
+    if (auto *stack = qobject_cast<QStackedWidget *>(container->parentWidget()); stack && !TabOwner(container))
+        width = stack->contentsRect().width();
     for (QObject *o : container->children()) {
         auto *child = qobject_cast<QWidget *>(o);
         if (!child || child->isWindow())

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -100,6 +101,13 @@ TEST(WidgetLanguageApplier, RightToLeftMirrorsHandPlacedControls) {
     fixed->setGeometry(0, 0, 60, 60);
     auto *kept = new QLabel(fixed);
     kept->setGeometry(2, 2, 10, 10);
+    // A notebook's pages are not yet of its size before the form is shown.
+    auto *notebook = new QStackedWidget(&form);
+    notebook->setGeometry(100, 120, 150, 70);
+    auto *page = new QWidget;
+    notebook->addWidget(page);
+    auto *onPage = new QLabel(page);
+    onPage->setGeometry(0, 0, 150, 20);
 
     TWidgetLanguageApplier().ApplyRightToLeft(&form, true);
 
@@ -109,6 +117,7 @@ TEST(WidgetLanguageApplier, RightToLeftMirrorsHandPlacedControls) {
     EXPECT_EQ(inner->x(), 190 - 50 - 5);
     EXPECT_EQ(fixed->x(), 300 - 60);
     EXPECT_EQ(kept->x(), 2);
+    EXPECT_EQ(onPage->x(), 0);
     EXPECT_EQ(bar->layoutDirection(), Qt::LeftToRight);
     bar->show();
     form.show();

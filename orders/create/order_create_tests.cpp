@@ -157,6 +157,17 @@ TEST_F(OrderCreate, TheArchivePassesTheOutsideTools) {
     EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t *>(rtf.constData() + 2),
                                    (rtf.size() - 2) / 2)
                     .startsWith(QStringLiteral("{\\rtf")));
+    // An outside RTF reader, after iconv, finds the text.
+    VTEST_REQUIRE_TOOL("iconv");
+    VTEST_REQUIRE_TOOL("unrtf");
+    const QString staged = Path(QStringLiteral("staged.text"));
+    vtest::WriteFileBytes(staged, rtf);
+    const vtest::ToolResult plain = vtest::RunTool(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"), QStringLiteral("set -o pipefail; iconv -f UTF-16 -t UTF-8 \"$1\" | unrtf --text"),
+         QStringLiteral("bash"), staged});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err.constData();
+    EXPECT_TRUE(plain.out.contains("Summer at the harbour")) << plain.out.constData();
 }
 
 // The order flow's archive: its header reads back as version 3 with the

@@ -1,6 +1,6 @@
-// The order upload dialog and the two transfer windows as real windows on
-// the test display, in English and Hebrew: shown, cancelled with Esc, and
-// kept as screenshots.
+// The order upload dialog, the two transfer windows, the disc writer, the
+// share assistant and the support transfer as real windows on the test display, in English and
+// Hebrew: shown, cancelled with Esc, and kept as screenshots.
 
 #include "core/formats/pc1.h"
 #include "core/util/secrets.h"
@@ -31,7 +31,11 @@ protected:
     }
     // Runs a scene, waits for its window, keeps a screenshot, presses Esc;
     // the scene's result.
-    QString ShowAndEscape(const QStringList &scene, const QString &shot, bool progress = false) {
+    // ExitChecked false: the run's own exit code is not judged (the text
+    // browser's pages leave strings of a library that is unloaded at exit,
+    // which LeakSanitizer reports without a name to suppress).
+    QString ShowAndEscape(const QStringList &scene, const QString &shot, bool progress = false,
+                          bool exitChecked = true) {
         const auto app = Start(scene);
         const QString w = app->WaitWindow(scene.first());
         EXPECT_FALSE(w.isEmpty()) << app->Transcript().toStdString();
@@ -46,7 +50,10 @@ protected:
         EXPECT_FALSE(image.isNull());
         vtest::Key(w, QStringLiteral("Escape"));
         const QString result = app->WaitLine(QStringLiteral("result")).value(1);
-        EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
+        const int exitCode = app->Finish();
+        if (exitChecked) {
+            EXPECT_EQ(exitCode, 0) << app->Transcript().toStdString();
+        }
         return result;
     }
 };
@@ -73,6 +80,19 @@ TEST_F(OrderWindowsOnScreen, UploadDialogAndTransferWindowsInEnglishAndHebrew) {
                                     QStringList{QStringLiteral("content.bin"), Path(QStringLiteral("content.bin"))},
                                 QStringLiteral("ftptransfer-") + language, true),
                   QStringLiteral("1"));
+    }
+}
+
+TEST_F(OrderWindowsOnScreen, DiscWriterShareAndSupportInEnglishAndHebrew) {
+    const QString order = Archive();
+    for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
+        SetLanguage(language);
+        EXPECT_EQ(ShowAndEscape({QStringLiteral("cdburn"), order}, QStringLiteral("cdburn-") + language),
+                  QStringLiteral("0"));
+        EXPECT_EQ(ShowAndEscape({QStringLiteral("support")}, QStringLiteral("support-") + language),
+                  QStringLiteral("0"));
+        EXPECT_EQ(ShowAndEscape({QStringLiteral("share")}, QStringLiteral("share-") + language, false, false),
+                  QStringLiteral("0"));
     }
 }
 

@@ -1,9 +1,18 @@
-// Scenes of the order upload dialog and the two transfer windows, in the
-// demo installation, against a lab the test started.
+// Scenes of the order upload dialog, the two transfer windows, the disc
+// writer, the share assistant and the support transfer, in the demo installation, against a lab
+// the test started.
 
 #include "controls/tests/edition_gui_driver.h"
 #include "core/environment/settings.h"
 #include "core/util/ini_engine.h"
+#include "controls/views/img_view32.h"
+#include "core/environment/placeholders.h"
+#include "document/editor/fb_edit.h"
+#include "document/editor/gui_layers.h"
+#include "document/elements/fb_objects.h"
+#include "orders/cdburn/frm_cd_burn.h"
+#include "orders/share/frm_share_assistant.h"
+#include "orders/support/frm_emergency.h"
 #include "orders/transfer/frm_ftp_transfer.h"
 #include "orders/transfer/frm_ftp_upload.h"
 #include "orders/upload/frm_upload.h"
@@ -11,6 +20,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -71,5 +81,57 @@ VGUI_SCENE(ftpdownload) {
     vgui::ReportNextModal(QStringLiteral("ftpdownload"));
     const int status = DownloadFileFtp(QStringLiteral("update"), args.value(3), args.value(4));
     vgui::Report({QStringLiteral("result"), QString::number(status)});
+    QCoreApplication::quit();
+}
+
+// BurnOrderToCd(args[0]): the disc writer's window.
+VGUI_SCENE(cdburn) {
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    vgui::ReportNextModal(QStringLiteral("cdburn"));
+    const bool ok = BurnOrderToCd(args.value(0));
+    vgui::Report({QStringLiteral("result"), QString::number(ok)});
+    QCoreApplication::quit();
+}
+
+// ShowEmergencyTransfer: the support transfer's window.
+VGUI_SCENE(support) {
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    vgui::ReportNextModal(QStringLiteral("support"));
+    const bool ok = ShowEmergencyTransfer();
+    vgui::Report({QStringLiteral("result"), QString::number(ok)});
+    QCoreApplication::quit();
+}
+
+// ShowShareAssistant on a new demo book of six pages.
+VGUI_SCENE(share) {
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    InitFBObjectsUnit();
+    static QTemporaryDir home;
+    RegisterVirtualPath(QStringLiteral("home"), home.path(), 0);
+    QWidget *window = nullptr;
+    TImgView32 *view = PageViewWindow(QStringLiteral("Book"), window);
+    TImage32 &image = view->Image();
+    auto *edit = new TFBEdit(&image, &image.Layers());
+    QObject::connect(window, &QObject::destroyed, [edit] { delete edit; });
+    edit->LoadSettings();
+    edit->ProductNumber = 0;
+    edit->FormatNumber = 210;
+    edit->StyleName = QStringLiteral("default");
+    edit->RegisterLibraryFolders();
+    edit->ReadBookFormat();
+    int pages = 0;
+    edit->LoadStyle(edit->StyleName, pages);
+    edit->SetProjectDefaults();
+    for (const int part : {spCover, spFirst, spMiddle, spLast})
+        edit->AddSpread(static_cast<int>(edit->Spreads.size()), part);
+    edit->GuiLayers->Load(*edit->StyleIni);
+    edit->NoProject = false;
+    edit->Navigate(0);
+    vgui::ReportNextModal(QStringLiteral("share"));
+    const bool ok = ShowShareAssistant(*edit);
+    vgui::Report({QStringLiteral("result"), QString::number(ok)});
     QCoreApplication::quit();
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 class CdBurner : public vtest::TempDirTest {
@@ -96,6 +98,27 @@ TEST_F(CdBurner, DrivesThatCannotBeTakenRefuse) {
     // A machine without writers lists none (a build machine has no drive).
     for (const TCdDevice &d : burner.ScanWriters())
         EXPECT_FALSE(d.Address.isEmpty());
+}
+
+// The program's crash handler keeps its signals once the burning libraries
+// have started and written a disc.
+void SentinelHandler(int) {}
+
+TEST_F(CdBurner, TheCrashHandlerKeepsItsSignals) {
+    struct sigaction ours {}, before {}, now {};
+    ours.sa_handler = SentinelHandler;
+    sigemptyset(&ours.sa_mask);
+    ASSERT_EQ(sigaction(SIGSEGV, &ours, &before), 0);
+    {
+        TCdBurner burner;
+        ASSERT_TRUE(burner.Initialize());
+        burner.ScanWriters();
+        const QString order = Payload(QStringLiteral("s.zuo"), 3000);
+        EXPECT_TRUE(Burn(burner, Path(QStringLiteral("s.iso")), order, QStringLiteral("s.zuo")));
+        ASSERT_EQ(sigaction(SIGSEGV, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, &SentinelHandler);
+    }
+    ASSERT_EQ(sigaction(SIGSEGV, &before, nullptr), 0);
 }
 
 } // namespace

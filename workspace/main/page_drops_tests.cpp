@@ -213,6 +213,15 @@ TEST_F(PictureImportTest, ChecksRefuseWhatCannotBePrinted) {
     const QString cmyk = Make(QStringLiteral("cmyk.jpg"), {QStringLiteral("-size"), QStringLiteral("64x48"),
                                                            QStringLiteral("xc:orange"), QStringLiteral("-colorspace"),
                                                            QStringLiteral("CMYK")});
+    // ImageMagick writes its CMYK JPEGs as YCCK (Adobe transform 2); with
+    // the transform byte at 0 the same file is plain CMYK.
+    QByteArray bytes = vtest::ReadFileBytes(cmyk);
+    const qsizetype adobe = bytes.indexOf("Adobe");
+    ASSERT_GT(adobe, 0);
+    ASSERT_EQ(bytes[adobe + 11], 2);
+    bytes[adobe + 11] = 0;
+    const QString plainCmyk = Path(QStringLiteral("plain-cmyk.jpg"));
+    vtest::WriteFileBytes(plainCmyk, bytes);
     const QString ok = Jpeg(QStringLiteral("ok.jpg"), 64, 48);
     const QString bmp = Make(QStringLiteral("plain.bmp"), {QStringLiteral("-size"), QStringLiteral("8x8"),
                                                            QStringLiteral("xc:white")});
@@ -232,6 +241,7 @@ TEST_F(PictureImportTest, ChecksRefuseWhatCannotBePrinted) {
         {Path(QStringLiteral("folder.jpg")), "MsgImageReadError"},
         {broken, "MsgImageInvalid"},
         {cmyk, "MsgImageCMYKError"},
+        {plainCmyk, "MsgImageCMYKError"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file.toStdString());

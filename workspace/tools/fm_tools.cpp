@@ -5,6 +5,7 @@
 #include "controls/combos/zu_font_combo_box.h"
 #include "controls/edits/zu_spin_edit.h"
 #include "controls/imagelist/zu_image_list.h"
+#include "controls/library/zu_lib_browser.h"
 #include "controls/misc/zu_switch.h"
 #include "controls/panels/zu_panel.h"
 #include "controls/sliders/zu_slider_edit.h"
@@ -12,6 +13,8 @@
 #include "core/environment/settings.h"
 #include "core/i18n/language_source.h"
 #include "core/i18n/message_dlg.h"
+#include "core/formats/library_io.h"
+#include "core/environment/placeholders.h"
 #include "core/util/colors.h"
 #include "core/util/drawing.h"
 #include "core/util/numbers.h"
@@ -211,8 +214,7 @@ void TfmTools::Setup() {
     ui_->btTextEdit->setEnabled(static_cast<bool>(MainEntries().EditTextObject));
     ui_->btSpineEdit->setEnabled(static_cast<bool>(MainEntries().EditSpineText));
     for (QWidget *w :
-         {static_cast<QWidget *>(ui_->btCalDate), static_cast<QWidget *>(ui_->sbtCalStyle),
-          static_cast<QWidget *>(ui_->sbtPNoStyle)})
+         {static_cast<QWidget *>(ui_->btCalDate), static_cast<QWidget *>(ui_->sbtCalStyle)})
         w->setEnabled(false);
     // Rows 3 to 0 from the top; a hidden row leaves the layout.
     for (int slot = 3; slot >= 0; --slot) {
@@ -257,6 +259,7 @@ void TfmTools::Connect() {
     connect(ui_->btEffectDelete, &QAbstractButton::clicked, this,
             [this] { Guarded("Tools", [&] { DeleteEffects(); }); });
     on(ui_->btPNoEdit, &TfmTools::ClipartClick);
+    ui_->sbtPNoStyle->OnClick = [this](QWidget *) { Guarded("Tools", [&] { PageNumberClick(ui_->sbtPNoStyle, 0); }); };
     const auto color = [this](TZuColorButton2 *b, void (TfmTools::*Handler)(QObject *)) {
         connect(b, &TZuColorButton2::OnColorSelect, this,
                 [this, b, Handler] { Guarded("Tools", [&] { (this->*Handler)(b); }); });
@@ -522,6 +525,7 @@ void TfmTools::UpdateFromSelection() {
         ui_->cbPNoAlignment->HeightMM = int(std::lround(g.PageHeight));
         if (number->NumberFormat >= 0 && number->NumberFormat < ui_->cbPNoFormat->count())
             ui_->cbPNoFormat->setCurrentIndex(number->NumberFormat);
+        UpdatePageNumberStyleButton(*number);
         pages = {tpPageNumber};
     } else if (dynamic_cast<TFBClipartObject *>(s)) {
         SetSliderPercent(ui_->seditClipartAlpha, s->Transparency);
@@ -885,6 +889,18 @@ void TfmTools::CalendariumClick(QObject *Sender) {
     }
 }
 
+// The button shows the thumbnail of the element's style; errors leave it
+// without a picture.
+void TfmTools::UpdatePageNumberStyleButton(const TFBPageNumberObject &Number) {
+    std::unique_ptr<Bitmap32> thumb;
+    try {
+        thumb = ReadClipartThumbnail(ExpandPath(QStringLiteral("{common}/pagenumber.lib")), Number.NumberStyle, false);
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Page-number style: ") + QString::fromUtf8(e.what()));
+    }
+    ui_->sbtPNoStyle->SetPreview(thumb ? &thumb->Image() : nullptr);
+}
+
 void TfmTools::PageNumberClick(QObject *Sender, int Phase) {
     if (UpdateLock > 0)
         return;
@@ -916,6 +932,16 @@ void TfmTools::PageNumberClick(QObject *Sender, int Phase) {
     case 1:
         edit_->PageNumberCommand(1, QString::number(ui_->cbPNoFormat->currentIndex()), nullptr);
         break;
+    case 2: {
+        TZuLibBrowser browser(this);
+        browser.Sources = {QStringLiteral("{common}/pagenumber.lib")};
+        browser.LibraryMode = true;
+        const QSize size = ui_->sbtPNoStyle->size();
+        if (browser.Popup(ui_->sbtPNoStyle, QPoint(size.width() / 2 - 70, size.height() - 2), 2, 3) &&
+            browser.Picked() && !browser.PickedItem()->NoSelection)
+            edit_->PageNumberCommand(2, browser.PickedItem()->Name, nullptr);
+        break;
+    }
     case 4:
         edit_->DeleteObject(false, s);
         break;

@@ -21,6 +21,7 @@ class TfmEffect;
 class QLabel;
 class TFBEdit;
 class TFBLayoutObject;
+class TFBPageNumberObject;
 class TLanguageSource;
 class TZuPanel;
 class TZuSliderEdit;
@@ -122,6 +123,7 @@ private:
     void ClipartClick(QObject *Sender);
     void CalendariumClick(QObject *Sender);
     void PageNumberClick(QObject *Sender, int Phase);
+    void UpdatePageNumberStyleButton(const TFBPageNumberObject &Number);
     void PositionClick(QObject *Sender);
     // The four transparency sliders: Phase 2 before slide, 3 after, 4 before
     // input, 5 after input, 0 a move inside the gesture.

@@ -4,7 +4,9 @@
 
 #include "workspace/tools/fm_tools.h"
 
+#include "controls/buttons/zu_buttons.h"
 #include "controls/buttons/zu_color_button.h"
+#include "controls/library/zu_lib_browser.h"
 #include "controls/combos/zu_font_combo_box.h"
 #include "controls/edits/zu_spin_edit.h"
 #include "controls/misc/zu_switch.h"
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -352,6 +355,49 @@ TEST_F(ToolsPanel, PageNumberAlignmentLiveThenForAll) {
     EXPECT_EQ(alignments().count(QString::number(target)), alignments().size());
     E().Undo();
     EXPECT_EQ(alignments(), before);
+}
+
+// The style button shows the page number's style and browses the demo
+// library; a choice restyles every page number in one undo step.
+TEST_F(ToolsPanel, PageNumberStyleFromTheLibrary) {
+    E().ObjectAddInAllPages(otPageNumber, QString(), -10000, -10000, -9999, -9999, 0, 0);
+    E().Navigate(1);
+    TFBLayoutObject *selected = nullptr;
+    for (TFBObjectIni *ini : E().AllRecords())
+        if (ini->ObjectType == otPageNumber && !selected)
+            selected = E().FindObjectOnSpread(ini->Id);
+    ASSERT_NE(selected, nullptr);
+    E().SetSelectedObject(selected);
+    tools_->UpdateFromSelection();
+    auto *button = C<TZuDropDownButton>("sbtPNoStyle");
+    ASSERT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->Preview().isNull());
+    const QImage defaultLook = button->Preview();
+
+    const auto styles = [&] {
+        QStringList out;
+        for (TFBObjectIni *ini : E().AllRecords())
+            if (ini->ObjectType == otPageNumber)
+                out << ini->ReadString(QStringLiteral("style"));
+        return out;
+    };
+    const QStringList before = styles();
+    QStringList listed;
+    QTimer::singleShot(0, [&listed] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *browser = qobject_cast<TZuLibBrowser *>(w); browser && browser->isVisible()) {
+                for (int i = 0; i < browser->ItemCount(); ++i)
+                    listed << browser->Item(i)->Name;
+                browser->ELVItemClick(int(listed.indexOf(QStringLiteral("circle"))));
+            }
+    });
+    button->OnClick(button);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("default"), QStringLiteral("circle"), QStringLiteral("ribbon")}));
+    EXPECT_EQ(styles(), QStringList(before.size(), QStringLiteral("circle")));
+    tools_->UpdateFromSelection();
+    EXPECT_NE(button->Preview(), defaultLook);
+    E().Undo();
+    EXPECT_EQ(styles(), before);
 }
 
 // The edit buttons and the window's double click take the one path to the
