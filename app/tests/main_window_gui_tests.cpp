@@ -48,6 +48,8 @@ protected:
         app_ = std::make_unique<vtest::TGuiDriver>(inst_.Exe());
         inst_.ApplyTo(*app_);
         app_->SetEnv(QStringLiteral("VOLUMBRA_DRIVER_DIALOGS"), QStringLiteral("real"));
+        if (realAssistant_)
+            app_->SetEnv(QStringLiteral("VOLUMBRA_DRIVER_ASSISTANT"), QStringLiteral("real"));
         ASSERT_TRUE(app_->Start(args)) << app_->Transcript().toStdString();
         main_ = app_->WaitWindow(QStringLiteral("main"), 240000);
         ASSERT_FALSE(main_.isEmpty()) << app_->Transcript().toStdString();
@@ -139,9 +141,17 @@ protected:
         app_.reset();
     }
 
+    // Clicks the named control of the window shown in Window.
+    void Press(const QString &window, const QString &name) {
+        const QStringList g = Ask({QStringLiteral("geometry"), name}, QStringLiteral("geometry"));
+        ASSERT_EQ(g.size(), 7) << name.toStdString() << "\n" << app_->Transcript().toStdString();
+        vtest::Click(window, g[2].toInt() + g[4].toInt() / 2, g[3].toInt() + g[5].toInt() / 2);
+    }
+
     vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
     std::unique_ptr<vtest::TGuiDriver> app_;
     QString main_;
+    bool realAssistant_ = false;
 };
 
 // A new book from the File menu, a picture and a text from the clipboard,
@@ -366,6 +376,57 @@ TEST_F(MainWindowOnScreen, HebrewWindowAndElementPopup) {
     EXPECT_EQ(app_->Finish(60000), 0) << app_->Transcript().toStdString();
     app_.reset();
 }
+
+// A new user's first book, made with the start assistant that opens at the
+// empty workspace: new project, photo book, its first format, the lay-flat
+// notice; the book opens. In English and in Hebrew (mirrored).
+class StartAssistantOnScreen : public MainWindowOnScreen, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(StartAssistantOnScreen, NewBookFromTheRunningProgram) {
+    const QString lang = QLatin1String(GetParam());
+    // The creative-mode tip would come first; it has tests of its own.
+    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+    ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), {QStringLiteral("--set"), defaults, QStringLiteral("messages"),
+                                                          QStringLiteral("creativemode"), QStringLiteral("0")})
+                  .exitCode,
+              0);
+    if (lang == u"he")
+        inst_.SetLanguage(QStringLiteral("hebrew"));
+    realAssistant_ = true;
+    Start();
+    const QString form = app_->WaitWindow(QStringLiteral("frmAssistant"), 60000);
+    ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
+    // Asked at start (mode 0), before the main window was reported.
+    EXPECT_TRUE(app_->Transcript().contains(QLatin1String("assistant\t0\n"))) << app_->Transcript().toStdString();
+    vtest::Screenshot(form, QStringLiteral("assistant-start-") + lang);
+
+    Press(form, QStringLiteral("sbtNew"));
+    // The product list has the keys: the first product, the photo book.
+    vtest::Key(form, QStringLiteral("Down"));
+    vtest::SyncDisplay();
+    vtest::Screenshot(form, QStringLiteral("assistant-product-") + lang);
+    Press(form, QStringLiteral("btOK"));
+    vtest::SyncDisplay();
+    vtest::Screenshot(form, QStringLiteral("assistant-format-") + lang);
+    Press(form, QStringLiteral("btOK"));
+    // The format's lay-flat limit from the price list.
+    const QString notice = app_->WaitWindow(QStringLiteral("MessageForm"), 60000);
+    ASSERT_FALSE(notice.isEmpty()) << app_->Transcript().toStdString();
+    vtest::Screenshot(notice, QStringLiteral("assistant-layflat-") + lang);
+    vtest::Key(notice, QStringLiteral("Return"));
+
+    const QStringList result = app_->WaitLine(QStringLiteral("assistant-result"), 60000);
+    ASSERT_GE(result.size(), 4) << app_->Transcript().toStdString();
+    EXPECT_EQ(result.mid(1, 3), (QStringList{QStringLiteral("0"), QStringLiteral("00"), QStringLiteral("6")}));
+    WaitPageView();
+    Ready();
+    const QStringList state = State();
+    EXPECT_EQ(state.value(1), QStringLiteral("1")) << "the new book is open";
+    EXPECT_GT(state.value(3).toInt(), 1) << "spreads";
+    vtest::Screenshot(main_, QStringLiteral("assistant-new-book-") + lang);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StartAssistantOnScreen, ::testing::Values("en", "he"));
 
 // Picture files dragged from another program (over XDND, as a file manager
 // drags them) onto a picture of a new book, in English and in Hebrew: the

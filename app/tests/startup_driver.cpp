@@ -49,10 +49,13 @@
 //   VOLUMBRA_DRIVER_NO_PRINTER   "1": no printer can be found
 //   VOLUMBRA_DRIVER_STAY         "1": after the first idle moment, wait for one
 //                                hand-over before ending
+//   VOLUMBRA_DRIVER_ASSISTANT    "real": the program's own start assistant
+//                                answers (reported as "assistant-result
+//                                <action> <product> <format> <options>")
 //   VOLUMBRA_DRIVER_SETTING      "section/key=value": a user setting changed at
 //                                the first idle moment (not written to disk)
-// The start assistant answers Cancel at start and the demo photo book (six
-// pages of the demo format) for File > New.
+// Unless the real one is asked for, the start assistant answers Cancel at
+// start and the demo photo book (six pages of the demo format) for File > New.
 
 #include "app/startup_services.h"
 #include "controls/dialogs/lng_message_form.h"
@@ -348,7 +351,18 @@ int main(int argc, char **argv) {
         SetLocalPrinters({});
     const bool stay = qEnvironmentVariable("VOLUMBRA_DRIVER_STAY") == QLatin1String("1");
     const bool real = qEnvironmentVariable("VOLUMBRA_DRIVER_DIALOGS") == QLatin1String("real");
-    MainEntries().ShowStartAssistant = AnswerStartAssistant;
+    if (qEnvironmentVariable("VOLUMBRA_DRIVER_ASSISTANT") != QLatin1String("real")) {
+        MainEntries().ShowStartAssistant = AnswerStartAssistant;
+    } else {
+        // The program's own assistant, reported as it is asked and answers.
+        MainEntries().ShowStartAssistant = [own = MainEntries().ShowStartAssistant](TZuNewData &Data, int Mode) {
+            Print({QStringLiteral("assistant"), QString::number(Mode)});
+            const int result = own(Data, Mode);
+            Print({QStringLiteral("assistant-result"), QString::number(result), Data.ProductCode,
+                   QString::number(Data.Format), Data.Options});
+            return result;
+        };
+    }
 
     TStartupServices services = DesktopStartupServices();
     const auto installUi = services.InstallUserInterface;

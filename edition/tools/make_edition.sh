@@ -68,6 +68,24 @@ convert -size 160x300 gradient:'#457b9d-#1d3557' \
   -stroke none -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 20 -gravity north -annotate +0+40 'Order' \
   -quality 90 "$ed/data/upload.jpg"
 
+# The start assistant's side picture and its product and format pictures
+# ({libroot}/format.png before a choice, then per product and per format).
+convert -size 160x400 gradient:'#a8dadc-#1d3557' \
+  -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 22 -gravity north -annotate +0+24 'Volumbra' \
+  -stroke '#f1faee' -strokewidth 3 -fill none -draw 'roundrectangle 40,150 120,230 6,6' \
+  -draw 'line 80,150 80,230' -quality 90 "$ed/data/assistant.jpg"
+picture() { # out, colour, label
+  convert -size 240x120 xc:white -fill "$2" -stroke '#1d3557' -strokewidth 2 \
+    -draw 'roundrectangle 60,10 180,100 8,8' -stroke none -fill '#1d3557' \
+    -font DejaVu-Sans-Bold -pointsize 16 -gravity south -annotate +0+2 "$3" \
+    -depth 8 -define png:exclude-chunks=date,time "$1"
+}
+picture "$ed/lib/format.png" '#f1faee' 'Books and calendars'
+picture "$ed/lib/00/format.png" '#e9c46a' 'Photo book'
+picture "$ed/lib/03/format.png" '#a8dadc' 'Calendar'
+picture "$ed/lib/00/210/format.png" '#f4a261' '30 x 30 cm'
+picture "$ed/lib/03/240/format.png" '#8ecae6' 'A4 landscape'
+
 # A demo photograph with the EXIF values a camera writes, for the image
 # information window (rationals as cameras store them).
 mkdir -p "$ed/data/photos"

@@ -12,6 +12,7 @@
 #include "orders/support/frm_emergency.h"
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
+#include "workspace/assistants/frm_assistant.h"
 #include "workspace/browser/browser_frames.h"
 #include "workspace/browser/fm_image_view.h"
 #include "workspace/browser/frm_select_directory.h"
@@ -36,6 +37,7 @@ namespace {
 // entry point; a form that joins the program adds its line here.
 TMainEntries MakeEntries() {
     TMainEntries e;
+    e.ShowStartAssistant = [](TZuNewData &Data, int Mode) { return ::ShowStartAssistant(Data, Mode); };
     e.UploadOrder = [](const QString &FileName) { return ::UploadOrder(FileName); };
     e.RunOrderFlow = [](TFBEdit &Edit, QWidget *MainWindow) { ::RunOrderFlow(Edit, MainWindow); };
     e.CheckForUpdate = [](int Mode) { return ::CheckForUpdate(Mode); };
@@ -110,7 +112,7 @@ TMainEntries MakeEntries() {
         if (TfrmMain *main = TfrmMain::Instance())
             main->PlaceImageFile(FileName, nullptr, States, W, H, X, Y);
     };
-    // Still to come: the start and quick assistants.
+    // Still to come: the quick assistant.
     return e;
 }
 

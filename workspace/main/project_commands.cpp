@@ -237,7 +237,10 @@ bool TfrmMain::OpenProject(TZuNewData &Data, bool AskSave) {
                 return editor_->LoadProject(Data) ? 0 : 1;
             }
             RebuildMenus();
-            UserIniWriteValue(QStringLiteral("common"), QStringLiteral("lastproject"), Data.FileName, true);
+            // A template package opened as a new project is not the project
+            // to continue: its first save would overwrite the package.
+            if (Data.Action != naAsTemplate)
+                UserIniWriteValue(QStringLiteral("common"), QStringLiteral("lastproject"), Data.FileName, true);
             return 2;
         });
     if (!ok) {

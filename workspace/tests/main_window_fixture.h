@@ -107,6 +107,9 @@ protected:
         SetMessageDialogHost(&dialogs_);
         InitFBObjectsUnit();
         saved_ = MainEntries();
+        // The start assistant is a modal form of its own; a test that wants
+        // it answers it itself.
+        MainEntries().ShowStartAssistant = nullptr;
         main_ = TfrmMain::Create();
         ASSERT_NE(main_, nullptr);
         main_->resize(1280, 860);

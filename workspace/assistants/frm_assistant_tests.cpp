@@ -1,0 +1,386 @@
+// The start assistant on the demo edition: what it hands the main window for
+// a book and a calendar (and that the main window makes a project of it),
+// its fixed product table against the edition's libraries and texts, the
+// lay-flat notice from the price list, and the start page's answers.
+
+#include "workspace/assistants/frm_assistant.h"
+
+#include "core/formats/archive_inspection.h"
+#include "platform/zip/zip_archive.h"
+#include "core/i18n/language_source.h"
+#include "ui_frm_assistant.h"
+#include "workspace/assistants/assistant_data.h"
+#include "workspace/tests/main_window_fixture.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QStackedWidget>
+
+namespace {
+
+class StartAssistantTest : public wtest::MainWindowTest {
+protected:
+    // Runs the assistant in Mode; Drive works the form while it is open.
+    int Run(int Mode, TZuNewData &Data, const std::function<void(TfrmAssistant &)> &Drive) {
+        // One watcher for the test: each run's form goes to that run's Drive.
+        if (!drive_)
+            WhenModal([this](QWidget *w) {
+                if (auto *form = qobject_cast<TfrmAssistant *>(w)) {
+                    drive_(*form);
+                    // A failed step never leaves the test waiting.
+                    if (form->isVisible())
+                        form->reject();
+                } else if (auto *d = qobject_cast<QDialog *>(w))
+                    d->reject();
+            });
+        drive_ = Drive;
+        return ShowStartAssistant(Data, Mode);
+    }
+    std::function<void(TfrmAssistant &)> drive_;
+    static void Choose(QComboBox *Box, int Index) {
+        Box->setCurrentIndex(Index);
+        emit Box->activated(Index);
+    }
+};
+
+TEST_F(StartAssistantTest, BookRequestMakesTheDemoBook) {
+    TZuNewData data;
+    data.Options = QStringLiteral("untouched");
+    QString formatTitle;
+    const int result = Run(1, data, [&formatTitle](TfrmAssistant &f) {
+        Ui::TfrmAssistant &ui = f.Form();
+        EXPECT_EQ(ui.Notebook->currentIndex(), 1);
+        EXPECT_FALSE(ui.btOK->isEnabled()) << "no product chosen yet";
+        Choose(ui.cbProduct, 0);
+        EXPECT_FALSE(ui.labProductDescription->text().isEmpty());
+        EXPECT_FALSE(ui.imgProduct->pixmap().isNull()) << "the product picture";
+        ui.btOK->click();
+        EXPECT_EQ(ui.Notebook->currentIndex(), 2);
+        EXPECT_EQ(ui.cbFormat->count(), 8);
+        EXPECT_EQ(ui.cbFormat->currentIndex(), 0);
+        EXPECT_EQ(ui.btOK->text(), QStringLiteral("Create"));
+        formatTitle = ui.cbFormat->currentText();
+        ui.btOK->click();
+    });
+    ASSERT_EQ(result, arNewProject);
+    EXPECT_EQ(data.ProductCode, QStringLiteral("00"));
+    EXPECT_EQ(data.Format, 6);
+    EXPECT_EQ(data.FormatStr, formatTitle);
+    EXPECT_EQ(data.Style, QStringLiteral("default"));
+    // The book's request carries no calendar options; the rest of the record
+    // is as it came.
+    EXPECT_EQ(data.Options, QStringLiteral("untouched"));
+    // The lay-flat limit of the format from the price list.
+    ASSERT_EQ(dialogs_.shown.size(), 1);
+    EXPECT_TRUE(dialogs_.shown[0].contains(QLatin1String("60"))) << dialogs_.shown[0].toStdString();
+
+    ASSERT_TRUE(M().NewProject(data));
+    EXPECT_FALSE(E().NoProject);
+    EXPECT_GT(E().Spreads.size(), 1u);
+}
+
+TEST_F(StartAssistantTest, CalendarRequestCarriesItsOptions) {
+    TZuNewData data;
+    const int result = Run(1, data, [](TfrmAssistant &f) {
+        Ui::TfrmAssistant &ui = f.Form();
+        Choose(ui.cbProduct, 1);
+        ui.btOK->click();
+        EXPECT_EQ(ui.cbFormat->count(), 7);
+        EXPECT_EQ(ui.btOK->text(), QStringLiteral("Next >"));
+        ui.btOK->click();
+        EXPECT_EQ(ui.Notebook->currentIndex(), 3);
+        EXPECT_EQ(ui.cbCalMonth->count(), 12);
+        EXPECT_EQ(ui.cbCalMonth->currentIndex(), 8);
+        EXPECT_EQ(ui.cbCalYear->count(), 11);
+        EXPECT_EQ(ui.cbCalYear->currentText(), QString::number(QDate::currentDate().year()));
+        EXPECT_EQ(ui.cbCalLanguage->count(), 18);
+        EXPECT_EQ(ui.cbCalLanguage->currentData().toInt(), 0x409) << "the interface language";
+        EXPECT_FALSE(ui.chkbCalDates->isHidden()) << "the first calendar format has dates";
+        EXPECT_FALSE(ui.btCalDatesEdit->isEnabled()) << "no date table editor in this build";
+        ui.cbCalLanguage->setCurrentIndex(ui.cbCalLanguage->findData(0x40D));
+        ui.cbCalYear->setCurrentIndex(2);
+        ui.cbCalMonth->setCurrentIndex(0);
+        ui.chkbCalDates->setChecked(true);
+        // Back and forward again keeps the choices of the format page.
+        ui.btNextPrev->click();
+        EXPECT_EQ(ui.Notebook->currentIndex(), 2);
+        ui.btOK->click();
+        ui.cbCalLanguage->setCurrentIndex(ui.cbCalLanguage->findData(0x40D));
+        ui.cbCalYear->setCurrentIndex(2);
+        ui.cbCalMonth->setCurrentIndex(0);
+        ui.chkbCalDates->setChecked(true);
+        ui.btOK->click();
+    });
+    ASSERT_EQ(result, arNewProject);
+    EXPECT_EQ(data.ProductCode, QStringLiteral("03"));
+    EXPECT_EQ(data.Format, 240);
+    EXPECT_TRUE(data.UseDates);
+    EXPECT_EQ(data.Options, QStringLiteral("cal_year=%1|cal_month=0|cal_language=40D|$cal_style=")
+                                .arg(QDate::currentDate().year() + 2));
+    EXPECT_TRUE(dialogs_.shown.isEmpty()) << "calendars have no lay-flat notice";
+    ASSERT_TRUE(M().NewProject(data));
+    EXPECT_FALSE(E().NoProject);
+}
+
+TEST_F(StartAssistantTest, StartPageAnswers) {
+    const QString last = Path(QStringLiteral("Last.vbk"));
+    const struct {
+        const char *button;
+        bool lastExists;
+        int result;
+    } cases[] = {
+        {"sbtOpen", false, arOpenDialog},
+        {"sbtOpenOld", true, arOpenLast},
+        {"sbtOpenOld", false, arCancelled}, // disabled: the click does nothing
+        {"btCancel", true, arCancelled},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        QFile::remove(last);
+        if (c.lastExists)
+            vtest::WriteFileBytes(last, "x");
+        UserIniWriteValue(QStringLiteral("common"), QStringLiteral("lastproject"), last, false);
+        TZuNewData data;
+        data.FileName = QStringLiteral("kept");
+        const int result = Run(0, data, [&c](TfrmAssistant &f) {
+            EXPECT_EQ(f.Form().Notebook->currentIndex(), 0);
+            EXPECT_EQ(f.Form().sbtOpenOld->isEnabled(), c.lastExists);
+            f.findChild<QPushButton *>(QLatin1String(c.button))->click();
+            if (f.isVisible())
+                f.reject();
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(data.FileName, QStringLiteral("kept")) << "only new projects and templates fill the request";
+    }
+}
+
+TEST_F(StartAssistantTest, TemplateModeStartsOnTheTemplatePage) {
+    TZuNewData data;
+    Run(2, data, [](TfrmAssistant &f) {
+        EXPECT_EQ(f.Form().Notebook->currentIndex(), 4);
+        EXPECT_TRUE(f.Form().btNextPrev->isHidden());
+        EXPECT_FALSE(f.Form().btOK->isEnabled()) << "no package chosen";
+        f.reject();
+    });
+}
+
+// The table's products and formats against the edition: the first format of
+// each product is a format of the edition's libraries with its pictures, and
+// every list text has one entry per format or language, in both languages.
+TEST_F(StartAssistantTest, ProductTableMatchesTheEdition) {
+    const QList<TAssistantProduct> &products = AssistantProducts();
+    ASSERT_EQ(products.size(), 2);
+    EXPECT_TRUE(QFileInfo(AssistantPicture(-1, -1)).isFile());
+    for (int p = 0; p < products.size(); ++p) {
+        SCOPED_TRACE(p);
+        const QString folder = ExpandPath(QStringLiteral("{libroot}/")) + products[p].Id + QLatin1Char('/') +
+                               QString::number(products[p].Formats[0]);
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/format.data")).isFile()) << folder.toStdString();
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/style/default.data")).isFile());
+        EXPECT_TRUE(QFileInfo(AssistantPicture(p, -1)).isFile());
+        EXPECT_TRUE(QFileInfo(AssistantPicture(p, 0)).isFile());
+        EXPECT_EQ(products[p].FormatPages.size(), products[p].Formats.size());
+    }
+    const QString custom = ExpandPath(QStringLiteral("{customlng}"));
+    for (const char *language : {"ENGLISH", "HEBREW"}) {
+        SCOPED_TRACE(language);
+        const auto count = [&](const char *key) {
+            return GetLngTextW(custom, QLatin1String(language), QStringLiteral("FRMASSISTANT"), QLatin1String(key))
+                .split(u';')
+                .size();
+        };
+        EXPECT_EQ(count("TxtProduct"), 2);
+        EXPECT_EQ(count("TxtProductDescription"), 2);
+        EXPECT_EQ(count("TxtFormat0"), products[0].Formats.size());
+        EXPECT_EQ(count("TxtFormatDescription0"), products[0].Formats.size());
+        EXPECT_EQ(count("TxtFormat1"), products[1].Formats.size());
+        EXPECT_EQ(count("TxtFormatDescription1"), products[1].Formats.size());
+        EXPECT_EQ(count("TxtMonths"), 12);
+        EXPECT_EQ(count("TxtLanguage"), CalendarLocaleIds().size());
+    }
+}
+
+// The lay-flat notice: the price list in the project's data folder wins,
+// then the user's, then the installation's; nolayflat=1 and a list that
+// cannot be read show nothing.
+TEST_F(StartAssistantTest, LayflatNoticeFromThePriceList) {
+    EXPECT_EQ(MaxLayflatNotice(6), std::optional<QString>(QStringLiteral("60"))) << "the edition's list";
+    EXPECT_EQ(MaxLayflatNotice(0), std::nullopt) << "nolayflat=1";
+    EXPECT_EQ(MaxLayflatNotice(27), std::optional<QString>(QStringLiteral("2147483647"))) << "no section";
+    const QString user = ExpandPath(QStringLiteral("{_data}/prices00.dat"));
+    vtest::WriteFileBytes(user, "[unitprice6]\r\nmaxlayflat=20\r\n");
+    EXPECT_EQ(MaxLayflatNotice(6), std::optional<QString>(QStringLiteral("20")));
+    const QString home = ExpandPath(QStringLiteral("{home}/data/prices.dat"));
+    QDir().mkpath(QFileInfo(home).absolutePath());
+    vtest::WriteFileBytes(home, "CRYP\x01\x02");
+    EXPECT_EQ(MaxLayflatNotice(6), std::nullopt) << "a damaged list";
+    QFile::remove(home);
+    QFile::remove(user);
+}
+
+// Template packages in the user's template folder.
+class TemplatePackagesTest : public StartAssistantTest {
+protected:
+    void SetUp() override {
+        StartAssistantTest::SetUp();
+        RegisterVirtualPath(QStringLiteral("_templates"), Path(QStringLiteral("user/lib/templates")), vpCreate);
+        root_ = ExpandPath(QStringLiteral("{_templates}"));
+        QDir().mkpath(root_);
+    }
+    // A package as the lab makes it, with the entries a hostile one adds.
+    QString MakePackage(const QString &Name, const QByteArray &Index, bool Thumb, bool Hostile = false) {
+        const QString file = root_ + QLatin1Char('/') + Name;
+        ZipArchive zip(file, ZipArchive::OpenMode::Create);
+        const QByteArray password = ProjectArchivePassword();
+        zip.AddData(Index, QStringLiteral("project.dat"), password);
+        if (Thumb) {
+            QImage thumb(40, 30, QImage::Format_RGB32);
+            thumb.fill(Qt::red);
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            thumb.save(&buffer, "JPG");
+            zip.AddData(jpeg, QStringLiteral("preview/thumb.jpg"), password);
+        }
+        zip.AddData("[english]\r\ntitle=Summer holiday\r\n[hebrew]\r\ntitle=\xd7\x97\xd7\x95\xd7\xa4\xd7\xa9\r\n",
+                    QStringLiteral("preview/localization.data"), password);
+        if (Hostile) {
+            zip.AddData("x", QStringLiteral("../../escaped.txt"), password);
+            zip.AddData("x", QStringLiteral("preview/script.scrp"), password);
+        }
+        zip.Commit();
+        return file;
+    }
+    static QByteArray Index(const char *Id, const char *Product, int Themes) {
+        return QStringLiteral("[template]\r\nid=%1\r\ntitle=Holiday\r\ntag=Sea and sun\r\nthemes=%3\r\nimages=20\r\n"
+                              "[common]\r\nproduct=%2\r\nformat=6\r\npages=24\r\n")
+            .arg(QLatin1String(Id), QLatin1String(Product))
+            .arg(Themes)
+            .toUtf8();
+    }
+    QString root_;
+};
+
+// Only the index, the thumbnail and the localisation leave a package, by
+// base name, into its cache; a damaged package is left out and named.
+TEST_F(TemplatePackagesTest, ListTakesOnlyTheThreeFilesOfEachPackage) {
+    const QString holiday = MakePackage(QStringLiteral("holiday.vbk"), Index("holiday", "00", 3), true, true);
+    QDir().mkpath(root_ + QStringLiteral("/more"));
+    const QString year = MakePackage(QStringLiteral("more/year.vbk"), Index("year", "03", 4), false);
+    vtest::WriteFileBytes(root_ + QStringLiteral("/broken.vbk"), "no archive");
+    // The calendar is the newer one.
+    QFile f(holiday);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime);
+    f.close();
+
+    QStringList damaged;
+    const QList<TTemplateEntry> list = LoadTemplateList(QStringLiteral("english"), &damaged);
+    EXPECT_EQ(damaged, QStringList{QStringLiteral("broken.vbk")});
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].Id, QStringLiteral("year"));
+    EXPECT_TRUE(list[0].Thumb.isNull()) << "no thumbnail in the package";
+    const TTemplateEntry &e = list[1];
+    EXPECT_EQ(e.Id, QStringLiteral("holiday"));
+    EXPECT_EQ(e.Title, QStringLiteral("Summer holiday")) << "the localisation wins";
+    EXPECT_EQ(e.Tag, QStringLiteral("Sea and sun"));
+    EXPECT_EQ(e.ProductId, QStringLiteral("00"));
+    EXPECT_EQ(e.Format, 6);
+    EXPECT_EQ(e.Pages, 24);
+    EXPECT_EQ(e.Images, 20);
+    EXPECT_EQ(e.Themes, 3u);
+    EXPECT_EQ(e.Thumb.size(), QSize(40, 30));
+    EXPECT_TRUE(e.Deletable);
+    const QString cache = TemplateCacheFolder(holiday);
+    QStringList files = QDir(cache).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("localization.data"), QStringLiteral("project.dat"),
+                                  QStringLiteral("thumb.jpg")}));
+    EXPECT_TRUE(vtest::ReadFileBytes(cache + QStringLiteral("project.dat")).startsWith("CRYP"));
+    for (const char *outside : {"/escaped.txt", "/../escaped.txt", "/../../escaped.txt"})
+        EXPECT_FALSE(QFileInfo::exists(cache + QLatin1String(outside))) << outside;
+    EXPECT_EQ(LoadTemplateList(QStringLiteral("hebrew"), nullptr).value(1).Title, QStringLiteral("חופש"));
+}
+
+// A package chosen on the template pages opens as the template of a new
+// project, with the quick assistant's record when the user wants it; the
+// filters hide what they do not match.
+TEST_F(TemplatePackagesTest, ChosenPackageOpensAsTemplate) {
+    const QString holiday = MakePackage(QStringLiteral("holiday.vbk"), Index("holiday", "00", 2), true);
+    MakePackage(QStringLiteral("year.vbk"), Index("year", "03", 1), true);
+    TZuNewData data;
+    const int result = Run(2, data, [&holiday](TfrmAssistant &f) {
+        Ui::TfrmAssistant &ui = f.Form();
+        ASSERT_EQ(f.Templates().size(), 2);
+        // Photo books only (entry 2: after "all" and the separator).
+        Choose(ui.cbTemplatesProduct, 2);
+        const int book = f.Templates()[0].Id == u"holiday" ? 0 : 1;
+        EXPECT_FALSE(ui.VDT->isRowHidden(book));
+        EXPECT_TRUE(ui.VDT->isRowHidden(1 - book));
+        // The second theme: only the book has bit 1.
+        Choose(ui.cbTemplatesProduct, 0);
+        Choose(ui.cbTemplatesTheme, 3);
+        EXPECT_TRUE(ui.VDT->isRowHidden(1 - book));
+        ui.VDT->setCurrentIndex(ui.VDT->model()->index(book, 0));
+        EXPECT_TRUE(ui.btOK->isEnabled());
+        EXPECT_EQ(f.SelectedTemplate()->Path, holiday);
+        ui.btOK->click();
+        EXPECT_EQ(ui.Notebook->currentIndex(), 5);
+        EXPECT_TRUE(ui.rbDoItYourself->isChecked());
+        ui.rbAssistant->setChecked(true);
+        ui.btOK->click();
+    });
+    ASSERT_EQ(result, arOpenTemplate);
+    EXPECT_EQ(data.FileName, holiday);
+    EXPECT_EQ(data.Action, naAsTemplate);
+    EXPECT_TRUE(data.AutoFill);
+    EXPECT_EQ(data.AutoFillData.TemplateName, QStringLiteral("Summer holiday"));
+    EXPECT_EQ(data.AutoFillData.Description, QStringLiteral("Sea and sun"));
+    EXPECT_EQ(data.AutoFillData.TemplatePages, 24);
+    EXPECT_EQ(data.AutoFillData.ImageCount, 20);
+    EXPECT_EQ(data.AutoFillData.AssistantMode, 1);
+    EXPECT_EQ(data.AutoFillData.AssistantOption, 3);
+}
+
+// Delete takes only a regular file inside the template folder; a download
+// link's name lands there by its base name, with the project extension.
+TEST_F(TemplatePackagesTest, DeleteAndDownloadStayInTheTemplateFolder) {
+    const QString inside = MakePackage(QStringLiteral("a.vbk"), Index("a", "00", 0), false);
+    const QString outside = Path(QStringLiteral("outside.vbk"));
+    vtest::WriteFileBytes(outside, "keep");
+    const QString link = root_ + QStringLiteral("/link.vbk");
+    ASSERT_TRUE(QFile::link(outside, link));
+    EXPECT_FALSE(DeleteTemplatePackage(outside));
+    EXPECT_FALSE(DeleteTemplatePackage(link));
+    EXPECT_FALSE(DeleteTemplatePackage(root_ + QStringLiteral("/../outside.vbk")));
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_TRUE(DeleteTemplatePackage(inside));
+    EXPECT_FALSE(QFileInfo::exists(inside));
+
+    const struct {
+        const char *name;
+        const char *target; // inside the folder; empty: refused
+    } cases[] = {
+        {"summer.vbk", "summer.vbk"}, {"../x.vbk", "x.vbk"}, {"..\\..\\x.VBK", "x.VBK"},
+        {"/etc/x.vbk", "x.vbk"},      {"x.exe", ""},         {".vbk", ""},
+        {"", ""},                     {"..", ""},           {"x.vbk\x01", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = TemplateDownloadTarget(QString::fromLatin1(c.name));
+        EXPECT_EQ(target, *c.target ? QDir(root_).filePath(QLatin1String(c.target)) : QString());
+    }
+}
+
+TEST(AssistantData, CalendarOptionsAndLocaleIds) {
+    EXPECT_EQ(LocaleIdText(0x40D), QStringLiteral("40D"));
+    EXPECT_EQ(LocaleIdText(0x816), QStringLiteral("816"));
+    EXPECT_EQ(CalendarOptions(QStringLiteral("2027"), 8, 0x40D, QStringLiteral("x")),
+              QStringLiteral("cal_year=2027|cal_month=8|cal_language=40D|$cal_style=x"));
+    EXPECT_EQ(CalendarLocaleIds().size(), 18);
+    EXPECT_EQ(CalendarLocaleIds().indexOf(0x40D), 15);
+}
+
+} // namespace
