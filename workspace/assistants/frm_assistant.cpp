@@ -137,8 +137,9 @@ TfrmAssistant::TfrmAssistant(int Mode, QWidget *parent)
 
     // The date table editor is a form of its own; without it the button
     // stays off.
-    ui_->btCalDatesEdit->setEnabled(false);
-    DebugLog(QStringLiteral("Assistant: the date table editor is not available"));
+    ui_->btCalDatesEdit->setEnabled(static_cast<bool>(MainEntries().ShowDateEdit));
+    if (!MainEntries().ShowDateEdit)
+        DebugLog(QStringLiteral("Assistant: the date table editor is not available"));
 
     for (QPushButton *b : {ui_->sbtNew, ui_->sbtOpenOld, ui_->sbtOpen, ui_->sbtNewFromTemplate, ui_->btNextPrev,
                            ui_->btCalDatesEdit, ui_->btTemplatePreview, ui_->btTemplateDelete,
@@ -261,6 +262,10 @@ void TfrmAssistant::sbtClick(QObject *Sender) {
                 LngMessageDlg(Text(QStringLiteral("MsgCannotDelete")), mtError, MsgButtons({mbOK}), 0);
             LoadTemplates();
         }
+    } else if (Sender == ui_->btCalDatesEdit) {
+        // The user's own table, which a new calendar copies.
+        if (MainEntries().ShowDateEdit)
+            MainEntries().ShowDateEdit(QString());
     } else if (Sender == ui_->btTemplatePreview) {
         if (const TTemplateEntry *e = SelectedTemplate())
             ShowTemplatePreview(e->Path);

@@ -10,12 +10,14 @@
 #include "core/i18n/language_source.h"
 #include "ui_frm_assistant.h"
 #include "workspace/assistants/assistant_data.h"
+#include "workspace/main/main_entries.h"
 #include "workspace/tests/main_window_fixture.h"
 
 #include <QBuffer>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStackedWidget>
 
 namespace {
@@ -83,7 +85,14 @@ TEST_F(StartAssistantTest, BookRequestMakesTheDemoBook) {
 
 TEST_F(StartAssistantTest, CalendarRequestCarriesItsOptions) {
     TZuNewData data;
-    const int result = Run(1, data, [](TfrmAssistant &f) {
+    QStringList dateTables;
+    const auto dateEdit = MainEntries().ShowDateEdit;
+    const auto restore = qScopeGuard([&dateEdit] { MainEntries().ShowDateEdit = dateEdit; });
+    MainEntries().ShowDateEdit = [&dateTables](const QString &FileName) {
+        dateTables << FileName;
+        return false;
+    };
+    const int result = Run(1, data, [&dateTables](TfrmAssistant &f) {
         Ui::TfrmAssistant &ui = f.Form();
         Choose(ui.cbProduct, 1);
         ui.btOK->click();
@@ -98,7 +107,10 @@ TEST_F(StartAssistantTest, CalendarRequestCarriesItsOptions) {
         EXPECT_EQ(ui.cbCalLanguage->count(), 18);
         EXPECT_EQ(ui.cbCalLanguage->currentData().toInt(), 0x409) << "the interface language";
         EXPECT_FALSE(ui.chkbCalDates->isHidden()) << "the first calendar format has dates";
-        EXPECT_FALSE(ui.btCalDatesEdit->isEnabled()) << "no date table editor in this build";
+        // The user's own table, which the new calendar copies.
+        ASSERT_TRUE(ui.btCalDatesEdit->isEnabled());
+        ui.btCalDatesEdit->click();
+        EXPECT_EQ(dateTables, QStringList{QString()});
         ui.cbCalLanguage->setCurrentIndex(ui.cbCalLanguage->findData(0x40D));
         ui.cbCalYear->setCurrentIndex(2);
         ui.cbCalMonth->setCurrentIndex(0);
