@@ -4,6 +4,7 @@
 #include "controls/progress/progress_window.h"
 #include "controls/views/img_view32.h"
 #include "core/startup/environment.h"
+#include "document/editor/fb_edit.h"
 #include "tests/support/gui_driver.h"
 
 #include <QCoreApplication>
@@ -38,4 +39,22 @@ TImgView32 *PageViewWindow(const QString &Title, QWidget *&Window) {
     image.PaintStages().Add(PST_DRAW_LAYERS, LOB_VISIBLE);
     image.StagesChanged();
     return view;
+}
+
+TFBEdit *DemoBookEditor(TImgView32 &View, QWidget &Window, std::initializer_list<int> Parts) {
+    TImage32 &image = View.Image();
+    auto *edit = new TFBEdit(&image, &image.Layers());
+    QObject::connect(&Window, &QObject::destroyed, [edit] { delete edit; });
+    edit->LoadSettings();
+    edit->ProductNumber = 0;
+    edit->FormatNumber = 210;
+    edit->StyleName = QStringLiteral("default");
+    edit->RegisterLibraryFolders();
+    edit->ReadBookFormat();
+    int pages = 0;
+    edit->LoadStyle(edit->StyleName, pages);
+    edit->SetProjectDefaults();
+    for (const int part : Parts)
+        edit->AddSpread(static_cast<int>(edit->Spreads.size()), part);
+    return edit;
 }

@@ -65,24 +65,10 @@ VGUI_SCENE(element_batch) {
     InitFBObjectsUnit();
     QWidget *window = nullptr;
     TImgView32 *view = PageViewWindow(QStringLiteral("Page numbers"), window);
-    auto *edit = new TFBEdit(&view->Image(), &view->Image().Layers());
+    TFBEdit *edit = DemoBookEditor(*view, *window, {spCover, spFirst, spMiddle, spMiddle, spMiddle, spLast});
     static HoldingHost holding(ProgressWindowHost());
     HoldingHost *host = &holding;
     SetProgressWindowHost(host);
-    QObject::connect(window, &QObject::destroyed, [edit] { delete edit; });
-
-    edit->LoadSettings();
-    edit->ProductNumber = 0;
-    edit->FormatNumber = 210;
-    edit->StyleName = QStringLiteral("default");
-    edit->RegisterLibraryFolders();
-    edit->ReadBookFormat();
-    int pages = 0;
-    edit->LoadStyle(edit->StyleName, pages);
-    edit->SetProjectDefaults();
-    const int parts[] = {spCover, spFirst, spMiddle, spMiddle, spMiddle, spLast};
-    for (const int part : parts)
-        edit->AddSpread(static_cast<int>(edit->Spreads.size()), part);
     for (size_t i = 1; i < edit->Spreads.size(); ++i) {
         auto &spread = static_cast<TFBDoublePage &>(*edit->Spreads[i]);
         for (TFBSinglePage *page : {spread.Left.get(), spread.Right.get()})

@@ -73,21 +73,8 @@ VGUI_SCENE(workspace) {
 
     QWidget *window = nullptr;
     TImgView32 *view = PageViewWindow(QStringLiteral("Workspace"), window);
+    TFBEdit *edit = DemoBookEditor(*view, *window, {spCover, spFirst, spMiddle, spMiddle, spLast});
     TImage32 &image = view->Image();
-    auto *edit = new TFBEdit(&image, &image.Layers());
-    QObject::connect(window, &QObject::destroyed, [edit] { delete edit; });
-
-    edit->LoadSettings();
-    edit->ProductNumber = 0;
-    edit->FormatNumber = 210;
-    edit->StyleName = QStringLiteral("default");
-    edit->RegisterLibraryFolders();
-    edit->ReadBookFormat();
-    int pages = 0;
-    edit->LoadStyle(edit->StyleName, pages);
-    edit->SetProjectDefaults();
-    for (const int part : {spCover, spFirst, spMiddle, spMiddle, spLast})
-        edit->AddSpread(static_cast<int>(edit->Spreads.size()), part);
     edit->GuiLayers->Load(*edit->StyleIni);
     edit->NoProject = false;
     edit->Navigate(2);

@@ -113,20 +113,7 @@ VGUI_SCENE(share) {
     RegisterVirtualPath(QStringLiteral("home"), home.path(), 0);
     QWidget *window = nullptr;
     TImgView32 *view = PageViewWindow(QStringLiteral("Book"), window);
-    TImage32 &image = view->Image();
-    auto *edit = new TFBEdit(&image, &image.Layers());
-    QObject::connect(window, &QObject::destroyed, [edit] { delete edit; });
-    edit->LoadSettings();
-    edit->ProductNumber = 0;
-    edit->FormatNumber = 210;
-    edit->StyleName = QStringLiteral("default");
-    edit->RegisterLibraryFolders();
-    edit->ReadBookFormat();
-    int pages = 0;
-    edit->LoadStyle(edit->StyleName, pages);
-    edit->SetProjectDefaults();
-    for (const int part : {spCover, spFirst, spMiddle, spLast})
-        edit->AddSpread(static_cast<int>(edit->Spreads.size()), part);
+    TFBEdit *edit = DemoBookEditor(*view, *window, {spCover, spFirst, spMiddle, spLast});
     edit->GuiLayers->Load(*edit->StyleIni);
     edit->NoProject = false;
     edit->Navigate(0);
