@@ -1,5 +1,7 @@
 #include "workspace/assistants/frm_assistant.h"
 
+#include "platform/files/atomic_file.h"
+
 #include "controls/dialogs/key_preview.h"
 #include "core/diagnostics/debug_log.h"
 #include "core/environment/folders.h"
@@ -488,7 +490,8 @@ bool TfrmAssistant::DownloadLink(const QString &Link) {
     // package as it was.
     const QString part = target + QStringLiteral(".part");
     const bool ok = DownloadFileFtp(QStringLiteral("ftp_template"), QFileInfo(target).fileName(), part) == kFtpDone;
-    if (!ok || (QFile::exists(target) && !QFile::remove(target)) || !QFile::rename(part, target)) {
+    // One rename over the old package: it stays until the new one is whole.
+    if (!ok || !RenameOverReleasingLater(part, target, nullptr)) {
         QFile::remove(part);
         LngMessageDlg(Text(QStringLiteral("MsgTemplateDownloadFailed")), mtError, MsgButtons({mbOK}), 0);
         return false;
