@@ -311,7 +311,14 @@ void TfrmQuickAssistant::NotebookPageChanged() {
     ui_->StatusBar->setVisible(Page() > 0);
     if (Page() == qpPictures && Images()->Folder() != data_.PictureFolder)
         Images()->SetFolder(data_.PictureFolder);
-    if (Page() == qpTemplates) {
+    if (Page() == qpTemplates && preview_) {
+        // The view has its size only now: the spread is fitted into it again.
+        TImage32 &view = ui_->Image->Image();
+        const QSize area = ui_->Image->viewport()->size();
+        view.SetViewportSize(area);
+        const int w = view.Bitmap().Width(), h = view.Bitmap().Height();
+        if (w > 0 && h > 0)
+            view.SetScale(std::min((area.width() - 16.0) / w, (area.height() - 16.0) / h));
         // The preview shows what is chosen when the page opens.
         SelectTemplate(ui_->LVB);
         SelectTemplate(ui_->LVL);

@@ -7,6 +7,7 @@
 #include "workspace/assistants/frm_quick_assistant.h"
 
 #include "controls/thumbnails/image_list_model.h"
+#include "controls/views/thumb_delegate.h"
 #include "core/util/progress_window.h"
 #include "core/util/shell.h"
 #include "ui_frm_quick_assistant.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QToolButton>
 
 namespace {
@@ -287,6 +289,54 @@ TEST_F(QuickAssistantTest, DropsReorderAndTurnsReachTheLines) {
     c.CollectFiles(lines);
     EXPECT_EQ(lines, QStringList({copies[2] + QStringLiteral("||1"), copies[1] + QStringLiteral("||0"),
                                   d + QStringLiteral("||3"), copies[0] + QStringLiteral("||2")}));
+}
+
+// The turn buttons on the picture under the pointer: shown while hovered,
+// the one under the pointer marked; a press on the left one turns one way,
+// on the right one the other way.
+TEST_F(QuickAssistantTest, HoveredPictureTurnsWithItsButtons) {
+    const QStringList files = Photos(2);
+    TfrmQuickAssistant &f = Open(0);
+    TfmQuickAssistant &c = *f.Collection();
+    ASSERT_TRUE(c.AddSelection(files, -1));
+    TQuickListView *lv = c.LV();
+    lv->resize(400, 300);
+    lv->doItemsLayout();
+    const QModelIndex first = c.Collection()->index(0);
+    QStyleOptionViewItem option = lv->ItemOption();
+    option.rect = lv->visualRect(first);
+    auto *delegate = qobject_cast<TZuThumbDelegate *>(lv->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    TZuThumbRects rects;
+    TZuEasyThumb().ItemRectArray(delegate->ItemOf(option, first), delegate->ListOf(option), rects);
+    const QPoint left(rects.Image.left() + 6 + 8, rects.Image.bottom() + 1 - 20 + 8);
+    const QPoint right(rects.Image.right() + 1 - 22 + 8, left.y());
+    const auto send = [lv](QEvent::Type type, const QPoint &at) {
+        QMouseEvent e(type, at, lv->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(lv->viewport(), &e);
+    };
+    const auto state = [&](int row) { return c.Collection()->Item(row).State; };
+
+    send(QEvent::MouseMove, option.rect.center());
+    EXPECT_EQ(state(0), QStringLiteral("r00"));
+    send(QEvent::MouseMove, left);
+    EXPECT_EQ(state(0), QStringLiteral("r10"));
+    send(QEvent::MouseButtonPress, left);
+    EXPECT_EQ(c.Collection()->Item(0).Turns, 1);
+    send(QEvent::MouseMove, right);
+    EXPECT_EQ(state(0), QStringLiteral("r01"));
+    send(QEvent::MouseButtonPress, right);
+    send(QEvent::MouseButtonPress, right);
+    EXPECT_EQ(c.Collection()->Item(0).Turns, 3);
+    EXPECT_EQ(c.Collection()->Item(1).Turns, 0);
+    // The other picture hovered: the first hides its buttons.
+    send(QEvent::MouseMove, lv->visualRect(c.Collection()->index(1)).center());
+    EXPECT_TRUE(state(0).isEmpty());
+    EXPECT_EQ(state(1), QStringLiteral("r00"));
+    // A turned thumbnail stands on its side: its size reads the other way.
+    ASSERT_TRUE(WaitFor([&] { return c.PendingThumbnails() == 0; }, 10000));
+    EXPECT_EQ(c.Collection()->data(first, ThumbSizeRole).toSize(), QSize(48, 64));
 }
 
 TEST_F(QuickAssistantTest, TemplateBookModeClosesFromThePicturePageWithoutTemplates) {
