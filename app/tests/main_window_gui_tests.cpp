@@ -428,6 +428,70 @@ TEST_P(StartAssistantOnScreen, NewBookFromTheRunningProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, StartAssistantOnScreen, ::testing::Values("en", "he"));
 
+// Calendar styles in the running program, in English and in Hebrew: the
+// start assistant's style button browses the demo styles, a click restyles
+// its picture and the choice goes with the new calendar.
+class CalendarStylesOnScreen : public MainWindowOnScreen, public ::testing::WithParamInterface<const char *> {
+protected:
+    // Opens the browser with Button of Window, keeps a picture of it and
+    // clicks its Item-th style.
+    void PickStyle(const QString &window, const QString &button, int item, const QString &shot) {
+        Press(window, button);
+        const QString popup = app_->WaitWindow(QStringLiteral("ZuLibBrowser"), 60000);
+        ASSERT_FALSE(popup.isEmpty()) << app_->Transcript().toStdString();
+        const QStringList r = Ask({QStringLiteral("popupitem"), QString::number(item)}, QStringLiteral("popupitem"));
+        ASSERT_EQ(r.size(), 7) << app_->Transcript().toStdString();
+        vtest::SyncDisplay();
+        vtest::Screenshot(popup, shot);
+        vtest::Click(r[6], r[2].toInt() + r[4].toInt() / 2, r[3].toInt() + r[5].toInt() / 2);
+    }
+};
+
+TEST_P(CalendarStylesOnScreen, BrowseAndApplyAStyle) {
+    const QString lang = QLatin1String(GetParam());
+    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+    ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), {QStringLiteral("--set"), defaults, QStringLiteral("messages"),
+                                                          QStringLiteral("creativemode"), QStringLiteral("0")})
+                  .exitCode,
+              0);
+    if (lang == u"he")
+        inst_.SetLanguage(QStringLiteral("hebrew"));
+    realAssistant_ = true;
+    Start();
+    const QString form = app_->WaitWindow(QStringLiteral("frmAssistant"), 60000);
+    ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
+    Press(form, QStringLiteral("sbtNew"));
+    // The second product: calendars; then its first format.
+    vtest::Key(form, QStringLiteral("Down"));
+    vtest::Key(form, QStringLiteral("Down"));
+    Press(form, QStringLiteral("btOK"));
+    Press(form, QStringLiteral("btOK"));
+    // Once the calendar page is on the screen.
+    QThread::msleep(vtest::ScaledWaitMs(600));
+    vtest::SyncDisplay();
+    const QImage before = vtest::Screenshot(form, QStringLiteral("calendar-style-assistant-") + lang);
+    // The third demo style, "forest": a dark green band.
+    PickStyle(form, QStringLiteral("sbtCalStyle"), 2, QStringLiteral("calendar-style-assistant-browser-") + lang);
+    QImage after;
+    for (int i = 0; i < 20 && (after.isNull() || after == before); ++i) {
+        vtest::SyncDisplay();
+        after = vtest::Screenshot(form, QStringLiteral("calendar-style-assistant-forest-") + lang);
+    }
+    EXPECT_NE(after, before) << "the style picture did not change";
+    Press(form, QStringLiteral("btOK"));
+    const QStringList result = app_->WaitLine(QStringLiteral("assistant-result"), 60000);
+    ASSERT_GE(result.size(), 5) << app_->Transcript().toStdString();
+    EXPECT_EQ(result.mid(1, 3), (QStringList{QStringLiteral("0"), QStringLiteral("03"), QStringLiteral("240")}));
+    EXPECT_TRUE(result[4].contains(QLatin1String("$cal_style=.paper{"))) << result[4].toStdString();
+    EXPECT_TRUE(result[4].contains(QLatin1String("#2d6a4f"))) << result[4].toStdString();
+    WaitPageView();
+    Ready();
+    EXPECT_EQ(State().value(1), QStringLiteral("1")) << "the new calendar is open";
+    vtest::Screenshot(main_, QStringLiteral("calendar-style-new-calendar-") + lang);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CalendarStylesOnScreen, ::testing::Values("en", "he"));
+
 // Picture files dragged from another program (over XDND, as a file manager
 // drags them) onto a picture of a new book, in English and in Hebrew: the
 // picture takes the file; a CMYK one is refused with its message.

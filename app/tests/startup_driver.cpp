@@ -29,6 +29,8 @@
 //              the modal window (else of the main window), in its window
 //   element <i>  "element <x> <y>": the centre of the i-th picture or text of
 //              the shown spread in the main window
+//   popupitem <i>  "popupitem <i> <x> <y> <w> <h> <X id>": the i-th item of
+//              the list in the open pop-up (a library browser), in its window
 //   menuitem <name>  "menuitem <name> <x> <y> <w> <h> <X id>": the menu of
 //              that name on the menu bar, or the item of that name in the
 //              open menu, in its window
@@ -74,6 +76,7 @@
 #include "workspace/assistants/fm_quick_assistant.h"
 #include "workspace/assistants/frm_quick_assistant.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -266,6 +269,18 @@ void Command(TfrmMain *Main, const QStringList &F) {
             }
         }
         Print({QStringLiteral("element"), QString::number(centre.x()), QString::number(centre.y())});
+    } else if (c == u"popupitem") {
+        QWidget *popup = QApplication::activePopupWidget();
+        auto *view = popup ? popup->findChild<QAbstractItemView *>() : nullptr;
+        const QModelIndex index =
+            view && view->model() ? view->model()->index(F.value(1).toInt(), 0) : QModelIndex();
+        if (!index.isValid()) {
+            Print({QStringLiteral("popupitem"), F.value(1), QStringLiteral("none")});
+            return;
+        }
+        const QRect r = view->visualRect(index).translated(view->viewport()->mapTo(popup, QPoint(0, 0)));
+        Print({QStringLiteral("popupitem"), F.value(1), QString::number(r.x()), QString::number(r.y()),
+               QString::number(r.width()), QString::number(r.height()), QString::number(popup->winId())});
     } else if (c == u"geometry") {
         QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
         // The shown one of several of the name (the quick assistant's two lists).

@@ -1,11 +1,14 @@
 #include "core/formats/library_io.h"
 
+#include "core/formats/crypt.h"
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
 #include "core/util/file_utils.h"
 #include "platform/files/safe_path.h"
 #include "platform/graphics32/bitmap32.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QtEndian>
 
 #include <cstring>
@@ -32,12 +35,18 @@
 // folder), then the embedded run (compressed, then enciphered with the
 // container password) up to the end of the chunk.
 //
+// Other entries, such as calendar styles ("STY "), keep a text in a "DATA"
+// chunk: the text's bytes in one envelope with the library data key, not
+// compressed.
+//
 // Lengths are outside input: an entry or chunk whose length is negative or
 // runs past its range ends the walk there, as if the file ended.
 
 namespace {
 
 constexpr char kLibTag[4] = {'L', 'I', 'B', ' '};
+
+QString Tr(const char *text) { return QCoreApplication::translate("Library", text); }
 
 QByteArray LowerAscii(QByteArray bytes) {
     for (char &c : bytes) {
@@ -250,4 +259,43 @@ std::unique_ptr<Bitmap32> ReadClipartThumbnail(const QString &libFile, const QSt
     if (bitmap && mirror)
         bitmap->Assign(bitmap->Image().mirrored(true, false));
     return bitmap;
+}
+
+QByteArray LibraryDataKey() { return ContainerPassword(); }
+
+QByteArray ReadEntryDataText(TZuLibReader &reader) {
+    const qint64 size = reader.Chunk().Header.Size;
+    // The smallest envelope holds a salt, the verifier and the code.
+    if (size < 8 + kCryptVerifierSize + kCryptAuthCodeSize || size > reader.size() - reader.pos())
+        throw EFormatError(Tr("\"%1\": damaged entry text").arg(reader.FileName()));
+    QByteArray text;
+    QBuffer out(&text);
+    out.open(QIODevice::WriteOnly);
+    if (!DecryptStream(&reader, &out, size, LibraryDataKey()))
+        throw EFormatError(Tr("\"%1\": damaged entry text").arg(reader.FileName()));
+    return text;
+}
+
+QByteArray MakeDataTextEntry(const QByteArray &kind, const QString &name, const QByteArray &text) {
+    QByteArray plain = text;
+    QBuffer source(&plain);
+    source.open(QIODevice::ReadOnly);
+    QByteArray sealed;
+    QBuffer dest(&sealed);
+    dest.open(QIODevice::WriteOnly);
+    if (!EncryptStream(&source, &dest, LibraryDataKey()))
+        throw EFormatError(Tr("The entry text could not be enciphered"));
+    const QByteArray entryName = LowerAscii(WideToAnsi(name));
+    if (entryName.isEmpty() || entryName.size() > kLibEntryNameSize || kind.size() != 4)
+        throw EFormatError(Tr("Invalid entry name \"%1\"").arg(name));
+    QByteArray chunk("DATA");
+    chunk.resize(8);
+    qToLittleEndian<qint32>(qint32(sealed.size()), chunk.data() + 4);
+    chunk += sealed;
+    QByteArray entry = kind;
+    entry.resize(kLibEntryHeaderSize, '\0');
+    qToLittleEndian<qint32>(qint32(chunk.size()), entry.data() + 4);
+    qToLittleEndian<quint16>(1, entry.data() + 8);
+    std::memcpy(entry.data() + 10, entryName.constData(), size_t(entryName.size()));
+    return entry + chunk;
 }

@@ -81,6 +81,17 @@ private:
 bool CopyLibraryEntry(const QString &libFile, const QString &destFile, const QByteArray &kind,
                       const QString &name);
 
+// The key of the text in an entry's "DATA" chunk (calendar styles): the
+// same text as the embedded files' password.
+QByteArray LibraryDataKey();
+// The text of the "DATA" chunk whose header the reader has just read, at
+// its data: the chunk deciphered with the library data key. Raises
+// EFormatError when it does not decipher (a damaged or foreign entry).
+QByteArray ReadEntryDataText(TZuLibReader &reader);
+// One entry of Kind named Name (at most 16 letters, stored in lower case)
+// holding a single "DATA" chunk: Text enciphered with the library data key.
+QByteArray MakeDataTextEntry(const QByteArray &kind, const QString &name, const QByteArray &text);
+
 // The thumbnail of a clip-art entry ("CLP "), mirrored left to right on request.
 std::unique_ptr<Bitmap32> ReadClipartThumbnail(const QString &libFile, const QString &name,
                                                bool mirror);

@@ -37,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         lib.ForEachEntry(QString(), [](TZuLibReader &, const QString &, bool &) {});
     } catch (const EZuError &) {
     }
+    // Calendar styles: the text of an entry's DATA chunk.
+    try {
+        TZuLibReader lib(file);
+        if (lib.FindEntry(QString(), QByteArrayLiteral("STY "), QByteArrayLiteral("DATA")))
+            ReadEntryDataText(lib);
+    } catch (const EZuError &) {
+    }
     try {
         TZuContainerReader cnt(file);
         cnt.CheckName(QStringLiteral("a"));

@@ -59,6 +59,10 @@
 //                   RTF text per source line "category|section|line/line"
 //                   (category 0: lines joined by line breaks; 1: the first
 //                   line a bold title; others: one paragraph)
+//   kind=styles     target=<file.sty>  count=N  0=<entry name>|<css>  ...
+//                   a calendar style library: one "STY " entry per line
+//                   whose DATA chunk holds the style sheets, one class a
+//                   line (comments and empty lines of the source dropped)
 //   kind=owntexts   target=<file.dbf>
 //                   the user's own texts, an empty table
 //
@@ -766,6 +770,51 @@ void MakeOwnTexts(const TSection &s) {
     }
 }
 
+// The style sheets as a drawing keeps them: one ".class{...}" a line.
+QByteArray StyleSheetLines(const QString &css, const QString &where) {
+    static const QRegularExpression comments(QStringLiteral("/\\*.*?\\*/"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression sheet(QStringLiteral("^\\.?[A-Za-z0-9_-]+\\{[^{}]*\\}$"));
+    QStringList lines;
+    for (const QString &raw : QString(css).remove(comments).split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!sheet.match(line).hasMatch())
+            throw TContentError(QStringLiteral("%1: \"%2\" is not one class").arg(where, line));
+        lines << line;
+    }
+    if (lines.isEmpty())
+        throw TContentError(QStringLiteral("%1 holds no style").arg(where));
+    return lines.join(QStringLiteral("\r\n")).toUtf8();
+}
+
+void MakeStyles(const TSection &s) {
+    QByteArray entries;
+    QList<std::pair<QString, QByteArray>> made;
+    const int count = s.Ini.ReadInteger(s.Name, QStringLiteral("count"));
+    for (int i = 0; i < count; ++i) {
+        const QString line = s.Ini.ReadString(s.Name, QString::number(i));
+        const QString name = line.section(u'|', 0, 0).toLower();
+        const QString source = line.section(u'|', 1);
+        if (name.isEmpty() || name.toLatin1().size() > 16 || source.isEmpty())
+            throw TContentError(QStringLiteral("[%1] entry %2 is not \"name|source\"").arg(s.Name).arg(i));
+        const QByteArray text = StyleSheetLines(QString::fromUtf8(ReadAll(s.Source(source))), source);
+        entries += MakeDataTextEntry(QByteArrayLiteral("STY "), name, text);
+        made.append({name, text});
+    }
+    const QByteArray file = QByteArray("LIB ") + Int32(qint32(entries.size())) + QByteArray("\x02\x00", 2) +
+                            QByteArray(12, '\0') + entries;
+    const QString target = s.Target();
+    if (!WriteFileAtomically(target, file))
+        throw TContentError(QStringLiteral("cannot write %1").arg(target));
+    TZuLibReader reader(target);
+    for (const auto &[name, text] : made)
+        if (!reader.FindExactEntry(name, QByteArrayLiteral("STY "), QByteArrayLiteral("DATA")) ||
+            ReadEntryDataText(reader) != text)
+            throw TContentError(QStringLiteral("entry %1 of %2 does not read back").arg(name, target));
+}
+
 const std::map<QString, std::function<void(const TSection &)>> &Kinds() {
     static const std::map<QString, std::function<void(const TSection &)>> kinds = {
         {QStringLiteral("clip"), MakeClip},       {QStringLiteral("drawing"), MakeDrawing},
@@ -774,6 +823,7 @@ const std::map<QString, std::function<void(const TSection &)>> &Kinds() {
         {QStringLiteral("mask"), MakeMask},       {QStringLiteral("photo"), MakePhoto},
         {QStringLiteral("filter"), MakeFilter},   {QStringLiteral("textdb"), MakeTextDatabase},
         {QStringLiteral("owntexts"), MakeOwnTexts}, {QStringLiteral("effects"), MakeEffects},
+        {QStringLiteral("styles"), MakeStyles},
     };
     return kinds;
 }

@@ -16,6 +16,7 @@
 #include "core/formats/cryp_file.h"
 #include "core/formats/crypt.h"
 #include "core/formats/image_cache_io.h"
+#include "core/formats/library_io.h"
 #include "core/formats/pc1.h"
 #include "core/formats/tests/format_fixtures.h"
 #include "core/formats/zu_file_stream.h"
@@ -448,6 +449,8 @@ Seeds LibrarySeeds(const QString &scratch) {
         Entry("TMPL", "tulip", Chunk("THUM", RawImage(1, 1, 0xFF00FF00)));
     seeds[QStringLiteral("library-v1.lib")] = Library(1, entries);
     seeds[QStringLiteral("library-v2.lib")] = Library(2, entries);
+    seeds[QStringLiteral("styles.sty")] =
+        Library(2, MakeDataTextEntry("STY ", QStringLiteral("harbour"), ".paper{fill:#fdfaf3;}\r\n.band{fill:#1d3557;}"));
 
     const QString folder = scratch + QStringLiteral("/content");
     QDir().mkpath(folder);

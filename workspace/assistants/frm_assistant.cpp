@@ -20,6 +20,9 @@
 #include "ui_frm_assistant.h"
 #include "workspace/assistants/assistant_data.h"
 #include "workspace/main/main_entries.h"
+#include "workspace/tools/calendar_styles.h"
+#include "graphics/script/script_engine.h"
+#include "graphics/script/zu_svg.h"
 
 #include <QApplication>
 #include <QDate>
@@ -28,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QToolButton>
 #include <QStyledItemDelegate>
 #include <QPixmap>
 
@@ -148,6 +152,7 @@ TfrmAssistant::TfrmAssistant(int Mode, QWidget *parent)
                            ui_->btTemplateDownload, ui_->btOK})
         connect(b, &QPushButton::clicked, this, [this, b] { sbtClick(b); });
     connect(ui_->btHelp, &QPushButton::clicked, this, [] { ShowHelp(QStringLiteral("assistant")); });
+    connect(ui_->sbtCalStyle, &QToolButton::clicked, this, [this] { CalendarStyleClick(); });
     connect(ui_->btCancel, &QPushButton::clicked, this, &TfrmAssistant::reject);
     for (QComboBox *c : {ui_->cbProduct, ui_->cbFormat, ui_->cbTemplatesProduct, ui_->cbTemplatesTheme})
         connect(c, &QComboBox::activated, this, [this, c] { sbtClick(c); });
@@ -369,6 +374,60 @@ void TfrmAssistant::PrepareCalendarPage() {
     const bool dates = ui_->cbFormat->currentIndex() >= 0 && ui_->cbFormat->currentIndex() < 2;
     ui_->chkbCalDates->setVisible(dates);
     ui_->btCalDatesEdit->setVisible(dates);
+    // The style lives beside the format's picture.
+    styleBase_ = QFileInfo(AssistantPicture(ui_->cbProduct->currentIndex(), ui_->cbFormat->currentIndex())).path() +
+                 QStringLiteral("/style/calendar");
+    calendarStyle_.clear();
+    LoadStyleClipart();
+    UpdateStyleButton();
+}
+
+// The calendar's first month as the calendar script draws it on its own.
+void TfrmAssistant::LoadStyleClipart() {
+    styleClipart_.reset();
+    styleEngine_.reset();
+    try {
+        auto engine = std::make_unique<TZuScriptEngine>();
+        engine->Properties.SetText(QStringLiteral("doublepageindex=1|cal_year=%1|cal_month=0|cal_language=%2")
+                                       .arg(ui_->cbCalYear->currentText(),
+                                            QStringLiteral("%1").arg(lng_->LanguageInfo().LocaleId2, 3, 16, QLatin1Char('0'))
+                                                .toUpper()));
+        engine->AddDefine(QStringLiteral("STANDALONE"));
+        auto clip = std::make_unique<TZuClipart>();
+        clip->SetScriptEngine(engine.get());
+        clip->LoadScriptFile(styleBase_ + QStringLiteral(".scrp"), true);
+        clip->LoadFromFile(styleBase_ + QStringLiteral(".clp"));
+        styleEngine_ = std::move(engine);
+        styleClipart_ = std::move(clip);
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Assistant: no calendar style picture: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+// The picture fitted into 238 x 80 on the checkerboard; the button is 8
+// pixels larger.
+void TfrmAssistant::UpdateStyleButton() {
+    const QImage picture =
+        styleClipart_ ? CalendarStylePicture(*styleClipart_, QSize(238, 80), false, 3) : QImage();
+    ui_->sbtCalStyle->setIcon(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
+    const QSize size = picture.isNull() ? QSize(238, 80) : picture.size();
+    ui_->sbtCalStyle->setIconSize(size);
+    ui_->sbtCalStyle->setFixedSize(size + QSize(8, 8));
+}
+
+void TfrmAssistant::CalendarStyleClick() {
+    QToolButton *button = ui_->sbtCalStyle;
+    const std::optional<QString> style = BrowseCalendarStyles(
+        button, QPoint(button->width() / 2, button->height()), styleBase_ + QStringLiteral(".sty"),
+        [this](const QString &Style) {
+            return styleClipart_ ? CalendarStyleThumbnail(*styleClipart_, Style) : QImage();
+        });
+    if (!style)
+        return;
+    calendarStyle_ = *style;
+    if (styleClipart_)
+        styleClipart_->SetStyleSheetsText(calendarStyle_);
+    UpdateStyleButton();
 }
 
 void TfrmAssistant::FinishNewProject() {
@@ -382,6 +441,7 @@ void TfrmAssistant::FinishNewProject() {
         calendar.Month = ui_->cbCalMonth->currentIndex();
         calendar.LocaleId = ui_->cbCalLanguage->currentData().toInt();
         calendar.UseDates = ui_->chkbCalDates->isChecked() && !ui_->chkbCalDates->isHidden();
+        calendar.Style = calendarStyle_;
     }
     FillNewProject(newData_, product, ui_->cbFormat->currentIndex(), ui_->cbFormat->currentText(),
                    isCalendar ? &calendar : nullptr);

@@ -13,6 +13,8 @@
 #include <memory>
 
 class QStandardItemModel;
+class TZuClipart;
+class TZuScriptEngine;
 class TLanguageSource;
 namespace Ui {
 class TfrmAssistant;
@@ -45,6 +47,13 @@ public:
     void btOKClick();
     void UpdateButtons();
     void PrepareCalendarPage();
+    // The calendar page's style button: the library browser of the format's
+    // styles; a choice restyles the style picture.
+    void CalendarStyleClick();
+    // The chosen calendar style's text (empty before a choice).
+    const QString &CalendarStyle() const { return calendarStyle_; }
+    // The calendar picture the style button shows; null without one.
+    TZuClipart *StyleClipart() const { return styleClipart_.get(); }
     void FinishNewProject();
     // The package list: reloaded from {_templates}, filtered by the two
     // combo boxes.
@@ -69,6 +78,8 @@ private:
     void ShowProduct();
     void ShowFormat();
     QStringList List(const QString &Key) const;
+    void LoadStyleClipart();
+    void UpdateStyleButton();
 
     std::unique_ptr<Ui::TfrmAssistant> ui_;
     QStandardItemModel *templateModel_ = nullptr;
@@ -79,6 +90,12 @@ private:
     QList<TTemplateEntry> templates_;
     QString lastLink_;
     TZuNewData newData_;
+    // The calendar style's base path (no extension), its picture drawn by
+    // the calendar script, and the chosen style text.
+    QString styleBase_;
+    std::unique_ptr<TZuScriptEngine> styleEngine_;
+    std::unique_ptr<TZuClipart> styleClipart_;
+    QString calendarStyle_;
 };
 
 // The assistant as the main window's slot: fills Data for the answers 0 and

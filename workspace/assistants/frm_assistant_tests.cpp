@@ -7,7 +7,11 @@
 
 #include "core/formats/archive_inspection.h"
 #include "platform/zip/zip_archive.h"
+#include "controls/library/zu_lib_browser.h"
 #include "core/i18n/language_source.h"
+#include "document/elements/clipart_object.h"
+#include "document/elements/object_kinds.h"
+#include "graphics/script/zu_svg.h"
 #include "ui_frm_assistant.h"
 #include "workspace/assistants/assistant_data.h"
 #include "workspace/main/main_entries.h"
@@ -19,6 +23,8 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -134,6 +140,52 @@ TEST_F(StartAssistantTest, CalendarRequestCarriesItsOptions) {
     EXPECT_TRUE(dialogs_.shown.isEmpty()) << "calendars have no lay-flat notice";
     ASSERT_TRUE(M().NewProject(data));
     EXPECT_FALSE(E().NoProject);
+}
+
+// The calendar page shows the demo calendar drawn by its script; a style
+// chosen from the browser restyles the picture and travels as $cal_style,
+// and the new calendar is drawn in it.
+TEST_F(StartAssistantTest, CalendarStyleFromTheLibrary) {
+    const QString sunsetBand = QStringLiteral("#e76f51");
+    TZuNewData data;
+    QStringList listed;
+    const int result = Run(1, data, [&](TfrmAssistant &f) {
+        Ui::TfrmAssistant &ui = f.Form();
+        Choose(ui.cbProduct, 1);
+        ui.btOK->click();
+        ui.btOK->click();
+        ASSERT_EQ(ui.Notebook->currentIndex(), 3);
+        ASSERT_NE(f.StyleClipart(), nullptr) << "the calendar script drew the style picture";
+        const QImage before = ui.sbtCalStyle->icon().pixmap(ui.sbtCalStyle->iconSize()).toImage();
+        EXPECT_FALSE(before.isNull());
+        EXPECT_LE(before.width(), 238);
+        EXPECT_LE(before.height(), 80);
+        EXPECT_EQ(ui.sbtCalStyle->size(), ui.sbtCalStyle->iconSize() + QSize(8, 8));
+        QTimer::singleShot(0, [&listed] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *browser = qobject_cast<TZuLibBrowser *>(w); browser && browser->isVisible()) {
+                    for (int i = 0; i < browser->ItemCount(); ++i) {
+                        listed << browser->Item(i)->Name;
+                        EXPECT_EQ(browser->Item(i)->Thumbnail.height(), 48) << i;
+                    }
+                    browser->ELVItemClick(int(listed.indexOf(QStringLiteral("sunset"))));
+                }
+        });
+        ui.sbtCalStyle->click();
+        EXPECT_TRUE(f.CalendarStyle().contains(sunsetBand));
+        EXPECT_NE(ui.sbtCalStyle->icon().pixmap(ui.sbtCalStyle->iconSize()).toImage(), before);
+        ui.btOK->click();
+    });
+    ASSERT_EQ(result, arNewProject);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("harbour"), QStringLiteral("sunset"), QStringLiteral("forest")}));
+    EXPECT_TRUE(data.Options.contains(QStringLiteral("|$cal_style=.paper{"))) << data.Options.toStdString();
+    EXPECT_TRUE(data.Options.contains(sunsetBand));
+    ASSERT_TRUE(M().NewProject(data));
+    E().Navigate(1);
+    auto *calendar = dynamic_cast<TFBCalendariumObject *>(E().ObjectAdd(
+        otCalendarium, ExpandPath(QStringLiteral("{styledir}/calendar.clp")), -10000, -10000, 146, 103, 0, 0));
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(calendar->Clipart->GetStyleSheetsText().contains(sunsetBand));
 }
 
 TEST_F(StartAssistantTest, StartPageAnswers) {

@@ -9,6 +9,7 @@
 #include "controls/buttons/zu_color_button.h"
 #include "controls/menus/zu_popup_helpers.h"
 #include "controls/sliders/zu_slider_edit.h"
+#include "core/environment/settings.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/layout_effect.h"
 #include "document/elements/object_kinds.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QLayout>
+#include <QScopeGuard>
 
 namespace {
 
@@ -88,6 +90,33 @@ TEST_F(EffectRows, RowsShowTheEffectsOfTheElement) {
     page->layout()->activate();
     EXPECT_EQ(tools_->EffectRow(1)->y(), y1 - h);
     EXPECT_EQ(tools_->EffectRow(0)->y(), y0 - h);
+}
+
+// With [engine] simpleeffects each row offers its slot's library of the
+// demo edition, and a line of it loads that effect into its slot.
+TEST_F(EffectRows, SimpleEffectsOfferTheSlotLibraries) {
+    ProductConfig()->WriteString(QStringLiteral("engine"), QStringLiteral("simpleeffects"), QStringLiteral("1"));
+    const auto restore = qScopeGuard([this] {
+        ProductConfig()->WriteString(QStringLiteral("engine"), QStringLiteral("simpleeffects"), QString());
+        tools_->UpdateTexts();
+    });
+    tools_->UpdateTexts();
+    TFBLayoutObject *p = Picture(20);
+    Select(p);
+    const char *const libraries[] = {"shadow.lib|", "background.lib|", "mask.lib|", "frame.lib|"};
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(slot);
+        const QStringList lines = tools_->EffectRow(slot)->ChooserLines();
+        ASSERT_GE(lines.size(), 2);
+        for (const QString &line : lines)
+            EXPECT_TRUE(line.startsWith(QStringLiteral("{effect}/") + QLatin1String(libraries[slot])))
+                << line.toStdString();
+        E().ObjectCommand(3, lines.last(), E().Selected);
+        Select(E().Selected);
+        const TFBLayoutEffect *effect = tools_->EffectRow(slot)->Effect;
+        ASSERT_NE(effect, nullptr) << lines.last().toStdString();
+        EXPECT_EQ(effect->EntryName, lines.last().section(u'|', 1)) << "the chosen entry";
+    }
 }
 
 // The width gesture and a colour are one undo step each; the colour is

@@ -34,6 +34,7 @@
 #include "graphics/script/zu_svg.h"
 #include "workspace/dates/frm_date_edit.h"
 #include "workspace/main/main_entries.h"
+#include "workspace/tools/calendar_styles.h"
 #include "workspace/tools/fm_effect.h"
 #include "controls/colors/zu_color_pick.h"
 #include "controls/menus/zu_popup_helpers.h"
@@ -211,11 +212,10 @@ void TfmTools::Setup() {
         }
     }
     // Picture and text editing come from forms the window provides; without
-    // one the button stays off. The calendar styles' browser is not there yet.
+    // one the button stays off.
     ui_->btImageEdit->setEnabled(static_cast<bool>(MainEntries().EditImageObject));
     ui_->btTextEdit->setEnabled(static_cast<bool>(MainEntries().EditTextObject));
     ui_->btSpineEdit->setEnabled(static_cast<bool>(MainEntries().EditSpineText));
-    ui_->sbtCalStyle->setEnabled(false);
     // Rows 3 to 0 from the top; a hidden row leaves the layout.
     for (int slot = 3; slot >= 0; --slot) {
         auto *row = new TfmEffect(ui_->panEffectRows);
@@ -261,6 +261,7 @@ void TfmTools::Connect() {
             [this] { Guarded("Tools", [&] { DeleteEffects(); }); });
     on(ui_->btPNoEdit, &TfmTools::ClipartClick);
     ui_->sbtPNoStyle->OnClick = [this](QWidget *) { Guarded("Tools", [&] { PageNumberClick(ui_->sbtPNoStyle, 0); }); };
+    ui_->sbtCalStyle->OnClick = [this](QWidget *) { Guarded("Tools", [&] { CalendariumClick(ui_->sbtCalStyle); }); };
     const auto color = [this](TZuColorButton2 *b, void (TfmTools::*Handler)(QObject *)) {
         connect(b, &TZuColorButton2::OnColorSelect, this,
                 [this, b, Handler] { Guarded("Tools", [&] { (this->*Handler)(b); }); });
@@ -501,7 +502,7 @@ void TfmTools::UpdateFromSelection() {
         ui_->sbtSpineColor->SetColor(spine->Color | 0xFF000000u);
         ui_->seditSpineAlpha->SetValue(TransparencyToPercent(int(qAlpha(spine->Color))));
         pages = {tpSpine};
-    } else if (dynamic_cast<TFBCalendariumObject *>(s)) {
+    } else if (auto *calendar = dynamic_cast<TFBCalendariumObject *>(s)) {
         const QString year = edit_->GetProjectOption(QStringLiteral("cal_year"));
         if (!year.isEmpty() && ui_->cbCalYear->findText(year) < 0)
             ui_->cbCalYear->insertItem(0, year);
@@ -517,6 +518,7 @@ void TfmTools::UpdateFromSelection() {
         const int languageIndex = ok ? ui_->cbCalLanguage->findData(language) : -1;
         if (languageIndex >= 0)
             ui_->cbCalLanguage->setCurrentIndex(languageIndex);
+        UpdateCalendarStyleButton(*calendar);
         pages = {tpCalendar};
     } else if (auto *number = dynamic_cast<TFBPageNumberObject *>(s)) {
         ui_->cbPNoAlignment->SetAlignment(number->NumberAlignment);
@@ -891,8 +893,45 @@ void TfmTools::CalendariumClick(QObject *Sender) {
                                    .arg(std::max(0, ui_->cbCalMonth->currentIndex()))
                                    .arg(QString::number(id, 16).toUpper()),
                                s);
+    } else if (tag == 4) {
+        const QSize size = ui_->sbtCalStyle->size();
+        const std::optional<QString> style = BrowseCalendarStyles(
+            ui_->sbtCalStyle, QPoint(size.width() / 2 - 70, size.height() - 2),
+            QStringLiteral("{styledir}/calendar.sty"), [this](const QString &Style) { return CalendarStyleThumbnail(Style); });
+        // The browser's thumbnails borrow the calendar: it may have gone meanwhile.
+        if (style && Selected() == s)
+            edit_->CalendarCommand(1, u'|' + *style, s);
     } else if (tag == 5) {
         EditSelectedElement(false, s);
+    }
+}
+
+// The selected calendar in an entry's style; errors leave the item without
+// a picture.
+QImage TfmTools::CalendarStyleThumbnail(const QString &Style) {
+    auto *calendar = dynamic_cast<TFBCalendariumObject *>(Selected());
+    if (!calendar || !calendar->Clipart)
+        return {};
+    try {
+        return ::CalendarStyleThumbnail(*calendar->Clipart, Style);
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Calendar style thumbnail: ") + QString::fromLocal8Bit(e.what()));
+        return {};
+    }
+}
+
+// The button shows the calendar as it is, covering the button less 8
+// pixels each way; errors leave it as it was.
+void TfmTools::UpdateCalendarStyleButton(TFBCalendariumObject &Calendar) {
+    try {
+        TZuDropDownButton *button = ui_->sbtCalStyle;
+        const QSize box(button->width() - 8, button->height() - 8);
+        const QImage picture =
+            Calendar.Clipart ? CalendarStylePicture(*Calendar.Clipart, box, true, 2) : QImage();
+        button->SetPreview(picture.isNull() ? nullptr : &picture);
+        QCoreApplication::processEvents();
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("Calendar style button: ") + QString::fromLocal8Bit(e.what()));
     }
 }
 

@@ -6,6 +6,7 @@
 // the selected element, and the window asks the panel to refresh itself
 // when the editor reports the change.
 
+#include <QImage>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -21,6 +22,7 @@ class TfmEffect;
 class QLabel;
 class TFBEdit;
 class TFBLayoutObject;
+class TFBCalendariumObject;
 class TFBPageNumberObject;
 class TLanguageSource;
 class TZuPanel;
@@ -124,6 +126,9 @@ private:
     void CalendariumClick(QObject *Sender);
     void PageNumberClick(QObject *Sender, int Phase);
     void UpdatePageNumberStyleButton(const TFBPageNumberObject &Number);
+    void UpdateCalendarStyleButton(TFBCalendariumObject &Calendar);
+    // The style browser's thumbnail: the selected calendar in Style.
+    QImage CalendarStyleThumbnail(const QString &Style);
     void PositionClick(QObject *Sender);
     // The four transparency sliders: Phase 2 before slide, 3 after, 4 before
     // input, 5 after input, 0 a move inside the gesture.

@@ -187,6 +187,51 @@ TEST_F(LibraryTest, WrongPasswordOrDamagedRunRaises) {
     EXPECT_FALSE(QFileInfo::exists(Path("out/f.txt")));
 }
 
+// Calendar styles: entries whose DATA chunk holds a text under the library
+// data key, written by the content tools and read back by the reader; a
+// damaged text is refused, never half read.
+TEST_F(LibraryTest, DataTextEntriesReadBackAndDamagedOnesAreRefused) {
+    const QByteArray harbour = ".band{fill:#1d3557;} .title{font-family:'DejaVu Sans';}";
+    const QByteArray hebrew = QString::fromUtf8(".title{fill:#e63946;} /* \u05D7\u05D5\u05E3 */").toUtf8();
+    const QByteArray entries = MakeDataTextEntry("STY ", "Harbour", harbour) +
+                               MakeDataTextEntry("STY ", "harbour-sunset", hebrew) +
+                               Entry("CLP ", "clip", Chunk("DATA", "plain"));
+    // The text is enciphered, not stored as it is.
+    EXPECT_EQ(entries.indexOf("#1d3557"), -1);
+    const QString file = Write("calendar.sty", Library(2, entries));
+    TZuLibReader lib(file);
+    QStringList names;
+    ASSERT_TRUE(lib.ListEntries(names, "s"));
+    EXPECT_EQ(names, QStringList({"s|harbour", "s|harbour-sunset", "s|clip"}));
+    for (const auto &[name, text] : {std::pair{"harbour", harbour}, std::pair{"HARBOUR-SUNSET", hebrew}}) {
+        ASSERT_TRUE(lib.FindExactEntry(name, "STY ", "DATA")) << name;
+        EXPECT_EQ(ReadEntryDataText(lib), text) << name;
+    }
+    EXPECT_FALSE(lib.FindExactEntry("clip", "STY ", "DATA"));
+    EXPECT_THROW(MakeDataTextEntry("STY ", "a-name-of-17-char", "x"), EFormatError);
+
+    const QByteArray good = MakeDataTextEntry("STY ", "x", harbour);
+    const auto damaged = [&](int at) {
+        QByteArray e = good;
+        e[at] = char(e[at] ^ 0x40);
+        return e;
+    };
+    const struct {
+        const char *what;
+        QByteArray entry;
+    } cases[] = {
+        {"ciphertext", damaged(good.size() - 20)},
+        {"authentication code", damaged(good.size() - 1)},
+        {"password verifier", damaged(26 + 8 + 8)},
+        {"too short for an envelope", Entry("STY ", "x", Chunk("DATA", "0123456789"))},
+    };
+    for (const auto &c : cases) {
+        TZuLibReader bad(Write("bad.sty", Library(2, c.entry)));
+        ASSERT_TRUE(bad.FindExactEntry("x", "STY ", "DATA")) << c.what;
+        EXPECT_THROW(ReadEntryDataText(bad), EFormatError) << c.what;
+    }
+}
+
 TEST_F(LibraryTest, EntryExtractionStopsAtTheBudgetAndTakesBackItsFiles) {
     const QByteArray entry = Entry("CLP ", "bomb",
                                    FileChunk("ok.txt", "fine") + FileChunk("zeros.bin", QByteArray(8 << 20, '\0')));
