@@ -7,12 +7,14 @@
 // pictures the project already uses.
 
 #include <QImage>
+#include <QListView>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
-class QListView;
 class TFBEdit;
 class TImageFolderLister;
 class TImageListModel;
@@ -28,12 +30,27 @@ namespace Ui {
 class TfmImageView;
 }
 
+// The picture list; its drags tell the window before they begin and once
+// they have ended, so that the page view knows what comes.
+class TImageListView : public QListView {
+    Q_OBJECT
+public:
+    using QListView::QListView;
+    std::function<void()> OnStartDrag;
+    std::function<void()> OnEndDrag;
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+};
+
 // The preview: a picture drawn fitted into the area less 8 pixels each way,
 // with a black frame; a press drags the picture's file.
 class TImagePreview : public QWidget {
     Q_OBJECT
 public:
     explicit TImagePreview(QWidget *parent = nullptr);
+    std::function<void()> OnStartDrag;
+    std::function<void()> OnEndDrag;
     void SetImage(const QImage &image, const QString &fileName);
     void Clear() { SetImage({}, {}); }
     const QImage &Image() const { return image_; }
@@ -89,6 +106,13 @@ public:
     void NavigateTo(int code); // 0 first, 1 previous, 2 next, 3 last
     void UpdateButtons();
     void RefreshPreview();
+
+    // A drag from the list (Preview false: Files are the selected pictures,
+    // the current one first) or from the preview begins; it has ended.
+    std::function<void(const QStringList &Files, bool Preview)> OnStartDrag;
+    std::function<void()> OnEndDrag;
+    // 0 pictures, 1 clip art.
+    int CurrentTab() const;
 
     QListView *List() const;
     TImageListModel *Model() const { return model_; }
