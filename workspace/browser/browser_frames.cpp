@@ -1,11 +1,9 @@
 #include "workspace/browser/browser_frames.h"
 
-#include "controls/templatebox/template_box.h"
 #include "core/environment/settings.h"
 #include "workspace/browser/fm_explorer.h"
 #include "workspace/browser/fm_image_view.h"
 #include "workspace/main/frm_main.h"
-#include "workspace/main/page_drops.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -32,33 +30,6 @@ void BrowserFramesCreate(TfrmMain &Main) {
     host(Main.ExplorerHost())->addWidget(explorer);
     auto *images = new TfmImageView(Main.ImagesHost());
     host(Main.ImagesHost())->addWidget(images);
-    // The page view learns what a drag from the picture frame carries.
-    TfrmMain *main = &Main;
-    images->OnStartDrag = [main, images](const QStringList &Files, bool Preview) {
-        TDragItem item;
-        item.Source = Preview ? TDragSource::PicturePreview : TDragSource::PictureList;
-        item.Files = Files;
-        item.PictureTab = images->CurrentTab();
-        if (main->Drops())
-            main->Drops()->LVStartDrag(item);
-    };
-    images->OnEndDrag = [main] {
-        if (main->Drops())
-            main->Drops()->LVEndDrag();
-    };
-    if (TTemplateBox *clipart = images->ClipartBox()) {
-        clipart->OnStartDrag = [main](TTemplateBox *, QDrag *) {
-            TDragItem item;
-            item.Source = TDragSource::ClipartBox;
-            item.PictureTab = 1;
-            if (main->Drops())
-                main->Drops()->LVStartDrag(item);
-        };
-        clipart->OnEndDrag = [main](TTemplateBox *, QObject *, const QPoint &) {
-            if (main->Drops())
-                main->Drops()->LVEndDrag();
-        };
-    }
 }
 
 void BrowserFramesApplySwitches(TfrmMain &Main) {

@@ -30,7 +30,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -77,15 +76,6 @@ void TImagePreview::paintEvent(QPaintEvent *) {
     p.drawRect(target.adjusted(-1, -1, 0, 0));
 }
 
-void TImageListView::startDrag(Qt::DropActions supportedActions) {
-    const QPointer<TImageListView> alive(this);
-    if (OnStartDrag)
-        OnStartDrag();
-    QListView::startDrag(supportedActions);
-    if (alive && OnEndDrag)
-        OnEndDrag();
-}
-
 void TImagePreview::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || fileName_.isEmpty() || image_.isNull())
         return;
@@ -94,12 +84,12 @@ void TImagePreview::mousePressEvent(QMouseEvent *event) {
     mime->setUrls({QUrl::fromLocalFile(fileName_)});
     drag->setMimeData(mime);
     drag->setPixmap(QPixmap::fromImage(image_.scaled(64, 64, Qt::KeepAspectRatio)));
-    const QPointer<TImagePreview> alive(this);
-    if (OnStartDrag)
-        OnStartDrag();
     drag->exec(Qt::CopyAction);
-    if (alive && OnEndDrag)
-        OnEndDrag();
+}
+
+void TImagePreview::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && !fileName_.isEmpty())
+        emit DoubleClicked(fileName_);
 }
 
 // ---------------------------------------------------------------- frame
@@ -132,27 +122,6 @@ TfmImageView::TfmImageView(QWidget *parent)
     lv->setSpacing(0);
     lv->setContextMenuPolicy(Qt::CustomContextMenu);
     lv->installEventFilter(this);
-    ui_->LV->OnStartDrag = [this] {
-        if (!OnStartDrag)
-            return;
-        QStringList files = ListedFiles(true);
-        const QModelIndex current = ui_->LV->currentIndex();
-        if (current.isValid() && current.row() < model_->Count()) {
-            const QString first = model_->Item(current.row()).Entry.Path;
-            if (files.removeAll(first) > 0)
-                files.prepend(first);
-        }
-        OnStartDrag(files, false);
-    };
-    ui_->LV->OnEndDrag = [this] {
-        if (OnEndDrag)
-            OnEndDrag();
-    };
-    ui_->imgPreview->OnStartDrag = [this] {
-        if (OnStartDrag)
-            OnStartDrag({ui_->imgPreview->FileName()}, true);
-    };
-    ui_->imgPreview->OnEndDrag = ui_->LV->OnEndDrag;
 
     lister_ = new TImageFolderLister(this);
     loader_ = new TThumbnailLoader(this);
@@ -168,7 +137,14 @@ TfmImageView::TfmImageView(QWidget *parent)
         UpdateButtons();
         RefreshPreview();
     });
-    connect(lv, &QListView::doubleClicked, this, [this] { InsertImages(true, true); });
+    connect(lv, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && OnItemDblClick)
+            OnItemDblClick(model_->Item(index.row()).Entry.Path);
+    });
+    connect(ui_->imgPreview, &TImagePreview::DoubleClicked, this, [this](const QString &fileName) {
+        if (OnPreviewDblClick)
+            OnPreviewDblClick(fileName);
+    });
     connect(model_, &TImageListModel::Resorted, this, &TfmImageView::ApplyHidden);
 
     menu_ = new TZuPopupMenu(this);
@@ -261,7 +237,6 @@ TfmImageView::~TfmImageView() {
 }
 
 QListView *TfmImageView::List() const { return ui_->LV; }
-int TfmImageView::CurrentTab() const { return ui_->PageControl->currentIndex(); }
 TTemplateBox *TfmImageView::ClipartBox() const { return ui_->LVC; }
 TImagePreview *TfmImageView::Preview() const { return ui_->imgPreview; }
 int TfmImageView::PendingThumbnails() const { return outstanding_; }

@@ -7,14 +7,13 @@
 // pictures the project already uses.
 
 #include <QImage>
-#include <QListView>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+class QListView;
 class TFBEdit;
 class TImageFolderLister;
 class TImageListModel;
@@ -30,27 +29,12 @@ namespace Ui {
 class TfmImageView;
 }
 
-// The picture list; its drags tell the window before they begin and once
-// they have ended, so that the page view knows what comes.
-class TImageListView : public QListView {
-    Q_OBJECT
-public:
-    using QListView::QListView;
-    std::function<void()> OnStartDrag;
-    std::function<void()> OnEndDrag;
-
-protected:
-    void startDrag(Qt::DropActions supportedActions) override;
-};
-
 // The preview: a picture drawn fitted into the area less 8 pixels each way,
 // with a black frame; a press drags the picture's file.
 class TImagePreview : public QWidget {
     Q_OBJECT
 public:
     explicit TImagePreview(QWidget *parent = nullptr);
-    std::function<void()> OnStartDrag;
-    std::function<void()> OnEndDrag;
     void SetImage(const QImage &image, const QString &fileName);
     void Clear() { SetImage({}, {}); }
     const QImage &Image() const { return image_; }
@@ -58,9 +42,13 @@ public:
     // Margin 8 for pictures, 16 for clip art.
     int Margin = 8;
 
+signals:
+    void DoubleClicked(const QString &fileName);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     QImage image_;
@@ -103,16 +91,14 @@ public:
     // The cell's size for a thumbnail size and captions.
     static QSize CellSize(int thumbSize, bool captions);
 
+    // A double click on a listed picture or on the shown preview (its
+    // file): the main window places it.
+    std::function<void(const QString &FileName)> OnItemDblClick;
+    std::function<void(const QString &FileName)> OnPreviewDblClick;
+
     void NavigateTo(int code); // 0 first, 1 previous, 2 next, 3 last
     void UpdateButtons();
     void RefreshPreview();
-
-    // A drag from the list (Preview false: Files are the selected pictures,
-    // the current one first) or from the preview begins; it has ended.
-    std::function<void(const QStringList &Files, bool Preview)> OnStartDrag;
-    std::function<void()> OnEndDrag;
-    // 0 pictures, 1 clip art.
-    int CurrentTab() const;
 
     QListView *List() const;
     TImageListModel *Model() const { return model_; }

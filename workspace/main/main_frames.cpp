@@ -10,7 +10,6 @@
 #include "ui_frm_main.h"
 
 #include "controls/imagelist/zu_image_list.h"
-#include "controls/templatebox/template_box.h"
 #include "controls/toolbar/zu_toolbar.h"
 #include "controls/views/double_page_preview.h"
 #include "controls/views/img_view32.h"
@@ -32,8 +31,6 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QVBoxLayout>
-
-#include <utility>
 
 namespace {
 
@@ -77,22 +74,7 @@ void TfrmMain::CreateFrames() {
     library_ = new TfmLibrary(LibraryHost());
     library_->SetEditor(editor_.get());
     libraryLayout->addWidget(library_);
-    // The page view learns which box a template drag comes from; the drag's
-    // data names the template.
-    const std::pair<int, TDragSource> boxes[] = {{ltCover, TDragSource::CoverBox},
-                                                 {ltBackground, TDragSource::BackgroundBox},
-                                                 {ltLayout, TDragSource::LayoutBox},
-                                                 {ltEffect, TDragSource::EffectBox},
-                                                 {ltContent, TDragSource::ContentBox}};
-    for (const auto &[tab, source] : boxes)
-        if (TTemplateBox *box = library_->Box(tab)) {
-            box->OnStartDrag = [this, source](TTemplateBox *, QDrag *) {
-                TDragItem item;
-                item.Source = source;
-                drops_->LVStartDrag(item);
-            };
-            box->OnEndDrag = [this](TTemplateBox *, QObject *, const QPoint &) { drops_->LVEndDrag(); };
-        }
+    drops_->BindLists();
 }
 
 void TfrmMain::FramesApplySwitches() {

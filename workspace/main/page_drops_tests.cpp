@@ -10,11 +10,7 @@
 #include "document/elements/image_object.h"
 #include "document/model/double_page.h"
 #include "document/model/single_page.h"
-#include "controls/templatebox/template_box.h"
-#include "workspace/browser/browser_frames.h"
-#include "workspace/browser/fm_image_view.h"
 #include "workspace/main/page_drops.h"
-#include "workspace/panels/library/fm_library.h"
 #include "workspace/main/picture_import.h"
 #include "workspace/tests/main_window_fixture.h"
 
@@ -402,49 +398,6 @@ TEST_F(PageDropsTest, FilesOfOtherProgramsDroppedOnThePage) {
                                                            QStringLiteral("CMYK")});
     DropFiles({cmyk});
     EXPECT_EQ(dialogs_.shown.value(0), DropsText(QStringLiteral("MsgImageCMYKError")));
-}
-
-// The window's own lists tell the page view what they drag before the drag
-// begins (a drop from them is refused otherwise) and end it afterwards.
-TEST_F(PageDropsTest, OwnListsAnnounceTheirDrags) {
-    ASSERT_TRUE(NewBook());
-    HandleModals();
-    E().Navigate(2, true);
-    const TPageDrops &drops = *M().Drops();
-    const auto expectDrag = [&](TDragSource Source, const std::function<void()> &Start,
-                                const std::function<void()> &End) {
-        ASSERT_TRUE(Start) << int(Source);
-        Start();
-        EXPECT_EQ(drops.CurrentDrag().Source, Source);
-        // The boxes' templates come with the drag's data, at its entry.
-        EXPECT_EQ(E().ToolMode, DragModeOf(drops.CurrentDrag()).Mode) << int(Source);
-        ASSERT_TRUE(End) << int(Source);
-        End();
-        EXPECT_EQ(drops.CurrentDrag().Source, TDragSource::None);
-        EXPECT_EQ(E().ToolMode, 0);
-    };
-    TfmImageView *images = ImageViewFrame(M());
-    ASSERT_NE(images, nullptr);
-    auto *list = qobject_cast<TImageListView *>(images->List());
-    ASSERT_NE(list, nullptr);
-    expectDrag(TDragSource::PictureList, list->OnStartDrag, list->OnEndDrag);
-    expectDrag(TDragSource::PicturePreview, images->Preview()->OnStartDrag, images->Preview()->OnEndDrag);
-    TTemplateBox *clipart = images->ClipartBox();
-    expectDrag(
-        TDragSource::ClipartBox, [clipart] { clipart->OnStartDrag(clipart, nullptr); },
-        [clipart] { clipart->OnEndDrag(clipart, nullptr, QPoint()); });
-    const std::pair<int, TDragSource> boxes[] = {{ltCover, TDragSource::CoverBox},
-                                                 {ltBackground, TDragSource::BackgroundBox},
-                                                 {ltLayout, TDragSource::LayoutBox},
-                                                 {ltEffect, TDragSource::EffectBox},
-                                                 {ltContent, TDragSource::ContentBox}};
-    for (const auto &[tab, source] : boxes) {
-        TTemplateBox *box = M().Library()->Box(tab);
-        ASSERT_NE(box, nullptr) << tab;
-        ASSERT_TRUE(box->OnStartDrag && box->OnEndDrag) << tab;
-        expectDrag(
-            source, [box] { box->OnStartDrag(box, nullptr); }, [box] { box->OnEndDrag(box, nullptr, QPoint()); });
-    }
 }
 
 } // namespace
