@@ -695,3 +695,94 @@ TEST_F(FormsOnScreen, SettingsCheckAndPreviewInHebrew) {
 }
 
 } // namespace
+
+namespace {
+
+// The quick assistant from the Edit menu of the demo book, in English and
+// Hebrew: the user's pictures folder listed, every picture added to the
+// collection, through the template page to OK; the pages are filled (the
+// page view differs from before, judged by ImageMagick's compare).
+class QuickFillOnScreen : public FormsOnScreen, public ::testing::WithParamInterface<const char *> {
+protected:
+    QStringList Quick() { return Ask({QStringLiteral("quick")}, QStringLiteral("quick")); }
+    // The assistant's lists once Done holds for them.
+    bool WaitQuick(const std::function<bool(const QStringList &)> &Done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < vtest::ScaledWaitMs(60000)) {
+            if (Done(Quick()))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+};
+
+TEST_P(QuickFillOnScreen, FillsTheDemoBookFromTheEditMenu) {
+    const QString lang = QLatin1String(GetParam());
+    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
+        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    if (lang == u"he")
+        inst_.SetLanguage(QStringLiteral("hebrew"));
+    // The user's pictures folder, as the desktop names it.
+    const QString photos = inst_.Folder() + QStringLiteral("/Photos");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    constexpr int kPhotos = 8;
+    for (int i = 0; i < kPhotos; ++i) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 45, 220, 230));
+        ASSERT_TRUE(image.save(photos + QStringLiteral("/photo%1.jpg").arg(i), "JPEG"));
+    }
+    const QString config = inst_.Environment().value(QStringLiteral("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(QDir().mkpath(config));
+    vtest::WriteFileBytes(config + QStringLiteral("/user-dirs.dirs"),
+                          "XDG_PICTURES_DIR=\"" + photos.toUtf8() + "\"\n");
+
+    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
+    ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
+    const QString book = inst_.Folder() + QStringLiteral("/Book.vbk");
+    ASSERT_TRUE(QFile::copy(demo, book));
+    Start({book});
+    WaitPageView();
+    Ready();
+    const QString before = ShootPage(QStringLiteral("quick-fill-before-") + lang);
+
+    const QString form = FromMenu(QStringLiteral("mnuEdit"), QStringLiteral("mnuEditQuickAssistant"),
+                                  QStringLiteral("frmQuickAssistant"));
+    ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
+    vtest::SyncDisplay();
+    vtest::Screenshot(form, QStringLiteral("quick-fill-intro-") + lang);
+    Press(form, QStringLiteral("btNext"));
+    ASSERT_TRUE(WaitQuick([](const QStringList &q) { return q.value(1).toInt() == kPhotos && q.value(2) == u"0"; }))
+        << app_->Transcript().toStdString();
+    // Every picture of the folder: Ctrl+A in the browser, then Add.
+    Press(form, QStringLiteral("Images"));
+    vtest::Key(form, QStringLiteral("ctrl+a"));
+    Press(form, QStringLiteral("tbAdd"));
+    vtest::SyncDisplay();
+    vtest::Screenshot(form, QStringLiteral("quick-fill-added-") + lang);
+    ASSERT_TRUE(WaitQuick([](const QStringList &q) { return q.value(3).toInt() == kPhotos; }))
+        << app_->Transcript().toStdString();
+    vtest::SyncDisplay();
+    vtest::Screenshot(form, QStringLiteral("quick-fill-pictures-") + lang);
+    Press(form, QStringLiteral("btNext"));
+    ASSERT_TRUE(WaitQuick([](const QStringList &q) { return q.value(4) == u"2"; })) << app_->Transcript().toStdString();
+    vtest::SyncDisplay();
+    vtest::Screenshot(form, QStringLiteral("quick-fill-templates-") + lang);
+    Press(form, QStringLiteral("btNext"));
+    Ready();
+    const QString after = ShootPage(QStringLiteral("quick-fill-after-") + lang);
+    EXPECT_GT(vtest::MagickRmse(after, before), 0.02) << after.toStdString();
+    EXPECT_EQ(State().value(2), QStringLiteral("1")) << "the filled book is modified";
+    // One undo step takes the whole fill back.
+    vtest::Key(main_, QStringLiteral("ctrl+z"));
+    Ready();
+    const QString undone = ShootPage(QStringLiteral("quick-fill-undone-") + lang);
+    EXPECT_LT(vtest::MagickRmse(undone, before), 0.01) << undone.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, QuickFillOnScreen, ::testing::Values("en", "he"));
+
+} // namespace

@@ -77,6 +77,8 @@
 #include "workspace/browser/browser_frames.h"
 #include "workspace/browser/fm_image_view.h"
 #include "workspace/main/main_entries.h"
+#include "workspace/assistants/fm_quick_assistant.h"
+#include "workspace/assistants/frm_quick_assistant.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -274,7 +276,11 @@ void Command(TfrmMain *Main, const QStringList &F) {
         Print({QStringLiteral("element"), QString::number(centre.x()), QString::number(centre.y())});
     } else if (c == u"geometry") {
         QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
-        QWidget *w = window->findChild<QWidget *>(F.value(1));
+        // The shown one of several of the name (the quick assistant's two lists).
+        QWidget *w = nullptr;
+        for (QWidget *c : window->findChildren<QWidget *>(F.value(1)))
+            if (!w || (!w->isVisible() && c->isVisible()))
+                w = c;
         if (!w) {
             Print({QStringLiteral("geometry"), F.value(1), QStringLiteral("none")});
             return;
@@ -379,6 +385,17 @@ void Command(TfrmMain *Main, const QStringList &F) {
             if (ini->ObjectType == otImage && e->FindObjectOnSpread(ini->Id))
                 out << QFileInfo(PictureFileOf(*ini)).fileName();
         Print(out);
+    } else if (c == u"quick") {
+        // The quick assistant's two lists: pictures listed, whether the
+        // listing runs, pictures collected.
+        auto *form = qobject_cast<TfrmQuickAssistant *>(QApplication::activeModalWidget());
+        if (!form) {
+            Print({QStringLiteral("quick"), QStringLiteral("none")});
+            return;
+        }
+        Print({QStringLiteral("quick"), QString::number(form->Images()->Count()),
+               QString::number(form->Images()->Listing() || form->Images()->PendingThumbnails() > 0),
+               QString::number(form->Collection()->Count()), QString::number(form->Page())});
     } else if (c == u"pid") {
         Print({QStringLiteral("pid"), QString::number(QCoreApplication::applicationPid())});
     } else if (c == u"quit") {

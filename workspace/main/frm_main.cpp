@@ -545,7 +545,8 @@ void TfrmMain::ApplyGuiSwitches() {
         Show(ui_->mnuObjectAddQRCode, qr);
         Show(pmnuObjects_->findChild<QAction *>(QStringLiteral("pmnuObjectQRCode")), qr);
         Show(ui_->tbQuickAssistant, false);
-        Show(ui_->mnuEditQuickAssistant, false);
+        // The Edit menu is where the quick fill is reached.
+        Show(ui_->mnuEditQuickAssistant, static_cast<bool>(entries.ShowQuickAssistant));
         const bool facebook = !ReadProductSetting(QStringLiteral("facebook"), QStringLiteral("help")).isEmpty();
         const bool twitter = !ReadProductSetting(QStringLiteral("twitter"), QStringLiteral("help")).isEmpty();
         Show(ui_->tbFacebook, facebook);

@@ -13,6 +13,7 @@
 #include "orders/update/update_check.h"
 #include "orders/upload/frm_upload.h"
 #include "workspace/assistants/frm_assistant.h"
+#include "workspace/assistants/frm_quick_assistant.h"
 #include "workspace/browser/browser_frames.h"
 #include "workspace/browser/fm_image_view.h"
 #include "workspace/browser/frm_select_directory.h"
@@ -67,6 +68,10 @@ TMainEntries MakeEntries() {
     e.AskTemplateInsert = [editor](const QString &Caption, const TZuTemplate &Template, TZuAutoFillData &Data) {
         TFBEdit *edit = editor();
         return edit && ::AskTemplateInsert(*edit, Caption, Template, Data);
+    };
+    e.ShowQuickAssistant = [editor](TZuAutoFillData &Data) {
+        TFBEdit *edit = editor();
+        return edit && ::ShowQuickAssistant(*edit, Data);
     };
     e.ShowTemplateSave = [editor](int Group, TTemplateBox &Box) {
         TFBEdit *edit = editor();

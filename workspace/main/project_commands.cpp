@@ -371,6 +371,8 @@ bool TfrmMain::RunQuickAssistant() {
     TZuAutoFillData data;
     data.FirstPage = std::max(1, editor_->GetCurrentPageNumber(0));
     data.LastPage = editor_->GetPageCount();
+    data.PageCount = data.LastPage;
+    data.PictureFolder = ExplorerFolder();
     bool result = true;
     if (MainEntries().ShowQuickAssistant(data) && !RunAutoFill(data)) {
         LngMessageDlg(Text(QStringLiteral("MsgAutoFillError")), mtError, MsgButtons({mbOK}), 0);
