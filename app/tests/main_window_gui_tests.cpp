@@ -576,6 +576,78 @@ TEST_P(DropsOnScreen, FileFromAnotherProgramFillsAPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, DropsOnScreen, ::testing::Values("en", "he"));
 
+// Our own drag (XDND within the program): a picture from the image
+// browser's list onto a picture box of the page.
+TEST_F(MainWindowOnScreen, PictureListDragFillsAPictureBox) {
+    VTEST_REQUIRE_TOOL("convert");
+    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
+        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    const QString folder = Path(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(vtest::RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"),
+                                                          QStringLiteral("gradient:#ffcc00-#0066cc"),
+                                                          folder + QStringLiteral("/list photo.jpg")})
+                  .exitCode,
+              0);
+    Start();
+    Ready();
+    vtest::Key(main_, QStringLiteral("ctrl+n"));
+    WaitPageView();
+    Ready();
+    // Past the cover.
+    if (State().value(4) == u"0")
+        Ask({QStringLiteral("next")}, QStringLiteral("spread"));
+    Ready();
+    ASSERT_EQ(Ask({QStringLiteral("browse"), folder}, QStringLiteral("listed")).value(1), QStringLiteral("1"))
+        << app_->Transcript().toStdString();
+
+    // Press, a few moves over the target (XDND wants motion), release.
+    const auto drag = [&](const QPoint &from, const QPoint &to) {
+        vtest::MouseMove(main_, from.x(), from.y());
+        vtest::MouseDown(1);
+        for (const QPoint step : {QPoint(12, 12), QPoint(30, 30)}) {
+            QThread::msleep(vtest::ScaledWaitMs(150));
+            vtest::MouseMove(main_, from.x() + step.x(), from.y() + step.y());
+        }
+        for (const QPoint step : {QPoint(-20, -10), QPoint(-4, 0), QPoint(0, 0)}) {
+            QThread::msleep(vtest::ScaledWaitMs(150));
+            vtest::MouseMove(main_, to.x() + step.x(), to.y() + step.y());
+        }
+        QThread::msleep(vtest::ScaledWaitMs(300));
+        vtest::MouseUp(1);
+        Ready();
+    };
+    const auto centre = [](const QStringList &r) {
+        return QPoint(r.value(1).toInt() + r.value(3).toInt() / 2, r.value(2).toInt() + r.value(4).toInt() / 2);
+    };
+
+    const int boxes = State().value(5).toInt();
+
+    // The picture box the tool bar adds, filled from the list.
+    const QStringList add = Ask({QStringLiteral("geometry"), QStringLiteral("tbObject")}, QStringLiteral("geometry"));
+    ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
+    vtest::Click(main_, add[2].toInt() + 12, add[3].toInt() + add[5].toInt() / 2);
+    ASSERT_EQ(Elements(boxes + 1), boxes + 1) << app_->Transcript().toStdString();
+    Ready();
+    const QStringList box = Ask({QStringLiteral("selected")}, QStringLiteral("selected"));
+    ASSERT_EQ(box.size(), 5);
+    const QStringList item = Ask({QStringLiteral("listitem"), QStringLiteral("0")}, QStringLiteral("listitem"));
+    ASSERT_GT(item.value(3).toInt(), 0) << app_->Transcript().toStdString();
+    drag(centre(item), centre(box));
+    QStringList pictures;
+    for (int i = 0; i < 50 && !pictures.contains(QStringLiteral("list photo.jpg")); ++i) {
+        if (i > 0)
+            QThread::msleep(100);
+        pictures = Ask({QStringLiteral("pictures")}, QStringLiteral("pictures"));
+    }
+    EXPECT_TRUE(pictures.contains(QStringLiteral("list photo.jpg"))) << pictures.join(u' ').toStdString() << "\n"
+                                                                      << app_->Transcript().toStdString();
+    EXPECT_EQ(State().value(5).toInt(), boxes + 1) << "a drop onto a picture adds no element";
+    vtest::Screenshot(main_, QStringLiteral("drag-from-list-en"));
+}
+
 } // namespace
 
 namespace {

@@ -34,6 +34,10 @@
 //   menuitem <name>  "menuitem <name> <x> <y> <w> <h> <X id>": the menu of
 //              that name on the menu bar, or the item of that name in the
 //              open menu, in its window
+//   browse <folder>  the image browser lists the folder: "listed <count>"
+//   listitem <row>   "listitem <x> <y> <w> <h>": a picture of the image
+//              browser in the main window
+//   pictures   "pictures <file name>...": the shown spread's pictures
 //   age <s>    the last save lies s seconds further back ("aged")
 //   pid        "pid <process id>"
 //   memory     "memory <MiB>": the process's peak resident memory
@@ -72,6 +76,8 @@
 #include "tests/support/command_input.h"
 #include "tests/support/url_catcher.h"
 #include "workspace/main/frm_main.h"
+#include "workspace/browser/browser_frames.h"
+#include "workspace/browser/fm_image_view.h"
 #include "workspace/main/main_entries.h"
 #include "workspace/assistants/fm_quick_assistant.h"
 #include "workspace/assistants/frm_quick_assistant.h"
@@ -81,6 +87,8 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QListView>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -358,6 +366,40 @@ void Command(TfrmMain *Main, const QStringList &F) {
                 if (line.startsWith("VmHWM:"))
                     kib = line.mid(6).trimmed().split(' ').value(0).toLong();
         Print({QStringLiteral("memory"), QString::number(kib / 1024)});
+    } else if (c == u"browse") {
+        // The image browser lists a folder: "listed <count>".
+        TfmImageView *images = ImageViewFrame(*Main);
+        if (!images) {
+            Print({QStringLiteral("listed"), QStringLiteral("-1")});
+            return;
+        }
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(images, &TfmImageView::FolderListed, Main, [once](int count) {
+            QObject::disconnect(*once);
+            Print({QStringLiteral("listed"), QString::number(count)});
+        });
+        images->ShowFolder(F.value(1));
+    } else if (c == u"listitem") {
+        // A picture of the image browser in the main window.
+        QRect r;
+        if (TfmImageView *images = ImageViewFrame(*Main)) {
+            QListView *list = images->List();
+            const QModelIndex index = list->model()->index(F.value(1).toInt(), 0);
+            if (index.isValid()) {
+                list->scrollTo(index);
+                r = list->visualRect(index);
+                r.moveTopLeft(list->viewport()->mapTo(Main, r.topLeft()));
+            }
+        }
+        Print({c, QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
+               QString::number(r.height())});
+    } else if (c == u"pictures") {
+        // The file names of the shown spread's pictures.
+        QStringList out{QStringLiteral("pictures")};
+        for (const TFBObjectIni *ini : e->AllRecords())
+            if (ini->ObjectType == otImage && e->FindObjectOnSpread(ini->Id))
+                out << QFileInfo(PictureFileOf(*ini)).fileName();
+        Print(out);
     } else if (c == u"quick") {
         // The quick assistant's two lists: pictures listed, whether the
         // listing runs, pictures collected.

@@ -64,6 +64,14 @@ void TZuColorButton2::resizeEvent(QResizeEvent *event) {
 }
 
 void TZuColorButton2::ButtonClick() {
+    if (OnColorPick) {
+        TColor c = ColorWin();
+        if (!OnColorPick(c))
+            return;
+        SetColorWin(c);
+        emit OnColorSelect();
+        return;
+    }
     if (Choose(this))
         emit OnColorSelect();
 }

@@ -9,6 +9,8 @@
 
 #include <QToolButton>
 
+#include <functional>
+
 // What both share: the colour (ARGB), its texts and the choice through the
 // colour pop-up. A "no colour" answer becomes transparent.
 class TZuColorChoice {
@@ -43,6 +45,10 @@ public:
     void SetColor(TColor32 value) override;
     // The swatch as drawn.
     QImage Swatch() const { return swatch_; }
+    // A form's own chooser (its pick event): when set, a click runs it on
+    // the colour as a Windows colour instead of the pop-up; true when a
+    // colour was chosen, which the button then takes.
+    std::function<bool(TColor &Color)> OnColorPick;
 
 signals:
     void OnColorSelect();

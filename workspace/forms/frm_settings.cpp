@@ -1,6 +1,7 @@
 #include "workspace/forms/frm_settings.h"
 
 #include "controls/buttons/zu_color_button.h"
+#include "controls/colors/zu_color_pick.h"
 #include "controls/dialogs/key_preview.h"
 #include "controls/edits/filter_edit.h"
 #include "controls/edits/zu_spin_edit.h"
@@ -123,6 +124,8 @@ void TfrmSettings::FormCreate() {
                                                           ui_->editProxyUsername, ui_->editProxyPassword})
         connect(e, &QLineEdit::textChanged, this, &TfrmSettings::UpdateButtons);
     connect(ui_->cbProxyType, &QComboBox::currentIndexChanged, this, &TfrmSettings::UpdateButtons);
+    // The grid colour is chosen in the full colour dialog.
+    ui_->sbtGridColor->OnColorPick = [](TColor &Color) { return ShowColorPickDialog(Color); };
 
     // 1. The languages the product offers and the language file holds.
     const QStringList captions = Text(QStringLiteral("TxtLanguages")).split(u';');

@@ -5,13 +5,19 @@
 
 #include "workspace/forms/frm_settings.h"
 
+#include "controls/buttons/zu_color_button.h"
+#include "controls/colors/zu_color_pick.h"
+#include "controls/edits/filter_edit.h"
 #include "controls/edits/zu_spin_edit.h"
 #include "core/environment/ftp_proxy.h"
 #include "editors/text/spell_check.h"
 #include "workspace/tests/main_window_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -103,6 +109,43 @@ TEST_F(SettingsDialog, OkStoresWhatAnotherReaderReads) {
     g.cbMeasureChange();
     EXPECT_NEAR(grid->GetValue(), 14.17, 0.01);
     EXPECT_GE(grid->MaxValue(), 595);
+}
+
+// The grid colour's button opens the colour dialog on its colour; what is
+// chosen there shows on the button and OK stores it (crudini reads it).
+TEST_F(SettingsDialog, GridColourFromTheColourDialog) {
+    VTEST_REQUIRE_TOOL("crudini");
+    UserIniWriteValue(QStringLiteral("settings"), QStringLiteral("grid_color"), QStringLiteral("#102030"), false);
+    TfrmSettings f;
+    f.Prepare(-1);
+    auto *button = C<TZuColorButton2>(f, "sbtGridColor");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->ColorHex(), QLatin1String("#FF102030"));
+    TColor opened = 0xFFFFFFFF;
+    const auto answer = [&opened](bool ok) {
+        QTimer::singleShot(0, [&opened, ok] {
+            auto *pick = qobject_cast<TZuColorPick *>(QApplication::activeModalWidget());
+            ASSERT_NE(pick, nullptr) << "no colour dialog";
+            opened = pick->CurrentColor();
+            pick->editHTMLCode->setText(QStringLiteral("#A1B2C3"));
+            emit pick->editHTMLCode->editingFinished();
+            (ok ? pick->btOK : pick->btCancel)->click();
+        });
+    };
+    // Cancel keeps the colour.
+    answer(false);
+    button->click();
+    EXPECT_EQ(opened, TColor(0x302010));
+    EXPECT_EQ(button->ColorHex(), QLatin1String("#FF102030"));
+    answer(true);
+    button->click();
+    EXPECT_EQ(button->ColorHex(), QLatin1String("#FFA1B2C3"));
+    C<QPushButton>(f, "btOK")->click();
+    ASSERT_EQ(f.result(), int(QDialog::Accepted));
+    const vtest::ToolResult r = vtest::RunTool(
+        QStringLiteral("crudini"), {QStringLiteral("--get"), UserSettings()->FileName(), QStringLiteral("settings"),
+                                    QStringLiteral("grid_color")});
+    EXPECT_EQ(QString::fromUtf8(r.out).trimmed().toUpper(), QLatin1String("#A1B2C3")) << r.err.toStdString();
 }
 
 // The proxy: OK waits for every field and a port in range; the password is

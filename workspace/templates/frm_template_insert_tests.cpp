@@ -4,6 +4,7 @@
 
 #include "workspace/templates/frm_template_insert.h"
 
+#include "core/formats/archive_inspection.h"
 #include "document/editor/book_format.h"
 #include "document/model/double_page.h"
 #include "document/elements/object_kinds.h"
@@ -205,6 +206,60 @@ TEST_F(TemplateInsert, RequestRunsThroughTheAutoFill) {
         else
             EXPECT_EQ(it.value(), before.value(it.key()));
     }
+}
+
+// The same request saved as a single archive: Python's zipfile (with the
+// archive password) and configparser find the mirrored background in the
+// sections of exactly the left pages 4, 6, 8 and 10.
+TEST_F(TemplateInsert, SavedArchiveHoldsTheBackgroundOnItsPages) {
+    VTEST_REQUIRE_TOOL("python3");
+    ASSERT_TRUE(NewBook(12));
+    auto f = Open(Template("background", "meadow"), 2);
+    ChooseKind(f.get(), 2);
+    C<QComboBox>(f.get(), "cbLimitFrom")->setCurrentIndex(3);
+    C<QComboBox>(f.get(), "cbLimitTo")->setCurrentIndex(9);
+    C<QComboBox>(f.get(), "cbSkip")->setCurrentIndex(1);
+    C<QCheckBox>(f.get(), "chkbMirrorH")->setChecked(true);
+    f->btOKClick();
+    TZuAutoFillData d = f->Data();
+    // The book's own pages with this background stay as they were.
+    const QString plain = Path(QStringLiteral("plain.vbk"));
+    ASSERT_TRUE(E().Save(plain, QStringLiteral("ver2a"), QString())) << E().LastError.toStdString();
+    ASSERT_TRUE(E().AutoFill(d));
+    const QString archive = Path(QStringLiteral("filled.vbk"));
+    ASSERT_TRUE(E().Save(archive, QStringLiteral("ver2a"), QString())) << E().LastError.toStdString();
+
+    // The index numbers the pages of spread n as sections 2n and 2n + 1.
+    QStringList expected;
+    for (int i = 0; i < int(E().Spreads.size()); ++i)
+        if (auto *s = dynamic_cast<TFBDoublePage *>(E().Spreads[size_t(i)].get()))
+            for (const TFBSinglePage *page : {s->Left.get(), s->Right.get()})
+                if (QList<int>{4, 6, 8, 10}.contains(page->GetPageNumber()))
+                    expected << QString::number(2 * i + (page == s->Right.get() ? 1 : 0)) + QStringLiteral(":1");
+    ASSERT_EQ(expected.size(), 4);
+    const auto meadows = [](const QString &archive) {
+        const vtest::ToolResult r = vtest::RunTool(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import configparser,sys,zipfile\n"
+                            "z=zipfile.ZipFile(sys.argv[1])\n"
+                            "raw=z.read('project.dat',pwd=bytes.fromhex(sys.argv[2]))\n"
+                            "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
+                            "c=configparser.ConfigParser(interpolation=None,strict=True)\n"
+                            "c.read_string(text)\n"
+                            "print(' '.join(s.split(';')[0]+':'+c[s].get('alignment','') for s in c.sections()\n"
+                            "  if 'meadow' in c[s].get('data','').lower()))\n"),
+             archive, QString::fromLatin1(ProjectArchivePassword().toHex())});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return QString::fromUtf8(r.out).trimmed().split(u' ', Qt::SkipEmptyParts);
+    };
+    const QStringList before = meadows(plain);
+    for (const QString &own : before)
+        EXPECT_FALSE(own.endsWith(QLatin1String(":1"))) << own.toStdString();
+    QStringList after = meadows(archive);
+    for (const QString &own : before)
+        EXPECT_EQ(after.removeAll(own), 1) << own.toStdString();
+    EXPECT_EQ(after, expected);
 }
 
 class HebrewTemplateInsert : public TemplateInsert {

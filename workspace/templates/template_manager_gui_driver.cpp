@@ -96,6 +96,32 @@ VGUI_SCENE(manager) {
                 box->Cells(0)->Select(Qt::NoModifier);
             m.ToggleHidden();
             vgui::Report({QStringLiteral("hidden"), QString::number(box->CellCount() > 0 && !box->Cells(0)->IsEnabled())});
+        } else if (command == u"at") {
+            // Where a thing stands in the manager window: "item <key>",
+            // "cell <index>" or "widget <objectName>".
+            const QString what = fields.value(1), which = fields.value(2);
+            QRect r;
+            if (what == u"item") {
+                if (QTreeWidgetItem *item = ItemOf(m, which)) {
+                    m.TaskBand()->scrollToItem(item);
+                    const QRect v = m.TaskBand()->visualItemRect(item);
+                    r = QRect(m.TaskBand()->viewport()->mapTo(&m, v.topLeft()), v.size());
+                }
+            } else if (what == u"cell") {
+                if (const TTemplateThumb *cell = box->Cells(which.toInt())) {
+                    const QRect v = box->CellViewportRect(cell);
+                    r = QRect(box->viewport()->mapTo(&m, v.topLeft()), v.size());
+                }
+            } else if (auto *w = m.findChild<QWidget *>(which); w && w->isVisible()) {
+                r = QRect(w->mapTo(&m, QPoint(0, 0)), w->size());
+            }
+            vgui::Report({QStringLiteral("at"), QString::number(r.center().x()), QString::number(r.center().y()),
+                          QString::number(r.width()), QString::number(r.height())});
+        } else if (command == u"cells") {
+            QStringList shown{QStringLiteral("cells")};
+            for (int i = 0; i < box->CellCount(); ++i)
+                shown << QString::number(box->Cells(i)->Selected()) + QString::number(box->Cells(i)->IsEnabled());
+            vgui::Report(shown);
         } else if (command == u"state") {
             QTreeWidgetItem *layouts = m.TaskBand()->topLevelItem(2);
             for (int i = 0; layouts && i < layouts->childCount(); ++i) {
