@@ -87,6 +87,11 @@ void TImagePreview::mousePressEvent(QMouseEvent *event) {
     drag->exec(Qt::CopyAction);
 }
 
+void TImagePreview::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && !fileName_.isEmpty())
+        emit DoubleClicked(fileName_);
+}
+
 // ---------------------------------------------------------------- frame
 
 TfmImageView::TfmImageView(QWidget *parent)
@@ -132,7 +137,14 @@ TfmImageView::TfmImageView(QWidget *parent)
         UpdateButtons();
         RefreshPreview();
     });
-    connect(lv, &QListView::doubleClicked, this, [this] { InsertImages(true, true); });
+    connect(lv, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && OnItemDblClick)
+            OnItemDblClick(model_->Item(index.row()).Entry.Path);
+    });
+    connect(ui_->imgPreview, &TImagePreview::DoubleClicked, this, [this](const QString &fileName) {
+        if (OnPreviewDblClick)
+            OnPreviewDblClick(fileName);
+    });
     connect(model_, &TImageListModel::Resorted, this, &TfmImageView::ApplyHidden);
 
     menu_ = new TZuPopupMenu(this);
