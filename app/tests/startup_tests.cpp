@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -272,6 +274,47 @@ TEST_F(Startup, SecondStartHandsItsProjectToTheRunningInstance) {
                                    QStringLiteral("opened\t") + argument + QStringLiteral("\t0")} + expected;
         EXPECT_EQ(after, expected) << Show(r);
     }
+}
+
+// The screen tests' driver starts the installation's program only after an
+// earlier instance of it has ended: started meanwhile, the new run would be
+// handed over to the one that is ending. One that does not end fails the
+// start, named.
+TEST_F(Startup, ScreenDriverStartsOnlyOnceTheEarlierInstanceEnded) {
+    VTEST_REQUIRE_GUI();
+    env_.insert(QStringLiteral("VOLUMBRA_DRIVER_STAY"), QStringLiteral("1"));
+    QProcess *first = Start({});
+    const QByteArray seen = WaitForIdle(first);
+    ASSERT_TRUE(seen.contains("idle\tstart-assistant")) << seen.toStdString();
+    // Stopped, it still takes connections on its socket, but answers none.
+    const pid_t pid = static_cast<pid_t>(first->processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const vtest::TDemoInstallation demo(tmp_.path());
+    EXPECT_EQ(vtest::RunningInstances(Exe(), Path("run")), QList<qint64>{pid});
+
+    vtest::TGuiDriver held(Exe());
+    demo.ApplyTo(held);
+    held.WaitForPreviousInstance(200);
+    EXPECT_FALSE(held.Start({}));
+    EXPECT_TRUE(held.Transcript().contains(QStringLiteral("(process %1)").arg(pid))) << held.Transcript().toStdString();
+
+    // The earlier instance goes on and is asked to end while the next start waits.
+    std::thread ender([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(pid, SIGCONT);
+        ::kill(pid, SIGTERM);
+    });
+    vtest::TGuiDriver next(Exe());
+    demo.ApplyTo(next);
+    const bool started = next.Start({});
+    ender.join();
+    ASSERT_TRUE(started) << next.Transcript().toStdString();
+    // The new run is the first instance: its own first idle moment.
+    EXPECT_FALSE(next.WaitLine(QStringLiteral("idle"), 120000).isEmpty()) << next.Transcript().toStdString();
+    EXPECT_EQ(next.Finish(), 0) << next.Transcript().toStdString();
+    const TRun r = Finish(first);
+    EXPECT_EQ(r.exitCode, 0) << Show(r);
+    EXPECT_FALSE(r.lines.join(u'\n').contains(QStringLiteral("handover"))) << Show(r);
 }
 
 // Asked to stop from outside (kill, logout, Ctrl+C, a closed terminal), the

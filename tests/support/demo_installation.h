@@ -38,7 +38,8 @@ public:
     void SetLanguage(const QString &language) const {
         SetUserSetting(QStringLiteral("common"), QStringLiteral("languageswap"), language);
     }
-    // Environment for the program: home, XDG folders, temporary folder.
+    // Environment for the program: home, XDG folders, temporary folder; its
+    // starts wait for an earlier instance in this installation to end.
     void ApplyTo(TGuiDriver &driver) const;
     QProcessEnvironment Environment() const;
     QString Error() const { return error_; }

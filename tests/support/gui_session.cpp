@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -188,7 +189,61 @@ TGuiDriver::~TGuiDriver() {
 
 void TGuiDriver::SetEnv(const QString &name, const QString &value) { env_.insert(name, value); }
 
+QList<qint64> RunningInstances(const QString &program, const QString &runtimeDir) {
+    struct stat want {};
+    if (::stat(QFile::encodeName(program).constData(), &want) != 0)
+        return {};
+    const QByteArray key = "XDG_RUNTIME_DIR=";
+    const QByteArray runtime = QFile::encodeName(runtimeDir);
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == ::getpid())
+            continue;
+        // An ended process not yet reaped has no program file any more.
+        struct stat st {};
+        const QByteArray proc = "/proc/" + entry.toLatin1();
+        if (::stat((proc + "/exe").constData(), &st) != 0 || st.st_dev != want.st_dev || st.st_ino != want.st_ino)
+            continue;
+        QFile environment(QString::fromLatin1(proc + "/environ"));
+        if (!environment.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray value;
+        const QList<QByteArray> variables = environment.readAll().split('\0');
+        for (const QByteArray &v : variables)
+            if (v.startsWith(key))
+                value = v.mid(key.size());
+        if (value == runtime)
+            found << pid;
+    }
+    return found;
+}
+
 bool TGuiDriver::Start(const QStringList &arguments) {
+    if (previousWaitMs_ > 0) {
+        // A start while an earlier instance still runs (ending, or left over
+        // by another test step) would be handed over to it.
+        const QString runtime = env_.value(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QDeadlineTimer deadline(ScaledWaitMs(previousWaitMs_));
+        QList<qint64> left = RunningInstances(program_, runtime);
+        while (!left.isEmpty() && !deadline.hasExpired()) {
+            QThread::msleep(50);
+            left = RunningInstances(program_, runtime);
+        }
+        if (!left.isEmpty()) {
+            QStringList pids;
+            for (qint64 pid : left)
+                pids << QString::number(pid);
+            errors_ += QStringLiteral("not started: an earlier instance of %1 (process %2) with the runtime folder %3 "
+                                      "is still running, and the new start would hand over to it\n")
+                           .arg(program_, pids.join(QStringLiteral(", ")), runtime)
+                           .toLocal8Bit();
+            process_.reset();
+            return false;
+        }
+    }
     process_ = std::make_unique<QProcess>();
     QProcessEnvironment env = env_;
     env.insert(QStringLiteral("DISPLAY"), GuiDisplay());
@@ -313,6 +368,8 @@ void TDemoInstallation::ApplyTo(TGuiDriver &driver) const {
     for (const char *name : {"HOME", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
                              "XDG_RUNTIME_DIR", "TMPDIR"})
         driver.SetEnv(QLatin1String(name), env.value(QLatin1String(name)));
+    // The installation's program runs once per runtime folder.
+    driver.WaitForPreviousInstance();
 }
 
 ToolResult XDoTool(const QStringList &args) { return RunOnDisplay(QStringLiteral("xdotool"), args); }

@@ -70,6 +70,13 @@ public:
     TGuiDriver &operator=(const TGuiDriver &) = delete;
 
     void SetEnv(const QString &name, const QString &value);
+    // For a program that hands its start over to a running instance of
+    // itself (one per runtime folder, as the program proper does): Start
+    // first waits up to TimeoutMs (stretched by WaitScale) for every earlier
+    // process of the same program file with this run's XDG_RUNTIME_DIR to
+    // end, and fails, saying which is left, when one outlives the wait.
+    // TDemoInstallation::ApplyTo turns it on.
+    void WaitForPreviousInstance(int timeoutMs = 60000) { previousWaitMs_ = timeoutMs; }
     // Started with the scene name and its arguments.
     bool Start(const QStringList &arguments);
     // The next line (after those already taken) whose first field is First;
@@ -99,7 +106,13 @@ private:
     QList<QStringList> passedWindows_;
     QByteArray pending_;
     QByteArray errors_;
+    int previousWaitMs_ = 0;
 };
+
+// The processes other than this one that run Program (the same file under
+// any of its names) with XDG_RUNTIME_DIR set to RuntimeDir (unset counts as
+// empty).
+QList<qint64> RunningInstances(const QString &program, const QString &runtimeDir);
 
 // xdotool on the test display; its output, empty on failure.
 ToolResult XDoTool(const QStringList &args);

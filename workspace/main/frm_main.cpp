@@ -893,8 +893,12 @@ void TfrmMain::UpdatePageSelection() {
         return;
     try {
         ToolsRefresh();
-        if (navigator_ && editor_->CurrentSpread >= 0 && editor_->CurrentSpread < navigator_->CellCount())
-            navigator_->SelectIndexIfChanged(editor_->CurrentSpread);
+        // The strip follows the editor without telling it: a notified
+        // selection would show the spread again (or, while the editor still
+        // leaves one spread for another, the one it leaves).
+        if (navigator_ && editor_->CurrentSpread >= 0 && editor_->CurrentSpread < navigator_->CellCount() &&
+            navigator_->SelectedIndex() != editor_->CurrentSpread)
+            navigator_->Select(editor_->CurrentSpread);
         const int index = editor_->IndexOfPageCount(editor_->GetPageCount());
         if (editor_->GetPageCount() > 0 && index >= 0)
             for (QAction *a : ui_->mnuEditPages->findChildren<QAction *>(Qt::FindDirectChildrenOnly))

@@ -14,7 +14,9 @@
 #include "workspace/tests/main_window_fixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace {
 
@@ -166,6 +168,40 @@ TEST_F(NavigationTest, StyleSwitchesHideMovesAndPageCount) {
     EXPECT_FALSE(N().Button("tbMoveLeft")->isHidden());
     EXPECT_FALSE(N().PageCountBox()->isHidden());
     EXPECT_TRUE(Menu("mnuEditPages")->menuAction()->isVisible());
+}
+
+// A click on a cell of the strip shows its spread once: the strip follows
+// the editor without sending it back to the spread it leaves, nor again to
+// the one it shows (each showing rebuilds the spread's pictures).
+TEST_F(NavigationTest, ACellClickShowsItsSpreadOnce) {
+    ASSERT_TRUE(NewBook(10));
+    TFBDoublePagePreview &strip = *N().Navigator();
+    ASSERT_GE(strip.CellCount(), 3);
+    ASSERT_EQ(E().CurrentSpread, 0);
+    QList<int> shown;
+    const TFBEdit::TNotifyEvent bound = E().OnNavigate;
+    E().OnNavigate = [&](TFBEdit &e) {
+        shown << e.CurrentSpread;
+        if (bound)
+            bound(e);
+    };
+    for (const int target : {2, 1}) {
+        SCOPED_TRACE(target);
+        shown.clear();
+        TFBDoublePageThumb *cell = strip.Cell(target);
+        ASSERT_NE(cell, nullptr);
+        const QPointF at(20, 20);
+        QMouseEvent press(QEvent::MouseButtonPress, at, cell->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, cell->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &release);
+        EXPECT_EQ(shown, QList<int>{target});
+        EXPECT_EQ(E().CurrentSpread, target);
+        EXPECT_EQ(strip.SelectedIndex(), target);
+    }
+    E().OnNavigate = bound;
 }
 
 TEST_F(NavigationTest, WorkspaceToolsFollowTheEditor) {
