@@ -449,6 +449,11 @@ void TFBDoublePagePreview::RefreshCell(int Index) {
     cell->Repaint();
 }
 
+void TFBDoublePagePreview::RepaintCell(int Index) {
+    if (TFBDoublePageThumb *cell = Cell(Index))
+        cell->Repaint();
+}
+
 void TFBDoublePagePreview::RefreshChanged() {
     for (int i = 0; i < CellCount(); ++i) {
         const TFBDoublePageThumb *cell = Cells[static_cast<size_t>(i)];

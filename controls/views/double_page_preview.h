@@ -143,6 +143,7 @@ public:
     void Select(int Index) override;
     void SelectIndexIfChanged(int Index) override;
     void RefreshCell(int Index) override;
+    void RepaintCell(int Index) override;
     void RefreshChanged() override;
     void UpdateHints() override;
     int SelectedIndex() const override { return selectedIndex_; }

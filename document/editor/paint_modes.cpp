@@ -3,6 +3,7 @@
 // the custom stages belongs to the workspace.
 
 #include "document/editor/fb_edit.h"
+#include "document/editor/spread_navigator.h"
 
 #include "core/diagnostics/debug_log.h"
 #include "core/util/ini_engine.h"
@@ -96,6 +97,7 @@ void TFBEdit::UpdateThumbnail() {
     QImage thumb = reduced.Image().convertToFormat(QImage::Format_RGB32);
     FinishThumbnail(thumb, *spread);
     spread->Thumbnail = thumb;
-    // The navigator strip repaints its current cell when it hears of it.
+    if (Navigator && CurrentSpread >= 0 && CurrentSpread < Navigator->CellCount())
+        Navigator->RepaintCell(CurrentSpread);
     Changed(pcPages, -1);
 }

@@ -21,6 +21,8 @@ public:
     virtual void Select(int Index) = 0;
     virtual void SelectIndexIfChanged(int Index) = 0;
     virtual void RefreshCell(int Index) = 0;
+    // Paints the cell again with the thumbnail its spread holds now.
+    virtual void RepaintCell(int Index) = 0;
     virtual void RefreshChanged() = 0;
     virtual void UpdateHints() = 0;
     virtual int SelectedIndex() const = 0;

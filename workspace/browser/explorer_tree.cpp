@@ -220,6 +220,14 @@ bool TExplorerTree::BrowseTo(const QString &path) {
         at = Path(node);
     }
     setCurrentItem(node);
-    scrollToItem(node);
+    scrollToItem(node, PositionAtCenter);
     return true;
+}
+
+// A folder chosen before the tree had its size would stand at the top with
+// the folders above it out of sight: centre it again once the tree shows.
+void TExplorerTree::showEvent(QShowEvent *event) {
+    QTreeWidget::showEvent(event);
+    if (QTreeWidgetItem *item = currentItem())
+        scrollToItem(item, PositionAtCenter);
 }

@@ -71,6 +71,9 @@ public:
     // Reads a node's subfolders when it has not yet.
     void FillChildren(QTreeWidgetItem *item);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QTreeWidgetItem *MakeFolderNode(QTreeWidgetItem *parent, const QString &path, const QString &caption);
 

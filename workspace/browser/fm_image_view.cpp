@@ -101,6 +101,11 @@ void TImageListView::startDrag(Qt::DropActions supportedActions) {
         hook(false);
 }
 
+void TImagePreview::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && !fileName_.isEmpty())
+        emit DoubleClicked(fileName_);
+}
+
 // ---------------------------------------------------------------- frame
 
 TfmImageView::TfmImageView(QWidget *parent)
@@ -165,7 +170,14 @@ TfmImageView::TfmImageView(QWidget *parent)
         UpdateButtons();
         RefreshPreview();
     });
-    connect(lv, &QListView::doubleClicked, this, [this] { InsertImages(true, true); });
+    connect(lv, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && OnItemDblClick)
+            OnItemDblClick(model_->Item(index.row()).Entry.Path);
+    });
+    connect(ui_->imgPreview, &TImagePreview::DoubleClicked, this, [this](const QString &fileName) {
+        if (OnPreviewDblClick)
+            OnPreviewDblClick(fileName);
+    });
     connect(model_, &TImageListModel::Resorted, this, &TfmImageView::ApplyHidden);
 
     menu_ = new TZuPopupMenu(this);

@@ -58,9 +58,13 @@ public:
     int Margin = 8;
     TPictureDragHook OnDrag;
 
+signals:
+    void DoubleClicked(const QString &fileName);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     QImage image_;
@@ -106,6 +110,11 @@ public:
     void SetShowCaptions(bool value);
     // The cell's size for a thumbnail size and captions.
     static QSize CellSize(int thumbSize, bool captions);
+
+    // A double click on a listed picture or on the shown preview (its
+    // file): the main window places it.
+    std::function<void(const QString &FileName)> OnItemDblClick;
+    std::function<void(const QString &FileName)> OnPreviewDblClick;
 
     void NavigateTo(int code); // 0 first, 1 previous, 2 next, 3 last
     void UpdateButtons();

@@ -74,6 +74,7 @@ void TfrmMain::CreateFrames() {
     library_ = new TfmLibrary(LibraryHost());
     library_->SetEditor(editor_.get());
     libraryLayout->addWidget(library_);
+    drops_->BindLists();
 }
 
 void TfrmMain::FramesApplySwitches() {

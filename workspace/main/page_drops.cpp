@@ -17,11 +17,16 @@
 #include "workspace/main/frm_main.h"
 #include "workspace/main/main_entries.h"
 #include "workspace/main/picture_import.h"
+#include "workspace/browser/browser_frames.h"
+#include "workspace/browser/fm_image_view.h"
+#include "workspace/panels/library/fm_library.h"
+#include "workspace/tools/fm_effect.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QListView>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QUrl>
@@ -209,7 +214,7 @@ QPointF TPageDrops::SpreadMM(const QPoint &ViewPoint) const {
 void TPageDrops::LVStartDrag(const TDragItem &Item) {
     try {
         drag_ = Item;
-        outside_ = false;
+        endsHere_ = false;
         if (!Open())
             return;
         const TDragMode m = DragModeOf(Item);
@@ -223,7 +228,7 @@ void TPageDrops::LVEndDrag() { EndDrag(); }
 
 void TPageDrops::EndDrag() {
     drag_ = TDragItem();
-    outside_ = false;
+    endsHere_ = false;
     if (Editor())
         Editor()->SetToolMode(0, 0);
 }
@@ -404,6 +409,111 @@ void TPageDrops::PlaceImageFile(QString FileName, TFBImageObject *Target, quint3
 }
 
 // ---------------------------------------------------------------------------
+// The window's own lists
+
+TDragSource TPageDrops::OwnSourceOf(const QObject *Source) const {
+    const TfmLibrary *library = main_.Library();
+    const TfmImageView *images = ImageViewFrame(main_);
+    static constexpr TDragSource kLibrarySources[ltCount] = {TDragSource::CoverBox, TDragSource::BackgroundBox,
+                                                            TDragSource::LayoutBox, TDragSource::EffectBox,
+                                                            TDragSource::ContentBox};
+    // A drag's source may be a list's own child (its viewport).
+    for (const QObject *o = Source; o; o = o->parent()) {
+        if (library)
+            for (int t = 0; t < ltCount; ++t)
+                if (o == library->Box(t))
+                    return kLibrarySources[t];
+        if (images) {
+            if (o == images->ClipartBox())
+                return TDragSource::ClipartBox;
+            if (o == images->List())
+                return TDragSource::PictureList;
+            if (o == images->Preview())
+                return TDragSource::PicturePreview;
+        }
+        if (qobject_cast<const TfmEffect *>(o))
+            return TDragSource::EffectRow;
+    }
+    return TDragSource::None;
+}
+
+TDragItem TPageDrops::OwnDragItem(const QObject *Source, const QMimeData &Data) const {
+    TDragItem item;
+    item.Source = OwnSourceOf(Source);
+    switch (item.Source) {
+    case TDragSource::PictureList:
+    case TDragSource::PicturePreview: {
+        for (const QUrl &url : Data.urls())
+            if (url.isLocalFile())
+                item.Files << url.toLocalFile();
+        // The current picture first, the rest of the selection after it.
+        QString current;
+        if (item.Source == TDragSource::PictureList && ImageViewFrame(main_) &&
+            ImageViewFrame(main_)->GetFocusedItem(current) && item.Files.removeOne(current))
+            item.Files.prepend(current);
+        break;
+    }
+    case TDragSource::EffectRow: {
+        const TFBEdit *e = Editor();
+        if (e && e->ToolMode == 11 && e->Selected && e->Selected->Ini && e->ToolParam >= 0 && e->ToolParam < 4) {
+            item.EffectSlots = 1 << e->ToolParam;
+            item.EffectElement = e->Selected->Ini->Id;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return item;
+}
+
+TDragItem TPageDrops::BoxItem(const TTemplateBox &Box, TDragSource Source) {
+    TDragItem item;
+    item.Source = Source;
+    const TTemplateThumb *cell = const_cast<TTemplateBox &>(Box).Selection().Focused();
+    const TZuTemplate *t = cell ? cell->Template() : nullptr;
+    if (!t)
+        return item;
+    if (t->SourceKind == kTemplateFromLibrary) {
+        item.Library = t->FileName;
+        item.Entry = t->BaseName;
+    } else {
+        item.TemplateFile = t->FileName;
+        item.Single = t->Single;
+    }
+    return item;
+}
+
+void TPageDrops::BindLists() {
+    if (TfmLibrary *library = main_.Library()) {
+        static constexpr TDragSource kSources[ltCount] = {TDragSource::CoverBox, TDragSource::BackgroundBox,
+                                                         TDragSource::LayoutBox, TDragSource::EffectBox,
+                                                         TDragSource::ContentBox};
+        for (int t = 0; t < ltCount; ++t)
+            if (TTemplateBox *box = library->Box(t))
+                box->OnDblClick = [this, source = kSources[t]](TTemplateBox *Box) {
+                    LVDblClick(BoxItem(*Box, source));
+                };
+    }
+    TfmImageView *images = ImageViewFrame(main_);
+    if (!images)
+        return;
+    if (TTemplateBox *box = images->ClipartBox())
+        box->OnDblClick = [this](TTemplateBox *Box) { LVDblClick(BoxItem(*Box, TDragSource::ClipartBox)); };
+    images->OnItemDblClick = [this](const QString &FileName) {
+        TDragItem item;
+        item.Files = {FileName};
+        LVDblClick2(item);
+    };
+    images->OnPreviewDblClick = [this](const QString &FileName) {
+        TDragItem item;
+        item.Source = TDragSource::PicturePreview;
+        item.Files = {FileName};
+        LVDblClick(item);
+    };
+}
+
+// ---------------------------------------------------------------------------
 // The page view's drop target
 
 void TPageDrops::DragEnter(QDropEvent &Event) {
@@ -411,6 +521,32 @@ void TPageDrops::DragEnter(QDropEvent &Event) {
     if (!Open() || !data) {
         Event.ignore();
         return;
+    }
+    if (Event.source() && drag_.Source == TDragSource::None) {
+        // One of our lists whose drag was not announced: take it up here.
+        TDragItem item = OwnDragItem(Event.source(), *data);
+        if (item.Source == TDragSource::None) {
+            Event.ignore();
+            return;
+        }
+        drag_ = item;
+        endsHere_ = true;
+        if (item.Source == TDragSource::EffectRow) {
+            // The row has put the editor into its mode already.
+            Event.acceptProposedAction();
+            return;
+        }
+        if (!data->hasFormat(QLatin1String(kTemplateMimeType))) {
+            if (!drag_.HasPicture()) {
+                EndDrag();
+                Event.ignore();
+                return;
+            }
+            const TDragMode m = DragModeOf(drag_);
+            Editor()->SetToolMode(m.Mode, m.Param);
+            Event.acceptProposedAction();
+            return;
+        }
     }
     if (Event.source() && data->hasFormat(QLatin1String(kTemplateMimeType))) {
         // The box said what it is when the drag began; the data names the item.
@@ -439,7 +575,7 @@ void TPageDrops::DragEnter(QDropEvent &Event) {
         drag_ = TDragItem();
         drag_.Source = TDragSource::Outside;
         drag_.Files = files;
-        outside_ = true;
+        endsHere_ = true;
         const TDragMode m = DragModeOf(drag_);
         Editor()->SetToolMode(m.Mode, m.Param);
     } else if (drag_.Source == TDragSource::None) {
@@ -463,7 +599,7 @@ void TPageDrops::Drop(QDropEvent &Event) {
     const QPoint at = Event.position().toPoint();
     const auto end = qScopeGuard([this] {
         // Our own lists end their drag themselves once exec returns.
-        if (outside_)
+        if (endsHere_)
             EndDrag();
     });
     if (drag_.Source == TDragSource::None || !ImageDragOver(at, Event.modifiers())) {
@@ -484,7 +620,7 @@ bool TPageDrops::eventFilter(QObject *Watched, QEvent *Event) {
         DragMove(*static_cast<QDragMoveEvent *>(Event));
         return true;
     case QEvent::DragLeave:
-        if (outside_)
+        if (endsHere_)
             EndDrag();
         else if (Editor() && !Editor()->NoProject)
             Editor()->SetHoverObject(TFBHover());

@@ -12,7 +12,9 @@
 #include <QStringList>
 
 class QDropEvent;
+class QMimeData;
 class TFBEdit;
+class TTemplateBox;
 class TFBImageObject;
 class TFBLayoutObject;
 class TfrmMain;
@@ -121,6 +123,14 @@ public:
     void ImageDragDrop(const QPoint &ViewPoint);
     // The item of the drag going on (Source None: none).
     const TDragItem &CurrentDrag() const { return drag_; }
+    // A drag of the window's own lists, taken from its source widget and
+    // data when it reaches the page (Source None: not one of ours).
+    TDragItem OwnDragItem(const QObject *Source, const QMimeData &Data) const;
+    // The current item of a template box as the given source.
+    static TDragItem BoxItem(const TTemplateBox &Box, TDragSource Source);
+    // Double clicks of the library's boxes, the picture list, its preview
+    // and its clip-art box place what they show; called once the frames exist.
+    void BindLists();
 
     // Width, Height -9999: the picture's own size; X -10000: centred on the
     // first page that takes elements. Target: the picture that gets it.
@@ -138,12 +148,14 @@ private:
     QPointF SpreadMM(const QPoint &ViewPoint) const;
     void Run(TDropAction Action, const TDragItem &Item, const QPoint *ViewPoint, TFBLayoutObject *Target);
     void DragEnter(QDropEvent &Event);
+    TDragSource OwnSourceOf(const QObject *Source) const;
     void DragMove(QDropEvent &Event);
     void Drop(QDropEvent &Event);
     void EndDrag();
 
     TfrmMain &main_;
     TDragItem drag_;
-    // The drag came from outside (or from a template box without its start).
-    bool outside_ = false;
+    // The drag began outside, or was taken up at the page: it ends at the
+    // drop or when it leaves the page (no LVEndDrag comes).
+    bool endsHere_ = false;
 };

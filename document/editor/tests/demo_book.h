@@ -52,6 +52,7 @@ public:
     void Select(int Index) override { selected = Index; }
     void SelectIndexIfChanged(int Index) override { selected = Index; }
     void RefreshCell(int Index) override { refreshed << Index; }
+    void RepaintCell(int Index) override { repainted << Index; }
     void RefreshChanged() override {}
     void UpdateHints() override {}
     int SelectedIndex() const override { return selected; }
@@ -62,6 +63,7 @@ public:
     int selected = -1;
     QStringList calls;
     QList<int> refreshed;
+    QList<int> repainted;
 };
 
 // The editor with the demo edition's libraries and working folders of the

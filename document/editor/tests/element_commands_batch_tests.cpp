@@ -188,6 +188,17 @@ TEST_F(BatchCommands, PageNumberAloneWithoutUndoOrAllAsOneBatchAndOneUndoStep) {
     EXPECT_EQ(NumberValues("style"), QStringList(numbers.size(), QStringLiteral("circle")));
 }
 
+TEST_F(BatchCommands, AChangedSpreadRepaintsItsCellInTheStrip) {
+    Build();
+    E().Navigate(2);
+    strip_.repainted.clear();
+    const QList<TFBObjectIni *> numbers = Numbers();
+    ASSERT_FALSE(numbers.isEmpty());
+    E().PageNumberCommand(1, QStringLiteral("2"), numbers.first()->Layer.get());
+    ASSERT_FALSE(strip_.repainted.isEmpty());
+    EXPECT_EQ(strip_.repainted.last(), 2) << "the spread shown at the end";
+}
+
 TEST_F(BatchCommands, BatchWithoutProgressHostStillRuns) {
     Build();
     ASSERT_EQ(ProgressWindowHost(), nullptr);

@@ -6,6 +6,7 @@
 #include "workspace/browser/frm_select_directory.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -64,6 +65,23 @@ TEST_F(ExplorerFavorites, BrowsesDownToAFolder) {
     // A folder that is not there leaves the tree where it was.
     EXPECT_FALSE(tree.BrowseTo(Path("a/none")));
     EXPECT_EQ(tree.SelectedPath(), QDir::cleanPath(Path("a/b/c")));
+}
+
+TEST_F(ExplorerFavorites, TheChosenFolderShowsWithItsParent) {
+    // Many folders beside the chosen one's parent, so the tree has to scroll.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')))));
+    ASSERT_TRUE(QDir().mkpath(Path("p20/chosen")));
+    TExplorerTree tree;
+    EXPECT_TRUE(tree.BrowseTo(Path("p20/chosen"))); // before the tree has its size
+    tree.resize(240, 200);
+    tree.show();
+    QCoreApplication::processEvents();
+    QTreeWidgetItem *chosen = tree.currentItem();
+    ASSERT_NE(chosen, nullptr);
+    const QRect view = tree.viewport()->rect();
+    EXPECT_TRUE(view.contains(tree.visualItemRect(chosen)));
+    EXPECT_TRUE(view.contains(tree.visualItemRect(chosen->parent())));
 }
 
 TEST_F(ExplorerFavorites, ChooserAnswersTheTreesFolder) {

@@ -5,17 +5,26 @@
 #include "workspace/panels/library/fm_library.h"
 
 #include "controls/templatebox/template_box.h"
+#include "controls/views/img_view32.h"
 #include "core/environment/settings.h"
 #include "core/util/file_utils.h"
 #include "document/editor/auto_fill.h"
+#include "document/editor/fb_edit.h"
+#include "document/elements/image_object.h"
 #include "document/elements/object_kinds.h"
 #include "document/model/double_page.h"
+#include "document/model/single_page.h"
 #include "document/model/object_ini.h"
+#include "workspace/browser/browser_frames.h"
+#include "workspace/browser/fm_image_view.h"
 #include "workspace/forms/frm_content_save.h"
+#include "workspace/main/page_drops.h"
 #include "workspace/tests/main_window_fixture.h"
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QListView>
+#include <QMimeData>
 #include <QToolBar>
 
 namespace {
@@ -258,6 +267,72 @@ TEST_F(LibraryPanelTest, InsertRunsTheRequestThroughTheAutoFill) {
     EXPECT_EQ(after.value(7), before.value(7));
     EXPECT_EQ(after.value(2), before.value(2));
     EXPECT_FALSE(E().OnProgress);
+}
+
+TEST_F(LibraryPanelTest, TheWindowsListsPlaceWhatTheyShowOnThePage) {
+    ASSERT_TRUE(NewBook(12));
+    E().Navigate(2, false);
+    E().SetCreativeMode(true);
+    L().SelectTab(ltBackground);
+    TTemplateThumb *meadow = Pick(ltBackground, QStringLiteral("meadow"));
+    ASSERT_NE(meadow, nullptr);
+    TTemplateBox *box = L().Box(ltBackground);
+    ASSERT_TRUE(box->OnDblClick);
+    // A page's background template goes to the selected background's page.
+    auto *spread = dynamic_cast<TFBDoublePage *>(E().GetCurrentDoublePage());
+    ASSERT_NE(spread, nullptr);
+    E().SetSelectedObject(spread->Left->GetBackground());
+    const QMap<int, QString> before = Backgrounds();
+    box->OnDblClick(box);
+    const QMap<int, QString> after = Backgrounds();
+    const int left = spread->Left->GetPageNumber();
+    EXPECT_NE(after.value(left), before.value(left));
+    EXPECT_TRUE(after.value(left).contains(QStringLiteral("meadow")));
+    EXPECT_EQ(after.value(left + 1), before.value(left + 1));
+    EXPECT_TRUE(dialogs_.shown.isEmpty()) << dialogs_.shown.join(u'|').toStdString();
+
+    // A drag that reaches the page is known by its source, inner widgets included.
+    TPageDrops &drops = *M().Drops();
+    TfmImageView *images = ImageViewFrame(M());
+    ASSERT_NE(images, nullptr);
+    QMimeData templates;
+    templates.setData(QLatin1String(kTemplateMimeType), TemplateDragData({meadow->Template()}));
+    const struct {
+        const QObject *source;
+        TDragSource expected;
+    } sources[] = {
+        {L().Box(ltCover), TDragSource::CoverBox},
+        {L().Box(ltBackground)->viewport(), TDragSource::BackgroundBox},
+        {L().Box(ltLayout), TDragSource::LayoutBox},
+        {L().Box(ltEffect), TDragSource::EffectBox},
+        {L().Box(ltContent), TDragSource::ContentBox},
+        {images->ClipartBox(), TDragSource::ClipartBox},
+        {M().PageView(), TDragSource::None},
+    };
+    for (const auto &c : sources)
+        EXPECT_EQ(drops.OwnDragItem(c.source, templates).Source, c.expected) << c.source->objectName().toStdString();
+
+    // Pictures of the list: the files it carries; a double click places one.
+    const QString photo = vtest::DataPath(QStringLiteral("photos/sample01.jpg"));
+    const QString other = vtest::DataPath(QStringLiteral("photos/sample02.jpg"));
+    QMimeData pictures;
+    pictures.setUrls({QUrl::fromLocalFile(photo), QUrl::fromLocalFile(other)});
+    const TDragItem listed = drops.OwnDragItem(images->List()->viewport(), pictures);
+    EXPECT_EQ(listed.Source, TDragSource::PictureList);
+    EXPECT_EQ(listed.Files, QStringList({photo, other}));
+    EXPECT_EQ(drops.OwnDragItem(images->Preview(), pictures).Source, TDragSource::PicturePreview);
+
+    E().ClearSelection();
+    ASSERT_TRUE(images->OnItemDblClick);
+    images->OnItemDblClick(photo);
+    auto *placed = dynamic_cast<TFBImageObject *>(E().Selected);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(PictureFileOf(*placed->Ini), photo);
+    // With that picture selected, the next one replaces its picture.
+    images->OnItemDblClick(other);
+    EXPECT_EQ(E().Selected, placed);
+    EXPECT_EQ(PictureFileOf(*placed->Ini), other);
+    EXPECT_TRUE(dialogs_.shown.isEmpty()) << dialogs_.shown.join(u'|').toStdString();
 }
 
 TEST_F(LibraryPanelTest, ContentSavedWhereItCanBeWrittenShowsInItsTab) {
