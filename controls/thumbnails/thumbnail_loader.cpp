@@ -6,6 +6,7 @@
 #include "platform/codecs/jpeg_codec.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
@@ -267,6 +268,25 @@ bool TThumbnailLoader::DecodeThumbnail(const QString &path, int side, bool dctSc
     try {
         GetImageFileSize(path, w, h);
     } catch (...) {
+    }
+    // A picture far larger than the cell is read in its own pixel format
+    // (the reader's allocation limit applies) and thinned to a few times the
+    // cell before the smooth scaling: no 32-bit copy of the whole picture.
+    constexpr qint64 kLargePixels = 4096LL * 4096;
+    if (w > 0 && h > 0 && qint64(w) * h > kLargePixels) {
+        QImageReader reader(path);
+        if (reader.canRead()) {
+            QImage image;
+            if (!reader.read(&image) || image.isNull())
+                return false;
+            width = w;
+            height = h;
+            const int box = side * 4;
+            if (image.width() > box || image.height() > box)
+                image = image.scaled(box, box, Qt::KeepAspectRatio, Qt::FastTransformation);
+            out = Fitted(image, side);
+            return !out.isNull();
+        }
     }
     Bitmap32 bitmap;
     if (!LoadImageToBitmap32(path, bitmap, side, side) || bitmap.Width() <= 0 || bitmap.Height() <= 0)

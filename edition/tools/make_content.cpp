@@ -49,7 +49,8 @@
 //   kind=effects    target=<file.lib>  count=N
 //                   0=<entry name>|<slot>:<kind>:<source>:<params>,...
 //                   one "EFF " entry per line: its descriptor <name>.data
-//                   ([common] template=effect, one [effect<slot>] each)
+//                   ([common] template=effect and type=<first slot>, the
+//                   effect's kind; one [effect<slot>] each)
 //                   and its file by kind: 0 the drawing as <name>.clp, 1
 //                   and 2 the script as <name>.scrp, 3 the drawing in
 //                   white on black as the grey <name>.jpg, 4 none; with a
@@ -276,7 +277,9 @@ void MakeEffects(const TSection &s) {
                                     .arg(s.Name)
                                     .arg(i));
         QTemporaryDir dir;
-        QString descriptor = QStringLiteral("[common]\r\ntemplate=effect\r\n");
+        // The effect's kind, which the library panel reads: the first slot it fills.
+        QString descriptor = QStringLiteral("[common]\r\ntemplate=effect\r\ntype=%1\r\n")
+                                 .arg(fills.value(0).section(u':', 0, 0).trimmed());
         QStringList files;
         Bitmap32 thumb;
         for (const QString &slot : fills) {

@@ -1,7 +1,8 @@
 // Makes the demo edition's example photo book, saved by the program's own
 // writers in both project forms: "Demo book.vbk", the single archive, and
-// "Demo book (split).vbk" with its "Demo book (split) Files" folder. Each is
-// opened again before the tool succeeds.
+// "Demo book (split).vbk" with its "Demo book (split) Files" folder, and the
+// template package "Demo template.vbk" (the book with its preview). Each
+// book is opened again before the tool succeeds.
 //
 //   make_demo_projects <installation folder> <target folder>
 //
@@ -17,8 +18,11 @@
 #include "document/model/double_page.h"
 #include "graphics/richtext/rtf_tools.h"
 #include "document/files/project_lifecycle.h"
+#include "core/formats/archive_inspection.h"
+#include "platform/zip/zip_archive.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -128,6 +132,31 @@ bool Make(const QString &root, const QString &target) {
         const QString file = QDir(target).filePath(form.name);
         if (!edit->Save(file, form.options, QStringLiteral("Demo photo book")))
             return Fail(file + QStringLiteral(": ") + edit->LastError);
+    }
+    // The template package: the book with its snapshots and a description
+    // under "preview/", as the start assistant offers it.
+    {
+        const QString package = QDir(target).filePath(QStringLiteral("Demo template.vbk"));
+        const QString shots = work.filePath(QStringLiteral("preview"));
+        QFile::remove(package);
+        QDir().mkpath(shots);
+        if (!QFile::copy(QDir(target).filePath(forms[0].name), package) ||
+            !edit->ExportSnapshots(shots, 400, 0, nullptr, 85))
+            return Fail(QStringLiteral("no template package"));
+        try {
+            const QByteArray password = ProjectArchivePassword();
+            ZipArchive zip(package, ZipArchive::OpenMode::Modify);
+            for (const QString &shot : QDir(shots).entryList({QStringLiteral("snapshot*.jpg")}, QDir::Files))
+                zip.AddFile(QDir(shots).filePath(shot), QStringLiteral("preview/") + shot, password, ZipMethod::Store);
+            zip.AddData(QStringLiteral("[english]\ndescription=A summer photo book: the harbour, the beach and "
+                                       "the hills, with a spine title.\n[hebrew]\ndescription=אלבום קיץ: הנמל, "
+                                       "החוף והגבעות, עם כותרת בשדרה.\n")
+                            .toUtf8(),
+                        QStringLiteral("preview/localization.data"), password);
+            zip.Commit();
+        } catch (const std::exception &e) {
+            return Fail(package + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
+        }
     }
     for (const auto &form : forms) {
         TZuNewData open;

@@ -4,6 +4,7 @@
 #include "workspace/browser/fm_explorer.h"
 #include "workspace/browser/fm_image_view.h"
 #include "workspace/main/frm_main.h"
+#include "workspace/main/page_drops.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -30,6 +31,20 @@ void BrowserFramesCreate(TfrmMain &Main) {
     host(Main.ExplorerHost())->addWidget(explorer);
     auto *images = new TfmImageView(Main.ImagesHost());
     host(Main.ImagesHost())->addWidget(images);
+    // The page view takes the browser's drags as its own lists' drags.
+    images->OnPictureDrag = [&Main](const QStringList &Files, bool FromPreview) {
+        TPageDrops *drops = Main.Drops();
+        if (!drops)
+            return;
+        if (Files.isEmpty()) {
+            drops->LVEndDrag();
+            return;
+        }
+        TDragItem item;
+        item.Source = FromPreview ? TDragSource::PicturePreview : TDragSource::PictureList;
+        item.Files = Files;
+        drops->LVStartDrag(item);
+    };
 }
 
 void BrowserFramesApplySwitches(TfrmMain &Main) {

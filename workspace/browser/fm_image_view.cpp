@@ -84,7 +84,21 @@ void TImagePreview::mousePressEvent(QMouseEvent *event) {
     mime->setUrls({QUrl::fromLocalFile(fileName_)});
     drag->setMimeData(mime);
     drag->setPixmap(QPixmap::fromImage(image_.scaled(64, 64, Qt::KeepAspectRatio)));
+    const TPictureDragHook hook = OnDrag;
+    if (hook)
+        hook(true);
     drag->exec(Qt::CopyAction);
+    if (hook)
+        hook(false);
+}
+
+void TImageListView::startDrag(Qt::DropActions supportedActions) {
+    const TPictureDragHook hook = OnDrag;
+    if (hook)
+        hook(true);
+    QListView::startDrag(supportedActions);
+    if (hook)
+        hook(false);
 }
 
 void TImagePreview::mouseDoubleClickEvent(QMouseEvent *event) {
@@ -122,6 +136,25 @@ TfmImageView::TfmImageView(QWidget *parent)
     lv->setSpacing(0);
     lv->setContextMenuPolicy(Qt::CustomContextMenu);
     lv->installEventFilter(this);
+    ui_->LV->OnDrag = [this](bool Starting) {
+        if (!OnPictureDrag)
+            return;
+        QStringList files;
+        QString current;
+        if (Starting) {
+            files = ListedFiles(true);
+            const QModelIndex cur = ui_->LV->currentIndex();
+            if (cur.isValid() && cur.row() < model_->Count())
+                current = model_->Item(cur.row()).Entry.Path;
+            if (files.removeAll(current) > 0)
+                files.prepend(current);
+        }
+        OnPictureDrag(files, false);
+    };
+    ui_->imgPreview->OnDrag = [this](bool Starting) {
+        if (OnPictureDrag)
+            OnPictureDrag(Starting ? QStringList{ui_->imgPreview->FileName()} : QStringList(), true);
+    };
 
     lister_ = new TImageFolderLister(this);
     loader_ = new TThumbnailLoader(this);

@@ -7,13 +7,13 @@
 // pictures the project already uses.
 
 #include <QImage>
+#include <QListView>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QListView;
 class TFBEdit;
 class TImageFolderLister;
 class TImageListModel;
@@ -29,6 +29,21 @@ namespace Ui {
 class TfmImageView;
 }
 
+// Called before a drag from the list or the preview starts and after it
+// ended (dropped or not), so that the page view knows what comes.
+using TPictureDragHook = std::function<void(bool Starting)>;
+
+// The picture list: its own drags are announced through the hook.
+class TImageListView : public QListView {
+    Q_OBJECT
+public:
+    using QListView::QListView;
+    TPictureDragHook OnDrag;
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+};
+
 // The preview: a picture drawn fitted into the area less 8 pixels each way,
 // with a black frame; a press drags the picture's file.
 class TImagePreview : public QWidget {
@@ -41,6 +56,7 @@ public:
     QString FileName() const { return fileName_; }
     // Margin 8 for pictures, 16 for clip art.
     int Margin = 8;
+    TPictureDragHook OnDrag;
 
 signals:
     void DoubleClicked(const QString &fileName);
@@ -77,6 +93,10 @@ public:
     bool InsertImageFiles(const QStringList &files);
     void InsertClipart();
     void GoToNextImageUse();
+    // A drag of pictures begins (Files: the current picture first, then the
+    // other selected ones; FromPreview: the preview started it) or ends
+    // (Files empty).
+    std::function<void(const QStringList &Files, bool FromPreview)> OnPictureDrag;
 
     // Filter bits 1 used, 2 small; size 0-2; sort column 0-4.
     int Filter() const { return filter_; }

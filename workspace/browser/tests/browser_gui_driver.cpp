@@ -4,19 +4,25 @@
 #include "controls/tests/edition_gui_driver.h"
 #include "controls/thumbnails/image_list_model.h"
 #include "controls/thumbnails/thumbnail_album.h"
+#include "controls/views/img_view32.h"
 #include "core/environment/placeholders.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
+#include "document/elements/object_kinds.h"
 #include "document/files/project_lifecycle.h"
+#include "document/model/object_ini.h"
 #include "platform/graphics32/image32.h"
 #include "tests/support/gui_driver.h"
+#include "workspace/browser/browser_frames.h"
 #include "workspace/browser/explorer_tree.h"
 #include "workspace/browser/fm_explorer.h"
 #include "workspace/browser/fm_image_view.h"
+#include "workspace/main/frm_main.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QListView>
 #include <QPointer>
@@ -26,6 +32,17 @@
 namespace {
 
 int FilesIn(const QString &folder) { return int(QDir(folder).entryList(QDir::Files).size()); }
+
+// The process's peak resident memory in KiB, from the kernel's own count.
+QString PeakMemoryKiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return QString::fromLatin1(line.mid(6).trimmed().split(' ').value(0));
+    return {};
+}
 
 int UsedCount(TfmImageView &v) {
     int used = 0;
@@ -73,7 +90,12 @@ VGUI_SCENE(browser) {
                          if (images->property("reporting").toBool())
                              vgui::Report({QStringLiteral("listed"), QString::number(count)});
                      });
+    QObject::connect(images, &TfmImageView::PreviewShown, [](const QString &file) {
+        if (images->property("reporting").toBool())
+            vgui::Report({QStringLiteral("preview"), QFileInfo(file).fileName()});
+    });
     QObject::connect(images, &TfmImageView::ThumbnailsDone, [] {
+        images->setProperty("done", images->property("done").toInt() + 1);
         if (!images->property("reporting").toBool())
             return;
         int loaded = 0;
@@ -122,6 +144,34 @@ VGUI_SCENE(browser) {
             QString file;
             images->GetFocusedItem(file);
             vgui::Report({QStringLiteral("selected"), QFileInfo(file).fileName()});
+        } else if (command == u"listfocus") {
+            // The list takes the keys with its first picture current; the names in list order.
+            images->activateWindow();
+            images->List()->setFocus();
+            images->NavigateTo(0);
+            QStringList names{QStringLiteral("order")};
+            for (const QString &file : images->ListedFiles(false))
+                names << QFileInfo(file).fileName();
+            vgui::Report(names);
+        } else if (command == u"previewed") {
+            vgui::Report({QStringLiteral("previewed"), QFileInfo(images->Preview()->FileName()).fileName(),
+                          QString::number(images->Preview()->Image().isNull() ? 0 : 1)});
+        } else if (command == u"ping") {
+            // Answered by the event loop: the window is not held by the loading.
+            int loaded = 0;
+            for (int i = 0; i < images->Model()->Count(); ++i)
+                loaded += images->Model()->Item(i).Thumb.isNull() ? 0 : 1;
+            vgui::Report({QStringLiteral("pong"), QString::number(images->Listing() ? 1 : 0),
+                          QString::number(images->PendingThumbnails()), QString::number(images->Model()->Count()),
+                          QString::number(loaded), QString::number(images->property("done").toInt())});
+        } else if (command == u"memory") {
+            vgui::Report({QStringLiteral("memory"), PeakMemoryKiB()});
+        } else if (command == u"favfiles") {
+            const QDir dir(ExpandPath(QStringLiteral("{_favorites}")));
+            QStringList files{QStringLiteral("favfiles")};
+            for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
+                files << dir.filePath(name);
+            vgui::Report(files);
         } else if (command == u"quit") {
             explorer->SaveSettings();
             images->SaveSettings();
@@ -129,4 +179,77 @@ VGUI_SCENE(browser) {
         (void)edit;
     });
     vgui::ShowAndReport(window, QStringLiteral("browser"));
+}
+
+// The main window of the demo installation on the demo book, for drags from
+// its image browser onto its page view.
+VGUI_SCENE(maindrag) {
+    static std::unique_ptr<TfrmMain> main;
+    // The window goes before the environment, however the driver ends.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        if (main) {
+            main.reset();
+            DoneFBObjectsUnit();
+        }
+    });
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    // The new book's progress window may close before the main window shows.
+    qApp->setQuitOnLastWindowClosed(false);
+    InitFBObjectsUnit();
+    main = TfrmMain::Create();
+    if (!main)
+        return QCoreApplication::exit(1);
+    main->resize(1200, 800);
+    TZuNewData d;
+    d.ProductCode = QStringLiteral("00");
+    d.Format = 210;
+    d.FormatStr = QStringLiteral("Demo 21 x 21");
+    d.Style = QStringLiteral("default");
+    d.Pages = 12;
+    if (!main->NewProject(d)) {
+        vgui::Report({QStringLiteral("error"), QStringLiteral("book")});
+        return QCoreApplication::exit(1);
+    }
+    main->Editor()->Navigate(1, false);
+    static QPointer<TfmImageView> view = ImageViewFrame(*main);
+    static QPointer<TfmExplorer> tree = ExplorerFrame(*main);
+    if (!view || !tree)
+        return QCoreApplication::exit(1);
+    QObject::connect(view, &TfmImageView::ThumbnailsDone, [] {
+        if (view->property("reporting").toBool())
+            vgui::Report({QStringLiteral("thumbs"), QString::number(view->Model()->Count())});
+    });
+    vgui::OnCommand([](const QStringList &fields) {
+        if (!main || !view || !tree)
+            return;
+        const QString command = fields.value(0);
+        view->setProperty("reporting", true);
+        if (command == u"sample") {
+            tree->Tree()->BrowseTo(ExpandPath(QStringLiteral("{data}/photos")));
+        } else if (command == u"cell") {
+            // The centre of a picture's cell in the window, and its file.
+            const int row = fields.value(1).toInt();
+            QListView *list = view->List();
+            const QModelIndex index = view->Model()->index(row);
+            list->scrollTo(index);
+            const QPoint at = list->viewport()->mapTo(main.get(), list->visualRect(index).center());
+            vgui::Report({QStringLiteral("cell"), QString::number(at.x()), QString::number(at.y()),
+                          QFileInfo(view->Model()->Item(row).Entry.Path).fileName()});
+        } else if (command == u"page") {
+            QWidget *page = main->PageView();
+            const QPoint at = page->mapTo(main.get(), QPoint(page->width() / 2, page->height() / 2));
+            vgui::Report({QStringLiteral("page"), QString::number(at.x()), QString::number(at.y())});
+        } else if (command == u"pictures") {
+            // The picture files of the whole book, in record order.
+            QStringList files{QStringLiteral("pictures")};
+            for (const TFBObjectIni *ini : main->Editor()->AllRecords())
+                if (ini->ObjectType == otImage)
+                    files << QFileInfo(PictureFileOf(*ini)).fileName();
+            vgui::Report(files);
+        } else if (command == u"close") {
+            QCoreApplication::quit();
+        }
+    });
+    vgui::ShowAndReport(main.get(), QStringLiteral("main"));
 }

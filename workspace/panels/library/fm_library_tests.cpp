@@ -192,6 +192,37 @@ TEST_F(LibraryPanelTest, EffectProbeLeavesNothingBehind) {
     EXPECT_EQ(QDir::temp().entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(u'|'), before);
 }
 
+// Selecting an effect of the installation's library gives its record the
+// kind of its descriptor: the slot it fills first.
+TEST_F(LibraryPanelTest, SelectedEffectsGetTheirKind) {
+    ASSERT_TRUE(NewBook());
+    E().Navigate(1, false);
+    ASSERT_TRUE(L().TabShown(ltEffect));
+    TTemplateBox *box = L().Box(ltEffect);
+    QMap<QString, TTemplateThumb *> cells;
+    for (const auto &[caption, item] : box->CategoryList()) {
+        box->ShowCategoryByKey(item->Key, false, QString());
+        for (int i = 0; i < box->CellCount(); ++i)
+            if (box->Cells(i)->Template() && box->Cells(i)->Template()->SourceKind == 1)
+                cells[box->Cells(i)->Template()->BaseName] = box->Cells(i);
+        if (cells.contains(QStringLiteral("softshadow")))
+            break; // the demo's own library; its cells stay while it is shown
+        cells.clear();
+    }
+    const struct {
+        const char *entry;
+        const char *kind;
+    } cases[] = {{"softshadow", "0"}, {"paper", "1"}, {"stamp", "2"}, {"ovalframe", "3"}, {"framedshadow", "3"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        TTemplateThumb *cell = cells.value(QLatin1String(c.entry));
+        ASSERT_NE(cell, nullptr) << QStringList(cells.keys()).join(u',').toStdString();
+        cell->Template()->TemplateType.clear();
+        cell->Select(Qt::NoModifier);
+        EXPECT_EQ(cell->Template()->TemplateType, QLatin1String(c.kind));
+    }
+}
+
 TEST_F(LibraryPanelTest, SimpleEffectsHideTheEffectTab) {
     ProductConfig()->WriteString(QStringLiteral("engine"), QStringLiteral("simpleeffects"), QStringLiteral("1"));
     TfmLibrary library;
