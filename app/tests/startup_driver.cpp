@@ -34,6 +34,8 @@
 //              open menu, in its window
 //   age <s>    the last save lies s seconds further back ("aged")
 //   pid        "pid <process id>"
+//   modal      "modal <name> <X id>": the open modal window or pop-up
+//              (its object name), or "modal none"
 //   memory     "memory <MiB>": the process's peak resident memory
 //   next       a click on the navigation strip's next spread: "spread
 //              <index> <ms> <cpu ms>", the time until the page view has
@@ -337,6 +339,14 @@ void Command(TfrmMain *Main, const QStringList &F) {
                 if (line.startsWith("VmHWM:"))
                     kib = line.mid(6).trimmed().split(' ').value(0).toLong();
         Print({QStringLiteral("memory"), QString::number(kib / 1024)});
+    } else if (c == u"modal") {
+        QWidget *open = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                          : QApplication::activeModalWidget();
+        if (!open || !open->isVisible())
+            Print({QStringLiteral("modal"), QStringLiteral("none")});
+        else
+            Print({QStringLiteral("modal"), open->objectName().isEmpty() ? QStringLiteral("-") : open->objectName(),
+                   QString::number(open->winId())});
     } else if (c == u"pid") {
         Print({QStringLiteral("pid"), QString::number(QCoreApplication::applicationPid())});
     } else if (c == u"quit") {
