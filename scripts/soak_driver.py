@@ -312,6 +312,12 @@ class Session:
         """The open dialog or pop-up ("none"); times the round trip."""
         fields, took = self.prog.ask("modal", "modal", max(60, self.args.stall * 3))
         if fields is None:
+            if self.prog.seen("<end>"):
+                # Its output has ended: the process is about to.
+                try:
+                    self.prog.proc.wait(60)
+                except subprocess.TimeoutExpired:
+                    pass
             if not self.prog.alive():
                 return None
             raise Fault(f"no answer from the program within {max(60, self.args.stall * 3)} s")
@@ -448,6 +454,7 @@ class Session:
             if state and state[2] == "0" and state[7] == self.book:
                 names, data = archive_snapshot(self.book)
                 self.saved = (names, data, state[3], state[5])
+                self.book_stamp = os.stat(self.book).st_mtime_ns
                 return True
         self.fault("the book could not be saved")
         return False
@@ -520,7 +527,7 @@ class Session:
         self.start()
         began = time.time()
         base_at = min(a.kill_every, max(1, a.actions // 2))
-        last_autosave_state = None
+        self.book_stamp = os.stat(self.book).st_mtime_ns
         for n in range(1, a.actions + 1):
             self.act()
             time.sleep(0.05)
@@ -529,10 +536,12 @@ class Session:
             self.answer_dialogs()
             if n % 25 == 0:
                 self.check_output()
-                state = self.state()
-                if state and last_autosave_state == "1" and state[2] == "0":
+                # The book written since the session's own last save: auto-save
+                # (or a Save picked at random).
+                stamp = os.stat(self.book).st_mtime_ns
+                if stamp != self.book_stamp:
                     self.autosaves += 1
-                last_autosave_state = state[2] if state else None
+                    self.book_stamp = stamp
             if n == base_at:
                 self.mem_base = self.prog.rss_kib()
                 log(f"memory after {n} actions: {self.mem_base // 1024} MiB")
@@ -593,7 +602,7 @@ def main():
     finally:
         s.finish()
     print(f"seed {a.seed}: {a.actions} actions, {s.starts} starts, {s.reopens} reopens, {s.kills} kills, "
-          f"{s.dialogs} dialogs answered, {s.autosaves} auto-saves seen, "
+          f"{s.dialogs} dialogs answered, {s.autosaves} other saves seen, "
           f"time {getattr(s, 'elapsed', 0):.0f} s, longest answer {s.stall_max:.1f} s, "
           f"memory {(s.mem_base or 0) // 1024} -> {(s.mem_end or 0) // 1024} MiB")
     if s.faults:
