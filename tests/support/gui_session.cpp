@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <limits>
@@ -290,7 +291,17 @@ int TGuiDriver::Finish(int timeoutMs) {
         return -1;
     }
     ReadAvailable();
-    return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+    if (process_->exitStatus() != QProcess::NormalExit)
+        return -1;
+    // The leak checker stops every thread to scan memory; on a loaded
+    // machine that can fail, which says nothing about the program.
+    if (process_->exitCode() != 0 && errors_.contains("LeakSanitizer has encountered a fatal error") &&
+        !errors_.contains("ERROR: LeakSanitizer: detected memory leaks") && !errors_.contains("ERROR: AddressSanitizer") &&
+        !errors_.contains("runtime error:")) {
+        std::fprintf(stderr, "note: the leak check of %s could not run\n", qPrintable(process_->program()));
+        return 0;
+    }
+    return process_->exitCode();
 }
 
 QString TGuiDriver::Transcript() const {

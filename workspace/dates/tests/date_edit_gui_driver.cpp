@@ -2,8 +2,8 @@
 //
 //   dateedit <table.dbf>
 //
-// Commands: "focus" reports the class of the focused widget ("focus",
-// class); "geometry <objectName>" reports the control's rectangle in the
+// Commands: "focus" reports the class of the focused widget and, for a
+// text box, its text ("focus", class, text); "geometry <objectName>" reports the control's rectangle in the
 // window ("geometry", name, x, y, w, h); "closed <0|1>" once the editor is
 // gone, 1 after OK.
 
@@ -12,6 +12,7 @@
 #include "workspace/dates/frm_date_edit.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,8 +22,10 @@ VGUI_SCENE(dateedit) {
     vgui::OnCommand([](const QStringList &f) {
         if (f.value(0) == QLatin1String("focus")) {
             QWidget *focus = QApplication::focusWidget();
-            return vgui::Report({QStringLiteral("focus"), focus ? QString::fromLatin1(focus->metaObject()->className())
-                                                                : QString()});
+            const auto *text = qobject_cast<QPlainTextEdit *>(focus);
+            return vgui::Report({QStringLiteral("focus"),
+                                 focus ? QString::fromLatin1(focus->metaObject()->className()) : QString(),
+                                 text ? text->toPlainText() : QString()});
         }
         QWidget *w = QApplication::activeModalWidget();
         if (!w || f.value(0) != QLatin1String("geometry"))

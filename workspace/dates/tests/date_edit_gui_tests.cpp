@@ -68,12 +68,24 @@ TEST_F(DateEditOnScreen, AddRowTypeHebrewAndSave) {
         ASSERT_TRUE(vtest::Key(w, QStringLiteral("Return")));
         ASSERT_TRUE(WaitFocus(*app, QStringLiteral("QPlainTextEdit"))) << app->Transcript().toStdString();
         // Letters outside the keymap are typed slowly, each on a keycode
-        // remapped for it.
+        // remapped for it; on a busy machine the last one can arrive after
+        // the keymap is restored and turn into another key, so the text is
+        // read back and typed again when it came out wrong.
         ASSERT_TRUE(vtest::Activate(w));
-        ASSERT_EQ(vtest::XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), hebrew})
-                      .exitCode,
-                  0);
-        vtest::SyncDisplay();
+        QString typed;
+        for (int attempt = 0; attempt < 3 && typed != hebrew; ++attempt) {
+            ASSERT_TRUE(vtest::Key(w, QStringLiteral("ctrl+a")));
+            ASSERT_EQ(vtest::XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), hebrew})
+                          .exitCode,
+                      0);
+            const QDeadlineTimer deadline(vtest::ScaledWaitMs(3000));
+            do {
+                vtest::SyncDisplay();
+                app->Send({QStringLiteral("focus")});
+                typed = app->WaitLine(QStringLiteral("focus")).value(2);
+            } while (typed != hebrew && !deadline.hasExpired());
+        }
+        ASSERT_EQ(typed, hebrew) << app->Transcript().toStdString();
         EXPECT_FALSE(vtest::Screenshot(w, QStringLiteral("date-edit-%1").arg(QLatin1String(language))).isNull());
         ASSERT_TRUE(vtest::Click(w, ok.x(), ok.y()));
         EXPECT_EQ(app->WaitLine(QStringLiteral("closed")).value(1), QStringLiteral("1"))
