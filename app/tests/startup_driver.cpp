@@ -40,6 +40,8 @@
 //   pictures   "pictures <file name>...": the shown spread's pictures
 //   age <s>    the last save lies s seconds further back ("aged")
 //   pid        "pid <process id>"
+//   modal      "modal <name> <X id>": the open modal window or pop-up
+//              (its object name), or "modal none"
 //   memory     "memory <MiB>": the process's peak resident memory
 //   next       a click on the navigation strip's next spread: "spread
 //              <index> <ms> <cpu ms>", the time until the page view has
@@ -411,6 +413,14 @@ void Command(TfrmMain *Main, const QStringList &F) {
         Print({QStringLiteral("quick"), QString::number(form->Images()->Count()),
                QString::number(form->Images()->Listing() || form->Images()->PendingThumbnails() > 0),
                QString::number(form->Collection()->Count()), QString::number(form->Page())});
+    } else if (c == u"modal") {
+        QWidget *open = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                          : QApplication::activeModalWidget();
+        if (!open || !open->isVisible())
+            Print({QStringLiteral("modal"), QStringLiteral("none")});
+        else
+            Print({QStringLiteral("modal"), open->objectName().isEmpty() ? QStringLiteral("-") : open->objectName(),
+                   QString::number(open->winId())});
     } else if (c == u"pid") {
         Print({QStringLiteral("pid"), QString::number(QCoreApplication::applicationPid())});
     } else if (c == u"quit") {

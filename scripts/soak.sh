@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# A long random session: the sanitizer build of the program on an X server of
+# its own, driven by random user actions with saves, restarts and kills (see
+# scripts/soak_driver.py). Outside CI; a failing seed is printed.
+#   ./scripts/soak.sh [--actions N] [--seed S] [--keep] [--no-build]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+usage() { sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; }
+args=() build=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    -h|--help) usage; exit 0 ;;
+    --actions|--seed) [ $# -ge 2 ] || { usage >&2; exit 2; }; args+=("$1" "$2"); shift 2 ;;
+    --keep) args+=("$1"); shift ;;
+    --no-build) build=0; shift ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
+for tool in Xvfb openbox xdotool xprop crudini python3; do
+  command -v "$tool" >/dev/null || { echo "soak.sh: $tool is missing (./scripts/deps.sh test)" >&2; exit 1; }
+done
+tree=build/asan
+if [ "$build" = 1 ]; then
+  cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLUMBRA_SANITIZE=ON >/dev/null
+  cmake --build "$tree" -j3 --target volumbra_startup_driver edition demo_projects Kalvend
+fi
+exec /usr/bin/python3 scripts/soak_driver.py --build "$tree" --source "$top" "${args[@]}"
