@@ -262,7 +262,12 @@ void TPageDrops::ImageDragDrop(const QPoint &ViewPoint) {
                 if (!layers || layers->IndexOf(target.Object) < 0)
                     return;
             }
+            // The drag's end has cleared the editor's target; what applies
+            // to the hovered page or spread reads it from there.
+            edit->SetHoverObject(target);
             Run(action, item, &ViewPoint, target.Object);
+            if (Open())
+                Editor()->SetHoverObject(TFBHover());
         },
         Qt::QueuedConnection);
 }

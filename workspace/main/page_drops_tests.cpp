@@ -304,16 +304,16 @@ TEST_F(PictureImportTest, LargePicturesAreReducedToACopy) {
 
 class PageDropsTest : public PictureImportTest {
 protected:
-    // A drag of another program's files over the page view's centre, then
-    // dropped there; whether the page view accepted the drop.
-    bool DropFiles(const QStringList &Files) {
+    // A drag of another program's files over a point of the page view (its
+    // centre when none), then dropped there; whether the page view accepted it.
+    bool DropFiles(const QStringList &Files, QPoint At = QPoint(-1, -1)) {
         QMimeData data;
         QList<QUrl> urls;
         for (const QString &f : Files)
             urls << QUrl::fromLocalFile(f);
         data.setUrls(urls);
         QWidget *viewport = M().PageView()->viewport();
-        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        const QPointF at = At.x() >= 0 ? QPointF(At) : QPointF(viewport->width() / 2.0, viewport->height() / 2.0);
         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &enter);
         if (!enter.isAccepted())
@@ -352,6 +352,46 @@ TEST_F(PageDropsTest, PlacedPicturesAreNewElementsOrFillTheirTarget) {
     M().PlaceImageFile(Path(QStringLiteral("missing.jpg")), nullptr, 1, 30, 30, -10000, -10000);
     EXPECT_EQ(dialogs_.shown.value(0), DropsText(QStringLiteral("MsgImageReadError")));
     EXPECT_EQ(E().Selected, image);
+}
+
+TEST_F(PageDropsTest, AFileDroppedBesideThePicturesBecomesThatPagesBackground) {
+    VTEST_REQUIRE_TOOL("convert");
+    ASSERT_TRUE(NewBook());
+    HandleModals();
+    M().show();
+    ASSERT_TRUE(WaitFor([this] { return M().PageView()->viewport()->width() > 100; }, 5000));
+    E().Navigate(2, true);
+    E().SetCreativeMode(true);
+    auto *spread = dynamic_cast<TFBDoublePage *>(E().GetCurrentDoublePage());
+    ASSERT_NE(spread, nullptr);
+    ASSERT_TRUE(spread->Left && spread->Right);
+    TFBLayoutObject *left = spread->Left->GetBackground();
+    ASSERT_NE(left, nullptr);
+    // A point of the left page where only its background lies.
+    QPoint point(-1, -1);
+    const QSize size = M().PageView()->viewport()->size();
+    E().SetToolMode(6, 0);
+    for (int y = 10; y < size.height() && point.x() < 0; y += 10)
+        for (int x = 10; x < size.width() / 3 && point.x() < 0; x += 10)
+            if (E().UpdateDropTarget(x, y, 0) && E().Hover.Object == left && E().Hover.Pseudo == TFBHover::None)
+                point = QPoint(x, y);
+    E().SetToolMode(0, 0);
+    E().SetHoverObject(TFBHover());
+    ASSERT_GE(point.x(), 0) << "no point of the left page's background";
+    const auto data = [](const TFBSinglePage &Page) {
+        const TFBObjectIni *b = Page.RecordList().value(0);
+        return b ? b->ReadString(QStringLiteral("data")) : QString();
+    };
+    const QString leftBefore = data(*spread->Left);
+    const QString rightBefore = data(*spread->Right);
+    const QString a = Jpeg(QStringLiteral("beside.jpg"), 320, 240);
+    EXPECT_TRUE(DropFiles({a}, point));
+    EXPECT_TRUE(dialogs_.shown.isEmpty()) << dialogs_.shown.join(u'\n').toStdString();
+    // The picture is copied into the project as the page's own background.
+    EXPECT_NE(data(*spread->Left), leftBefore);
+    EXPECT_TRUE(data(*spread->Left).startsWith(QStringLiteral("{home}"))) << data(*spread->Left).toStdString();
+    EXPECT_EQ(data(*spread->Right), rightBefore);
+    EXPECT_EQ(E().ToolMode, 0);
 }
 
 TEST_F(PageDropsTest, FilesOfOtherProgramsDroppedOnThePage) {
