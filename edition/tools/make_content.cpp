@@ -23,7 +23,7 @@
 //   kind=frame      source=<xml>  target=<file.image>
 //   kind=template   target=<folder/base name>  common=<key=value|...>
 //                   [thumb=WxH] [image=WxH] [colors=#AARRGGBB|#AARRGGBB]
-//                   [motif=plain|circles|stripes|frame|slots1|slots2|slots4]
+//                   [motif=plain|circles|stripes|frame|slots1|slots2|slots4|slots2v]
 //                   [text=<caption drawn on the pictures>]
 //                   [elements=<prefix>:<x;y;w;h;angle>|...]
 //                   a template descriptor <base>.data ([common] version=3 and
@@ -428,9 +428,11 @@ QImage DrawPicture(const TSection &s, const QSize &size) {
     } else if (motif.startsWith(QLatin1String("slots"))) {
         // A page layout: picture boxes in grey on white paper.
         p.fillRect(image.rect(), Qt::white);
-        const int n = motif.mid(5).toInt();
-        const int cols = n >= 4 ? 2 : n;
-        const int rows = n >= 4 ? 2 : 1;
+        // "slots<n>" side by side (four as two rows), "slots<n>v" one above the other.
+        const bool stacked = motif.endsWith(u'v');
+        const int n = motif.mid(5, motif.size() - 5 - (stacked ? 1 : 0)).toInt();
+        const int cols = stacked ? 1 : n >= 4 ? 2 : n;
+        const int rows = stacked ? n : n >= 4 ? 2 : 1;
         const qreal cw = (w - u * (cols + 1)) / cols, ch = (h - u * (rows + 1)) / rows;
         for (int i = 0; i < cols * rows; ++i)
             p.fillRect(QRectF(u + (i % cols) * (cw + u), u + (i / cols) * (ch + u), cw, ch), gradient);
