@@ -1,6 +1,9 @@
 #include "controls/thumbnails/thumbnail_loader.h"
 
 #include "controls/templatebox/template_picture_queue.h"
+#include "controls/thumbnails/image_listing.h"
+#include "controls/thumbnails/thumbnail_album.h"
+#include "core/diagnostics/debug_log.h"
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/image_tools.h"
 #include "platform/codecs/jpeg_codec.h"
@@ -315,4 +318,38 @@ qint64 TThumbnailLoader::PeakInFlight() {
 void TThumbnailLoader::ResetPeakInFlight() {
     QMutexLocker lock(&g_budgetMutex);
     g_peak = g_inFlight;
+}
+
+TThumbnailJob ThumbnailJobOf(const TImageFileEntry &Entry, int Row, quint64 Generation, const TThumbnailAlbum *Album) {
+    TThumbnailJob job;
+    job.Generation = Generation;
+    job.Row = Row;
+    job.Path = Entry.Path;
+    if (const TAlbumEntry *hit = Album ? Album->Find(Entry.Name, Entry.Size, Entry.Modified) : nullptr) {
+        job.Cached = hit->Jpeg;
+        job.Width = hit->Width;
+        job.Height = hit->Height;
+    }
+    return job;
+}
+
+void RememberThumbnail(TThumbnailAlbum &Album, const TImageFileEntry &Entry, const TThumbnailResult &Result) {
+    if (!Result.Ok || Result.FromCache || Result.Jpeg.isEmpty())
+        return;
+    TAlbumEntry e;
+    e.Size = Entry.Size;
+    e.ModifiedMs = Entry.Modified.toMSecsSinceEpoch();
+    e.Width = Result.Width;
+    e.Height = Result.Height;
+    e.Jpeg = Result.Jpeg;
+    Album.Put(Entry.Name, std::move(e));
+}
+
+void SaveChangedAlbum(TThumbnailAlbum &Album, const QString &FileName, const QString &Folder) {
+    if (FileName.isEmpty() || !Album.Modified())
+        return;
+    if (Album.Save(FileName, Folder))
+        Album.SetModified(false);
+    else
+        DebugLog(QStringLiteral("Thumbnail cache not written: ") + FileName);
 }

@@ -17,6 +17,9 @@
 #include <memory>
 #include <vector>
 
+class TThumbnailAlbum;
+struct TImageFileEntry;
+
 struct TThumbnailJob {
     quint64 Generation = 0;
     int Row = -1;
@@ -40,6 +43,15 @@ struct TThumbnailResult {
     bool FromCache = false;
 };
 Q_DECLARE_METATYPE(TThumbnailResult)
+
+// The job of a listed picture, with the album's thumbnail when its size and
+// time still match (Album may be null).
+TThumbnailJob ThumbnailJobOf(const TImageFileEntry &Entry, int Row, quint64 Generation, const TThumbnailAlbum *Album);
+// Keeps a thumbnail that was newly made for Entry in the album.
+void RememberThumbnail(TThumbnailAlbum &Album, const TImageFileEntry &Entry, const TThumbnailResult &Result);
+// Writes a changed album; a failure leaves a debug-log line and the album
+// marked as changed.
+void SaveChangedAlbum(TThumbnailAlbum &Album, const QString &FileName, const QString &Folder);
 
 class TThumbnailLoader : public QObject {
     Q_OBJECT

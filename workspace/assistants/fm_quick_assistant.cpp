@@ -456,19 +456,8 @@ void TfmQuickAssistant::ListBatch(quint64 Generation, const std::vector<TImageFi
     const int first = browser_->Count();
     browser_->Append(Entries);
     std::vector<TThumbnailJob> jobs;
-    for (int row = first; row < browser_->Count(); ++row) {
-        const TImageListItem &item = browser_->Item(row);
-        TThumbnailJob job;
-        job.Generation = generation_;
-        job.Row = row;
-        job.Path = item.Entry.Path;
-        if (const TAlbumEntry *hit = album_->Find(item.Entry.Name, item.Entry.Size, item.Entry.Modified)) {
-            job.Cached = hit->Jpeg;
-            job.Width = hit->Width;
-            job.Height = hit->Height;
-        }
-        jobs.push_back(std::move(job));
-    }
+    for (int row = first; row < browser_->Count(); ++row)
+        jobs.push_back(ThumbnailJobOf(browser_->Item(row).Entry, row, generation_, album_.get()));
     outstanding_ += int(jobs.size());
     loader_->Post(std::move(jobs));
 }
@@ -501,27 +490,14 @@ void TfmQuickAssistant::ThumbReady(const TThumbnailResult &Result) {
     if (row < 0)
         return;
     browser_->SetThumb(row, Result.Ok ? Result.Image : QImage(), Result.Width, Result.Height);
-    if (Result.Ok && !Result.FromCache && !Result.Jpeg.isEmpty()) {
-        const TImageListItem &item = browser_->Item(row);
-        TAlbumEntry e;
-        e.Size = item.Entry.Size;
-        e.ModifiedMs = item.Entry.Modified.toMSecsSinceEpoch();
-        e.Width = Result.Width;
-        e.Height = Result.Height;
-        e.Jpeg = Result.Jpeg;
-        album_->Put(item.Entry.Name, std::move(e));
-    }
+    RememberThumbnail(*album_, browser_->Item(row).Entry, Result);
     if (outstanding_ == 0)
         SaveAlbum();
 }
 
 void TfmQuickAssistant::SaveAlbum() {
-    if (collectionMode_ || !album_ || albumFile_.isEmpty() || !album_->Modified() || listing_)
-        return;
-    if (album_->Save(albumFile_, folder_))
-        album_->SetModified(false);
-    else
-        DebugLog(QStringLiteral("Thumbnail cache not written: ") + albumFile_);
+    if (!collectionMode_ && album_ && !listing_)
+        SaveChangedAlbum(*album_, albumFile_, folder_);
 }
 
 int TfmQuickAssistant::Count() const { return collectionMode_ ? collection_->Count() : browser_->Count(); }

@@ -507,16 +507,7 @@ void TfmImageView::ListBatch(quint64 generation, const std::vector<TImageFileEnt
         item.Used = IsUsed(item.Entry.Path);
         item.Hidden = TImageListModel::HiddenBy(item, filter_);
         ui_->LV->setRowHidden(row, item.Hidden);
-        TThumbnailJob job;
-        job.Generation = generation_;
-        job.Row = row;
-        job.Path = item.Entry.Path;
-        if (const TAlbumEntry *hit = album_->Find(item.Entry.Name, item.Entry.Size, item.Entry.Modified)) {
-            job.Cached = hit->Jpeg;
-            job.Width = hit->Width;
-            job.Height = hit->Height;
-        }
-        jobs.push_back(std::move(job));
+        jobs.push_back(ThumbnailJobOf(item.Entry, row, generation_, album_.get()));
     }
     outstanding_ += int(jobs.size());
     loader_->Post(std::move(jobs));
@@ -554,16 +545,7 @@ void TfmImageView::ThumbReady(const TThumbnailResult &result) {
         item.Hidden = TImageListModel::HiddenBy(item, filter_);
         ui_->LV->setRowHidden(row, item.Hidden);
     }
-    if (result.Ok && !result.FromCache && !result.Jpeg.isEmpty()) {
-        const TImageListItem &item = model_->Item(row);
-        TAlbumEntry e;
-        e.Size = item.Entry.Size;
-        e.ModifiedMs = item.Entry.Modified.toMSecsSinceEpoch();
-        e.Width = result.Width;
-        e.Height = result.Height;
-        e.Jpeg = result.Jpeg;
-        album_->Put(item.Entry.Name, std::move(e));
-    }
+    RememberThumbnail(*album_, model_->Item(row).Entry, result);
     CheckDone();
 }
 
@@ -575,12 +557,8 @@ void TfmImageView::CheckDone() {
 }
 
 void TfmImageView::SaveAlbum() {
-    if (!album_ || albumFile_.isEmpty() || !album_->Modified() || listing_)
-        return;
-    if (album_->Save(albumFile_, folder_))
-        album_->SetModified(false);
-    else
-        DebugLog(QStringLiteral("Thumbnail cache not written: ") + albumFile_);
+    if (album_ && !listing_)
+        SaveChangedAlbum(*album_, albumFile_, folder_);
 }
 
 void TfmImageView::PrioritiseVisible() {
