@@ -4,20 +4,15 @@
 #include "controls/tests/edition_gui_driver.h"
 #include "controls/thumbnails/image_list_model.h"
 #include "controls/thumbnails/thumbnail_album.h"
-#include "controls/views/img_view32.h"
 #include "core/environment/placeholders.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
-#include "document/elements/object_kinds.h"
 #include "document/files/project_lifecycle.h"
-#include "document/model/object_ini.h"
 #include "platform/graphics32/image32.h"
 #include "tests/support/gui_driver.h"
-#include "workspace/browser/browser_frames.h"
 #include "workspace/browser/explorer_tree.h"
 #include "workspace/browser/fm_explorer.h"
 #include "workspace/browser/fm_image_view.h"
-#include "workspace/main/frm_main.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -179,77 +174,4 @@ VGUI_SCENE(browser) {
         (void)edit;
     });
     vgui::ShowAndReport(window, QStringLiteral("browser"));
-}
-
-// The main window of the demo installation on the demo book, for drags from
-// its image browser onto its page view.
-VGUI_SCENE(maindrag) {
-    static std::unique_ptr<TfrmMain> main;
-    // The window goes before the environment, however the driver ends.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-        if (main) {
-            main.reset();
-            DoneFBObjectsUnit();
-        }
-    });
-    if (!StartEdition())
-        return QCoreApplication::exit(1);
-    // The new book's progress window may close before the main window shows.
-    qApp->setQuitOnLastWindowClosed(false);
-    InitFBObjectsUnit();
-    main = TfrmMain::Create();
-    if (!main)
-        return QCoreApplication::exit(1);
-    main->resize(1200, 800);
-    TZuNewData d;
-    d.ProductCode = QStringLiteral("00");
-    d.Format = 210;
-    d.FormatStr = QStringLiteral("Demo 21 x 21");
-    d.Style = QStringLiteral("default");
-    d.Pages = 12;
-    if (!main->NewProject(d)) {
-        vgui::Report({QStringLiteral("error"), QStringLiteral("book")});
-        return QCoreApplication::exit(1);
-    }
-    main->Editor()->Navigate(1, false);
-    static QPointer<TfmImageView> view = ImageViewFrame(*main);
-    static QPointer<TfmExplorer> tree = ExplorerFrame(*main);
-    if (!view || !tree)
-        return QCoreApplication::exit(1);
-    QObject::connect(view, &TfmImageView::ThumbnailsDone, [] {
-        if (view->property("reporting").toBool())
-            vgui::Report({QStringLiteral("thumbs"), QString::number(view->Model()->Count())});
-    });
-    vgui::OnCommand([](const QStringList &fields) {
-        if (!main || !view || !tree)
-            return;
-        const QString command = fields.value(0);
-        view->setProperty("reporting", true);
-        if (command == u"sample") {
-            tree->Tree()->BrowseTo(ExpandPath(QStringLiteral("{data}/photos")));
-        } else if (command == u"cell") {
-            // The centre of a picture's cell in the window, and its file.
-            const int row = fields.value(1).toInt();
-            QListView *list = view->List();
-            const QModelIndex index = view->Model()->index(row);
-            list->scrollTo(index);
-            const QPoint at = list->viewport()->mapTo(main.get(), list->visualRect(index).center());
-            vgui::Report({QStringLiteral("cell"), QString::number(at.x()), QString::number(at.y()),
-                          QFileInfo(view->Model()->Item(row).Entry.Path).fileName()});
-        } else if (command == u"page") {
-            QWidget *page = main->PageView();
-            const QPoint at = page->mapTo(main.get(), QPoint(page->width() / 2, page->height() / 2));
-            vgui::Report({QStringLiteral("page"), QString::number(at.x()), QString::number(at.y())});
-        } else if (command == u"pictures") {
-            // The picture files of the whole book, in record order.
-            QStringList files{QStringLiteral("pictures")};
-            for (const TFBObjectIni *ini : main->Editor()->AllRecords())
-                if (ini->ObjectType == otImage)
-                    files << QFileInfo(PictureFileOf(*ini)).fileName();
-            vgui::Report(files);
-        } else if (command == u"close") {
-            QCoreApplication::quit();
-        }
-    });
-    vgui::ShowAndReport(main.get(), QStringLiteral("main"));
 }
