@@ -148,6 +148,23 @@ protected:
         vtest::Click(window, g[2].toInt() + g[4].toInt() / 2, g[3].toInt() + g[5].toInt() / 2);
     }
 
+    // The program started in Language ("en" or "he") with its real start
+    // assistant, which opens at the empty workspace; the assistant's window.
+    // The creative-mode tip, which would come first, has tests of its own.
+    QString StartWithTheAssistant(const QString &language) {
+        const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+        EXPECT_EQ(vtest::RunTool(QStringLiteral("crudini"), {QStringLiteral("--set"), defaults,
+                                                              QStringLiteral("messages"), QStringLiteral("creativemode"),
+                                                              QStringLiteral("0")})
+                      .exitCode,
+                  0);
+        if (language == u"he")
+            inst_.SetLanguage(QStringLiteral("hebrew"));
+        realAssistant_ = true;
+        Start();
+        return app_->WaitWindow(QStringLiteral("frmAssistant"), 60000);
+    }
+
     vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
     std::unique_ptr<vtest::TGuiDriver> app_;
     QString main_;
@@ -384,17 +401,7 @@ class StartAssistantOnScreen : public MainWindowOnScreen, public ::testing::With
 
 TEST_P(StartAssistantOnScreen, NewBookFromTheRunningProgram) {
     const QString lang = QLatin1String(GetParam());
-    // The creative-mode tip would come first; it has tests of its own.
-    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-    ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), {QStringLiteral("--set"), defaults, QStringLiteral("messages"),
-                                                          QStringLiteral("creativemode"), QStringLiteral("0")})
-                  .exitCode,
-              0);
-    if (lang == u"he")
-        inst_.SetLanguage(QStringLiteral("hebrew"));
-    realAssistant_ = true;
-    Start();
-    const QString form = app_->WaitWindow(QStringLiteral("frmAssistant"), 60000);
+    const QString form = StartWithTheAssistant(lang);
     ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
     // Asked at start (mode 0), before the main window was reported.
     EXPECT_TRUE(app_->Transcript().contains(QLatin1String("assistant\t0\n"))) << app_->Transcript().toStdString();
@@ -449,16 +456,7 @@ protected:
 
 TEST_P(CalendarStylesOnScreen, BrowseAndApplyAStyle) {
     const QString lang = QLatin1String(GetParam());
-    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-    ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), {QStringLiteral("--set"), defaults, QStringLiteral("messages"),
-                                                          QStringLiteral("creativemode"), QStringLiteral("0")})
-                  .exitCode,
-              0);
-    if (lang == u"he")
-        inst_.SetLanguage(QStringLiteral("hebrew"));
-    realAssistant_ = true;
-    Start();
-    const QString form = app_->WaitWindow(QStringLiteral("frmAssistant"), 60000);
+    const QString form = StartWithTheAssistant(lang);
     ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
     Press(form, QStringLiteral("sbtNew"));
     // The second product: calendars; then its first format.
