@@ -26,7 +26,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QListView>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QUrl>
@@ -428,36 +427,18 @@ TDragSource TPageDrops::OwnSourceOf(const QObject *Source) const {
             for (int t = 0; t < ltCount; ++t)
                 if (o == library->Box(t))
                     return kLibrarySources[t];
-        if (images) {
-            if (o == images->ClipartBox())
-                return TDragSource::ClipartBox;
-            if (o == images->List())
-                return TDragSource::PictureList;
-            if (o == images->Preview())
-                return TDragSource::PicturePreview;
-        }
+        if (images && o == images->ClipartBox())
+            return TDragSource::ClipartBox;
         if (qobject_cast<const TfmEffect *>(o))
             return TDragSource::EffectRow;
     }
     return TDragSource::None;
 }
 
-TDragItem TPageDrops::OwnDragItem(const QObject *Source, const QMimeData &Data) const {
+TDragItem TPageDrops::OwnDragItem(const QObject *Source) const {
     TDragItem item;
     item.Source = OwnSourceOf(Source);
     switch (item.Source) {
-    case TDragSource::PictureList:
-    case TDragSource::PicturePreview: {
-        for (const QUrl &url : Data.urls())
-            if (url.isLocalFile())
-                item.Files << url.toLocalFile();
-        // The current picture first, the rest of the selection after it.
-        QString current;
-        if (item.Source == TDragSource::PictureList && ImageViewFrame(main_) &&
-            ImageViewFrame(main_)->GetFocusedItem(current) && item.Files.removeOne(current))
-            item.Files.prepend(current);
-        break;
-    }
     case TDragSource::EffectRow: {
         const TFBEdit *e = Editor();
         if (e && e->ToolMode == 11 && e->Selected && e->Selected->Ini && e->ToolParam >= 0 && e->ToolParam < 4) {
@@ -529,7 +510,7 @@ void TPageDrops::DragEnter(QDropEvent &Event) {
     }
     if (Event.source() && drag_.Source == TDragSource::None) {
         // One of our lists whose drag was not announced: take it up here.
-        TDragItem item = OwnDragItem(Event.source(), *data);
+        TDragItem item = OwnDragItem(Event.source());
         if (item.Source == TDragSource::None) {
             Event.ignore();
             return;
@@ -538,17 +519,6 @@ void TPageDrops::DragEnter(QDropEvent &Event) {
         endsHere_ = true;
         if (item.Source == TDragSource::EffectRow) {
             // The row has put the editor into its mode already.
-            Event.acceptProposedAction();
-            return;
-        }
-        if (!data->hasFormat(QLatin1String(kTemplateMimeType))) {
-            if (!drag_.HasPicture()) {
-                EndDrag();
-                Event.ignore();
-                return;
-            }
-            const TDragMode m = DragModeOf(drag_);
-            Editor()->SetToolMode(m.Mode, m.Param);
             Event.acceptProposedAction();
             return;
         }

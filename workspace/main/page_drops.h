@@ -123,9 +123,10 @@ public:
     void ImageDragDrop(const QPoint &ViewPoint);
     // The item of the drag going on (Source None: none).
     const TDragItem &CurrentDrag() const { return drag_; }
-    // A drag of the window's own lists, taken from its source widget and
-    // data when it reaches the page (Source None: not one of ours).
-    TDragItem OwnDragItem(const QObject *Source, const QMimeData &Data) const;
+    // A drag of one of the window's lists that does not announce its drags
+    // (the library's boxes, the clip-art box, an effect row), known by its
+    // source widget when it reaches the page; Source None: not one of those.
+    TDragItem OwnDragItem(const QObject *Source) const;
     // The current item of a template box as the given source.
     static TDragItem BoxItem(const TTemplateBox &Box, TDragSource Source);
     // Double clicks of the library's boxes, the picture list, its preview

@@ -24,7 +24,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QListView>
-#include <QMimeData>
 #include <QToolBar>
 
 namespace {
@@ -295,8 +294,6 @@ TEST_F(LibraryPanelTest, TheWindowsListsPlaceWhatTheyShowOnThePage) {
     TPageDrops &drops = *M().Drops();
     TfmImageView *images = ImageViewFrame(M());
     ASSERT_NE(images, nullptr);
-    QMimeData templates;
-    templates.setData(QLatin1String(kTemplateMimeType), TemplateDragData({meadow->Template()}));
     const struct {
         const QObject *source;
         TDragSource expected;
@@ -308,19 +305,15 @@ TEST_F(LibraryPanelTest, TheWindowsListsPlaceWhatTheyShowOnThePage) {
         {L().Box(ltContent), TDragSource::ContentBox},
         {images->ClipartBox(), TDragSource::ClipartBox},
         {M().PageView(), TDragSource::None},
+        // The picture list announces its own drags.
+        {images->List(), TDragSource::None},
     };
     for (const auto &c : sources)
-        EXPECT_EQ(drops.OwnDragItem(c.source, templates).Source, c.expected) << c.source->objectName().toStdString();
+        EXPECT_EQ(drops.OwnDragItem(c.source).Source, c.expected) << c.source->objectName().toStdString();
 
-    // Pictures of the list: the files it carries; a double click places one.
+    // A double click on a listed picture places it.
     const QString photo = vtest::DataPath(QStringLiteral("photos/sample01.jpg"));
     const QString other = vtest::DataPath(QStringLiteral("photos/sample02.jpg"));
-    QMimeData pictures;
-    pictures.setUrls({QUrl::fromLocalFile(photo), QUrl::fromLocalFile(other)});
-    const TDragItem listed = drops.OwnDragItem(images->List()->viewport(), pictures);
-    EXPECT_EQ(listed.Source, TDragSource::PictureList);
-    EXPECT_EQ(listed.Files, QStringList({photo, other}));
-    EXPECT_EQ(drops.OwnDragItem(images->Preview(), pictures).Source, TDragSource::PicturePreview);
 
     E().ClearSelection();
     ASSERT_TRUE(images->OnItemDblClick);
