@@ -148,6 +148,21 @@ protected:
         vtest::Click(window, g[2].toInt() + g[4].toInt() / 2, g[3].toInt() + g[5].toInt() / 2);
     }
 
+    // Clicks the tool bar's add button, which puts a new picture box on the
+    // page and selects it; the box's rectangle ("selected", x, y, w, h), or
+    // nothing when no box came.
+    QStringList AddPictureBox() {
+        const QStringList add = Ask({QStringLiteral("geometry"), QStringLiteral("tbObject")}, QStringLiteral("geometry"));
+        if (add.size() != 7)
+            return {};
+        const int boxes = State().value(5).toInt();
+        vtest::Click(main_, add[2].toInt() + 12, add[3].toInt() + add[5].toInt() / 2);
+        if (Elements(boxes + 1) != boxes + 1)
+            return {};
+        Ready();
+        return Ask({QStringLiteral("selected")}, QStringLiteral("selected"));
+    }
+
     // The program started in Language ("en" or "he") with its real start
     // assistant, which opens at the empty workspace; the assistant's window.
     // The creative-mode tip, which would come first, has tests of its own.
@@ -522,14 +537,8 @@ TEST_P(DropsOnScreen, FileFromAnotherProgramFillsAPicture) {
     WaitPageView();
     Ready();
     const int boxes = State().value(5).toInt();
-    // The tool bar's add button puts a new picture box on the page.
-    const QStringList add = Ask({QStringLiteral("geometry"), QStringLiteral("tbObject")}, QStringLiteral("geometry"));
-    ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
-    vtest::Click(main_, add[2].toInt() + 12, add[3].toInt() + add[5].toInt() / 2);
-    ASSERT_EQ(Elements(boxes + 1), boxes + 1) << app_->Transcript().toStdString();
-    Ready();
-    const QStringList sel = Ask({QStringLiteral("selected")}, QStringLiteral("selected"));
-    ASSERT_EQ(sel.size(), 5);
+    const QStringList sel = AddPictureBox();
+    ASSERT_EQ(sel.size(), 5) << app_->Transcript().toStdString();
     const QPoint target(sel[1].toInt() + sel[3].toInt() / 2, sel[2].toInt() + sel[4].toInt() / 2);
     const QString empty = ShootPage(QStringLiteral("drop-before-") + lang);
 
@@ -621,16 +630,10 @@ TEST_F(MainWindowOnScreen, PictureListDragFillsAPictureBox) {
         return QPoint(r.value(1).toInt() + r.value(3).toInt() / 2, r.value(2).toInt() + r.value(4).toInt() / 2);
     };
 
-    const int boxes = State().value(5).toInt();
-
     // The picture box the tool bar adds, filled from the list.
-    const QStringList add = Ask({QStringLiteral("geometry"), QStringLiteral("tbObject")}, QStringLiteral("geometry"));
-    ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
-    vtest::Click(main_, add[2].toInt() + 12, add[3].toInt() + add[5].toInt() / 2);
-    ASSERT_EQ(Elements(boxes + 1), boxes + 1) << app_->Transcript().toStdString();
-    Ready();
-    const QStringList box = Ask({QStringLiteral("selected")}, QStringLiteral("selected"));
-    ASSERT_EQ(box.size(), 5);
+    const int boxes = State().value(5).toInt();
+    const QStringList box = AddPictureBox();
+    ASSERT_EQ(box.size(), 5) << app_->Transcript().toStdString();
     const QStringList item = Ask({QStringLiteral("listitem"), QStringLiteral("0")}, QStringLiteral("listitem"));
     ASSERT_GT(item.value(3).toInt(), 0) << app_->Transcript().toStdString();
     drag(centre(item), centre(box));
