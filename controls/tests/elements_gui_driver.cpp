@@ -155,7 +155,10 @@ VGUI_SCENE(elements) {
             TFBTextObject *t = texts[3];
             edit->CopyObjectContent(t);
             QFile out(fields.value(1));
-            const bool written = out.open(QIODevice::WriteOnly) && out.write(t->Text.toLatin1()) == t->Text.size();
+            // Closed before the report: the test reads the file on it.
+            bool written = out.open(QIODevice::WriteOnly) && out.write(t->Text.toLatin1()) == t->Text.size();
+            out.close();
+            written = written && out.error() == QFileDevice::NoError;
             vgui::Report({QStringLiteral("contentcopied"), written ? QStringLiteral("1") : QStringLiteral("0")});
         } else if (command == u"paste") {
             TFBTextObject *t = texts.front();
