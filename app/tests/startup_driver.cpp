@@ -47,6 +47,8 @@
 //              <index> <ms> <cpu ms>", the time until the page view has
 //              painted it, and the user-interface thread's processor time
 //   quit       ends the run at once
+//   check      "check <critical> <problems>": the open project check, or
+//              "check none"
 // Environment:
 //   VOLUMBRA_DRIVER_ANSWERS      ","-separated answers in order: a button name
 //                                ("OK", "Cancel"), "+check" ticks the first check
@@ -62,6 +64,8 @@
 //                                <action> <product> <format> <options>")
 //   VOLUMBRA_DRIVER_SETTING      "section/key=value": a user setting changed at
 //                                the first idle moment (not written to disk)
+//   VOLUMBRA_DRIVER_DISC         a libburn "stdio:" address: an image file is
+//                                the only disc writer (Order > Write to disc)
 // Unless the real one is asked for, the start assistant answers Cancel at
 // start and the demo photo book (six pages of the demo format) for File > New.
 
@@ -75,11 +79,13 @@
 #include "controls/views/img_view32.h"
 #include "document/editor/fb_edit.h"
 #include "document/files/project_lifecycle.h"
+#include "orders/cdburn/frm_cd_burn.h"
 #include "tests/support/command_input.h"
 #include "tests/support/url_catcher.h"
 #include "workspace/main/frm_main.h"
 #include "workspace/browser/browser_frames.h"
 #include "workspace/browser/fm_image_view.h"
+#include "workspace/forms/frm_check.h"
 #include "workspace/main/main_entries.h"
 #include "workspace/assistants/fm_quick_assistant.h"
 #include "workspace/assistants/frm_quick_assistant.h"
@@ -423,6 +429,13 @@ void Command(TfrmMain *Main, const QStringList &F) {
                    QString::number(open->winId())});
     } else if (c == u"pid") {
         Print({QStringLiteral("pid"), QString::number(QCoreApplication::applicationPid())});
+    } else if (c == u"check") {
+        auto *check = qobject_cast<TfrmCheck *>(QApplication::activeModalWidget());
+        if (!check)
+            Print({QStringLiteral("check"), QStringLiteral("none")});
+        else
+            Print({QStringLiteral("check"), QString::number(check->Critical()),
+                   QString::number(check->Problems().size())});
     } else if (c == u"quit") {
         QCoreApplication::exit(0);
     }
@@ -445,6 +458,18 @@ int main(int argc, char **argv) {
             Print({QStringLiteral("assistant-result"), QString::number(result), Data.ProductCode,
                    QString::number(Data.Format), Data.Options});
             return result;
+        };
+    }
+
+    // An image file stands in for the disc writer.
+    const QString disc = qEnvironmentVariable("VOLUMBRA_DRIVER_DISC");
+    if (!disc.isEmpty()) {
+        MainEntries().HasCdWriter = [] { return true; };
+        MainEntries().BurnOrderToCd = [disc](const QString &FileName) {
+            const QList<TCdDevice> drives{TCdDevice{disc, QStringLiteral("Image file")}};
+            TfrmCDBurn form(QApplication::activeWindow());
+            if (form.Init(FileName, &drives))
+                form.exec();
         };
     }
 

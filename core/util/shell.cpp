@@ -109,7 +109,8 @@ bool RunShellAndWait(const QString &File, const QString &Parameters, const QStri
     return RunProgramAndWait(File, QProcess::splitCommand(Parameters));
 }
 
-bool RunProgramAndWait(const QString &File, const QStringList &Arguments, int *ExitCode) {
+bool RunProgramAndWait(const QString &File, const QStringList &Arguments, int *ExitCode,
+                       const QStringList &Environment) {
     if (ExitCode)
         *ExitCode = -1;
     const QFileInfo info(ExpandEnvironment(File));
@@ -119,6 +120,12 @@ bool RunProgramAndWait(const QString &File, const QStringList &Arguments, int *E
     process.setWorkingDirectory(info.absolutePath());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    if (!Environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &entry : Environment)
+            env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        process.setProcessEnvironment(env);
+    }
     process.start(info.absoluteFilePath(), Arguments);
     if (!process.waitForStarted(30000)) {
         qCWarning(lcShell) << "could not start" << File << process.errorString();

@@ -57,7 +57,9 @@ inline bool RunShellExecuteW(QObject *Window, const QString &Verb, const QString
 bool RunShellAndWait(const QString &File, const QString &Parameters, const QString &Verb, int ShowCmd);
 // The same with the arguments as they are (no splitting); ExitCode, when
 // given, receives the program's exit code, or -1 when it crashed.
-bool RunProgramAndWait(const QString &File, const QStringList &Arguments, int *ExitCode = nullptr);
+// Environment: "NAME=value" entries set for the program on top of ours.
+bool RunProgramAndWait(const QString &File, const QStringList &Arguments, int *ExitCode = nullptr,
+                       const QStringList &Environment = {});
 
 // Opens an existing file or folder (as a file:// address) or an http, https or
 // mailto address; any other scheme is refused. UseRundll has no meaning here.

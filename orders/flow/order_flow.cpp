@@ -163,7 +163,9 @@ bool TfrmOrder::PrepareOrder(QByteArray &Comment) {
                 mainWindow_->setEnabled(true);
         });
         const QString program = ExpandPath(QStringLiteral("{data}/checkout"));
-        if (!RunProgramAndWait(program, {file})) {
+        // The checkout speaks the program's language.
+        if (!RunProgramAndWait(program, {file}, nullptr,
+                               {QStringLiteral("VOLUMBRA_LANGUAGE=") + CurrentLanguage()})) {
             DebugLog(QStringLiteral("Order: the checkout program could not be started"));
             return false;
         }

@@ -150,8 +150,12 @@ TEST_F(OrderFlow, WithoutTheLabNothingElseHappens) {
 
 // Stand-in checkouts: only "status=ok" confirms; the description reaches
 // them as the one argument, owner-only, and is gone afterwards; the main
-// window takes no input meanwhile and is enabled again.
+// window takes no input meanwhile and is enabled again; the checkout is told
+// the program's language.
 TEST_F(OrderFlow, OnlyACheckoutThatWritesStatusOkConfirms) {
+    const QString language = CurrentLanguage();
+    SetCurrentLanguage(QStringLiteral("hebrew"));
+    const auto restore = qScopeGuard([&language] { SetCurrentLanguage(language); });
     const struct {
         const char *name;
         QByteArray script; // empty: no checkout program at all
@@ -168,7 +172,7 @@ TEST_F(OrderFlow, OnlyACheckoutThatWritesStatusOkConfirms) {
         SCOPED_TRACE(c.name);
         QFile::remove(Path(QStringLiteral("data/checkout")));
         if (!c.script.isEmpty())
-            Checkout("d=$(dirname \"$0\")\nprintf '%s %s' \"$#\" \"$(stat -c %a \"$1\")\" > \"$d/seen\"\n"
+            Checkout("d=$(dirname \"$0\")\nprintf '%s %s %s' \"$#\" \"$(stat -c %a \"$1\")\" \"$VOLUMBRA_LANGUAGE\" > \"$d/seen\"\n"
                      "cp \"$1\" \"$d/given\"\nsleep 0.3\n" +
                      c.script);
         bool disabled = false;
@@ -185,7 +189,7 @@ TEST_F(OrderFlow, OnlyACheckoutThatWritesStatusOkConfirms) {
         if (c.script.isEmpty())
             continue;
         EXPECT_TRUE(disabled);
-        EXPECT_EQ(vtest::ReadFileBytes(Path(QStringLiteral("data/seen"))), QByteArray("1 600"));
+        EXPECT_EQ(vtest::ReadFileBytes(Path(QStringLiteral("data/seen"))), QByteArray("1 600 hebrew"));
         const QByteArray given = vtest::ReadFileBytes(Path(QStringLiteral("data/given")));
         EXPECT_TRUE(given.startsWith("[order]\r\nversion=3\r\n"));
         EXPECT_TRUE(given.contains("\r\noriginal_filename=Summer 2010.vbk\r\n"));
@@ -233,7 +237,7 @@ TEST_F(OrderFlow, TheRealCheckoutConfirmsWhatTheCustomerTyped) {
     ASSERT_TRUE(QFile::link(QStringLiteral(CHECKOUT_PROGRAM), Path(QStringLiteral("data/checkout"))));
     // The checkout inherits the environment: the test display, not offscreen.
     std::vector<std::pair<const char *, std::optional<QByteArray>>> saved;
-    for (const char *name : {"DISPLAY", "QT_QPA_PLATFORM", "VOLUMBRA_LANGUAGE"})
+    for (const char *name : {"DISPLAY", "QT_QPA_PLATFORM"})
         saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
     const auto restore = qScopeGuard([&saved] {
         for (const auto &[name, value] : saved)
@@ -241,10 +245,13 @@ TEST_F(OrderFlow, TheRealCheckoutConfirmsWhatTheCustomerTyped) {
     });
     qputenv("DISPLAY", vtest::GuiDisplay().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    const QString language = CurrentLanguage();
+    const auto restoreLanguage = qScopeGuard([&language] { SetCurrentLanguage(language); });
     for (const char *lang : {"english", "hebrew"}) {
         SCOPED_TRACE(lang);
         const bool hebrew = qstrcmp(lang, "hebrew") == 0;
-        qputenv("VOLUMBRA_LANGUAGE", lang);
+        // The checkout is told the program's language.
+        SetCurrentLanguage(QString::fromLatin1(lang));
         const QString last = hebrew ? QStringLiteral("Cohen") : QStringLiteral("Doe");
         bool typed = false;
         QTimer::singleShot(0, [&] {
