@@ -378,14 +378,9 @@ TEST_F(MainWindowOnScreen, HebrewWindowAndElementPopup) {
     Ready();
     vtest::Key(main_, QStringLiteral("ctrl+n"));
     WaitPageView();
-    const QStringList add = Ask({QStringLiteral("geometry"), QStringLiteral("tbObject")}, QStringLiteral("geometry"));
-    ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
-    const int boxes = State().value(5).toInt();
-    vtest::Click(main_, add[2].toInt() + 12, add[3].toInt() + add[5].toInt() / 2);
-    EXPECT_EQ(Elements(boxes + 1), boxes + 1);
+    const QStringList sel = AddPictureBox();
+    ASSERT_EQ(sel.size(), 5) << app_->Transcript().toStdString();
     vtest::Screenshot(main_, QStringLiteral("main-window-he"));
-    const QStringList sel = Ask({QStringLiteral("selected")}, QStringLiteral("selected"));
-    ASSERT_EQ(sel.size(), 5);
     vtest::Click(main_, sel[1].toInt() + sel[3].toInt() / 2, sel[2].toInt() + sel[4].toInt() / 2, 3);
     const QString popup = app_->WaitWindow(QStringLiteral("ObjectPopup"), 20000);
     EXPECT_FALSE(popup.isEmpty()) << app_->Transcript().toStdString();
@@ -699,11 +694,7 @@ protected:
         WaitPageView();
         Ready();
         // A picture box, then a small picture pasted into it.
-        const QStringList add = Ask({QStringLiteral("geometry"), QStringLiteral("tbObject")}, QStringLiteral("geometry"));
-        ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
-        const int boxes = State().value(5).toInt();
-        vtest::Click(main_, add[2].toInt() + add[4].toInt() / 2, add[3].toInt() + add[5].toInt() / 2);
-        ASSERT_EQ(Elements(boxes + 1), boxes + 1) << app_->Transcript().toStdString();
+        ASSERT_EQ(AddPictureBox().size(), 5) << app_->Transcript().toStdString();
         QImage photo(320, 240, QImage::Format_RGB32);
         photo.fill(qRgb(40, 120, 200));
         const QString photoFile = Path(QStringLiteral("photo-") + lang + QStringLiteral(".png"));
