@@ -6,6 +6,7 @@
 // by crudini and the screen by ImageMagick's compare.
 
 #include "core/formats/archive_inspection.h"
+#include "orders/tests/demo_lab.h"
 #include "tests/support/gui_session.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,14 @@ protected:
         app_->SetEnv(QStringLiteral("VOLUMBRA_DRIVER_DIALOGS"), QStringLiteral("real"));
         if (realAssistant_)
             app_->SetEnv(QStringLiteral("VOLUMBRA_DRIVER_ASSISTANT"), QStringLiteral("real"));
+        if (webEngine_) {
+            // The engine's sized deletes and the GL driver's leaks are not ours.
+            // Its sandbox is the program's own affair (run as root, it must
+            // go without one).
+            app_->SetEnv(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+            app_->SetEnv(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") +
+                                                             QStringLiteral(":new_delete_type_mismatch=0:detect_leaks=0"));
+        }
         ASSERT_TRUE(app_->Start(args)) << app_->Transcript().toStdString();
         main_ = app_->WaitWindow(QStringLiteral("main"), 240000);
         ASSERT_FALSE(main_.isEmpty()) << app_->Transcript().toStdString();
@@ -184,6 +193,7 @@ protected:
     std::unique_ptr<vtest::TGuiDriver> app_;
     QString main_;
     bool realAssistant_ = false;
+    bool webEngine_ = false;
 };
 
 // A new book from the File menu, a picture and a text from the clipboard,
@@ -444,6 +454,68 @@ TEST_P(StartAssistantOnScreen, NewBookFromTheRunningProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StartAssistantOnScreen, ::testing::Values("en", "he"));
+
+// A template package from the lab: the start assistant's download page in
+// the browser window lists the demo lab's package, its link fetches it over
+// the template FTP section, and the assistant opens it as a new book.
+TEST_F(MainWindowOnScreen, TemplateFromTheLabsDownloadPage) {
+    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/summer.vbk"));
+    ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
+    otest::DemoLab lab;
+    OTEST_START_LAB(lab);
+    ASSERT_TRUE(QDir().mkpath(lab.RootFile(QStringLiteral("templates"))));
+    ASSERT_TRUE(QFile::copy(demo, lab.RootFile(QStringLiteral("templates/summer.vbk"))));
+    const QString license = inst_.Folder() + QStringLiteral("/inst/data/license.dat");
+    const QStringList sets[] = {
+        {QStringLiteral("templatedownload"), QStringLiteral("url"),
+         QStringLiteral("http://127.0.0.1:%1/templatedownload?library={library}&language={language}").arg(lab.HttpPort())},
+        {QStringLiteral("ftp_template"), QStringLiteral("server"), lab.Host()},
+        {QStringLiteral("ftp_template"), QStringLiteral("user"), QStringLiteral("lab")},
+        {QStringLiteral("ftp_template"), QStringLiteral("password"), lab.Password()},
+    };
+    for (const QStringList &set : sets)
+        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), license} + set).exitCode, 0);
+    webEngine_ = true;
+    const QString form = StartWithTheAssistant(QStringLiteral("en"));
+    ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
+    Press(form, QStringLiteral("sbtNewFromTemplate"));
+    Press(form, QStringLiteral("btTemplateDownload"));
+    const QString browser = app_->WaitWindow(QStringLiteral("frmBrowser"), 60000);
+    ASSERT_FALSE(browser.isEmpty()) << app_->Transcript().toStdString();
+    for (int i = 0; i < vtest::ScaledWaitMs(300) && !lab.Log().join(u'\n').contains(QLatin1String("TEMPLATEDOWNLOAD")); ++i)
+        QThread::msleep(100);
+    QThread::msleep(vtest::ScaledWaitMs(1500));
+    vtest::SyncDisplay();
+    vtest::Screenshot(browser, QStringLiteral("template-download-page"));
+    // The first package's row lies below the tool bar (36 px) and the page's heading (48 px).
+    vtest::Click(browser, 60, 36 + 48 + 20);
+    // Once the assistant is the open window again, the fetched package is
+    // chosen and the last page asks how to fill it.
+    bool back = false;
+    for (int i = 0; i < vtest::ScaledWaitMs(600) && !back; ++i) {
+        QThread::msleep(100);
+        const QStringList g = Ask({QStringLiteral("geometry"), QStringLiteral("rbDoItYourself")}, QStringLiteral("geometry"));
+        back = g.size() == 7 && g[6].toULongLong(nullptr, 0) == form.toULongLong(nullptr, 0);
+    }
+    ASSERT_TRUE(back) << app_->Transcript().toStdString();
+    EXPECT_TRUE(lab.Log().join(u'\n').contains(QLatin1String("RETR summer.vbk"))) << lab.Log().join(u'\n').toStdString();
+    QThread::msleep(vtest::ScaledWaitMs(500));
+    vtest::SyncDisplay();
+    vtest::Screenshot(form, QStringLiteral("template-download-chosen"));
+    Press(form, QStringLiteral("btOK"));
+    const QStringList result = app_->WaitLine(QStringLiteral("assistant-result"), 120000);
+    ASSERT_GE(result.size(), 2) << app_->Transcript().toStdString();
+    EXPECT_EQ(result[1], QStringLiteral("1")) << "opened as a template";
+    WaitPageView();
+    Ready();
+    const QStringList state = State();
+    EXPECT_EQ(state.value(1), QStringLiteral("1")) << "the book is open";
+    EXPECT_GT(state.value(3).toInt(), 1) << "spreads";
+    vtest::Screenshot(main_, QStringLiteral("template-download-book"));
+    QFile a(demo), b(inst_.Folder() + QStringLiteral("/home/Documents/Volumbra/Program Data/lib/templates/summer.vbk"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << b.fileName().toStdString();
+    EXPECT_TRUE(a.readAll() == b.readAll()) << "the package arrived as the lab has it";
+}
 
 // Calendar styles in the running program, in English and in Hebrew: the
 // start assistant's style button browses the demo styles, a click restyles

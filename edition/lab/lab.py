@@ -208,13 +208,17 @@ class LabHttpHandler(BaseHTTPRequestHandler):
                        if n.lower().endswith(".vbk") and not n.startswith(".")
                        and os.path.isfile(os.path.join(folder, n)))
         hebrew = language.lower() == "hebrew"
-        items = "".join('<li><a href="zuopen:%s">%s</a> (%d KB)</li>' % (
+        items = "".join('<li><a href="zuopen:%s">%s <small>(%d KB)</small></a></li>' % (
             html.escape(urllib.parse.quote(n), quote=True), html.escape(os.path.splitext(n)[0]),
             os.path.getsize(os.path.join(folder, n)) // 1024) for n in names)
         body = items and "<ul>%s</ul>" % items or "<p>%s</p>" % (
             "אין תבניות להורדה." if hebrew else "No template packages to download.")
-        self.answer('<html%s><head><meta charset="utf-8"></head><body><h1>%s</h1>%s</body></html>' % (
-            ' dir="rtl"' if hebrew else "", "תבניות של מעבדת לומן" if hebrew else "Lumen lab: templates", body),
+        # Fixed sizes: one link a row of 40 pixels below a 48-pixel heading.
+        style = ("body{margin:0;font:16px sans-serif}h1{margin:0;padding:0 16px;height:48px;line-height:48px;"
+                 "font-size:20px}ul{margin:0;padding:0;list-style:none}a{display:block;height:40px;"
+                 "line-height:40px;padding:0 16px}p{margin:0;padding:0 16px}")
+        self.answer('<html%s><head><meta charset="utf-8"><style>%s</style></head><body><h1>%s</h1>%s</body></html>' % (
+            ' dir="rtl"' if hebrew else "", style, "תבניות של מעבדת לומן" if hebrew else "Lumen lab: templates", body),
             kind="text/html; charset=utf-8")
 
     def update(self, kind):
