@@ -196,8 +196,13 @@ class LabHttpHandler(BaseHTTPRequestHandler):
         # of one group. The demo lab offers none yet.
         log("LIBDOWNLOAD %s %s" % (library, language))
         group = html.escape(library or "templates")
-        self.answer("<html><body><h1>Lumen lab: %s</h1><p>No packages to download yet.</p></body></html>" % group,
-                    kind="text/html")
+        if language.lower() == "hebrew":
+            page = ('<html dir="rtl"><head><meta charset="utf-8"></head><body><h1>מעבדת לומן: %s</h1>'
+                    "<p>אין עדיין חבילות להורדה.</p></body></html>" % group)
+        else:
+            page = ('<html><head><meta charset="utf-8"></head><body><h1>Lumen lab: %s</h1>'
+                    "<p>No packages to download yet.</p></body></html>" % group)
+        self.answer(page, kind="text/html; charset=utf-8")
 
     def templatedownload(self, language):
         # The start assistant's download page: a link per template package
