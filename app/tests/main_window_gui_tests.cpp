@@ -150,6 +150,24 @@ protected:
         app_.reset();
     }
 
+    // Our own drag within the main window: press, a few moves over the
+    // target (XDND wants motion), release.
+    void DragInWindow(const QPoint &from, const QPoint &to) {
+        vtest::MouseMove(main_, from.x(), from.y());
+        vtest::MouseDown(1);
+        for (const QPoint step : {QPoint(12, 12), QPoint(30, 30)}) {
+            QThread::msleep(vtest::ScaledWaitMs(150));
+            vtest::MouseMove(main_, from.x() + step.x(), from.y() + step.y());
+        }
+        for (const QPoint step : {QPoint(-20, -10), QPoint(-4, 0), QPoint(0, 0)}) {
+            QThread::msleep(vtest::ScaledWaitMs(150));
+            vtest::MouseMove(main_, to.x() + step.x(), to.y() + step.y());
+        }
+        QThread::msleep(vtest::ScaledWaitMs(300));
+        vtest::MouseUp(1);
+        Ready();
+    }
+
     // Clicks the named control of the window shown in Window.
     void Press(const QString &window, const QString &name) {
         const QStringList g = Ask({QStringLiteral("geometry"), name}, QStringLiteral("geometry"));
@@ -677,22 +695,6 @@ TEST_F(MainWindowOnScreen, PictureListDragFillsAPictureBox) {
     ASSERT_EQ(Ask({QStringLiteral("browse"), folder}, QStringLiteral("listed")).value(1), QStringLiteral("1"))
         << app_->Transcript().toStdString();
 
-    // Press, a few moves over the target (XDND wants motion), release.
-    const auto drag = [&](const QPoint &from, const QPoint &to) {
-        vtest::MouseMove(main_, from.x(), from.y());
-        vtest::MouseDown(1);
-        for (const QPoint step : {QPoint(12, 12), QPoint(30, 30)}) {
-            QThread::msleep(vtest::ScaledWaitMs(150));
-            vtest::MouseMove(main_, from.x() + step.x(), from.y() + step.y());
-        }
-        for (const QPoint step : {QPoint(-20, -10), QPoint(-4, 0), QPoint(0, 0)}) {
-            QThread::msleep(vtest::ScaledWaitMs(150));
-            vtest::MouseMove(main_, to.x() + step.x(), to.y() + step.y());
-        }
-        QThread::msleep(vtest::ScaledWaitMs(300));
-        vtest::MouseUp(1);
-        Ready();
-    };
     const auto centre = [](const QStringList &r) {
         return QPoint(r.value(1).toInt() + r.value(3).toInt() / 2, r.value(2).toInt() + r.value(4).toInt() / 2);
     };
@@ -703,7 +705,7 @@ TEST_F(MainWindowOnScreen, PictureListDragFillsAPictureBox) {
     ASSERT_EQ(box.size(), 5) << app_->Transcript().toStdString();
     const QStringList item = Ask({QStringLiteral("listitem"), QStringLiteral("0")}, QStringLiteral("listitem"));
     ASSERT_GT(item.value(3).toInt(), 0) << app_->Transcript().toStdString();
-    drag(centre(item), centre(box));
+    DragInWindow(centre(item), centre(box));
     QStringList pictures;
     for (int i = 0; i < 50 && !pictures.contains(QStringLiteral("list photo.jpg")); ++i) {
         if (i > 0)
@@ -912,5 +914,45 @@ TEST_P(QuickFillOnScreen, FillsTheDemoBookFromTheEditMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, QuickFillOnScreen, ::testing::Values("en", "he"));
+
+// A layout dragged from the library's box onto a page of the running
+// program takes the page; one Undo gives the page back.
+TEST_F(MainWindowOnScreen, LibraryLayoutDraggedOntoAPage) {
+    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+    ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), {QStringLiteral("--set"), defaults, QStringLiteral("messages"),
+                                                          QStringLiteral("creativemode"), QStringLiteral("0")})
+                  .exitCode,
+              0);
+    Start();
+    Ready();
+    vtest::Key(main_, QStringLiteral("ctrl+n"));
+    WaitPageView();
+    Ready();
+    // Past the cover and the first page, onto a spread of two pages.
+    for (int i = 0; i < 3 && State().value(4).toInt() < 2; ++i)
+        Ask({QStringLiteral("next")}, QStringLiteral("spread"));
+    Ready();
+    ASSERT_EQ(State().value(4).toInt(), 2) << app_->Transcript().toStdString();
+    const int elements = State().value(5).toInt();
+    const QString before = ShootPage(QStringLiteral("library-drag-before"));
+    const QStringList cell = Ask({QStringLiteral("libraryitem"), QStringLiteral("2"), QStringLiteral("0")},
+                                 QStringLiteral("libraryitem"));
+    ASSERT_GT(cell.value(3).toInt(), 0) << "no layout in the library\n" << app_->Transcript().toStdString();
+    const QStringList view = Ask({QStringLiteral("geometry"), QStringLiteral("Image")}, QStringLiteral("geometry"));
+    ASSERT_EQ(view.size(), 7) << app_->Transcript().toStdString();
+    // The left-hand page of the spread.
+    const QPoint page(view[2].toInt() + view[4].toInt() / 4, view[3].toInt() + view[5].toInt() / 2);
+    DragInWindow(QPoint(cell[1].toInt() + cell[3].toInt() / 2, cell[2].toInt() + cell[4].toInt() / 2), page);
+    double changed = 0;
+    for (int i = 0; i < 20 && changed <= 0.01; ++i)
+        changed = vtest::MagickRmse(ShootPage(QStringLiteral("library-drag-after")), before);
+    EXPECT_GT(changed, 0.01) << "the page did not take the layout\n" << app_->Transcript().toStdString();
+    EXPECT_NE(State().value(5).toInt(), elements) << "the spread kept the elements of its old layout";
+    vtest::Screenshot(main_, QStringLiteral("library-drag-window"));
+    vtest::Key(main_, QStringLiteral("ctrl+z"));
+    Ready();
+    EXPECT_EQ(State().value(5).toInt(), elements);
+    EXPECT_LT(vtest::MagickRmse(ShootPage(QStringLiteral("library-drag-undone")), before), 0.01);
+}
 
 } // namespace
