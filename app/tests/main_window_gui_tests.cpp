@@ -477,12 +477,10 @@ INSTANTIATE_TEST_SUITE_P(Languages, StartAssistantOnScreen, ::testing::Values("e
 // the browser window lists the demo lab's package, its link fetches it over
 // the template FTP section, and the assistant opens it as a new book.
 TEST_F(MainWindowOnScreen, TemplateFromTheLabsDownloadPage) {
-    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/summer.vbk"));
-    ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
     otest::DemoLab lab;
     OTEST_START_LAB(lab);
-    ASSERT_TRUE(QDir().mkpath(lab.RootFile(QStringLiteral("templates"))));
-    ASSERT_TRUE(QFile::copy(demo, lab.RootFile(QStringLiteral("templates/summer.vbk"))));
+    const QString demo = lab.OfferDemoTemplate();
+    ASSERT_FALSE(demo.isEmpty()) << "the demo projects are not built";
     const QString license = inst_.Folder() + QStringLiteral("/inst/data/license.dat");
     const QStringList sets[] = {
         {QStringLiteral("templatedownload"), QStringLiteral("url"),

@@ -444,12 +444,10 @@ TEST_F(TemplatePackagesTest, DeleteAndDownloadStayInTheTemplateFolder) {
 // it gives fetches the package over the configured FTP section into
 // {_templates}, where the list shows it with its translated title.
 TEST_F(TemplatePackagesTest, TheLabsDownloadPageBringsTheDemoPackage) {
-    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/summer.vbk"));
-    ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
     otest::DemoLab lab;
     OTEST_START_LAB(lab);
-    ASSERT_TRUE(QDir().mkpath(lab.RootFile(QStringLiteral("templates"))));
-    ASSERT_TRUE(QFile::copy(demo, lab.RootFile(QStringLiteral("templates/summer.vbk"))));
+    const QString demo = lab.OfferDemoTemplate();
+    ASSERT_FALSE(demo.isEmpty()) << "the demo projects are not built";
     TZuMemIniFile *ini = ProductConfig();
     ASSERT_NE(ini, nullptr);
     const QString section = QStringLiteral("ftp_template");
