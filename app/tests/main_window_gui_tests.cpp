@@ -954,3 +954,205 @@ TEST_F(MainWindowOnScreen, LibraryLayoutDraggedOntoAPage) {
 }
 
 } // namespace
+
+namespace {
+
+// The tools panel by mouse and keys on two pictures of a copy of the demo
+// book, in English and Hebrew: a picture turned from the picture page, faded
+// by typing its opacity, framed from the effects page's chooser; a second
+// picture picks the frame up with the pick-up tool. The saved project.dat,
+// read by Python's zipfile and configparser, holds what the panel wrote;
+// each Ctrl+Z brings back the page as it was shown before that change
+// (ImageMagick's compare).
+class ToolsPanelOnScreen : public FormsOnScreen, public ::testing::WithParamInterface<const char *> {
+protected:
+    // The page view once it differs from Before (the change went through).
+    QString ShootChanged(const QString &name, const QString &before) {
+        QString shot;
+        for (int i = 0; i < 30; ++i) {
+            if (i > 0)
+                QThread::msleep(100);
+            Ready();
+            shot = ShootPage(name);
+            if (vtest::MagickRmse(shot, before) > 0.002)
+                break;
+        }
+        return shot;
+    }
+    // Clicks a tab of the tools panel.
+    void ToolsTab(int index) {
+        const QStringList t = Ask({QStringLiteral("tab"), QStringLiteral("Tools/PageControl"), QString::number(index)},
+                                  QStringLiteral("tab"));
+        ASSERT_EQ(t.size(), 7) << app_->Transcript().toStdString();
+        vtest::Click(main_, t[2].toInt() + t[4].toInt() / 2, t[3].toInt() + t[5].toInt() / 2);
+        Ready();
+    }
+    QStringList Geometry(const QString &name) {
+        return Ask({QStringLiteral("geometry"), name}, QStringLiteral("geometry"));
+    }
+    QString SelectedId() { return Ask({QStringLiteral("selectedid")}, QStringLiteral("selectedid")).value(1); }
+    // The keys of the record's section in the saved project.dat, and of its
+    // picture's filter file the MD5 ("flt.md5") and the corner order
+    // ("flt.corners", the turn).
+    QMap<QString, QString> SavedSection(const QString &book, const QString &id) {
+        const vtest::ToolResult r = vtest::RunTool(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import configparser,sys,zipfile\n"
+                            "z=zipfile.ZipFile(sys.argv[1])\n"
+                            "raw=z.read('project.dat',pwd=bytes.fromhex(sys.argv[2]))\n"
+                            "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
+                            "c=configparser.ConfigParser(interpolation=None,strict=True)\n"
+                            "c.optionxform=str\n"
+                            "c.read_string(text)\n"
+                            "for s in c.sections():\n"
+                            "  if s.split(';')[-1]==sys.argv[3]:\n"
+                            "    for k,v in c[s].items(): print(k+'='+v)\n"
+                            "import hashlib,re\n"
+                            "for n in z.namelist():\n"
+                            "  if n.endswith(sys.argv[3]+'.flt'):\n"
+                            "    f=z.read(n,pwd=bytes.fromhex(sys.argv[2]))\n"
+                            "    print('flt.md5='+hashlib.md5(f).hexdigest())\n"
+                            "    print('flt.corners='+re.search(rb'\\x04\\0\\0\\0([0-3]{4})',f).group(1).decode())\n"),
+             book, QString::fromLatin1(ProjectArchivePassword().toHex()), id});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QMap<QString, QString> keys;
+        for (const QString &line : QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts))
+            keys.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+        return keys;
+    }
+};
+
+TEST_P(ToolsPanelOnScreen, TurnFadeFrameAndPickUpAreSavedAndUndone) {
+    VTEST_REQUIRE_TOOL("python3");
+    const QString lang = QLatin1String(GetParam());
+    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                                   QStringList{QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0")},
+                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
+        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    if (lang == u"he")
+        inst_.SetLanguage(QStringLiteral("hebrew"));
+    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
+    ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
+    const QString book = inst_.Folder() + QStringLiteral("/Book.vbk");
+    ASSERT_TRUE(QFile::copy(demo, book));
+    Start({book});
+    WaitPageView();
+    Ready();
+    // The cover's two photographs: the harbour, then the landscape.
+    const QStringList first = Ask({QStringLiteral("element"), QStringLiteral("2")}, QStringLiteral("element"));
+    const QStringList second = Ask({QStringLiteral("element"), QStringLiteral("3")}, QStringLiteral("element"));
+    ASSERT_EQ(first.size(), 3);
+    ASSERT_EQ(second.size(), 3);
+    vtest::Click(main_, second[1].toInt(), second[2].toInt());
+    Ready();
+    const QString secondId = SelectedId();
+    vtest::Click(main_, first[1].toInt(), first[2].toInt());
+    Ready();
+    const QString firstId = SelectedId();
+    ASSERT_FALSE(firstId.isEmpty());
+    ASSERT_FALSE(secondId.isEmpty());
+    ASSERT_NE(firstId, secondId);
+    const QString prefix = QStringLiteral("tools-") + lang + QStringLiteral("-");
+    QString before = ShootPage(prefix + QStringLiteral("0-start"));
+    // The editor keeps one undo step: each change is taken back with Ctrl+Z
+    // (the page as shot before it) and made again with Ctrl+Y.
+    const auto undoRedo = [&](const QString &step) {
+        const QString after = ShootChanged(prefix + step, before);
+        EXPECT_GT(vtest::MagickRmse(after, before), 0.002) << step.toStdString() << " changed nothing";
+        vtest::Key(main_, QStringLiteral("ctrl+z"));
+        const QString undone = ShootChanged(prefix + step + QStringLiteral("-undone"), after);
+        EXPECT_LT(vtest::MagickRmse(undone, before), 0.005) << undone.toStdString();
+        vtest::Key(main_, QStringLiteral("ctrl+y"));
+        const QString redone = ShootChanged(prefix + step + QStringLiteral("-redone"), undone);
+        EXPECT_LT(vtest::MagickRmse(redone, after), 0.005) << redone.toStdString();
+        before = redone;
+    };
+
+    // Turned right from the picture page.
+    ToolsTab(0);
+    Press(main_, QStringLiteral("sbtImageRotateRight"));
+    undoRedo(QStringLiteral("1-turned"));
+
+    // Faded: 60 % opacity typed into the slider's field; the page view
+    // takes the keys again with a click on the picture.
+    Press(main_, QStringLiteral("seditImageAlpha/Field"));
+    vtest::Key(main_, QStringLiteral("ctrl+a"));
+    Type(main_, QStringLiteral("60"));
+    vtest::Key(main_, QStringLiteral("Return"));
+    Ready();
+    vtest::Click(main_, first[1].toInt(), first[2].toInt());
+    undoRedo(QStringLiteral("2-faded"));
+
+    // Framed from the effects page: the frame row's chooser, its first frame.
+    ToolsTab(7);
+    QThread::msleep(vtest::ScaledWaitMs(300));
+    vtest::SyncDisplay();
+    const QStringList tools = Geometry(QStringLiteral("Tools"));
+    ASSERT_EQ(tools.size(), 7);
+    const QImage window = vtest::Screenshot(main_, prefix + QStringLiteral("effects-window"));
+    window.copy(tools[2].toInt(), tools[3].toInt(), tools[4].toInt(), tools[5].toInt())
+        .save(ShotFolder() + QStringLiteral("/") + prefix + QStringLiteral("effects-page.png"));
+    const QStringList chooser = Geometry(QStringLiteral("fmEffect3/sbtEffect"));
+    ASSERT_EQ(chooser.size(), 7) << app_->Transcript().toStdString();
+    // The arrow is the pair's last 16 pixels, its first ones right to left.
+    const bool rtl = lang == u"he";
+    const int arrowX = rtl ? chooser[2].toInt() + 8 : chooser[2].toInt() + chooser[4].toInt() - 8;
+    const int mainX = rtl ? chooser[2].toInt() + 16 + (chooser[4].toInt() - 16) / 2
+                          : chooser[2].toInt() + (chooser[4].toInt() - 16) / 2;
+    const int chooserY = chooser[3].toInt() + chooser[5].toInt() / 2;
+    vtest::Click(main_, mainX, chooserY);
+    const QString browser = app_->WaitWindow(QStringLiteral("ZuLibBrowser"), 60000);
+    ASSERT_FALSE(browser.isEmpty()) << app_->Transcript().toStdString();
+    const QStringList frame = Ask({QStringLiteral("popupitem"), QStringLiteral("0")}, QStringLiteral("popupitem"));
+    ASSERT_EQ(frame.size(), 7) << app_->Transcript().toStdString();
+    vtest::SyncDisplay();
+    vtest::Screenshot(browser, prefix + QStringLiteral("frame-chooser"));
+    vtest::Click(frame[6], frame[2].toInt() + frame[4].toInt() / 2, frame[3].toInt() + frame[5].toInt() / 2);
+    Ready();
+    vtest::Screenshot(main_, prefix + QStringLiteral("framed-window"));
+    undoRedo(QStringLiteral("3-framed"));
+
+    // The landscape picks the frame up: selected, the pick-up item of the
+    // frame row's menu, then a click on the harbour.
+    vtest::Click(main_, second[1].toInt(), second[2].toInt());
+    Ready();
+    ASSERT_EQ(SelectedId(), secondId);
+    before = ShootPage(prefix + QStringLiteral("4-before"));
+    vtest::Click(main_, arrowX, chooserY);
+    const QString menu = app_->WaitWindow(QStringLiteral("EffectMenu"), 60000);
+    ASSERT_FALSE(menu.isEmpty()) << app_->Transcript().toStdString();
+    const QStringList pick = Ask({QStringLiteral("menuitem"), QStringLiteral("Tag:257")}, QStringLiteral("menuitem"));
+    ASSERT_EQ(pick.size(), 7) << app_->Transcript().toStdString();
+    vtest::SyncDisplay();
+    vtest::Screenshot(QStringLiteral("root"), prefix + QStringLiteral("effect-menu"));
+    vtest::Click(pick[6], pick[2].toInt() + pick[4].toInt() / 2, pick[3].toInt() + pick[5].toInt() / 2);
+    Ready();
+    vtest::Click(main_, first[1].toInt(), first[2].toInt());
+    Ready();
+    // The click that picked selected the harbour; the landscape again, as shot before.
+    vtest::Click(main_, second[1].toInt(), second[2].toInt());
+    undoRedo(QStringLiteral("4-picked-up"));
+
+    vtest::Key(main_, QStringLiteral("ctrl+s"));
+    Ready();
+    EXPECT_EQ(State().value(2), QStringLiteral("0")) << "still modified";
+    const QMap<QString, QString> a = SavedSection(book, firstId), b = SavedSection(book, secondId);
+    // The harbour: a quarter turn right in its filter file (which the
+    // cache hash follows), 60 % opacity, the first frame of the library.
+    EXPECT_EQ(a.value(QStringLiteral("flt.corners")), QStringLiteral("3012"));
+    EXPECT_EQ(a.value(QStringLiteral("cachehash")), a.value(QStringLiteral("flt.md5")));
+    EXPECT_EQ(a.value(QStringLiteral("transparency")), QStringLiteral("153"));
+    EXPECT_EQ(a.value(QStringLiteral("effect3")), QStringLiteral("{effect}/frame.lib;roundframe_v2;1"));
+    EXPECT_FALSE(a.value(QStringLiteral("effectp3")).isEmpty());
+    // The landscape: the same frame, nothing else of the harbour's.
+    EXPECT_EQ(b.value(QStringLiteral("effect3")), a.value(QStringLiteral("effect3")));
+    EXPECT_EQ(b.value(QStringLiteral("effectp3")), a.value(QStringLiteral("effectp3")));
+    EXPECT_EQ(b.value(QStringLiteral("flt.corners")), QStringLiteral("0123"));
+    EXPECT_EQ(b.value(QStringLiteral("transparency")), QStringLiteral("255"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ToolsPanelOnScreen, ::testing::Values("en", "he"));
+
+} // namespace

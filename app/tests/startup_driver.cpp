@@ -26,14 +26,20 @@
 //   pageview   the page view on the screen now (as above)
 //   selected   "selected <x> <y> <w> <h>": the selection in the main window
 //   geometry <name>   "geometry <name> <x> <y> <w> <h> <X id>": a widget of
-//              the modal window (else of the main window), in its window
+//              the modal window (else of the main window), in its window;
+//              "outer/inner" a widget inside another
 //   element <i>  "element <x> <y>": the centre of the i-th picture or text of
 //              the shown spread in the main window
 //   popupitem <i>  "popupitem <i> <x> <y> <w> <h> <X id>": the i-th item of
 //              the list in the open pop-up (a library browser), in its window
 //   menuitem <name>  "menuitem <name> <x> <y> <w> <h> <X id>": the menu of
-//              that name on the menu bar, or the item of that name in the
-//              open menu, in its window
+//              that name on the menu bar, or the item of that name (or
+//              "Tag:<n>", the shown item of that Tag) in the open menu, in
+//              its window
+//   tab <name> <i>   "tab <name> <x> <y> <w> <h> <X id>": the i-th tab of the
+//              main window's tab widget of that name ("outer/name" inside
+//              another widget)
+//   selectedid "selectedid <record id>": the selected element's record
 //   browse <folder>  the image browser lists the folder: "listed <count>"
 //   listitem <row>   "listitem <x> <y> <w> <h>": a picture of the image
 //              browser in the main window
@@ -108,6 +114,8 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWindow>
 
 #include <cstdio>
@@ -275,6 +283,8 @@ void Command(TfrmMain *Main, const QStringList &F) {
         }
         Print({QStringLiteral("selected"), QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
                QString::number(r.height())});
+    } else if (c == u"selectedid") {
+        Print({QStringLiteral("selectedid"), e->Selected && e->Selected->Ini ? e->Selected->Ini->Id : QString()});
     } else if (c == u"element") {
         // The centre of the i-th picture or text of the shown spread.
         QPoint centre(-1, -1);
@@ -303,11 +313,18 @@ void Command(TfrmMain *Main, const QStringList &F) {
                QString::number(r.width()), QString::number(r.height()), QString::number(popup->winId())});
     } else if (c == u"geometry") {
         QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
-        // The shown one of several of the name (the quick assistant's two lists).
-        QWidget *w = nullptr;
-        for (QWidget *c : window->findChildren<QWidget *>(F.value(1)))
-            if (!w || (!w->isVisible() && c->isVisible()))
-                w = c;
+        // The shown one of several of the name (the quick assistant's two
+        // lists); "outer/inner" names a control inside another (an effect row's).
+        QWidget *w = window;
+        for (const QString &name : F.value(1).split(u'/')) {
+            QWidget *found = nullptr;
+            for (QWidget *c : w->findChildren<QWidget *>(name))
+                if (!found || (!found->isVisible() && c->isVisible()))
+                    found = c;
+            w = found;
+            if (!w)
+                break;
+        }
         if (!w) {
             Print({QStringLiteral("geometry"), F.value(1), QStringLiteral("none")});
             return;
@@ -315,13 +332,30 @@ void Command(TfrmMain *Main, const QStringList &F) {
         const QPoint at = w->mapTo(window, QPoint(0, 0));
         Print({QStringLiteral("geometry"), F.value(1), QString::number(at.x()), QString::number(at.y()),
                QString::number(w->width()), QString::number(w->height()), QString::number(window->winId())});
+    } else if (c == u"tab") {
+        // A tab of the named tab widget of the main window, in the window.
+        // "outer/name": the tab widget inside another (several share a name).
+        QObject *in = Main;
+        const QStringList path = F.value(1).split(u'/');
+        for (qsizetype i = 0; in && i + 1 < path.size(); ++i)
+            in = in->findChild<QWidget *>(path[i]);
+        auto *tabs = in ? in->findChild<QTabWidget *>(path.last()) : nullptr;
+        const int i = F.value(2).toInt();
+        if (!tabs || i < 0 || i >= tabs->count() || !tabs->isTabVisible(i)) {
+            Print({QStringLiteral("tab"), F.value(1), QStringLiteral("none")});
+            return;
+        }
+        QRect r = tabs->tabBar()->tabRect(i);
+        r.moveTopLeft(tabs->tabBar()->mapTo(Main, r.topLeft()));
+        Print({QStringLiteral("tab"), F.value(1), QString::number(r.x()), QString::number(r.y()),
+               QString::number(r.width()), QString::number(r.height()), QString::number(Main->winId())});
     } else if (c == u"menuitem") {
         // A menu of the menu bar, or an item of the open menu, in its window.
         QRect r;
         QWidget *in = nullptr;
         if (auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             for (QAction *a : open->actions())
-                if (a->objectName() == F.value(1)) {
+                if (a->objectName() == F.value(1) || (a->isVisible() && F.value(1) == QStringLiteral("Tag:") + a->property("Tag").toString())) {
                     r = open->actionGeometry(a);
                     in = open;
                 }

@@ -57,8 +57,7 @@ TfmEffect::TfmEffect(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui
     ui_->sldbtnWidth->SetLabelVisible(true);
     ui_->sldbtnWidth->SetValue(EffectSliderValue(EffectWidth));
     ui_->sldbtnWidth->SetOnGetLabel([this](TZuSliderButton *, QString &Text) { Text = WidthLabel(); });
-    ui_->sbtEffect->setAttribute(Qt::WA_OpaquePaintEvent);
-    ui_->sbtEffect->OnClick = [this](QWidget *) { ChooseEffect(); };
+    ui_->sbtEffect->SetOnClick([this](QWidget *) { ChooseEffect(); });
     ui_->sbtRotateMirror->OnClick = [this](QWidget *) { ui_->sbtRotateMirror->showMenu(); };
     connect(ui_->sldbtnWidth, &TZuSliderButton::OnBeforeSlide, this, [this] { WidthChanged(2); });
     connect(ui_->sldbtnWidth, &TZuSliderButton::OnChange, this, [this] { WidthChanged(1); });

@@ -59,6 +59,18 @@ protected:
         EXPECT_NE(w, nullptr) << Name;
         return w;
     }
+    // The rows in simple-effects mode (the demo edition's) or with the
+    // project's effects, until the guard goes.
+    auto SimpleEffects(bool On) {
+        const QString was = ProductConfig()->ReadString(QStringLiteral("engine"), QStringLiteral("simpleeffects"));
+        ProductConfig()->WriteString(QStringLiteral("engine"), QStringLiteral("simpleeffects"),
+                                     On ? QStringLiteral("1") : QStringLiteral("0"));
+        tools_->UpdateTexts();
+        return qScopeGuard([this, was] {
+            ProductConfig()->WriteString(QStringLiteral("engine"), QStringLiteral("simpleeffects"), was);
+            tools_->UpdateTexts();
+        });
+    }
     TfmTools *tools_ = nullptr;
     QString lib_;
 };
@@ -66,6 +78,7 @@ protected:
 // A frame with width and colour shows both, its width on the slider, and
 // hiding a row lifts the rows below it.
 TEST_F(EffectRows, RowsShowTheEffectsOfTheElement) {
+    const auto restore = SimpleEffects(false);
     TFBLayoutObject *p = Picture(20);
     Select(p);
     E().ObjectCommand(3, lib_ + QStringLiteral("|plainframe"), p);
@@ -95,12 +108,7 @@ TEST_F(EffectRows, RowsShowTheEffectsOfTheElement) {
 // With [engine] simpleeffects each row offers its slot's library of the
 // demo edition, and a line of it loads that effect into its slot.
 TEST_F(EffectRows, SimpleEffectsOfferTheSlotLibraries) {
-    ProductConfig()->WriteString(QStringLiteral("engine"), QStringLiteral("simpleeffects"), QStringLiteral("1"));
-    const auto restore = qScopeGuard([this] {
-        ProductConfig()->WriteString(QStringLiteral("engine"), QStringLiteral("simpleeffects"), QString());
-        tools_->UpdateTexts();
-    });
-    tools_->UpdateTexts();
+    const auto restore = SimpleEffects(true);
     TFBLayoutObject *p = Picture(20);
     Select(p);
     const char *const libraries[] = {"shadow.lib|", "background.lib|", "mask.lib|", "frame.lib|"};
@@ -167,7 +175,7 @@ TEST_F(EffectRows, MenuGroupsByButton) {
         std::vector<int> on, off;
     } cases[] = {
         {nullptr, {768, 769}, {256, 512, 515}},
-        {Row<TZuDropDownButton>(3, "sbtEffect"), {256, 257, 258, 259}, {512, 768}},
+        {Row<TZuDropDownButtonEx>(3, "sbtEffect"), {256, 257, 258, 259}, {512, 768}},
         {Row<TZuDropDownButton>(3, "sbtRotateMirror"), {512, 513, 514, 515, 516}, {256, 769}},
         {Row<TZuDropDownButton>(0, "sbtRotateMirror"), {515, 516}, {512, 513, 514, 257}},
     };

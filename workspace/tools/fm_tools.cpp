@@ -1209,38 +1209,23 @@ void TfmTools::BuildEffectMenu() {
     connect(menu, &QMenu::aboutToShow, this, [this] {
         Guarded("Effects", [&] { EffectMenuPopup(effectMenu_->property("PopupComponent").value<QObject *>()); });
     });
-    for (TfmEffect *row : rows_) {
+    // The buttons drop the shared menu themselves; which row it belongs to
+    // is told by the control it was dropped for (EffectMenuPopup).
+    for (TfmEffect *row : rows_)
         row->AssignMenu(menu);
-        // The menu is shared: remember whose button opened it.
-        const auto mark = [this, row](QWidget *) {
-            menuRow_ = row;
-            effectMenu_->setProperty("PopupComponent", QVariant::fromValue<QObject *>(row->Controls()->sbtEffect));
-            PopupMenuFor(effectMenu_, row->Controls()->sbtEffect,
-                         row->Controls()->sbtEffect->mapToGlobal(QPoint(0, row->Controls()->sbtEffect->height())));
-        };
-        row->Controls()->sbtEffect->OnDrop = mark;
-        row->Controls()->sbtRotateMirror->OnClick = [this, row](QWidget *) {
-            menuRow_ = row;
-            QToolButton *b = row->Controls()->sbtRotateMirror;
-            PopupMenuFor(effectMenu_, b, b->mapToGlobal(QPoint(0, b->height())));
-        };
-    }
     ui_->btEffectAction->SetDropDownMenu(menu);
-    ui_->btEffectAction->OnClick = [this](QWidget *) {
-        menuRow_ = nullptr;
-        PopupMenuFor(effectMenu_, ui_->btEffectAction,
-                     ui_->btEffectAction->mapToGlobal(QPoint(0, ui_->btEffectAction->height())));
-    };
 }
 
 void TfmTools::EffectMenuPopup(QObject *Sender) {
     if (!effectMenu_)
         return;
     std::vector<int> tags;
-    const TfmEffect *row = nullptr;
+    TfmEffect *row = nullptr;
     for (TfmEffect *r : rows_)
         if (Sender && (Sender == r->Controls()->sbtEffect || Sender == r->Controls()->sbtRotateMirror))
             row = r;
+    // A row's chooser arrow drops the menu for the pair, its turn button for itself.
+    menuRow_ = row;
     if (!row) {
         tags = {768, 769};
     } else if (Sender == row->Controls()->sbtEffect) {
