@@ -121,6 +121,10 @@ TEST(ContentSaveRules, SidesAndFreeNames) {
 
 class LibraryPanelTest : public wtest::MainWindowTest {
 protected:
+    // The panel's own effect tab: the demo edition's simple effects off.
+    void PrepareSettings(TZuMemIniFile &) override {
+        ProductConfig()->WriteString(QStringLiteral("engine"), QStringLiteral("simpleeffects"), QStringLiteral("0"));
+    }
     TfmLibrary &L() { return *M().Library(); }
     QMap<int, QString> Backgrounds() {
         QMap<int, QString> out;

@@ -20,7 +20,9 @@ protected:
             return app->WaitLine(answer);
         };
         // Cover, background, layout, effect, content; the no-library panel.
-        EXPECT_EQ(command({"tabs"}, "tabs"), QStringList({"tabs", "0", "1", "1", "1", "1", "0"}));
+        // The demo edition's effects are simple ones, chosen in the tools
+        // panel: no effect tab.
+        EXPECT_EQ(command({"tabs"}, "tabs"), QStringList({"tabs", "0", "1", "1", "0", "1", "0"}));
         EXPECT_EQ(command({"pick", "meadow"}, "picked").value(1), QLatin1String("1"));
         const QStringList before = command({"backgrounds"}, "backgrounds").value(1).split(u'|');
         vtest::Screenshot(window, QStringLiteral("library-") + Language);
