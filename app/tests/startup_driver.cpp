@@ -33,11 +33,19 @@
 //              the list in the open pop-up (a library browser), in its window
 //   menuitem <name>  "menuitem <name> <x> <y> <w> <h> <X id>": the menu of
 //              that name on the menu bar, or the item of that name in the
-//              open menu, in its window
+//              open menu (a submenu by its menu's name), in its window
 //   browse <folder>  the image browser lists the folder: "listed <count>"
 //   listitem <row>   "listitem <x> <y> <w> <h>": a picture of the image
 //              browser in the main window
 //   pictures   "pictures <file name>...": the shown spread's pictures
+//   cell <i>   "cell <i> <x> <y> <w> <h>": the navigation strip's cell of
+//              spread i in the main window, or "cell <i> none"
+//   thumbs <box>  "thumbs <category>:<name>...": the cells of the shown
+//              template box of that name (modal window, else main window)
+//   thumb <box> <i>  "thumb <i> <x> <y> <w> <h> <X id>": one cell, in its window
+//   treeitem <key>  "treeitem <key> <x> <y> <w> <h> <X id> <key> <text>": a
+//              tree item of the modal window by its key or text
+//   tab <page>  "tab <page> <x> <y> <w> <h>": the tab of a page in the main window
 //   age <s>    the last save lies s seconds further back ("aged")
 //   pid        "pid <process id>"
 //   modal      "modal <name> <X id>": the open modal window or pop-up
@@ -71,6 +79,7 @@
 #include "core/util/printer_dc.h"
 #include "core/util/single_instance.h"
 #include "controls/dialogs/frm_tips.h"
+#include "controls/templatebox/template_box.h"
 #include "controls/views/double_page_preview.h"
 #include "controls/views/img_view32.h"
 #include "document/editor/fb_edit.h"
@@ -94,6 +103,10 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -298,6 +311,12 @@ void Command(TfrmMain *Main, const QStringList &F) {
         for (QWidget *c : window->findChildren<QWidget *>(F.value(1)))
             if (!w || (!w->isVisible() && c->isVisible()))
                 w = c;
+        // An action of a tool bar: its button.
+        if (!w)
+            for (QAction *a : window->findChildren<QAction *>(F.value(1)))
+                for (QObject *o : a->associatedObjects())
+                    if (auto *b = qobject_cast<QToolButton *>(o); b && b->isVisible())
+                        w = b;
         if (!w) {
             Print({QStringLiteral("geometry"), F.value(1), QStringLiteral("none")});
             return;
@@ -311,7 +330,7 @@ void Command(TfrmMain *Main, const QStringList &F) {
         QWidget *in = nullptr;
         if (auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             for (QAction *a : open->actions())
-                if (a->objectName() == F.value(1)) {
+                if (a->objectName() == F.value(1) || (a->menu() && a->menu()->objectName() == F.value(1))) {
                     r = open->actionGeometry(a);
                     in = open;
                 }
@@ -329,6 +348,71 @@ void Command(TfrmMain *Main, const QStringList &F) {
         }
         Print({QStringLiteral("menuitem"), F.value(1), QString::number(r.x()), QString::number(r.y()),
                QString::number(r.width()), QString::number(r.height()), QString::number(in->winId())});
+    } else if (c == u"cell") {
+        // A cell of the navigation strip, in the main window.
+        TFBDoublePagePreview *strip = Main->Navigator();
+        TFBDoublePageThumb *cell = strip ? strip->Cell(F.value(1).toInt()) : nullptr;
+        if (!cell || !cell->isVisible()) {
+            Print({QStringLiteral("cell"), F.value(1), QStringLiteral("none")});
+            return;
+        }
+        const QPoint at = cell->mapTo(Main, QPoint(0, 0));
+        Print({QStringLiteral("cell"), F.value(1), QString::number(at.x()), QString::number(at.y()),
+               QString::number(cell->width()), QString::number(cell->height())});
+    } else if (c == u"thumbs" || c == u"thumb") {
+        // The shown template box of the name in the modal window (else the
+        // main window): its cells' "<category>:<name>", or one cell's place.
+        QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
+        TTemplateBox *box = nullptr;
+        for (TTemplateBox *b : window->findChildren<TTemplateBox *>(F.value(1)))
+            if (b->isVisible())
+                box = b;
+        if (c == u"thumbs") {
+            QStringList out{QStringLiteral("thumbs")};
+            for (int i = 0; box && i < box->CellCount(); ++i) {
+                const TZuTemplate *t = box->Cells(i)->Template();
+                out << (t ? t->Category + u':' + (t->Name.isEmpty() ? t->BaseName : t->Name) : QStringLiteral("-"));
+            }
+            Print(out);
+            return;
+        }
+        const TTemplateThumb *cell = box ? box->Cells(F.value(2).toInt()) : nullptr;
+        if (!cell) {
+            Print({QStringLiteral("thumb"), F.value(2), QStringLiteral("none")});
+            return;
+        }
+        box->ScrollIntoView(cell);
+        const QRect v = box->CellViewportRect(cell);
+        const QPoint at = box->viewport()->mapTo(window, v.topLeft());
+        Print({QStringLiteral("thumb"), F.value(2), QString::number(at.x()), QString::number(at.y()),
+               QString::number(v.width()), QString::number(v.height()), QString::number(window->winId())});
+    } else if (c == u"treeitem") {
+        // An item of the modal window's tree by its key (or text).
+        QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
+        for (QTreeWidget *tree : window->findChildren<QTreeWidget *>()) {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                QTreeWidgetItem *item = *it;
+                if (item->data(0, Qt::UserRole).toString() != F.value(1) && item->text(0) != F.value(1))
+                    continue;
+                tree->scrollToItem(item);
+                const QRect v = tree->visualItemRect(item);
+                const QPoint at = tree->viewport()->mapTo(window, v.topLeft());
+                Print({QStringLiteral("treeitem"), F.value(1), QString::number(at.x()), QString::number(at.y()),
+                       QString::number(v.width()), QString::number(v.height()), QString::number(window->winId()),
+                       item->data(0, Qt::UserRole).toString(), item->text(0)});
+                return;
+            }
+        }
+        Print({QStringLiteral("treeitem"), F.value(1), QStringLiteral("none")});
+    } else if (c == u"tab") {
+        // The tab of a tab widget's page (by the page's name) in the main window.
+        QRect r;
+        for (QTabWidget *tabs : Main->findChildren<QTabWidget *>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->objectName() == F.value(1) && tabs->isVisible())
+                    r = QRect(tabs->tabBar()->mapTo(Main, tabs->tabBar()->tabRect(i).topLeft()), tabs->tabBar()->tabRect(i).size());
+        Print({QStringLiteral("tab"), F.value(1), QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
+               QString::number(r.height())});
     } else if (c == u"age") {
         e->LastSaveTick -= static_cast<qint64>(F.value(1).toDouble() * 1000);
         Print({QStringLiteral("aged")});
