@@ -25,8 +25,9 @@
 //   ready      "ready" once no dialog, pop-up or task of the editor is open
 //   pageview   the page view on the screen now (as above)
 //   selected   "selected <x> <y> <w> <h>": the selection in the main window
-//   geometry <name>   "geometry <name> <x> <y> <w> <h> <X id>": a widget of
-//              the modal window (else of the main window), in its window
+//   geometry <name>   "geometry <name> <x> <y> <w> <h> <X id>": a widget (or
+//              a tool bar action's button) of the modal window (else of the
+//              main window), in its window; "<parent>/<name>" within a widget
 //   element <i>  "element <x> <y>": the centre of the i-th picture or text of
 //              the shown spread in the main window
 //   popupitem <i>  "popupitem <i> <x> <y> <w> <h> <X id>": the i-th item of
@@ -307,13 +308,20 @@ void Command(TfrmMain *Main, const QStringList &F) {
     } else if (c == u"geometry") {
         QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
         // The shown one of several of the name (the quick assistant's two lists).
+        // "<parent>/<name>": within the named widget.
+        QWidget *scope = window;
+        QString name = F.value(1);
+        if (name.contains(u'/')) {
+            scope = window->findChild<QWidget *>(name.section(u'/', 0, 0));
+            name = name.section(u'/', 1);
+        }
         QWidget *w = nullptr;
-        for (QWidget *c : window->findChildren<QWidget *>(F.value(1)))
+        for (QWidget *c : scope ? scope->findChildren<QWidget *>(name) : QList<QWidget *>())
             if (!w || (!w->isVisible() && c->isVisible()))
                 w = c;
         // An action of a tool bar: its button.
-        if (!w)
-            for (QAction *a : window->findChildren<QAction *>(F.value(1)))
+        if (!w && scope)
+            for (QAction *a : scope->findChildren<QAction *>(name))
                 for (QObject *o : a->associatedObjects())
                     if (auto *b = qobject_cast<QToolButton *>(o); b && b->isVisible())
                         w = b;
