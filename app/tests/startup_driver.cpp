@@ -25,17 +25,18 @@
 //   ready      "ready" once no dialog, pop-up or task of the editor is open
 //   pageview   the page view on the screen now (as above)
 //   selected   "selected <x> <y> <w> <h>": the selection in the main window
-//   geometry <name>   "geometry <name> <x> <y> <w> <h> <X id>": a widget of
-//              the modal window (else of the main window), in its window;
-//              "outer/inner" a widget inside another
+//   geometry <name>   "geometry <name> <x> <y> <w> <h> <X id>": a widget (or
+//              a tool bar action's button) of the modal window (else of the
+//              main window), in its window; "outer/inner" a widget inside
+//              another
 //   element <i>  "element <x> <y>": the centre of the i-th picture or text of
 //              the shown spread in the main window
 //   popupitem <i>  "popupitem <i> <x> <y> <w> <h> <X id>": the i-th item of
 //              the list in the open pop-up (a library browser), in its window
 //   menuitem <name>  "menuitem <name> <x> <y> <w> <h> <X id>": the menu of
 //              that name on the menu bar, or the item of that name (or
-//              "Tag:<n>", the shown item of that Tag) in the open menu, in
-//              its window
+//              "Tag:<n>", the shown item of that Tag; a submenu by its
+//              menu's name) in the open menu, in its window
 //   tab <name> <i>   "tab <name> <x> <y> <w> <h> <X id>": the i-th tab of the
 //              main window's tab widget of that name ("outer/name" inside
 //              another widget)
@@ -46,6 +47,13 @@
 //   libraryitem <tab> <index>  "libraryitem <x> <y> <w> <h>": a cell of a
 //              library tab, the tab shown first
 //   pictures   "pictures <file name>...": the shown spread's pictures
+//   cell <i>   "cell <i> <x> <y> <w> <h>": the navigation strip's cell of
+//              spread i in the main window, or "cell <i> none"
+//   thumbs <box>  "thumbs <category>:<name>...": the cells of the shown
+//              template box of that name (modal window, else main window)
+//   thumb <box> <i>  "thumb <i> <x> <y> <w> <h> <X id>": one cell, in its window
+//   treeitem <key>  "treeitem <key> <x> <y> <w> <h> <X id> <key> <text>": a
+//              tree item of the modal window by its key or text
 //   age <s>    the last save lies s seconds further back ("aged")
 //   pid        "pid <process id>"
 //   modal      "modal <name> <X id>": the open modal window or pop-up
@@ -83,6 +91,7 @@
 #include "core/util/printer_dc.h"
 #include "core/util/single_instance.h"
 #include "controls/dialogs/frm_tips.h"
+#include "controls/templatebox/template_box.h"
 #include "controls/views/double_page_preview.h"
 #include "controls/views/img_view32.h"
 #include "document/editor/fb_edit.h"
@@ -110,6 +119,10 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -314,16 +327,21 @@ void Command(TfrmMain *Main, const QStringList &F) {
     } else if (c == u"geometry") {
         QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
         // The shown one of several of the name (the quick assistant's two
-        // lists); "outer/inner" names a control inside another (an effect row's).
+        // lists); "outer/inner" names a control inside another (an effect
+        // row's); the last name may be a tool bar action: its button.
         QWidget *w = window;
-        for (const QString &name : F.value(1).split(u'/')) {
+        const QStringList path = F.value(1).split(u'/');
+        for (qsizetype i = 0; w && i < path.size(); ++i) {
             QWidget *found = nullptr;
-            for (QWidget *c : w->findChildren<QWidget *>(name))
+            for (QWidget *c : w->findChildren<QWidget *>(path[i]))
                 if (!found || (!found->isVisible() && c->isVisible()))
                     found = c;
+            if (!found && i + 1 == path.size())
+                for (QAction *a : w->findChildren<QAction *>(path[i]))
+                    for (QObject *o : a->associatedObjects())
+                        if (auto *b = qobject_cast<QToolButton *>(o); b && b->isVisible())
+                            found = b;
             w = found;
-            if (!w)
-                break;
         }
         if (!w) {
             Print({QStringLiteral("geometry"), F.value(1), QStringLiteral("none")});
@@ -355,7 +373,8 @@ void Command(TfrmMain *Main, const QStringList &F) {
         QWidget *in = nullptr;
         if (auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             for (QAction *a : open->actions())
-                if (a->objectName() == F.value(1) || (a->isVisible() && F.value(1) == QStringLiteral("Tag:") + a->property("Tag").toString())) {
+                if (a->objectName() == F.value(1) || (a->menu() && a->menu()->objectName() == F.value(1)) ||
+                    (a->isVisible() && F.value(1) == QStringLiteral("Tag:") + a->property("Tag").toString())) {
                     r = open->actionGeometry(a);
                     in = open;
                 }
@@ -373,6 +392,62 @@ void Command(TfrmMain *Main, const QStringList &F) {
         }
         Print({QStringLiteral("menuitem"), F.value(1), QString::number(r.x()), QString::number(r.y()),
                QString::number(r.width()), QString::number(r.height()), QString::number(in->winId())});
+    } else if (c == u"cell") {
+        // A cell of the navigation strip, in the main window.
+        TFBDoublePagePreview *strip = Main->Navigator();
+        TFBDoublePageThumb *cell = strip ? strip->Cell(F.value(1).toInt()) : nullptr;
+        if (!cell || !cell->isVisible()) {
+            Print({QStringLiteral("cell"), F.value(1), QStringLiteral("none")});
+            return;
+        }
+        const QPoint at = cell->mapTo(Main, QPoint(0, 0));
+        Print({QStringLiteral("cell"), F.value(1), QString::number(at.x()), QString::number(at.y()),
+               QString::number(cell->width()), QString::number(cell->height())});
+    } else if (c == u"thumbs" || c == u"thumb") {
+        // The shown template box of the name in the modal window (else the
+        // main window): its cells' "<category>:<name>", or one cell's place.
+        QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
+        TTemplateBox *box = nullptr;
+        for (TTemplateBox *b : window->findChildren<TTemplateBox *>(F.value(1)))
+            if (b->isVisible())
+                box = b;
+        if (c == u"thumbs") {
+            QStringList out{QStringLiteral("thumbs")};
+            for (int i = 0; box && i < box->CellCount(); ++i) {
+                const TZuTemplate *t = box->Cells(i)->Template();
+                out << (t ? t->Category + u':' + (t->Name.isEmpty() ? t->BaseName : t->Name) : QStringLiteral("-"));
+            }
+            Print(out);
+            return;
+        }
+        const TTemplateThumb *cell = box ? box->Cells(F.value(2).toInt()) : nullptr;
+        if (!cell) {
+            Print({QStringLiteral("thumb"), F.value(2), QStringLiteral("none")});
+            return;
+        }
+        box->ScrollIntoView(cell);
+        const QRect v = box->CellViewportRect(cell);
+        const QPoint at = box->viewport()->mapTo(window, v.topLeft());
+        Print({QStringLiteral("thumb"), F.value(2), QString::number(at.x()), QString::number(at.y()),
+               QString::number(v.width()), QString::number(v.height()), QString::number(window->winId())});
+    } else if (c == u"treeitem") {
+        // An item of the modal window's tree by its key (or text).
+        QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
+        for (QTreeWidget *tree : window->findChildren<QTreeWidget *>()) {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                QTreeWidgetItem *item = *it;
+                if (item->data(0, Qt::UserRole).toString() != F.value(1) && item->text(0) != F.value(1))
+                    continue;
+                tree->scrollToItem(item);
+                const QRect v = tree->visualItemRect(item);
+                const QPoint at = tree->viewport()->mapTo(window, v.topLeft());
+                Print({QStringLiteral("treeitem"), F.value(1), QString::number(at.x()), QString::number(at.y()),
+                       QString::number(v.width()), QString::number(v.height()), QString::number(window->winId()),
+                       item->data(0, Qt::UserRole).toString(), item->text(0)});
+                return;
+            }
+        }
+        Print({QStringLiteral("treeitem"), F.value(1), QStringLiteral("none")});
     } else if (c == u"age") {
         e->LastSaveTick -= static_cast<qint64>(F.value(1).toDouble() * 1000);
         Print({QStringLiteral("aged")});
