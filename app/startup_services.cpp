@@ -13,9 +13,16 @@
 #include <QIcon>
 #include <QStyleFactory>
 
+#include <unistd.h>
+
 TStartupServices DesktopStartupServices() {
     TStartupServices services;
     services.CreateApplication = [](int &c, char **v) -> std::unique_ptr<QCoreApplication> {
+        // The web engine refuses its sandbox to the administrator and ends
+        // the whole program on the first lab page; run as root, the pages
+        // open without it.
+        if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         auto app = std::make_unique<QApplication>(c, v);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         // The installed icon, in every size it is drawn at; the desktop entry

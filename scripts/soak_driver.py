@@ -236,6 +236,7 @@ class Session:
         self.rng = random.Random(args.seed)
         self.faults = []
         self.stall_max = 0.0
+        self.last_action = "start"
         self.starts = 0
         self.kills = 0
         self.reopens = 0
@@ -284,6 +285,7 @@ class Session:
 
     # --- the program --------------------------------------------------------
     def start(self):
+        self.last_action = "start"
         self.starts += 1
         self.prog = Program(self.exe, self.book, self.env, self.stderr_path)
         main = self.prog.wait_line("window", 300)
@@ -323,7 +325,8 @@ class Session:
             raise Fault(f"no answer from the program within {max(60, self.args.stall * 3)} s")
         self.stall_max = max(self.stall_max, took)
         if took > self.args.stall:
-            self.fault(f"the user interface did not answer for {took:.1f} s")
+            self.fault(f"the user interface did not answer for {took:.1f} s (last action: {self.last_action}; "
+                       f"open: {fields[1] if len(fields) > 1 else '?'})")
         return fields
 
     def answer_dialogs(self):
@@ -385,11 +388,15 @@ class Session:
     def act(self):
         kind = self.rng.choices(["key", "menu", "tool", "drag", "click", "element", "strip", "panel"],
                                 weights=[30, 15, 10, 12, 8, 10, 8, 7])[0]
+        self.last_action = kind
         if kind == "key":
-            self.display.key(self.main, self.rng.choice(KEYS))
+            key = self.rng.choice(KEYS)
+            self.last_action = "key " + key
+            self.display.key(self.main, key)
         elif kind == "menu":
             menu = self.rng.choice(sorted(MENU_ITEMS))
             item = self.rng.choice(MENU_ITEMS[menu])
+            self.last_action = "menu %s > %s" % (menu, item)
             fields, _ = self.prog.ask("menuitem\t" + menu, "menuitem", 60)
             if fields and len(fields) == 7:
                 x, y, w, h, win = map(int, fields[2:7])
@@ -400,7 +407,9 @@ class Session:
                     x, y, w, h, win = map(int, fields[2:7])
                     self.display.click(win, x + w // 2, y + h // 2)
         elif kind == "tool":
-            g = self.geometry(self.rng.choice(TOOL_BUTTONS))
+            button = self.rng.choice(TOOL_BUTTONS)
+            self.last_action = "tool " + button
+            g = self.geometry(button)
             if g and g[2] > 0:
                 self.display.click(self.main, g[0] + g[2] // 2, g[1] + g[3] // 2)
         elif kind in ("drag", "click"):
@@ -428,7 +437,9 @@ class Session:
                 self.display.click(self.main, g[0] + self.rng.randrange(5, g[2] - 5),
                                    g[1] + self.rng.randrange(5, max(6, g[3] - 5)))
         elif kind == "panel":
-            g = self.geometry(self.rng.choice(PANELS))
+            panel = self.rng.choice(PANELS)
+            self.last_action = "panel " + panel
+            g = self.geometry(panel)
             if g and g[2] > 20 and g[3] > 20:
                 self.display.click(self.main, g[0] + self.rng.randrange(5, g[2] - 5),
                                    g[1] + self.rng.randrange(5, g[3] - 5), repeat=self.rng.choice([1, 1, 2]))
@@ -436,6 +447,7 @@ class Session:
 
     # --- save, close, reopen; kill ----------------------------------------
     def save(self):
+        self.last_action = "save"
         for _ in range(3):
             self.answer_dialogs()
             self.display.key(self.main, "ctrl+s")
@@ -460,6 +472,7 @@ class Session:
         return False
 
     def close_and_reopen(self):
+        self.last_action = "close and reopen"
         if not self.save():
             return
         self.answer_dialogs()
@@ -505,6 +518,7 @@ class Session:
                        f"saved were {spreads}, {elements}")
 
     def kill_and_restart(self):
+        self.last_action = "kill and restart"
         self.answer_dialogs()
         # What was saved last (by the session or by auto-save) is on disk.
         # The book shown counts only when it has no changes since then.

@@ -6,6 +6,7 @@
 // by crudini and the screen by ImageMagick's compare.
 
 #include "core/formats/archive_inspection.h"
+#include "orders/tests/demo_lab.h"
 #include "tests/support/gui_session.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,14 @@ protected:
         app_->SetEnv(QStringLiteral("VOLUMBRA_DRIVER_DIALOGS"), QStringLiteral("real"));
         if (realAssistant_)
             app_->SetEnv(QStringLiteral("VOLUMBRA_DRIVER_ASSISTANT"), QStringLiteral("real"));
+        if (webEngine_) {
+            // The engine's sized deletes and the GL driver's leaks are not ours.
+            // Its sandbox is the program's own affair (run as root, it must
+            // go without one).
+            app_->SetEnv(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+            app_->SetEnv(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") +
+                                                             QStringLiteral(":new_delete_type_mismatch=0:detect_leaks=0"));
+        }
         ASSERT_TRUE(app_->Start(args)) << app_->Transcript().toStdString();
         main_ = app_->WaitWindow(QStringLiteral("main"), 240000);
         ASSERT_FALSE(main_.isEmpty()) << app_->Transcript().toStdString();
@@ -141,6 +150,24 @@ protected:
         app_.reset();
     }
 
+    // Our own drag within the main window: press, a few moves over the
+    // target (XDND wants motion), release.
+    void DragInWindow(const QPoint &from, const QPoint &to) {
+        vtest::MouseMove(main_, from.x(), from.y());
+        vtest::MouseDown(1);
+        for (const QPoint step : {QPoint(12, 12), QPoint(30, 30)}) {
+            QThread::msleep(vtest::ScaledWaitMs(150));
+            vtest::MouseMove(main_, from.x() + step.x(), from.y() + step.y());
+        }
+        for (const QPoint step : {QPoint(-20, -10), QPoint(-4, 0), QPoint(0, 0)}) {
+            QThread::msleep(vtest::ScaledWaitMs(150));
+            vtest::MouseMove(main_, to.x() + step.x(), to.y() + step.y());
+        }
+        QThread::msleep(vtest::ScaledWaitMs(300));
+        vtest::MouseUp(1);
+        Ready();
+    }
+
     // Clicks the named control of the window shown in Window.
     void Press(const QString &window, const QString &name) {
         const QStringList g = Ask({QStringLiteral("geometry"), name}, QStringLiteral("geometry"));
@@ -184,6 +211,7 @@ protected:
     std::unique_ptr<vtest::TGuiDriver> app_;
     QString main_;
     bool realAssistant_ = false;
+    bool webEngine_ = false;
 };
 
 // A new book from the File menu, a picture and a text from the clipboard,
@@ -378,14 +406,9 @@ TEST_F(MainWindowOnScreen, HebrewWindowAndElementPopup) {
     Ready();
     vtest::Key(main_, QStringLiteral("ctrl+n"));
     WaitPageView();
-    const QStringList add = Ask({QStringLiteral("geometry"), QStringLiteral("tbObject")}, QStringLiteral("geometry"));
-    ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
-    const int boxes = State().value(5).toInt();
-    vtest::Click(main_, add[2].toInt() + 12, add[3].toInt() + add[5].toInt() / 2);
-    EXPECT_EQ(Elements(boxes + 1), boxes + 1);
+    const QStringList sel = AddPictureBox();
+    ASSERT_EQ(sel.size(), 5) << app_->Transcript().toStdString();
     vtest::Screenshot(main_, QStringLiteral("main-window-he"));
-    const QStringList sel = Ask({QStringLiteral("selected")}, QStringLiteral("selected"));
-    ASSERT_EQ(sel.size(), 5);
     vtest::Click(main_, sel[1].toInt() + sel[3].toInt() / 2, sel[2].toInt() + sel[4].toInt() / 2, 3);
     const QString popup = app_->WaitWindow(QStringLiteral("ObjectPopup"), 20000);
     EXPECT_FALSE(popup.isEmpty()) << app_->Transcript().toStdString();
@@ -449,6 +472,66 @@ TEST_P(StartAssistantOnScreen, NewBookFromTheRunningProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StartAssistantOnScreen, ::testing::Values("en", "he"));
+
+// A template package from the lab: the start assistant's download page in
+// the browser window lists the demo lab's package, its link fetches it over
+// the template FTP section, and the assistant opens it as a new book.
+TEST_F(MainWindowOnScreen, TemplateFromTheLabsDownloadPage) {
+    otest::DemoLab lab;
+    OTEST_START_LAB(lab);
+    const QString demo = lab.OfferDemoTemplate();
+    ASSERT_FALSE(demo.isEmpty()) << "the demo projects are not built";
+    const QString license = inst_.Folder() + QStringLiteral("/inst/data/license.dat");
+    const QStringList sets[] = {
+        {QStringLiteral("templatedownload"), QStringLiteral("url"),
+         QStringLiteral("http://127.0.0.1:%1/templatedownload?library={library}&language={language}").arg(lab.HttpPort())},
+        {QStringLiteral("ftp_template"), QStringLiteral("server"), lab.Host()},
+        {QStringLiteral("ftp_template"), QStringLiteral("user"), QStringLiteral("lab")},
+        {QStringLiteral("ftp_template"), QStringLiteral("password"), lab.Password()},
+    };
+    for (const QStringList &set : sets)
+        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), license} + set).exitCode, 0);
+    webEngine_ = true;
+    const QString form = StartWithTheAssistant(QStringLiteral("en"));
+    ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
+    Press(form, QStringLiteral("sbtNewFromTemplate"));
+    Press(form, QStringLiteral("btTemplateDownload"));
+    const QString browser = app_->WaitWindow(QStringLiteral("frmBrowser"), 60000);
+    ASSERT_FALSE(browser.isEmpty()) << app_->Transcript().toStdString();
+    for (int i = 0; i < vtest::ScaledWaitMs(300) && !lab.Log().join(u'\n').contains(QLatin1String("TEMPLATEDOWNLOAD")); ++i)
+        QThread::msleep(100);
+    QThread::msleep(vtest::ScaledWaitMs(1500));
+    vtest::SyncDisplay();
+    vtest::Screenshot(browser, QStringLiteral("template-download-page"));
+    // The first package's row lies below the tool bar (36 px) and the page's heading (48 px).
+    vtest::Click(browser, 60, 36 + 48 + 20);
+    // Once the assistant is the open window again, the fetched package is
+    // chosen and the last page asks how to fill it.
+    bool back = false;
+    for (int i = 0; i < vtest::ScaledWaitMs(600) && !back; ++i) {
+        QThread::msleep(100);
+        const QStringList g = Ask({QStringLiteral("geometry"), QStringLiteral("rbDoItYourself")}, QStringLiteral("geometry"));
+        back = g.size() == 7 && g[6].toULongLong(nullptr, 0) == form.toULongLong(nullptr, 0);
+    }
+    ASSERT_TRUE(back) << app_->Transcript().toStdString();
+    EXPECT_TRUE(lab.Log().join(u'\n').contains(QLatin1String("RETR summer.vbk"))) << lab.Log().join(u'\n').toStdString();
+    QThread::msleep(vtest::ScaledWaitMs(500));
+    vtest::SyncDisplay();
+    vtest::Screenshot(form, QStringLiteral("template-download-chosen"));
+    Press(form, QStringLiteral("btOK"));
+    const QStringList result = app_->WaitLine(QStringLiteral("assistant-result"), 120000);
+    ASSERT_GE(result.size(), 2) << app_->Transcript().toStdString();
+    EXPECT_EQ(result[1], QStringLiteral("1")) << "opened as a template";
+    WaitPageView();
+    Ready();
+    const QStringList state = State();
+    EXPECT_EQ(state.value(1), QStringLiteral("1")) << "the book is open";
+    EXPECT_GT(state.value(3).toInt(), 1) << "spreads";
+    vtest::Screenshot(main_, QStringLiteral("template-download-book"));
+    QFile a(demo), b(inst_.Folder() + QStringLiteral("/home/Documents/Volumbra/Program Data/lib/templates/summer.vbk"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << b.fileName().toStdString();
+    EXPECT_TRUE(a.readAll() == b.readAll()) << "the package arrived as the lab has it";
+}
 
 // Calendar styles in the running program, in English and in Hebrew: the
 // start assistant's style button browses the demo styles, a click restyles
@@ -610,22 +693,6 @@ TEST_F(MainWindowOnScreen, PictureListDragFillsAPictureBox) {
     ASSERT_EQ(Ask({QStringLiteral("browse"), folder}, QStringLiteral("listed")).value(1), QStringLiteral("1"))
         << app_->Transcript().toStdString();
 
-    // Press, a few moves over the target (XDND wants motion), release.
-    const auto drag = [&](const QPoint &from, const QPoint &to) {
-        vtest::MouseMove(main_, from.x(), from.y());
-        vtest::MouseDown(1);
-        for (const QPoint step : {QPoint(12, 12), QPoint(30, 30)}) {
-            QThread::msleep(vtest::ScaledWaitMs(150));
-            vtest::MouseMove(main_, from.x() + step.x(), from.y() + step.y());
-        }
-        for (const QPoint step : {QPoint(-20, -10), QPoint(-4, 0), QPoint(0, 0)}) {
-            QThread::msleep(vtest::ScaledWaitMs(150));
-            vtest::MouseMove(main_, to.x() + step.x(), to.y() + step.y());
-        }
-        QThread::msleep(vtest::ScaledWaitMs(300));
-        vtest::MouseUp(1);
-        Ready();
-    };
     const auto centre = [](const QStringList &r) {
         return QPoint(r.value(1).toInt() + r.value(3).toInt() / 2, r.value(2).toInt() + r.value(4).toInt() / 2);
     };
@@ -636,7 +703,7 @@ TEST_F(MainWindowOnScreen, PictureListDragFillsAPictureBox) {
     ASSERT_EQ(box.size(), 5) << app_->Transcript().toStdString();
     const QStringList item = Ask({QStringLiteral("listitem"), QStringLiteral("0")}, QStringLiteral("listitem"));
     ASSERT_GT(item.value(3).toInt(), 0) << app_->Transcript().toStdString();
-    drag(centre(item), centre(box));
+    DragInWindow(centre(item), centre(box));
     QStringList pictures;
     for (int i = 0; i < 50 && !pictures.contains(QStringLiteral("list photo.jpg")); ++i) {
         if (i > 0)
@@ -699,11 +766,7 @@ protected:
         WaitPageView();
         Ready();
         // A picture box, then a small picture pasted into it.
-        const QStringList add = Ask({QStringLiteral("geometry"), QStringLiteral("tbObject")}, QStringLiteral("geometry"));
-        ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
-        const int boxes = State().value(5).toInt();
-        vtest::Click(main_, add[2].toInt() + add[4].toInt() / 2, add[3].toInt() + add[5].toInt() / 2);
-        ASSERT_EQ(Elements(boxes + 1), boxes + 1) << app_->Transcript().toStdString();
+        ASSERT_EQ(AddPictureBox().size(), 5) << app_->Transcript().toStdString();
         QImage photo(320, 240, QImage::Format_RGB32);
         photo.fill(qRgb(40, 120, 200));
         const QString photoFile = Path(QStringLiteral("photo-") + lang + QStringLiteral(".png"));
@@ -849,5 +912,45 @@ TEST_P(QuickFillOnScreen, FillsTheDemoBookFromTheEditMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, QuickFillOnScreen, ::testing::Values("en", "he"));
+
+// A layout dragged from the library's box onto a page of the running
+// program takes the page; one Undo gives the page back.
+TEST_F(MainWindowOnScreen, LibraryLayoutDraggedOntoAPage) {
+    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+    ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), {QStringLiteral("--set"), defaults, QStringLiteral("messages"),
+                                                          QStringLiteral("creativemode"), QStringLiteral("0")})
+                  .exitCode,
+              0);
+    Start();
+    Ready();
+    vtest::Key(main_, QStringLiteral("ctrl+n"));
+    WaitPageView();
+    Ready();
+    // Past the cover and the first page, onto a spread of two pages.
+    for (int i = 0; i < 3 && State().value(4).toInt() < 2; ++i)
+        Ask({QStringLiteral("next")}, QStringLiteral("spread"));
+    Ready();
+    ASSERT_EQ(State().value(4).toInt(), 2) << app_->Transcript().toStdString();
+    const int elements = State().value(5).toInt();
+    const QString before = ShootPage(QStringLiteral("library-drag-before"));
+    const QStringList cell = Ask({QStringLiteral("libraryitem"), QStringLiteral("2"), QStringLiteral("0")},
+                                 QStringLiteral("libraryitem"));
+    ASSERT_GT(cell.value(3).toInt(), 0) << "no layout in the library\n" << app_->Transcript().toStdString();
+    const QStringList view = Ask({QStringLiteral("geometry"), QStringLiteral("Image")}, QStringLiteral("geometry"));
+    ASSERT_EQ(view.size(), 7) << app_->Transcript().toStdString();
+    // The left-hand page of the spread.
+    const QPoint page(view[2].toInt() + view[4].toInt() / 4, view[3].toInt() + view[5].toInt() / 2);
+    DragInWindow(QPoint(cell[1].toInt() + cell[3].toInt() / 2, cell[2].toInt() + cell[4].toInt() / 2), page);
+    double changed = 0;
+    for (int i = 0; i < 20 && changed <= 0.01; ++i)
+        changed = vtest::MagickRmse(ShootPage(QStringLiteral("library-drag-after")), before);
+    EXPECT_GT(changed, 0.01) << "the page did not take the layout\n" << app_->Transcript().toStdString();
+    EXPECT_NE(State().value(5).toInt(), elements) << "the spread kept the elements of its old layout";
+    vtest::Screenshot(main_, QStringLiteral("library-drag-window"));
+    vtest::Key(main_, QStringLiteral("ctrl+z"));
+    Ready();
+    EXPECT_EQ(State().value(5).toInt(), elements);
+    EXPECT_LT(vtest::MagickRmse(ShootPage(QStringLiteral("library-drag-undone")), before), 0.01);
+}
 
 } // namespace

@@ -37,6 +37,8 @@
 //   browse <folder>  the image browser lists the folder: "listed <count>"
 //   listitem <row>   "listitem <x> <y> <w> <h>": a picture of the image
 //              browser in the main window
+//   libraryitem <tab> <index>  "libraryitem <x> <y> <w> <h>": a cell of a
+//              library tab, the tab shown first
 //   pictures   "pictures <file name>...": the shown spread's pictures
 //   age <s>    the last save lies s seconds further back ("aged")
 //   pid        "pid <process id>"
@@ -78,6 +80,8 @@
 #include "tests/support/command_input.h"
 #include "tests/support/url_catcher.h"
 #include "workspace/main/frm_main.h"
+#include "workspace/panels/library/fm_library.h"
+#include "controls/templatebox/template_box.h"
 #include "workspace/browser/browser_frames.h"
 #include "workspace/browser/fm_image_view.h"
 #include "workspace/main/main_entries.h"
@@ -391,6 +395,22 @@ void Command(TfrmMain *Main, const QStringList &F) {
                 list->scrollTo(index);
                 r = list->visualRect(index);
                 r.moveTopLeft(list->viewport()->mapTo(Main, r.topLeft()));
+            }
+        }
+        Print({c, QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
+               QString::number(r.height())});
+    } else if (c == u"libraryitem") {
+        // A cell of a library tab, shown first: "libraryitem x y w h" in the
+        // main window.
+        QRect r;
+        if (TfmLibrary *library = Main->Library()) {
+            const int tab = F.value(1).toInt();
+            library->SelectTab(tab);
+            TTemplateBox *box = library->Box(tab);
+            const int index = F.value(2).toInt();
+            if (box && index >= 0 && index < box->CellCount()) {
+                r = box->CellViewportRect(box->Cells(index));
+                r.moveTopLeft(box->viewport()->mapTo(Main, r.topLeft()));
             }
         }
         Print({c, QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),

@@ -60,14 +60,13 @@ void ReadImageFileDetails(TImageFileEntry &entry) {
         entry.Taken = ExifDateTaken(entry.Path);
 }
 
-std::vector<TImageFileEntry> ListImageFolder(const QString &folder, const QString &extensions,
-                                             const std::atomic<bool> *cancelled) {
-    std::vector<TImageFileEntry> result;
-    const QString exts = NormalizedExtensions(extensions);
+namespace {
+
+// Each listed picture of the folder with its details, until cancelled.
+template <typename Take>
+void ForEachListedImage(const QString &folder, const QString &exts, const std::atomic<bool> *cancelled, Take take) {
     QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot | QDir::Readable);
-    while (it.hasNext()) {
-        if (cancelled && cancelled->load())
-            break;
+    while (it.hasNext() && !(cancelled && cancelled->load())) {
         const QFileInfo info = it.nextFileInfo();
         if (info.isDir() || !IsListedImage(info.fileName(), exts))
             continue;
@@ -77,8 +76,17 @@ std::vector<TImageFileEntry> ListImageFolder(const QString &folder, const QStrin
         e.Size = info.size();
         e.Modified = info.lastModified();
         ReadImageFileDetails(e);
-        result.push_back(std::move(e));
+        take(std::move(e));
     }
+}
+
+} // namespace
+
+std::vector<TImageFileEntry> ListImageFolder(const QString &folder, const QString &extensions,
+                                             const std::atomic<bool> *cancelled) {
+    std::vector<TImageFileEntry> result;
+    ForEachListedImage(folder, NormalizedExtensions(extensions), cancelled,
+                       [&](TImageFileEntry e) { result.push_back(std::move(e)); });
     return result;
 }
 
@@ -117,21 +125,11 @@ void TImageFolderLister::List(const QString &folder, const QString &extensions, 
             batch.clear();
         };
         if (ok) {
-            QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot | QDir::Readable);
-            while (it.hasNext() && !cancel->load()) {
-                const QFileInfo info = it.nextFileInfo();
-                if (info.isDir() || !IsListedImage(info.fileName(), exts))
-                    continue;
-                TImageFileEntry e;
-                e.Path = info.absoluteFilePath();
-                e.Name = info.fileName();
-                e.Size = info.size();
-                e.Modified = info.lastModified();
-                ReadImageFileDetails(e);
+            ForEachListedImage(folder, exts, cancel.get(), [&](TImageFileEntry e) {
                 batch.push_back(std::move(e));
                 if (int(batch.size()) >= batchSize)
                     send();
-            }
+            });
         }
         send();
         if (cancel->load())

@@ -2,7 +2,8 @@
 """The demo lab: the FTP server that takes order uploads and serves
 downloads, and the web server that takes the transfer notification and
 answers the connectivity page (/Tessarine_api.aspx) that the program asks
-before an order.
+before an order. /templatedownload lists the template packages in
+<root>/templates as links the program fetches over FTP.
 
   lab.py --root DIR [--ftp-port N] [--http-port N] [--user U --password P]
          [--log FILE] [--drop-after N] [--drops K] [--size-offset N]
@@ -170,6 +171,8 @@ class LabHttpHandler(BaseHTTPRequestHandler):
             self.answer("ok")
         elif url.path == "/libdownload":
             self.libdownload(query.get("library", ""), query.get("language", ""))
+        elif url.path == "/templatedownload":
+            self.templatedownload(query.get("language", ""))
         else:
             self.answer("not found", 404)
 
@@ -193,8 +196,35 @@ class LabHttpHandler(BaseHTTPRequestHandler):
         # of one group. The demo lab offers none yet.
         log("LIBDOWNLOAD %s %s" % (library, language))
         group = html.escape(library or "templates")
-        self.answer("<html><body><h1>Lumen lab: %s</h1><p>No packages to download yet.</p></body></html>" % group,
-                    kind="text/html")
+        if language.lower() == "hebrew":
+            page = ('<html dir="rtl"><head><meta charset="utf-8"></head><body><h1>מעבדת לומן: %s</h1>'
+                    "<p>אין עדיין חבילות להורדה.</p></body></html>" % group)
+        else:
+            page = ('<html><head><meta charset="utf-8"></head><body><h1>Lumen lab: %s</h1>'
+                    "<p>No packages to download yet.</p></body></html>" % group)
+        self.answer(page, kind="text/html; charset=utf-8")
+
+    def templatedownload(self, language):
+        # The start assistant's download page: a link per template package
+        # in <root>/templates, which the program fetches over FTP and opens.
+        log("TEMPLATEDOWNLOAD %s" % language)
+        folder = os.path.join(args.root, "templates")
+        names = sorted(n for n in (os.listdir(folder) if os.path.isdir(folder) else [])
+                       if n.lower().endswith(".vbk") and not n.startswith(".")
+                       and os.path.isfile(os.path.join(folder, n)))
+        hebrew = language.lower() == "hebrew"
+        items = "".join('<li><a href="zuopen:%s">%s <small>(%d KB)</small></a></li>' % (
+            html.escape(urllib.parse.quote(n), quote=True), html.escape(os.path.splitext(n)[0]),
+            os.path.getsize(os.path.join(folder, n)) // 1024) for n in names)
+        body = items and "<ul>%s</ul>" % items or "<p>%s</p>" % (
+            "אין תבניות להורדה." if hebrew else "No template packages to download.")
+        # Fixed sizes: one link a row of 40 pixels below a 48-pixel heading.
+        style = ("body{margin:0;font:16px sans-serif}h1{margin:0;padding:0 16px;height:48px;line-height:48px;"
+                 "font-size:20px}ul{margin:0;padding:0;list-style:none}a{display:block;height:40px;"
+                 "line-height:40px;padding:0 16px}p{margin:0;padding:0 16px}")
+        self.answer('<html%s><head><meta charset="utf-8"><style>%s</style></head><body><h1>%s</h1>%s</body></html>' % (
+            ' dir="rtl"' if hebrew else "", style, "תבניות של מעבדת לומן" if hebrew else "Lumen lab: templates", body),
+            kind="text/html; charset=utf-8")
 
     def update(self, kind):
         log("UPDATE %s" % kind)

@@ -1,7 +1,7 @@
 // Makes the demo edition's example photo book, saved by the program's own
 // writers in both project forms: "Demo book.vbk", the single archive, and
 // "Demo book (split).vbk" with its "Demo book (split) Files" folder, and the
-// template package "Demo template.vbk" (the book with its preview). Each
+// template package "summer.vbk" (the book with its preview). Each
 // book is opened again before the tool succeeds.
 //
 //   make_demo_projects <installation folder> <target folder>
@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -133,24 +134,38 @@ bool Make(const QString &root, const QString &target) {
         if (!edit->Save(file, form.options, QStringLiteral("Demo photo book")))
             return Fail(file + QStringLiteral(": ") + edit->LastError);
     }
-    // The template package: the book with its snapshots and a description
-    // under "preview/", as the start assistant offers it.
+    // The template package the demo lab offers for download: the book with
+    // its template index, thumbnail, snapshots and translated texts under
+    // "preview/", as the start assistant lists it. Its id is its file name.
     {
-        const QString package = QDir(target).filePath(QStringLiteral("Demo template.vbk"));
+        const QString package = QDir(target).filePath(QStringLiteral("summer.vbk"));
         const QString shots = work.filePath(QStringLiteral("preview"));
         QFile::remove(package);
         QDir().mkpath(shots);
-        if (!QFile::copy(QDir(target).filePath(forms[0].name), package) ||
-            !edit->ExportSnapshots(shots, 400, 0, nullptr, 85))
-            return Fail(QStringLiteral("no template package"));
+        edit->TemplateId = QStringLiteral("summer");
+        edit->Template.SetValue(QStringLiteral("title"), QStringLiteral("Summer"));
+        edit->Template.SetValue(QStringLiteral("tag"), QStringLiteral("Harbour, beach and hills"));
+        edit->Template.SetValue(QStringLiteral("themes"), QStringLiteral("1"));
+        edit->Template.SetValue(QStringLiteral("images"), QString::number(placed));
+        const bool saved = edit->Save(package, QStringLiteral("ver2a"), QStringLiteral("Summer template"));
+        edit->TemplateId.clear();
+        edit->Template.Clear();
+        if (!saved || !edit->ExportSnapshots(shots, 400, 0, nullptr, 85))
+            return Fail(QStringLiteral("no template package: ") + edit->LastError);
+        const QImage first(QDir(shots).filePath(QStringLiteral("snapshot0.jpg")));
+        const QString thumb = work.filePath(QStringLiteral("thumb.jpg"));
+        if (first.isNull() || !first.scaled(160, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(thumb, "JPG", 85))
+            return Fail(QStringLiteral("no template thumbnail"));
         try {
             const QByteArray password = ProjectArchivePassword();
             ZipArchive zip(package, ZipArchive::OpenMode::Modify);
             for (const QString &shot : QDir(shots).entryList({QStringLiteral("snapshot*.jpg")}, QDir::Files))
                 zip.AddFile(QDir(shots).filePath(shot), QStringLiteral("preview/") + shot, password, ZipMethod::Store);
-            zip.AddData(QStringLiteral("[english]\ndescription=A summer photo book: the harbour, the beach and "
-                                       "the hills, with a spine title.\n[hebrew]\ndescription=אלבום קיץ: הנמל, "
-                                       "החוף והגבעות, עם כותרת בשדרה.\n")
+            zip.AddFile(thumb, QStringLiteral("preview/thumb.jpg"), password, ZipMethod::Store);
+            zip.AddData(QStringLiteral("[english]\ntitle=Summer\ntag=Harbour, beach and hills\n"
+                                       "description=A summer photo book: the harbour, the beach and "
+                                       "the hills, with a spine title.\n[hebrew]\ntitle=קיץ\ntag=נמל, חוף וגבעות\n"
+                                       "description=אלבום קיץ: הנמל, החוף והגבעות, עם כותרת בשדרה.\n")
                             .toUtf8(),
                         QStringLiteral("preview/localization.data"), password);
             zip.Commit();

@@ -1,6 +1,8 @@
 #include "orders/tests/demo_lab.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -32,6 +34,15 @@ bool DemoLab::Start(const QStringList &faults) {
     ftpPort_ = m.captured(1).toInt();
     httpPort_ = m.captured(2).toInt();
     return true;
+}
+
+QString DemoLab::OfferDemoTemplate() const {
+    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/summer.vbk"));
+    const QString offered = root_.filePath(QStringLiteral("templates/summer.vbk"));
+    if (!QFileInfo(demo).isFile() || !QDir().mkpath(root_.filePath(QStringLiteral("templates"))) ||
+        !QFile::copy(demo, offered))
+        return {};
+    return offered;
 }
 
 void DemoLab::Stop() {

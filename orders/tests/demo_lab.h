@@ -27,6 +27,9 @@ public:
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(ftpPort_); }
     QString Password() const { return password_; }
     QString NotifyUrl(const QString &name, qint64 size) const;
+    // The demo template package, offered in the lab's "templates" folder;
+    // the path of the lab's copy, empty when the build made no package.
+    QString OfferDemoTemplate() const;
     // The server's log lines (SIZE, REST, STOR, APPE, RETR, DROP, NOTIFY).
     QStringList Log() const;
     QByteArray Stderr();

@@ -16,8 +16,10 @@
 #include "workspace/assistants/assistant_data.h"
 #include "workspace/main/main_entries.h"
 #include "workspace/tests/main_window_fixture.h"
+#include "orders/tests/demo_lab.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -436,6 +438,64 @@ TEST_F(TemplatePackagesTest, DeleteAndDownloadStayInTheTemplateFolder) {
         const QString target = TemplateDownloadTarget(QString::fromLatin1(c.name));
         EXPECT_EQ(target, *c.target ? QDir(root_).filePath(QLatin1String(c.target)) : QString());
     }
+}
+
+// The demo lab's download page offers the demo template package; the link
+// it gives fetches the package over the configured FTP section into
+// {_templates}, where the list shows it with its translated title.
+TEST_F(TemplatePackagesTest, TheLabsDownloadPageBringsTheDemoPackage) {
+    otest::DemoLab lab;
+    OTEST_START_LAB(lab);
+    const QString demo = lab.OfferDemoTemplate();
+    ASSERT_FALSE(demo.isEmpty()) << "the demo projects are not built";
+    TZuMemIniFile *ini = ProductConfig();
+    ASSERT_NE(ini, nullptr);
+    const QString section = QStringLiteral("ftp_template");
+    ini->WriteString(section, QStringLiteral("server"), lab.Host());
+    ini->WriteString(section, QStringLiteral("user"), QStringLiteral("lab"));
+    ini->WriteString(section, QStringLiteral("password"), lab.Password());
+    ini->WriteString(section, QStringLiteral("remotedir"), QStringLiteral("templates"));
+
+    // The page as the browser gets it.
+    const vtest::ToolResult page = vtest::RunTool(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"), QStringLiteral("import sys,urllib.request;sys.stdout.write(urllib.request.urlopen("
+                                              "sys.argv[1]).read().decode())"),
+         QStringLiteral("http://127.0.0.1:%1/templatedownload?library=template&language=english").arg(lab.HttpPort())});
+    ASSERT_EQ(page.exitCode, 0) << page.err.toStdString();
+    const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"(zuopen:[^\"]+)\"")).match(page.out);
+    ASSERT_TRUE(link.hasMatch()) << page.out.toStdString();
+    EXPECT_EQ(link.captured(1), QStringLiteral("zuopen:summer.vbk"));
+
+    TfrmAssistant form(2);
+    ASSERT_TRUE(form.DownloadLink(link.captured(1)));
+    const QString fetched = root_ + QStringLiteral("/summer.vbk");
+    QFile a(demo), b(fetched);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(a.readAll(), QCryptographicHash::Sha256),
+              QCryptographicHash::hash(b.readAll(), QCryptographicHash::Sha256));
+    EXPECT_FALSE(QFileInfo::exists(fetched + QStringLiteral(".part")));
+    EXPECT_TRUE(lab.Log().contains(QStringLiteral("RETR templates/summer.vbk")) ||
+                lab.Log().contains(QStringLiteral("RETR summer.vbk")))
+        << lab.Log().join(u'\n').toStdString();
+
+    form.LoadTemplates();
+    ASSERT_EQ(form.Templates().size(), 1);
+    const TTemplateEntry &entry = form.Templates().front();
+    EXPECT_EQ(entry.Id, QStringLiteral("summer"));
+    EXPECT_EQ(entry.Title, QStringLiteral("Summer"));
+    EXPECT_EQ(entry.Tag, QStringLiteral("Harbour, beach and hills"));
+    EXPECT_GT(entry.Images, 0);
+    EXPECT_GT(entry.Pages, 0);
+    EXPECT_FALSE(entry.Thumb.isNull());
+    EXPECT_TRUE(entry.Deletable);
+
+    // A link to a package the lab does not have fails, says so and leaves nothing.
+    dialogs_.shown.clear();
+    EXPECT_FALSE(form.DownloadLink(QStringLiteral("zuopen:winter.vbk")));
+    EXPECT_FALSE(dialogs_.shown.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(root_ + QStringLiteral("/winter.vbk")));
+    EXPECT_FALSE(QFileInfo::exists(root_ + QStringLiteral("/winter.vbk.part")));
 }
 
 TEST(AssistantData, CalendarOptionsAndLocaleIds) {

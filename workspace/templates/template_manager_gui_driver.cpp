@@ -122,6 +122,15 @@ VGUI_SCENE(manager) {
             for (int i = 0; i < box->CellCount(); ++i)
                 shown << QString::number(box->Cells(i)->Selected()) + QString::number(box->Cells(i)->IsEnabled());
             vgui::Report(shown);
+        } else if (command == u"download") {
+            // The tool bar's download: the lab's page in the browser window,
+            // reported as "browser"; "downloaded" once it closed.
+            vgui::ReportNextModal(QStringLiteral("browser"), [](QWidget *) {});
+            QTimer::singleShot(0, [] {
+                if (form)
+                    form->OpenDownloadPage();
+                vgui::Report({QStringLiteral("downloaded")});
+            });
         } else if (command == u"state") {
             QTreeWidgetItem *layouts = m.TaskBand()->topLevelItem(2);
             for (int i = 0; layouts && i < layouts->childCount(); ++i) {

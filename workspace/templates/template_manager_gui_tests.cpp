@@ -5,6 +5,7 @@
 // key; Escape closes. Python's configparser reads what was written, and in
 // English the manager shows the same state again.
 
+#include "orders/tests/demo_lab.h"
 #include "tests/support/gui_session.h"
 
 #include <QDeadlineTimer>
@@ -242,6 +243,51 @@ TEST_F(TemplateManagerOnScreen, MouseAndKeysOnlyInHebrew) {
         enabled += cell.right(1);
     EXPECT_EQ(enabled, QLatin1String("01")) << "the first cell is still hidden";
     vtest::Screenshot(window, QStringLiteral("template-manager-reopened-en"));
+    ASSERT_TRUE(vtest::Key(window, QStringLiteral("Escape")));
+    EXPECT_EQ(app->WaitLine(QStringLiteral("closed")).size(), 2) << app->Transcript().toStdString();
+    EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
+}
+
+// The manager's download in Hebrew: the lab's download page for the open
+// group, in the browser window with the lab's address filled in; Escape
+// closes it and the manager stays.
+TEST_F(TemplateManagerOnScreen, DownloadShowsTheLabsPageForTheGroup) {
+    VTEST_REQUIRE_TOOL("crudini");
+    otest::DemoLab lab;
+    OTEST_START_LAB(lab);
+    const QString license = inst_.Folder() + QStringLiteral("/inst/data/license.dat");
+    ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"),
+                             {QStringLiteral("--set"), license, QStringLiteral("libdownload"), QStringLiteral("url"),
+                              QStringLiteral("http://127.0.0.1:%1/libdownload?library={library}&language={language}")
+                                  .arg(lab.HttpPort())})
+                  .exitCode,
+              0);
+    SetLanguage(QStringLiteral("hebrew"));
+    auto app = std::make_unique<vtest::TGuiDriver>(inst_.Exe());
+    inst_.ApplyTo(*app);
+    app->SetEnv(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    app->SetEnv(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
+    // The engine's sized deletes and the GL driver's leaks are not ours.
+    app->SetEnv(QStringLiteral("ASAN_OPTIONS"),
+                qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":new_delete_type_mismatch=0:detect_leaks=0"));
+    ASSERT_TRUE(app->Start({QStringLiteral("manager")})) << app->Transcript().toStdString();
+    const QString window = app->WaitWindow(QStringLiteral("manager"));
+    ASSERT_FALSE(window.isEmpty()) << app->Transcript().toStdString();
+    app->Send({QStringLiteral("download")});
+    const QString browser = app->WaitWindow(QStringLiteral("browser"), 60000);
+    if (browser.isEmpty())
+        GTEST_SKIP() << "the web engine did not start here: " << app->Transcript().toStdString();
+    QString asked;
+    for (int i = 0; i < vtest::ScaledWaitMs(300) && !asked.contains(QLatin1String("LIBDOWNLOAD")); ++i) {
+        QThread::msleep(100);
+        asked = lab.Log().join(u'\n');
+    }
+    EXPECT_TRUE(asked.contains(QLatin1String("LIBDOWNLOAD layout hebrew"))) << asked.toStdString();
+    QThread::msleep(vtest::ScaledWaitMs(1500));
+    vtest::SyncDisplay();
+    vtest::Screenshot(browser, QStringLiteral("template-manager-download-he"));
+    ASSERT_TRUE(vtest::Key(browser, QStringLiteral("Escape")));
+    EXPECT_FALSE(app->WaitLine(QStringLiteral("downloaded"), 30000).isEmpty()) << app->Transcript().toStdString();
     ASSERT_TRUE(vtest::Key(window, QStringLiteral("Escape")));
     EXPECT_EQ(app->WaitLine(QStringLiteral("closed")).size(), 2) << app->Transcript().toStdString();
     EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
