@@ -1,4 +1,5 @@
 #include "core/environment/placeholders.h"
+#include "core/environment/unawaited_paths.h"
 
 #include "core/util/codepage.h"
 #include "core/util/file_utils.h"
@@ -71,6 +72,14 @@ void RegisterVirtualPath(const QString &Name, const QString &Path, quint8 Flags)
 }
 
 QString ReplaceVirtualPathsW(const QString &Text) {
+    const QString result = ReplaceVirtualPathsUnawaited(Text);
+    // A project's files may still be coming out of its archive: whoever
+    // expands a path to one gets it once it is whole.
+    AwaitPendingPath(result);
+    return result;
+}
+
+QString ReplaceVirtualPathsUnawaited(const QString &Text) {
     QString result = Text;
     {
         QReadLocker lock(&g_lock);
@@ -81,9 +90,6 @@ QString ReplaceVirtualPathsW(const QString &Text) {
                 result.replace(at, token.size(), e.Path);
         }
     }
-    // A project's files may still be coming out of its archive: whoever
-    // expands a path to one gets it once it is whole.
-    AwaitPendingPath(result);
     return result;
 }
 

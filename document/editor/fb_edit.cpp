@@ -10,6 +10,7 @@
 #include "core/util/numbers.h"
 #include "core/util/printer_dc.h"
 #include "core/util/units.h"
+#include "document/editor/deferred_data_checks.h"
 #include "document/editor/fb_script.h"
 #include "document/editor/gui_layers.h"
 #include "document/editor/spread_navigator.h"
@@ -225,6 +226,7 @@ TFBEdit::TFBEdit(TImage32 *View, TLayerCollection *LayerCollection)
 TFBEdit::~TFBEdit() {
     // The extraction writes into {home} no more.
     LateFiles.reset();
+    ForgetPutOffDataChecks(*this);
     // Previews let go of the spreads and the style before they go.
     EmptyPreviews();
     UnbindViewKeyEvents();

@@ -8,6 +8,7 @@
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
 #include "core/util/units.h"
+#include "document/editor/deferred_data_checks.h"
 #include "document/editor/gui_layers.h"
 #include "document/editor/spread_navigator.h"
 #include "document/model/double_page.h"
@@ -51,6 +52,7 @@ void TFBEdit::EmptyPreviews() {
 }
 
 void TFBEdit::RecordGoing(const TFBObjectIni &Record) {
+    ForgetPutOffDataCheck(Record);
     LayerImage.FreeLayersOf(Record);
     for (TFBPreview *preview : Previews)
         preview->ForgetRecord(Record);

@@ -10,6 +10,7 @@
 #include "document/model/object_ini.h"
 #include "document/model/object_ini_keys.h"
 #include "graphics/imaging/bitmap_helpers.h"
+#include "graphics/imaging/decoded_pictures.h"
 #include "graphics/imaging/image_tools.h"
 
 #include <QFile>
@@ -117,10 +118,22 @@ void TFBBackgroundRendererBmp::LoadPicture(Bitmap32 &Target, int MaxWidth, int M
     const QString file = PictureFile();
     if (file.isEmpty())
         throw EBackgroundAbort();
+    // Each spread shown makes its backgrounds anew; the pictures they show
+    // are decoded once while their files stay as they are.
+    TDecodedPictures &decoded = TDecodedPictures::Shared();
     if (IsPictureSource(Background.SourceType)) {
         // A photo background draws from the cache's full picture, which is
         // made from the photo the first time.
-        if (!Cache.LoadBitmap(QByteArrayLiteral("FULL"), Background.Data)) {
+        const auto fromCache = [&](Bitmap32 &Out) {
+            if (!Cache.LoadBitmap(QByteArrayLiteral("FULL"), Background.Data))
+                return false;
+            Out.Assign(Cache.Full);
+            return true;
+        };
+        if (!Cache.FileName.isEmpty() && Cache.Info == Background.Data &&
+            decoded.Load(Cache.FileName, QStringLiteral("FULL;") + Background.Data, Cache.Full, fromCache)) {
+            // Kept from an earlier load of the same cache file.
+        } else if (!Cache.LoadBitmap(QByteArrayLiteral("FULL"), Background.Data)) {
             if (!LoadImageToBitmap32(file, Cache.Full))
                 throw EBackgroundAbort();
             Cache.Info = Background.Data;
@@ -128,7 +141,8 @@ void TFBBackgroundRendererBmp::LoadPicture(Bitmap32 &Target, int MaxWidth, int M
                 DebugLog(QStringLiteral("Background: cannot write ") + Cache.FileName);
         }
         Target.Assign(Cache.Full);
-    } else if (!LoadImageToBitmap32(file, Target, MaxWidth, MaxHeight)) {
+    } else if (!decoded.Load(file, QStringLiteral("%1x%2").arg(MaxWidth).arg(MaxHeight), Target,
+                             [&](Bitmap32 &Out) { return LoadImageToBitmap32(file, Out, MaxWidth, MaxHeight); })) {
         throw EBackgroundAbort();
     }
     if (Target.Empty())

@@ -126,11 +126,16 @@ bool TFBImageObject::LoadFromIni(const QString &Params) {
                 if (ok && turns != 0)
                     RotateImage(turns);
             } else {
+                // A spread shows the filtered picture: the unfiltered one
+                // is read when an edit needs it (one held is kept current).
                 const QString info = Ini->ReadString(kCache);
-                if (!ImageCache->LoadBitmap("FULL", info))
+                if (!ImageCache->Full.Empty() && !ImageCache->LoadBitmap("FULL", info))
                     Rebuild(rbReload | rbFull | rbKeepInfo);
-                if (!ImageCache->LoadBitmap("FILT", info))
+                if (!ImageCache->LoadBitmap("FILT", info)) {
+                    if (ImageCache->Full.Empty() && !ImageCache->LoadBitmap("FULL", info))
+                        Rebuild(rbReload | rbFull | rbKeepInfo);
                     Rebuild(rbFilter | rbKeepInfo);
+                }
             }
             Rebuild(rbPlacementOnly);
             Empty = ImageCache->Full.Empty() && ImageCache->Filtered.Empty();
@@ -331,6 +336,9 @@ bool TFBImageObject::LoadWorkingBitmap() {
 }
 
 void TFBImageObject::Rebuild(int Flags) {
+    // The unfiltered picture not read (see LoadFromIni) is made again.
+    if ((Flags & rbFilter) && ImageCache->Full.Empty() && !ImageCache->Filtered.Empty())
+        Flags |= rbFull;
     if ((Flags & rbFull) && !FRawBitmap)
         Flags |= rbReload;
     if (!(Flags & rbPlacementOnly) && (!FRawBitmap || (Flags & rbReload))) {
@@ -532,7 +540,8 @@ void TFBImageObject::SetTransparency(int Value) {
 // Painting
 
 QRectF TFBImageObject::FullSourceRect(float &W, float &H) const {
-    const Bitmap32 &full = ImageCache->Full;
+    // The filtered picture has the unfiltered one's size.
+    const Bitmap32 &full = ImageCache->Full.Empty() ? ImageCache->Filtered : ImageCache->Full;
     W = Width;
     H = Height;
     if (full.Empty() || !(Width > 0) || !(Height > 0))
@@ -563,7 +572,7 @@ QSizeF TFBImageObject::EffectBoxSize() const {
 }
 
 void TFBImageObject::FitRectToImage(QRectF &Rect) const {
-    const Bitmap32 &full = ImageCache->Full;
+    const Bitmap32 &full = ImageCache->Full.Empty() ? ImageCache->Filtered : ImageCache->Full;
     if (!Properties.FitToSize || full.Empty() || Rect.isEmpty())
         return;
     const double aspect = double(full.Width()) / full.Height();

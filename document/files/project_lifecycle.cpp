@@ -14,6 +14,7 @@
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
 #include "core/util/numbers.h"
+#include "document/editor/deferred_data_checks.h"
 #include "document/editor/fb_edit.h"
 #include "document/editor/gui_layers.h"
 #include "document/editor/preview_edit.h"
@@ -321,7 +322,10 @@ void TFBEdit::FillTemplateTexts() {
 }
 
 bool TFBEdit::WaitForProjectFiles() {
-    if (!LateFiles || LateFiles->Wait())
+    const bool whole = !LateFiles || LateFiles->Wait();
+    // Every file is in place or will not come: the checks put off are due.
+    RunPutOffDataChecks(*this, true);
+    if (whole)
         return true;
     const QString why = LateFiles->Failure();
     DebugLog(QStringLiteral("Project files: ") + why);

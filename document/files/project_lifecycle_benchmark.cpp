@@ -195,4 +195,29 @@ void BM_UnzipSameArchive(benchmark::State &state) {
 }
 BENCHMARK(BM_UnzipSameArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Showing the next spread of the open book and painting it into the view,
+// every photograph out of the archive: what a click on the navigation's
+// next spread costs the editor. Wall time, and the CPU time of this thread.
+void BM_ShowNextSpread(benchmark::State &state) {
+    Book &b = TheBook();
+    if (!b.error.isEmpty()) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    Bitmap32 target(1200, 800);
+    if (!b.OpenAndPaint(b.archive, target) || !b.edit->WaitForProjectFiles()) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    const int spreads = int(b.edit->Spreads.size());
+    int next = 0;
+    for (auto _ : state) {
+        next = next + 1 < spreads ? next + 1 : 0;
+        b.edit->Navigate(next, true);
+        b.image.PaintTo(target, QRect(0, 0, target.Width(), target.Height()));
+        benchmark::DoNotOptimize(target.ScanLine(0));
+    }
+}
+BENCHMARK(BM_ShowNextSpread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
 } // namespace

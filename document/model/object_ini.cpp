@@ -5,6 +5,7 @@
 #include "core/util/numbers.h"
 #include "core/util/text_values.h"
 #include "core/util/unique_id.h"
+#include "document/editor/deferred_data_checks.h"
 #include "document/elements/layout_object.h"
 #include "document/model/element_files.h"
 #include "document/model/object_ini_keys.h"
@@ -208,7 +209,8 @@ void TFBObjectIni::SetWarnings(TFBWarningStates W) {
 }
 
 void TFBObjectIni::UpdateDataWarnings() {
-    TFBWarningStates w = static_cast<TFBWarningStates>(ReadInteger(objectkeys::Warning, 0));
+    const auto stored = static_cast<TFBWarningStates>(ReadInteger(objectkeys::Warning, 0));
+    TFBWarningStates w = stored;
     w &= ~(WarningBit(wlEmpty) | WarningBit(wlEmptySpine) | WarningBit(wlIntegrity) |
            WarningBit(wlEmptyButEffects));
     if (ReadString(objectkeys::Data).isEmpty()) {
@@ -216,6 +218,11 @@ void TFBObjectIni::UpdateDataWarnings() {
             w = WarningBit(wlEmptySpine);
         else if (ObjectType == otImage || ObjectType == otText)
             w = WarningBit(wlEmpty) | (HasEffects() ? WarningBit(wlEmptyButEffects) : 0);
+    } else if (Edit && DataFilesPending(*this) && PutOffDataCheck(*this)) {
+        // A photograph still coming out of the archive is not waited for
+        // here (an open would wait for all of them): checked once it is in,
+        // the last known state meanwhile.
+        w |= stored & WarningBit(wlIntegrity);
     } else if (!CheckDataFiles(false)) {
         w |= WarningBit(wlIntegrity);
     }

@@ -80,6 +80,11 @@ void PendingFolder::Want(const QString &relative) {
         Promote(Named(relative));
 }
 
+bool PendingFolder::Pending(const QString &relative) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_.isEmpty() && !Named(relative).empty();
+}
+
 QString PendingFolder::Failure() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return failure_;
@@ -150,22 +155,42 @@ void UnregisterPendingFolder(const PendingFolder *folder) {
     g_count = int(g_folders.size());
 }
 
-bool AwaitPendingPath(const QString &path) {
+namespace {
+
+// The registered folders holding Path, each with Path relative to it ("" for
+// the folder itself).
+std::vector<std::pair<std::shared_ptr<PendingFolder>, QString>> FoldersOf(const QString &path) {
+    std::vector<std::pair<std::shared_ptr<PendingFolder>, QString>> out;
     if (g_count.load(std::memory_order_acquire) == 0 || path.isEmpty())
-        return true;
+        return out;
     std::vector<std::shared_ptr<PendingFolder>> folders;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         folders = g_folders;
     }
     const QString p = QDir::cleanPath(QString(path).replace(u'\\', u'/'));
-    bool ok = true;
     for (const std::shared_ptr<PendingFolder> &f : folders) {
         const QString &folder = f->Folder();
         if (p == folder)
-            ok = f->Await(QString()) && ok;
+            out.emplace_back(f, QString());
         else if (p.size() > folder.size() && p.startsWith(folder) && p.at(folder.size()) == u'/')
-            ok = f->Await(p.mid(folder.size() + 1)) && ok;
+            out.emplace_back(f, p.mid(folder.size() + 1));
     }
+    return out;
+}
+
+} // namespace
+
+bool IsPendingPath(const QString &path) {
+    for (const auto &[folder, relative] : FoldersOf(path))
+        if (folder->Pending(relative))
+            return true;
+    return false;
+}
+
+bool AwaitPendingPath(const QString &path) {
+    bool ok = true;
+    for (const auto &[folder, relative] : FoldersOf(path))
+        ok = folder->Await(relative) && ok;
     return ok;
 }

@@ -35,6 +35,9 @@ public:
     bool Await(const QString &relative);
     // The same files go first; nothing waits.
     void Want(const QString &relative);
+    // True while a file Relative names is neither in place nor failed
+    // (nothing waits, nothing moves).
+    bool Pending(const QString &relative) const;
     // Empty unless files will not come.
     QString Failure() const;
     bool Complete() const;
@@ -72,3 +75,6 @@ void UnregisterPendingFolder(const PendingFolder *folder);
 // registered folder (Path may use '\' too). True when nothing was pending
 // or all came.
 bool AwaitPendingPath(const QString &path);
+// True while a registered folder's file that Path names is still to come;
+// nothing waits.
+bool IsPendingPath(const QString &path);

@@ -66,4 +66,25 @@ TEST(PendingFolder, RegisteredFoldersAreWaitedForByPath) {
     EXPECT_TRUE(AwaitPendingPath("/x/home/a.jpg"));
 }
 
+// Asking whether a file is still to come never waits and never moves it
+// ahead; a file in place or one that will not come is not pending.
+TEST(PendingFolder, PendingPathsAreToldWithoutWaiting) {
+    auto f = std::make_shared<PendingFolder>("/y/home", QStringList{"a.image", "a.cac", "b.image", "c.image"});
+    RegisterPendingFolder(f);
+    EXPECT_TRUE(IsPendingPath("/y/home/a"));
+    EXPECT_TRUE(IsPendingPath("\\y\\home\\b.image"));
+    EXPECT_TRUE(IsPendingPath("/y/home"));
+    EXPECT_FALSE(IsPendingPath("/y/home/d"));
+    EXPECT_FALSE(IsPendingPath("/y/homework/a"));
+    EXPECT_EQ(f->Take(1), QStringList{"a.image"}) << "asking moved nothing ahead";
+    f->Done({"a.image"});
+    EXPECT_TRUE(IsPendingPath("/y/home/a")) << "a.cac is still to come";
+    f->Done({"a.cac"});
+    EXPECT_FALSE(IsPendingPath("/y/home/a"));
+    f->Fail("damaged entry b.image");
+    EXPECT_FALSE(IsPendingPath("/y/home/b"));
+    EXPECT_FALSE(IsPendingPath("/y/home"));
+    UnregisterPendingFolder(f.get());
+}
+
 } // namespace

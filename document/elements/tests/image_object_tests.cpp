@@ -222,8 +222,15 @@ TEST_F(Pictures, ReloadUsesTheCacheAndNeverTheOriginal) {
     TFBImageObject &again = Make(*p.Ini);
     EXPECT_FALSE(again.IsEmpty());
     EXPECT_EQ(again.FRawBitmap, nullptr);
-    EXPECT_EQ(again.ImageCache->Full.Width(), 400);
+    EXPECT_EQ(again.ImageCache->Filtered.Width(), 400);
     EXPECT_EQ(p.Ini->ReadString(QStringLiteral("cache")), cache);
+    // Only what shows was read (the unfiltered picture is made again when
+    // an edit needs it); fitted, it still takes the picture's proportions.
+    EXPECT_TRUE(again.ImageCache->Full.Empty());
+    again.Properties.FitToSize = true;
+    QRectF fitted(0, 0, 90, 90);
+    again.FitRectToImage(fitted);
+    EXPECT_NEAR(fitted.width() / fitted.height(), 1.5, 0.01);
 
     // A stale key without the picture: empty, with the empty warning.
     p.Ini->WriteValue(QStringLiteral("cache"), QStringLiteral("other"));

@@ -17,10 +17,12 @@
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
 #include "core/util/secrets.h"
+#include "document/editor/deferred_data_checks.h"
 #include "document/editor/tests/demo_book.h"
 #include "document/elements/object_kinds.h"
 #include "document/elements/rtf_render.h"
 #include "document/model/double_page.h"
+#include "platform/files/pending_files.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
 
@@ -34,7 +36,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -974,6 +979,123 @@ TEST_F(LatePictures, ClosingWhileThePicturesComeOutLeavesOnlyWholeFiles) {
     ASSERT_TRUE(Load(archive));
     ExpandPath(QStringLiteral("{home}"));
     EXPECT_EQ(FilesOf(Tmp()), staged);
+}
+
+// A picture's data check does not wait while its file is still coming out
+// of the archive (an open would wait for every photograph): it is done once
+// the file is in, and a picture that came damaged, or will not come at all,
+// gets its warning then.
+TEST_F(Lifecycle, DataChecksOfPicturesStillToComeArePutOffNotLost) {
+    ASSERT_TRUE(NewBook(8));
+    TFBSinglePage &page = *static_cast<TFBDoublePage &>(*E().Spreads.back()).Left;
+    std::vector<TFBObjectIni *> records;
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        page.AddRecord(std::make_unique<TFBObjectIni>(&E(), QString(), otImage, -1, &page));
+        records.push_back(page.Records.back().get());
+        files << records.back()->Id + QStringLiteral(".image");
+    }
+    auto pending = std::make_shared<PendingFolder>(Tmp(), files);
+    RegisterPendingFolder(pending);
+    // Should a check wait after all, the promise fails and the test with it.
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!finished)
+            pending->Fail(QStringLiteral("a check waited"));
+    });
+    for (TFBObjectIni *r : records) {
+        r->WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\") + r->Id);
+        r->UpdateDataWarnings();
+    }
+    EXPECT_TRUE(pending->Failure().isEmpty()) << "nothing waited";
+    EXPECT_EQ(PutOffDataChecks(E()), 3u);
+    for (TFBObjectIni *r : records)
+        EXPECT_FALSE(r->Warnings & WarningBit(wlIntegrity));
+
+    // The first comes whole, the second damaged (no picture in it).
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    ASSERT_TRUE(photo.save(Tmp() + u'/' + files[0], "JPG"));
+    vtest::WriteFileBytes(Tmp() + u'/' + files[1], "damaged");
+    pending->Done({files[0], files[1]});
+    EXPECT_TRUE(RunPutOffDataChecks(E(), false));
+    EXPECT_FALSE(records[0]->Warnings & WarningBit(wlIntegrity));
+    EXPECT_TRUE(records[1]->Warnings & WarningBit(wlIntegrity));
+    EXPECT_FALSE(records[2]->Warnings & WarningBit(wlIntegrity)) << "still to come";
+    ASSERT_EQ(PutOffDataChecks(E()), 1u);
+
+    // The last will not come (its entry failed its checksum).
+    pending->Fail(QStringLiteral("CRC error"));
+    EXPECT_TRUE(RunPutOffDataChecks(E(), false));
+    EXPECT_TRUE(records[2]->Warnings & WarningBit(wlIntegrity));
+    EXPECT_TRUE(PutOffDataChecks(E()) == 0);
+    // A record that goes takes its put-off check with it.
+    finished = true;
+    watchdog.join();
+    UnregisterPendingFolder(pending.get());
+    auto second = std::make_shared<PendingFolder>(Tmp(), QStringList{records[0]->Id + QStringLiteral(".imagex")});
+    RegisterPendingFolder(second);
+    records[0]->UpdateDataWarnings();
+    EXPECT_EQ(PutOffDataChecks(E()), 1u);
+    // (Its files will not come either: removing them waits for none.)
+    second->Fail(QStringLiteral("stopped"));
+    page.RemoveRecord(records[0]);
+    EXPECT_TRUE(PutOffDataChecks(E()) == 0);
+    UnregisterPendingFolder(second.get());
+}
+
+// The same from a real archive: a photograph damaged inside it still marks
+// its element once the open is over (or, found while it opens, refuses the
+// open as before).
+TEST_F(Lifecycle, APhotographDamagedInTheArchiveGetsItsWarningAfterTheOpen) {
+    ASSERT_TRUE(NewBook(8));
+    TFBSinglePage &page = *static_cast<TFBDoublePage &>(*E().Spreads.back()).Left;
+    page.AddRecord(std::make_unique<TFBObjectIni>(&E(), QString(), otImage, -1, &page));
+    TFBObjectIni &r = *page.Records.back();
+    const QString id = r.Id;
+    r.WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\") + id);
+    r.WriteValue(QStringLiteral("position"), QStringLiteral("20;20;60;40;0"));
+    // Noise, so that the JPEG is large enough to come out after the open.
+    QImage photo(700, 700, QImage::Format_RGB32);
+    QRandomGenerator noise(5);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, noise.generate() | 0xFF000000u);
+    ASSERT_TRUE(photo.save(Tmp() + u'/' + id + QStringLiteral(".image"), "JPG", 95));
+    ASSERT_GT(QFileInfo(Tmp() + u'/' + id + QStringLiteral(".image")).size(), 300000);
+    r.UpdateDataWarnings();
+    ASSERT_FALSE(r.Warnings & WarningBit(wlIntegrity));
+    const QString stage = Path(QStringLiteral("stage"));
+    StageProject(stage);
+    const QString archive = Path(QStringLiteral("Photo.vbk"));
+    {
+        ZipArchive zip(archive, ZipArchive::OpenMode::Create);
+        zip.AddFolder(stage, ProjectArchivePassword(), {QStringLiteral(".image")}, true, true);
+        zip.SetComment(Scrambled(CommentText(5, QStringLiteral("photo"))));
+        zip.Commit();
+    }
+    QByteArray bytes = vtest::ReadFileBytes(archive);
+    const QByteArray name = (id + QStringLiteral(".image")).toUtf8();
+    const qsizetype local = bytes.indexOf(name) - 30;
+    ASSERT_GT(local, 0);
+    const qsizetype data = local + 30 + qFromLittleEndian<quint16>(bytes.constData() + local + 26) +
+                           qFromLittleEndian<quint16>(bytes.constData() + local + 28);
+    bytes[data + 250000] = char(bytes[data + 250000] ^ 0x10);
+    vtest::WriteFileBytes(archive, bytes);
+
+    if (!Load(archive)) {
+        EXPECT_TRUE(E().LastError.startsWith(
+            ObjectsText(QStringLiteral("MsgProjectFilesUnreadable")).section(u'%', 0, 0)))
+            << E().LastError.toStdString();
+        return;
+    }
+    EXPECT_FALSE(E().WaitForProjectFiles());
+    TFBObjectIni *loaded = nullptr;
+    ASSERT_TRUE(E().FindObjectIni(id, loaded));
+    EXPECT_TRUE(loaded->Warnings & WarningBit(wlIntegrity));
+    EXPECT_TRUE(PutOffDataChecks(E()) == 0);
 }
 
 } // namespace
