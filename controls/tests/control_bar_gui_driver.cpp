@@ -203,6 +203,8 @@ VGUI_SCENE(demo) {
         if (fields.value(0) == QLatin1String("geometry")) {
             ReportGeometry(form, fields.value(1));
         } else if (fields.value(0) == QLatin1String("menuitems")) {
+            // How many follow: the menu's own items (a submenu's stay inside it).
+            vgui::Report({QStringLiteral("items"), QString::number(popup->actions().size())});
             for (QAction *a : popup->actions()) {
                 const QRect r = popup->actionGeometry(a);
                 vgui::Report({QStringLiteral("item"), QString::number(MenuTag(a)), QString::number(r.x()),

@@ -124,7 +124,9 @@ TEST_F(ControlBarOnScreen, DemoWindowInEnglishAndHebrew) {
         ASSERT_FALSE(menu.isEmpty()) << app->Transcript().toStdString();
         app->Send({QStringLiteral("menuitems")});
         QMap<int, QRect> items;
-        for (int i = 0; i < 13; ++i) {
+        const int count = app->WaitLine(QStringLiteral("items")).value(1).toInt();
+        ASSERT_EQ(count, 11) << app->Transcript().toStdString(); // "To front" and "To back" lie in "Arrange"
+        for (int i = 0; i < count; ++i) {
             const QStringList f = app->WaitLine(QStringLiteral("item"));
             items[f.value(1).toInt()] =
                 QRect(f.value(2).toInt(), f.value(3).toInt(), f.value(4).toInt(), f.value(5).toInt());
@@ -132,7 +134,7 @@ TEST_F(ControlBarOnScreen, DemoWindowInEnglishAndHebrew) {
         const QRect edit = items[256], cut = items[257], separator = items[355];
         vtest::MouseMove(menu, cut.center().x(), cut.center().y());
         const QImage popup = vtest::Screenshot(menu, QStringLiteral("menu-") + tag);
-        ASSERT_FALSE(popup.isNull());
+        ASSERT_FALSE(popup.isNull()) << app->Transcript().toStdString();
         const QString face = palette[1], highlight = palette[2], shadow = palette[3];
         const int column = rtl ? edit.right() - 2 : edit.left() + 2;
         const int background = rtl ? edit.left() + 30 : edit.right() - 3;
