@@ -10,6 +10,7 @@
 #include "tests/support/gui_session.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -132,6 +133,20 @@ protected:
             n = State().value(5).toInt();
         }
         return n;
+    }
+    // The quick assistant's state: "quick", pictures listed, whether the
+    // listing runs, pictures collected, page.
+    QStringList Quick() { return Ask({QStringLiteral("quick")}, QStringLiteral("quick")); }
+    // The assistant's lists once Done holds for them.
+    bool WaitQuick(const std::function<bool(const QStringList &)> &Done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < vtest::ScaledWaitMs(60000)) {
+            if (Done(Quick()))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
     }
     // Waits until no dialog or task of the program is open.
     void Ready() { ASSERT_FALSE(Ask({QStringLiteral("ready")}, QStringLiteral("ready")).isEmpty()) << app_->Transcript().toStdString(); }
@@ -533,6 +548,240 @@ TEST_F(MainWindowOnScreen, TemplateFromTheLabsDownloadPage) {
     EXPECT_TRUE(a.readAll() == b.readAll()) << "the package arrived as the lab has it";
 }
 
+// A new user's first book, in English and in Hebrew: with numbered photos
+// in the desktop's pictures folder, the start assistant (after the
+// creative-mode tip) makes a book from the demo template package "with the
+// assistant"; the quick assistant collects every photo, one turned once;
+// the auto-fill fills the pages; Ctrl+S saves under a typed name. The
+// package stays as it was; Python reads the saved book: the package's
+// template id, every picture from the collection in its order, the turned
+// one turned.
+class NewUserOnScreen : public MainWindowOnScreen, public ::testing::WithParamInterface<const char *> {
+protected:
+    // A book's template id and picture count, and per picture element in
+    // the order project.dat lists them (page by page, as the auto-fill
+    // walks them): its id, data, source, the MD5 of its picture and the
+    // corner order of its filter file ("0123" untouched, or none).
+    struct TSavedPicture {
+        QString id, data, source, md5, corners;
+    };
+    struct TSavedBook {
+        QString templateId;
+        int images = -1;
+        QList<TSavedPicture> pictures;
+    };
+    TSavedBook ReadBook(const QString &book) {
+        const vtest::ToolResult r = vtest::RunTool(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import configparser,hashlib,re,sys,zipfile\n"
+                            "z=zipfile.ZipFile(sys.argv[1])\n"
+                            "pwd=bytes.fromhex(sys.argv[2])\n"
+                            "raw=z.read('project.dat',pwd=pwd)\n"
+                            "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
+                            "c=configparser.ConfigParser(interpolation=None,strict=True)\n"
+                            "c.optionxform=str\n"
+                            "c.read_string(text)\n"
+                            "print('template\\t'+c.get('template','id',fallback='')+'\\t'+c.get('template','images',fallback=''))\n"
+                            "import os\n"
+                            "side=os.path.splitext(sys.argv[1])[0]+' Files'\n"
+                            "names=z.namelist()\n"
+                            "def entry(base,ext):\n"
+                            "  for root,dirs,files in os.walk(side):\n"
+                            "    if base+ext in files: return open(os.path.join(root,base+ext),'rb').read()\n"
+                            "  for n in names:\n"
+                            "    if n.replace('\\\\','/').split('/')[-1]==base+ext: return z.read(n,pwd=pwd)\n"
+                            "for s in c.sections():\n"
+                            "  parts=s.split(';')\n"
+                            "  if len(parts)<3 or parts[-2]!='img': continue\n"
+                            "  base=parts[-1]\n"
+                            "  picture=entry(base,'.image')\n"
+                            "  flt=entry(base,'.flt')\n"
+                            "  m=re.search(rb'\\x04\\0\\0\\0([0-3]{4})',flt) if flt else None\n"
+                            "  print('\\t'.join([base,c[s].get('source',''),c[s].get('data',''),\n"
+                            "    hashlib.md5(picture).hexdigest() if picture else '',m.group(1).decode() if m else '']))\n"),
+             book, QString::fromLatin1(ProjectArchivePassword().toHex())});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        TSavedBook saved;
+        for (const QString &line : QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(u'\t');
+            if (f.value(0) == u"template" && f.size() == 3) {
+                saved.templateId = f[1];
+                saved.images = f[2].isEmpty() ? -1 : f[2].toInt();
+            } else if (f.size() == 5) {
+                saved.pictures.append({f[0], f[2], f[1], f[3], f[4]});
+            }
+        }
+        return saved;
+    }
+};
+
+TEST_P(NewUserOnScreen, TemplatePackageFilledByTheAssistantAndSaved) {
+    VTEST_REQUIRE_TOOL("python3");
+    VTEST_REQUIRE_TOOL("convert");
+    const QString lang = QLatin1String(GetParam());
+    const QString prefix = QStringLiteral("new-user-") + lang + QStringLiteral("-");
+    // The package, as the lab's download page leaves it in the user's templates.
+    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/summer.vbk"));
+    ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
+    const QString templates = inst_.Folder() + QStringLiteral("/home/Documents/Volumbra/Program Data/lib/templates");
+    ASSERT_TRUE(QDir().mkpath(templates));
+    const QString package = templates + QStringLiteral("/summer.vbk");
+    ASSERT_TRUE(QFile::copy(demo, package));
+    const QByteArray packageBytes = vtest::ReadFileBytes(package);
+    const int kPhotos = ReadBook(package).images;
+    ASSERT_GT(kPhotos, 1) << "the package tells how many pictures it takes";
+
+    // As many numbered photos as the package has pictures, in the folder
+    // the desktop names the user's pictures.
+    const QString photos = inst_.Folder() + QStringLiteral("/Photos");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    QStringList sums;
+    for (int i = 1; i <= kPhotos; ++i) {
+        const QString file = photos + QStringLiteral("/photo%1.jpg").arg(i);
+        QStringList args{QStringLiteral("-size"), QStringLiteral("800x600"),
+                         QStringLiteral("gradient:hsl(%1,80%,60%)-hsl(%2,80%,30%)").arg(i * 70).arg(i * 70 + 40),
+                         QStringLiteral("-fill"), QStringLiteral("white")};
+        // The number as so many white discs along the top.
+        for (int d = 0; d < i; ++d)
+            args << QStringLiteral("-draw")
+                 << QStringLiteral("circle %1,90 %1,40").arg(110 + d * 160);
+        args << file;
+        ASSERT_EQ(vtest::RunTool(QStringLiteral("convert"), args).exitCode, 0);
+        sums << QString::fromLatin1(
+            QCryptographicHash::hash(vtest::ReadFileBytes(file), QCryptographicHash::Md5).toHex());
+    }
+    const QString config = inst_.Environment().value(QStringLiteral("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(QDir().mkpath(config));
+    vtest::WriteFileBytes(config + QStringLiteral("/user-dirs.dirs"),
+                          "XDG_PICTURES_DIR=\"" + photos.toUtf8() + "\"\n");
+
+    // A fresh user: the creative-mode tip first, then the start assistant.
+    if (lang == u"he")
+        inst_.SetLanguage(QStringLiteral("hebrew"));
+    realAssistant_ = true;
+    Start();
+    const QString tip = app_->WaitWindow(QStringLiteral("frmTips"), 60000);
+    ASSERT_FALSE(tip.isEmpty()) << app_->Transcript().toStdString();
+    vtest::Screenshot(tip, prefix + QStringLiteral("1-tip"));
+    Press(tip, QStringLiteral("btClose"));
+    const QString form = app_->WaitWindow(QStringLiteral("frmAssistant"), 60000);
+    ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
+    vtest::SyncDisplay();
+    vtest::Screenshot(form, prefix + QStringLiteral("2-assistant"));
+
+    // New from a template, only photo books: the filter's first product
+    // (the keys pass its separator).
+    Press(form, QStringLiteral("sbtNewFromTemplate"));
+    Press(form, QStringLiteral("cbTemplatesProduct"));
+    QThread::msleep(vtest::ScaledWaitMs(300));
+    vtest::Key(form, QStringLiteral("Escape"));
+    vtest::Key(form, QStringLiteral("Down"));
+    QThread::msleep(vtest::ScaledWaitMs(300));
+    // The package: the list's first entry.
+    const QStringList list = Ask({QStringLiteral("geometry"), QStringLiteral("VDT")}, QStringLiteral("geometry"));
+    ASSERT_EQ(list.size(), 7) << app_->Transcript().toStdString();
+    const bool rtl = lang == u"he";
+    vtest::Click(form, rtl ? list[2].toInt() + list[4].toInt() - 60 : list[2].toInt() + 60, list[3].toInt() + 40);
+    vtest::SyncDisplay();
+    vtest::Screenshot(form, prefix + QStringLiteral("3-templates"));
+    Press(form, QStringLiteral("btOK"));
+    // The radio button's circle: its label may end well before the button.
+    const QStringList radio = Ask({QStringLiteral("geometry"), QStringLiteral("rbAssistant")}, QStringLiteral("geometry"));
+    ASSERT_EQ(radio.size(), 7) << app_->Transcript().toStdString();
+    vtest::Click(form, rtl ? radio[2].toInt() + radio[4].toInt() - 8 : radio[2].toInt() + 8,
+                 radio[3].toInt() + radio[5].toInt() / 2);
+    vtest::SyncDisplay();
+    vtest::Screenshot(form, prefix + QStringLiteral("4-with-the-assistant"));
+    Press(form, QStringLiteral("btOK"));
+
+    // The quick assistant over the new book: its introduction names the
+    // package; then every photo of the pictures folder.
+    const QString quick = app_->WaitWindow(QStringLiteral("frmQuickAssistant"), 120000);
+    ASSERT_FALSE(quick.isEmpty()) << app_->Transcript().toStdString();
+    QThread::msleep(vtest::ScaledWaitMs(500));
+    vtest::SyncDisplay();
+    vtest::Screenshot(quick, prefix + QStringLiteral("5-quick-intro"));
+    Press(quick, QStringLiteral("btNext"));
+    ASSERT_TRUE(WaitQuick([&](const QStringList &q) { return q.value(1).toInt() == kPhotos && q.value(2) == u"0"; }))
+        << app_->Transcript().toStdString();
+    Press(quick, QStringLiteral("Images"));
+    vtest::Key(quick, QStringLiteral("ctrl+a"));
+    Press(quick, QStringLiteral("tbAdd"));
+    ASSERT_TRUE(WaitQuick([&](const QStringList &q) { return q.value(3).toInt() == kPhotos; }))
+        << app_->Transcript().toStdString();
+    // The first collected photo turned once with the button that shows
+    // over it.
+    const QStringList turn = Ask({QStringLiteral("quickturn"), QStringLiteral("0"), QStringLiteral("1")},
+                                 QStringLiteral("quickturn"));
+    ASSERT_EQ(turn.size(), 6) << app_->Transcript().toStdString();
+    vtest::MouseMove(quick, turn[1].toInt(), turn[2].toInt());
+    QThread::msleep(vtest::ScaledWaitMs(200));
+    vtest::MouseMove(quick, turn[3].toInt(), turn[4].toInt());
+    QThread::msleep(vtest::ScaledWaitMs(200));
+    vtest::Click(quick, turn[3].toInt(), turn[4].toInt());
+    QThread::msleep(vtest::ScaledWaitMs(500));
+    vtest::SyncDisplay();
+    vtest::Screenshot(quick, prefix + QStringLiteral("6-quick-pictures"));
+    Press(quick, QStringLiteral("btNext"));
+
+    // The auto-fill fills the book.
+    Ready();
+    const QString filled = ShootPage(prefix + QStringLiteral("7-filled"));
+    const QStringList state = State();
+    EXPECT_EQ(state.value(1), QStringLiteral("1")) << "a book is open";
+    EXPECT_EQ(state.value(2), QStringLiteral("1")) << "the filled book is modified";
+    vtest::Key(main_, QStringLiteral("Next"));
+    Ready();
+    ShootPage(prefix + QStringLiteral("8-filled-next"));
+
+    // Ctrl+S asks for the name: the package is the template, not the file.
+    const QString book = inst_.Folder() + QStringLiteral("/Summer book.vbk");
+    vtest::Key(main_, QStringLiteral("ctrl+s"));
+    const QString save = app_->WaitWindow(QStringLiteral("ZuSaveDialog"), 60000);
+    ASSERT_FALSE(save.isEmpty()) << app_->Transcript().toStdString();
+    vtest::Screenshot(save, prefix + QStringLiteral("9-save"));
+    vtest::Key(save, QStringLiteral("ctrl+a"));
+    Type(save, book);
+    vtest::Key(save, QStringLiteral("Return"));
+    AnswerModal(QStringLiteral("frmTips"), QStringLiteral("Escape"));
+    Ready();
+    EXPECT_EQ(State().value(2), QStringLiteral("0")) << "still modified";
+    ASSERT_TRUE(QFileInfo(book).isFile());
+    EXPECT_TRUE(vtest::ReadFileBytes(package) == packageBytes) << "the package changed";
+
+    // Every picture box holds one of the photos, in the order they were
+    // collected; the first shows turned, the others as they were.
+    const TSavedBook saved = ReadBook(book);
+    EXPECT_EQ(saved.templateId, QStringLiteral("summer"));
+    QStringList md5s, seen;
+    for (const TSavedPicture &p : saved.pictures) {
+        md5s << p.md5;
+        seen << p.id + u' ' + p.data + u' ' + p.source + u' ' + p.md5 + u' ' + p.corners;
+        EXPECT_FALSE(p.data.isEmpty() || p.source.isEmpty()) << p.id.toStdString();
+    }
+    ASSERT_EQ(saved.pictures.size(), kPhotos) << seen.join(u'\n').toStdString();
+    if (rtl) {
+        // Right to left the right page of a spread is filled first, while
+        // project.dat lists the left one first: each photo once, the cover's
+        // in order.
+        EXPECT_EQ(md5s.mid(0, 3), sums.mid(0, 3)) << seen.join(u'\n').toStdString();
+        QStringList a = md5s, b = sums;
+        a.sort();
+        b.sort();
+        EXPECT_EQ(a, b) << seen.join(u'\n').toStdString();
+    } else {
+        EXPECT_EQ(md5s, sums) << seen.join(u'\n').toStdString();
+    }
+    EXPECT_FALSE(saved.pictures[0].corners.isEmpty() || saved.pictures[0].corners == u"0123")
+        << "the first photo shows turned: " << saved.pictures[0].corners.toStdString();
+    for (int i = 1; i < saved.pictures.size(); ++i)
+        EXPECT_TRUE(saved.pictures[i].corners.isEmpty() || saved.pictures[i].corners == u"0123")
+            << saved.pictures[i].id.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, NewUserOnScreen, ::testing::Values("en", "he"));
+
 // Calendar styles in the running program, in English and in Hebrew: the
 // start assistant's style button browses the demo styles, a click restyles
 // its picture and the choice goes with the new calendar.
@@ -830,21 +1079,7 @@ namespace {
 // Hebrew: the user's pictures folder listed, every picture added to the
 // collection, through the template page to OK; the pages are filled (the
 // page view differs from before, judged by ImageMagick's compare).
-class QuickFillOnScreen : public FormsOnScreen, public ::testing::WithParamInterface<const char *> {
-protected:
-    QStringList Quick() { return Ask({QStringLiteral("quick")}, QStringLiteral("quick")); }
-    // The assistant's lists once Done holds for them.
-    bool WaitQuick(const std::function<bool(const QStringList &)> &Done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < vtest::ScaledWaitMs(60000)) {
-            if (Done(Quick()))
-                return true;
-            QThread::msleep(100);
-        }
-        return false;
-    }
-};
+class QuickFillOnScreen : public FormsOnScreen, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(QuickFillOnScreen, FillsTheDemoBookFromTheEditMenu) {
     const QString lang = QLatin1String(GetParam());

@@ -548,6 +548,23 @@ void Command(TfrmMain *Main, const QStringList &F) {
         Print({QStringLiteral("quick"), QString::number(form->Images()->Count()),
                QString::number(form->Images()->Listing() || form->Images()->PendingThumbnails() > 0),
                QString::number(form->Collection()->Count()), QString::number(form->Page())});
+    } else if (c == u"quickturn") {
+        // A collected picture's cell and its turn button (1 left, 2 right),
+        // in the assistant's window: the button shows while the pointer is
+        // over the picture.
+        auto *form = qobject_cast<TfrmQuickAssistant *>(QApplication::activeModalWidget());
+        TfmQuickAssistant *frame = form ? form->Collection() : nullptr;
+        const int row = F.value(1).toInt();
+        const QRect button = frame ? frame->TurnButtonRect(row, F.value(2).toInt()) : QRect();
+        if (button.isEmpty()) {
+            Print({QStringLiteral("quickturn"), QStringLiteral("none")});
+            return;
+        }
+        QWidget *viewport = frame->LV()->viewport();
+        const QPoint cell = viewport->mapTo(form, frame->LV()->visualRect(frame->Collection()->index(row)).center());
+        const QPoint at = viewport->mapTo(form, button.center());
+        Print({QStringLiteral("quickturn"), QString::number(cell.x()), QString::number(cell.y()),
+               QString::number(at.x()), QString::number(at.y()), QString::number(form->winId())});
     } else if (c == u"modal") {
         QWidget *open = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                                           : QApplication::activeModalWidget();

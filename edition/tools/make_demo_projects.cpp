@@ -146,7 +146,12 @@ bool Make(const QString &root, const QString &target) {
         edit->Template.SetValue(QStringLiteral("title"), QStringLiteral("Summer"));
         edit->Template.SetValue(QStringLiteral("tag"), QStringLiteral("Harbour, beach and hills"));
         edit->Template.SetValue(QStringLiteral("themes"), QStringLiteral("1"));
-        edit->Template.SetValue(QStringLiteral("images"), QString::number(placed));
+        // Every picture box of the book takes one of the user's pictures
+        // (the style's layouts bring more than the photos placed here).
+        int boxes = 0;
+        for (const TFBObjectIni *r : edit->AllRecords())
+            boxes += r->ObjectType == otImage;
+        edit->Template.SetValue(QStringLiteral("images"), QString::number(boxes));
         const bool saved = edit->Save(package, QStringLiteral("ver2a"), QStringLiteral("Summer template"));
         edit->TemplateId.clear();
         edit->Template.Clear();

@@ -652,20 +652,23 @@ void TfmQuickAssistant::Changed() {
 
 // ---------------------------------------------------------------- mouse, keys, drops
 
-int TfmQuickAssistant::TurnButtonAt(int Row, const QPoint &Pos) const {
-    if (!collectionMode_ || Row < 0 || Row >= collection_->Count())
-        return 0;
+QRect TfmQuickAssistant::TurnButtonRect(int Row, int Button) const {
+    if (!collectionMode_ || Row < 0 || Row >= collection_->Count() || Button < 1 || Button > 2)
+        return {};
     QStyleOptionViewItem option = ui_->LV->ItemOption();
     const QModelIndex index = collection_->index(Row);
     option.rect = ui_->LV->visualRect(index);
     TZuThumbRects rects;
     TZuEasyThumb().ItemRectArray(delegate_->ItemOf(option, index), delegate_->ListOf(option), rects);
     const QRect &picture = rects.Image;
-    const QRect left(picture.left() + 6, picture.bottom() + 1 - 20, 16, 16);
-    const QRect right(picture.right() + 1 - 22, picture.bottom() + 1 - 20, 16, 16);
-    if (left.contains(Pos))
+    return Button == 1 ? QRect(picture.left() + 6, picture.bottom() + 1 - 20, 16, 16)
+                       : QRect(picture.right() + 1 - 22, picture.bottom() + 1 - 20, 16, 16);
+}
+
+int TfmQuickAssistant::TurnButtonAt(int Row, const QPoint &Pos) const {
+    if (TurnButtonRect(Row, 1).contains(Pos))
         return 1;
-    if (right.contains(Pos))
+    if (TurnButtonRect(Row, 2).contains(Pos))
         return 2;
     return 0;
 }

@@ -114,6 +114,9 @@ public:
     // One line per picture in display order: its copy, "||", its turns.
     void CollectFiles(QStringList &List) const;
     void Turn(int Row, bool OneWay);
+    // Where Row's turn button lies in the viewport (1 left, 2 right), shown
+    // while the pointer is over the picture; empty out of collection mode.
+    QRect TurnButtonRect(int Row, int Button) const;
 
     int Count() const;
     // The selected pictures' files in list order.
