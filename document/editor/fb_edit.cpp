@@ -221,12 +221,15 @@ TFBEdit::TFBEdit(TImage32 *View, TLayerCollection *LayerCollection)
     WorkspaceMode = 5;
     ChoosePainter(WorkspaceMode, PaintMode, Painter);
     BindViewKeyEvents();
+    dataChecks_ = std::make_unique<TDeferredDataChecks>(*this);
 }
+
+bool TFBEdit::PutOffDataCheck(TFBObjectIni &Record) { return dataChecks_ && dataChecks_->PutOff(Record); }
 
 TFBEdit::~TFBEdit() {
     // The extraction writes into {home} no more.
     LateFiles.reset();
-    ForgetPutOffDataChecks(*this);
+    dataChecks_.reset();
     // Previews let go of the spreads and the style before they go.
     EmptyPreviews();
     UnbindViewKeyEvents();

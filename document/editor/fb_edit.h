@@ -31,6 +31,7 @@
 #include <vector>
 
 class IFBSpreadNavigator;
+class TDeferredDataChecks;
 class TFBClipboardManager;
 class TFBDoublePage;
 class TFBEdit;
@@ -194,6 +195,8 @@ public:
     // The view's off-screen layers and the previews' of the record go
     // (preview_edit.cpp).
     void RecordGoing(const TFBObjectIni &Record) override;
+    // A record's data check waits while its files come out of the archive.
+    bool PutOffDataCheck(TFBObjectIni &Record) override;
     TFBWarningStates IgnoredWarnings() const override;
     QString GetProjectOption(const QString &Name) const override;
     void SetProjectOption(const QString &Name, const QString &Value) override;
@@ -627,6 +630,9 @@ public:
     void EmptyPreviews();
     // --- end of previews ---------------------------------------------------
 
+    // The data checks put off while their files come out of the archive.
+    TDeferredDataChecks *DataChecks() const { return dataChecks_.get(); }
+
 private:
     // The drag-drop layer, the editor layer's mouse and the view's mouse
     // down and leave; released before the editor goes.
@@ -665,6 +671,8 @@ private:
 
     quint8 busyState_ = bsIdle;
     int actionLevel_ = 0;
+    // Gone first when the editor goes: the records going after it find none.
+    std::unique_ptr<TDeferredDataChecks> dataChecks_;
     QMetaObject::Connection clipboardConnection_;
 };
 

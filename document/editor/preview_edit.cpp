@@ -52,7 +52,8 @@ void TFBEdit::EmptyPreviews() {
 }
 
 void TFBEdit::RecordGoing(const TFBObjectIni &Record) {
-    ForgetPutOffDataCheck(Record);
+    if (dataChecks_)
+        dataChecks_->Forget(Record);
     LayerImage.FreeLayersOf(Record);
     for (TFBPreview *preview : Previews)
         preview->ForgetRecord(Record);

@@ -123,23 +123,22 @@ void TFBBackgroundRendererBmp::LoadPicture(Bitmap32 &Target, int MaxWidth, int M
     TDecodedPictures &decoded = TDecodedPictures::Shared();
     if (IsPictureSource(Background.SourceType)) {
         // A photo background draws from the cache's full picture, which is
-        // made from the photo the first time.
-        const auto fromCache = [&](Bitmap32 &Out) {
-            if (!Cache.LoadBitmap(QByteArrayLiteral("FULL"), Background.Data))
-                return false;
-            Out.Assign(Cache.Full);
+        // made from the photo the first time; kept decoded while the cache
+        // file stays as it is.
+        const auto load = [&](Bitmap32 &Out) {
+            if (!Cache.LoadBitmap(QByteArrayLiteral("FULL"), Background.Data)) {
+                if (!LoadImageToBitmap32(file, Cache.Full))
+                    return false;
+                Cache.Info = Background.Data;
+                if (!Cache.FileName.isEmpty() && !Cache.Save())
+                    DebugLog(QStringLiteral("Background: cannot write ") + Cache.FileName);
+            }
+            if (&Out != &Cache.Full)
+                Out.Assign(Cache.Full);
             return true;
         };
-        if (!Cache.FileName.isEmpty() && Cache.Info == Background.Data &&
-            decoded.Load(Cache.FileName, QStringLiteral("FULL;") + Background.Data, Cache.Full, fromCache)) {
-            // Kept from an earlier load of the same cache file.
-        } else if (!Cache.LoadBitmap(QByteArrayLiteral("FULL"), Background.Data)) {
-            if (!LoadImageToBitmap32(file, Cache.Full))
-                throw EBackgroundAbort();
-            Cache.Info = Background.Data;
-            if (!Cache.FileName.isEmpty() && !Cache.Save())
-                DebugLog(QStringLiteral("Background: cannot write ") + Cache.FileName);
-        }
+        if (!decoded.Load(Cache.FileName, QStringLiteral("FULL;") + Background.Data, Cache.Full, load))
+            throw EBackgroundAbort();
         Target.Assign(Cache.Full);
     } else if (!decoded.Load(file, QStringLiteral("%1x%2").arg(MaxWidth).arg(MaxHeight), Target,
                              [&](Bitmap32 &Out) { return LoadImageToBitmap32(file, Out, MaxWidth, MaxHeight); })) {

@@ -324,7 +324,8 @@ void TFBEdit::FillTemplateTexts() {
 bool TFBEdit::WaitForProjectFiles() {
     const bool whole = !LateFiles || LateFiles->Wait();
     // Every file is in place or will not come: the checks put off are due.
-    RunPutOffDataChecks(*this, true);
+    if (dataChecks_)
+        dataChecks_->Run(true);
     if (whole)
         return true;
     const QString why = LateFiles->Failure();

@@ -4,12 +4,13 @@
 #include "core/util/geometry.h"
 #include "core/util/numbers.h"
 #include "core/util/text_values.h"
+#include "core/environment/unawaited_paths.h"
 #include "core/util/unique_id.h"
-#include "document/editor/deferred_data_checks.h"
 #include "document/elements/layout_object.h"
 #include "document/model/element_files.h"
 #include "document/model/object_ini_keys.h"
 #include "graphics/imaging/image_tools.h"
+#include "platform/files/pending_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -208,6 +209,11 @@ void TFBObjectIni::SetWarnings(TFBWarningStates W) {
     Warnings = W;
 }
 
+bool TFBObjectIni::DataFilesPending() const {
+    const QString stored = ReadString(objectkeys::Data);
+    return !stored.isEmpty() && IsPendingPath(ReplaceVirtualPathsUnawaited(stored));
+}
+
 void TFBObjectIni::UpdateDataWarnings() {
     const auto stored = static_cast<TFBWarningStates>(ReadInteger(objectkeys::Warning, 0));
     TFBWarningStates w = stored;
@@ -218,7 +224,7 @@ void TFBObjectIni::UpdateDataWarnings() {
             w = WarningBit(wlEmptySpine);
         else if (ObjectType == otImage || ObjectType == otText)
             w = WarningBit(wlEmpty) | (HasEffects() ? WarningBit(wlEmptyButEffects) : 0);
-    } else if (Edit && DataFilesPending(*this) && PutOffDataCheck(*this)) {
+    } else if (Edit && Edit->PutOffDataCheck(*this)) {
         // A photograph still coming out of the archive is not waited for
         // here (an open would wait for all of them): checked once it is in,
         // the last known state meanwhile.

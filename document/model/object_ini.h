@@ -39,6 +39,12 @@ public:
     virtual void SetModified() = 0;
     // A record is being freed: whatever shows it lets go of it first.
     virtual void RecordGoing(const TFBObjectIni &Record) { (void)Record; }
+    // Whether the record's data check may wait until its files are out of
+    // the project's archive (the host checks it then): true when it waits.
+    virtual bool PutOffDataCheck(TFBObjectIni &Record) {
+        (void)Record;
+        return false;
+    }
 };
 
 // The spread a page belongs to, as the records see it.
@@ -163,6 +169,9 @@ public:
     void SetIndex(int Index);
     void SetWarnings(TFBWarningStates W);
     void UpdateDataWarnings();
+    // True while a file of the record's data is still coming out of the
+    // project's archive; nothing waits.
+    bool DataFilesPending() const;
     // Whether the element's content files are there (Deep: and well-formed).
     bool CheckDataFiles(bool Deep) const;
 

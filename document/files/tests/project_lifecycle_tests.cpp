@@ -1010,7 +1010,7 @@ TEST_F(Lifecycle, DataChecksOfPicturesStillToComeArePutOffNotLost) {
         r->UpdateDataWarnings();
     }
     EXPECT_TRUE(pending->Failure().isEmpty()) << "nothing waited";
-    EXPECT_EQ(PutOffDataChecks(E()), 3u);
+    EXPECT_EQ(E().DataChecks()->Count(), 3u);
     for (TFBObjectIni *r : records)
         EXPECT_FALSE(r->Warnings & WarningBit(wlIntegrity));
 
@@ -1020,17 +1020,17 @@ TEST_F(Lifecycle, DataChecksOfPicturesStillToComeArePutOffNotLost) {
     ASSERT_TRUE(photo.save(Tmp() + u'/' + files[0], "JPG"));
     vtest::WriteFileBytes(Tmp() + u'/' + files[1], "damaged");
     pending->Done({files[0], files[1]});
-    EXPECT_TRUE(RunPutOffDataChecks(E(), false));
+    EXPECT_TRUE(E().DataChecks()->Run(false));
     EXPECT_FALSE(records[0]->Warnings & WarningBit(wlIntegrity));
     EXPECT_TRUE(records[1]->Warnings & WarningBit(wlIntegrity));
     EXPECT_FALSE(records[2]->Warnings & WarningBit(wlIntegrity)) << "still to come";
-    ASSERT_EQ(PutOffDataChecks(E()), 1u);
+    ASSERT_EQ(E().DataChecks()->Count(), 1u);
 
     // The last will not come (its entry failed its checksum).
     pending->Fail(QStringLiteral("CRC error"));
-    EXPECT_TRUE(RunPutOffDataChecks(E(), false));
+    EXPECT_TRUE(E().DataChecks()->Run(false));
     EXPECT_TRUE(records[2]->Warnings & WarningBit(wlIntegrity));
-    EXPECT_TRUE(PutOffDataChecks(E()) == 0);
+    EXPECT_TRUE(E().DataChecks()->Count() == 0);
     // A record that goes takes its put-off check with it.
     finished = true;
     watchdog.join();
@@ -1038,11 +1038,11 @@ TEST_F(Lifecycle, DataChecksOfPicturesStillToComeArePutOffNotLost) {
     auto second = std::make_shared<PendingFolder>(Tmp(), QStringList{records[0]->Id + QStringLiteral(".imagex")});
     RegisterPendingFolder(second);
     records[0]->UpdateDataWarnings();
-    EXPECT_EQ(PutOffDataChecks(E()), 1u);
+    EXPECT_EQ(E().DataChecks()->Count(), 1u);
     // (Its files will not come either: removing them waits for none.)
     second->Fail(QStringLiteral("stopped"));
     page.RemoveRecord(records[0]);
-    EXPECT_TRUE(PutOffDataChecks(E()) == 0);
+    EXPECT_TRUE(E().DataChecks()->Count() == 0);
     UnregisterPendingFolder(second.get());
 }
 
@@ -1095,7 +1095,7 @@ TEST_F(Lifecycle, APhotographDamagedInTheArchiveGetsItsWarningAfterTheOpen) {
     TFBObjectIni *loaded = nullptr;
     ASSERT_TRUE(E().FindObjectIni(id, loaded));
     EXPECT_TRUE(loaded->Warnings & WarningBit(wlIntegrity));
-    EXPECT_TRUE(PutOffDataChecks(E()) == 0);
+    EXPECT_TRUE(E().DataChecks()->Count() == 0);
 }
 
 } // namespace
