@@ -23,11 +23,14 @@ constexpr int kLayoutTab = 2;
 class TemplatesJourney : public JourneyOnScreen {
 protected:
     static QPoint Centre(const QStringList &r, int at = 1) {
-        return {r.value(at).toInt() + r.value(at + 2).toInt() / 2, r.value(at + 1).toInt() + r.value(at + 3).toInt() / 2};
+        return {r.value(at).toInt() + r.value(at + 2).toInt() / 2,
+                r.value(at + 1).toInt() + r.value(at + 3).toInt() / 2};
     }
     // The cells of the named template box shown in the modal window (else
     // the main window): "<category key>:<name>".
-    QStringList Thumbs(const QString &box) { return Ask({QStringLiteral("thumbs"), box}, QStringLiteral("thumbs")).mid(1); }
+    QStringList Thumbs(const QString &box) {
+        return Ask({QStringLiteral("thumbs"), box}, QStringLiteral("thumbs")).mid(1);
+    }
     // The pictures and texts of the shown spread.
     int SpreadElements() {
         int n = 0;
@@ -112,8 +115,9 @@ TEST_P(TemplatesJourney, SavedLayoutMovesToANewCategoryAndTakesAnotherPage) {
 
     // The layouts tab, a category of its own (the first one holds the
     // uncategorised layouts); the spread's elements saved into it.
-    const QStringList tab = Ask({QStringLiteral("tab"), QStringLiteral("fmLibrary/PageControl"), QString::number(kLayoutTab)},
-                                QStringLiteral("tab"));
+    const QStringList tab =
+        Ask({QStringLiteral("tab"), QStringLiteral("fmLibrary/PageControl"), QString::number(kLayoutTab)},
+            QStringLiteral("tab"));
     ASSERT_EQ(tab.size(), 7) << app_->Transcript().toStdString();
     vtest::Click(main_, Centre(tab, 2).x(), Centre(tab, 2).y());
     Ready();
@@ -124,11 +128,13 @@ TEST_P(TemplatesJourney, SavedLayoutMovesToANewCategoryAndTakesAnotherPage) {
     ASSERT_FALSE(save.isEmpty()) << app_->Transcript().toStdString();
     Shot(QStringLiteral("templates-1-save"));
     Press(save, QStringLiteral("btOK"));
-    const QStringList saved = WaitThumbs(QStringLiteral("LVL"), [&](const QStringList &t) { return t.size() > before.size(); });
+    const QStringList saved =
+        WaitThumbs(QStringLiteral("LVL"), [&](const QStringList &t) { return t.size() > before.size(); });
     QStringList added = saved;
     for (const QString &cell : before)
         added.removeOne(cell);
-    ASSERT_EQ(added.size(), 1) << "before: " << before.join(u' ').toStdString() << "\nafter: " << saved.join(u' ').toStdString();
+    ASSERT_EQ(added.size(), 1) << "before: " << before.join(u' ').toStdString()
+                               << "\nafter: " << saved.join(u' ').toStdString();
     const QString key = added[0].section(u':', 0, 0), name = added[0].section(u':', 1);
     Shot(QStringLiteral("templates-2-in-library"));
 
@@ -168,7 +174,8 @@ TEST_P(TemplatesJourney, SavedLayoutMovesToANewCategoryAndTakesAnotherPage) {
 
     // The layout dragged from its category onto the new one.
     vtest::Click(manager, Centre(own, 2).x(), Centre(own, 2).y());
-    const QStringList shown = WaitThumbs(QStringLiteral("TemplateBox"), [&](const QStringList &t) { return t.contains(added[0]); });
+    const QStringList shown =
+        WaitThumbs(QStringLiteral("TemplateBox"), [&](const QStringList &t) { return t.contains(added[0]); });
     ASSERT_TRUE(shown.contains(added[0])) << shown.join(u' ').toStdString();
     const QStringList thumb = Ask({QStringLiteral("thumb"), QStringLiteral("TemplateBox"),
                                    QString::number(shown.indexOf(added[0]))},
@@ -176,7 +183,8 @@ TEST_P(TemplatesJourney, SavedLayoutMovesToANewCategoryAndTakesAnotherPage) {
     ASSERT_EQ(thumb.size(), 7) << app_->Transcript().toStdString();
     vtest::Click(manager, Centre(thumb, 2).x(), Centre(thumb, 2).y());
     vtest::Drag(manager, Centre(thumb, 2), Centre(fresh, 2));
-    const QStringList left = WaitThumbs(QStringLiteral("TemplateBox"), [&](const QStringList &t) { return !t.contains(added[0]); });
+    const QStringList left =
+        WaitThumbs(QStringLiteral("TemplateBox"), [&](const QStringList &t) { return !t.contains(added[0]); });
     EXPECT_FALSE(left.contains(added[0])) << "the layout stayed in its category";
     vtest::Click(manager, Centre(fresh, 2).x(), Centre(fresh, 2).y());
     const QString moved = newKey + u':' + name;
