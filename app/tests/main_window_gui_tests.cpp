@@ -165,21 +165,9 @@ protected:
         app_.reset();
     }
 
-    // Our own drag within the main window: press, a few moves over the
-    // target (XDND wants motion), release.
+    // Our own drag within the main window, then until the program is idle.
     void DragInWindow(const QPoint &from, const QPoint &to) {
-        vtest::MouseMove(main_, from.x(), from.y());
-        vtest::MouseDown(1);
-        for (const QPoint step : {QPoint(12, 12), QPoint(30, 30)}) {
-            QThread::msleep(vtest::ScaledWaitMs(150));
-            vtest::MouseMove(main_, from.x() + step.x(), from.y() + step.y());
-        }
-        for (const QPoint step : {QPoint(-20, -10), QPoint(-4, 0), QPoint(0, 0)}) {
-            QThread::msleep(vtest::ScaledWaitMs(150));
-            vtest::MouseMove(main_, to.x() + step.x(), to.y() + step.y());
-        }
-        QThread::msleep(vtest::ScaledWaitMs(300));
-        vtest::MouseUp(1);
+        vtest::Drag(main_, from, to);
         Ready();
     }
 

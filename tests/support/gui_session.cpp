@@ -447,6 +447,21 @@ bool MouseUp(int button) {
     return ok;
 }
 
+void Drag(const QString &window, const QPoint &from, const QPoint &to) {
+    MouseMove(window, from.x(), from.y());
+    MouseDown(1);
+    for (const QPoint step : {QPoint(12, 12), QPoint(30, 30)}) {
+        QThread::msleep(ScaledWaitMs(150));
+        MouseMove(window, from.x() + step.x(), from.y() + step.y());
+    }
+    for (const QPoint step : {QPoint(-20, -10), QPoint(-4, 0), QPoint(0, 0)}) {
+        QThread::msleep(ScaledWaitMs(150));
+        MouseMove(window, to.x() + step.x(), to.y() + step.y());
+    }
+    QThread::msleep(ScaledWaitMs(300));
+    MouseUp(1);
+}
+
 QRect WindowGeometry(const QString &window) {
     const ToolResult r = XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
     if (r.exitCode != 0)

@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QDeadlineTimer>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
@@ -134,6 +135,10 @@ bool MouseMove(const QString &window, int x, int y);
 bool Click(const QString &window, int x, int y, int button = 1);
 bool MouseDown(int button = 1);
 bool MouseUp(int button = 1);
+// A drag with the left button from From to To of the window: pressed,
+// moved past the drag threshold, then a few moves over the target (XDND
+// wants motion) and released.
+void Drag(const QString &window, const QPoint &from, const QPoint &to);
 // The window's client geometry (position on the screen and size).
 QRect WindowGeometry(const QString &window);
 // A screenshot of the window (root: the whole screen), kept under Name.

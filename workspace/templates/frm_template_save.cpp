@@ -208,6 +208,10 @@ void TfrmTemplateSave::InitDialog(int Group, TTemplateBox &Box) {
     ui_->cbCategory->clear();
     const QString current = Box.CurrentCategoryCaption();
     for (const auto &[caption, item] : Box.CategoryList()) {
+        // The library skips the user's templates without a category: one
+        // saved into "Other" would never be seen again.
+        if (item->Key.isEmpty())
+            continue;
         ui_->cbCategory->addItem(caption, item->Key);
         if (caption == current)
             ui_->cbCategory->setCurrentIndex(ui_->cbCategory->count() - 1);

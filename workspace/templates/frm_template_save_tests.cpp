@@ -181,6 +181,37 @@ TEST_F(TemplateSave, LeftPageLayoutRoundTrip) {
     EXPECT_EQ(Positions(*S(3).Left).join(u' ').toStdString(), Positions(*S(2).Left).join(u' ').toStdString());
 }
 
+// With the library showing the uncategorised templates ("Other"), the
+// dialog offers only categories a saved template is listed in again, and the
+// saved layout is in the library's box once it loads the user's folder.
+TEST_F(TemplateSave, OffersOnlyCategoriesTheLibraryListsAgain) {
+    ASSERT_TRUE(NewBook(12));
+    E().Navigate(2);
+    LoadBox(QStringLiteral("layout"));
+    ASSERT_NE(box_.Categories().FindCategory(QString()), nullptr) << "the demo layouts have an uncategorised one";
+    box_.ShowCategoryByKey(QString(), false, QString());
+    TfrmTemplateSave f(E());
+    f.InitDialog(tgLayout, box_);
+    QComboBox *category = Combo(&f, "cbCategory");
+    ASSERT_GT(category->count(), 0);
+    EXPECT_EQ(category->findData(QString()), -1);
+    EXPECT_GE(category->currentIndex(), 0);
+    const QString key = category->currentData().toString();
+    f.btOKClick();
+    ASSERT_EQ(f.result(), QDialog::Accepted);
+
+    TTemplateBox library;
+    library.LoadFromList(QStringLiteral("{layout}"), ExpandPath(QStringLiteral("{style}")), QString(),
+                         QStringLiteral("layout"), QStringLiteral("layout"));
+    library.LoadFolder(QStringLiteral("{_layout}"), QStringLiteral("layout"), QString(), true);
+    const TTemplateCategoryItem *saved = library.Categories().FindCategory(key);
+    ASSERT_NE(saved, nullptr) << key.toStdString();
+    bool listed = false;
+    for (int i = 0; i < saved->Count(); ++i)
+        listed |= saved->Items(i)->Name == QFileInfo(f.SavedFile()).completeBaseName();
+    EXPECT_TRUE(listed) << key.toStdString();
+}
+
 class HebrewTemplateSave : public TemplateSave {
 protected:
     void PrepareSettings(TZuMemIniFile &Ini) override {

@@ -242,9 +242,10 @@ QString TfmLibrary::ProjectSetting(const char *Section, const char *Key) const {
 
 void TfmLibrary::BuildMenu() {
     menu_->clear();
+    // One group: the items' tags count up from 256 (separators take none).
     static const std::vector<TZuPopupItemInfo> rows = {
-        {kMenuInsert, 0, 0, 0}, {256 + kPopupSeparator, kPopupSeparator, -1, 0}, {kMenuDelete, 0, 2, 0},
-        {kMenuManage, 0, 3, 0}, {256 + kPopupSeparator, kPopupSeparator, -1, 0}, {kMenuDownload, 0, 4, 0},
+        {256, 0, 0, 0}, {256, kPopupSeparator, -1, 0}, {256, 0, 2, 0},
+        {256, 0, 3, 0}, {256, kPopupSeparator, -1, 0}, {256, 0, 4, 0},
     };
     BuildPopupMenu(menu_, rows, Text(QStringLiteral("TxtPopup")), [this](QAction *Sender) {
         MenuClick(Sender ? MenuTag(Sender) : 0);

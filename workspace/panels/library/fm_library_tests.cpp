@@ -4,6 +4,8 @@
 
 #include "workspace/panels/library/fm_library.h"
 
+#include "controls/menus/zu_menu.h"
+#include "controls/menus/zu_popup_helpers.h"
 #include "controls/templatebox/template_box.h"
 #include "controls/views/img_view32.h"
 #include "core/environment/settings.h"
@@ -270,6 +272,28 @@ TEST_F(LibraryPanelTest, InsertRunsTheRequestThroughTheAutoFill) {
     EXPECT_EQ(after.value(7), before.value(7));
     EXPECT_EQ(after.value(2), before.value(2));
     EXPECT_FALSE(E().OnProgress);
+}
+
+// The pop-up menu's items run the tool bar's commands: the manager opens
+// for the shown tab.
+TEST_F(LibraryPanelTest, PopupMenuManagesTheShownTab) {
+    ASSERT_TRUE(NewBook(12));
+    E().Navigate(2, false);
+    L().SelectTab(ltLayout);
+    QList<int> opened;
+    MainEntries().ShowTemplateManager = [&opened](int GroupIndex) {
+        opened << GroupIndex;
+        return true;
+    };
+    QStringList captions;
+    for (QAction *a : L().Menu()->actions()) {
+        if (a->isSeparator())
+            continue;
+        captions << a->text();
+        if (MenuTag(a) == 258)
+            a->trigger();
+    }
+    EXPECT_EQ(opened, QList<int>{ltLayout}) << captions.join(u'|').toStdString();
 }
 
 TEST_F(LibraryPanelTest, TheWindowsListsPlaceWhatTheyShowOnThePage) {
