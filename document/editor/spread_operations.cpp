@@ -287,7 +287,9 @@ void TFBEdit::AddPages() {
 
     int radio = 0;
     if (ask && GetPageCount() > 2) {
-        const QString msg = ObjectsTextFmt(QStringLiteral("MsgAddPages") + (n > 1 ? u'1' : u'0'), {n});
+        // The question counts pages: a spread of a double-page layout holds two.
+        const int pages = BookFormat.ProjectLayout <= 1 ? 2 * n : n;
+        const QString msg = ObjectsTextFmt(QStringLiteral("MsgAddPages") + (pages > 1 ? u'1' : u'0'), {pages});
         const QString captions = ObjectsTextFmt(QStringLiteral("TxtAddPages"), {caption});
         if (LngRadioDlg(msg, mtConfirmation, MsgButtons({mbOK, mbCancel}), 0, QString(), captions, radio) != mrOk)
             return;
@@ -340,7 +342,8 @@ void TFBEdit::DeletePages(bool Confirm) {
         return;
 
     if (AddDelConfirm() != QLatin1String("0") && Confirm) {
-        const QString msg = ObjectsTextFmt(QStringLiteral("MsgDeletePages") + (n > 1 ? u'1' : u'0'), {n});
+        const int pages = BookFormat.ProjectLayout <= 1 ? 2 * n : n;
+        const QString msg = ObjectsTextFmt(QStringLiteral("MsgDeletePages") + (pages > 1 ? u'1' : u'0'), {pages});
         if (LngMessageDlg(msg, mtWarning, MsgButtons({mbOK, mbCancel}), 0) != mrOk)
             return;
     }

@@ -128,6 +128,8 @@ TEST_F(SpreadUndo, AddPagesAnchorsAnswersAndFlyerRule) {
     E().AddPages();
     EXPECT_EQ(host.shown, 1);
     EXPECT_EQ(host.last.ItemCaptions, QLatin1String("After page 1;Before the last page"));
+    // Four spreads of two pages each.
+    EXPECT_EQ(host.last.Msg, QLatin1String("Add 8 pages to your book?"));
     EXPECT_EQ(E().Spreads.size(), 17u);
     EXPECT_EQ(nav_.calls.mid(0, 4), QStringList({"insert 2", "insert 2", "insert 2", "insert 2"}));
     EXPECT_EQ(E().CurrentSpread, 0);
