@@ -1378,4 +1378,131 @@ TEST_P(ToolsPanelOnScreen, TurnFadeFrameAndPickUpAreSavedAndUndone) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, ToolsPanelOnScreen, ::testing::Values("en", "he"));
 
+// The calendar page of the tools panel on a new calendar of the start
+// assistant, in English and Hebrew (creative mode): a click selects the
+// calendar of the first month; its month, language and style are changed from
+// the page, each change
+// shows on the page, is taken back with Ctrl+Z and made again with Ctrl+Y.
+// The saved project.dat (Python's zipfile and configparser) holds the month
+// and language.
+class CalendarToolsOnScreen : public ToolsPanelOnScreen {
+protected:
+    // Opens the drop-down list or browser of Control and clicks its Item-th
+    // entry; keeps a picture of it.
+    void PickFrom(const QString &control, const QString &popupName, int item, const QString &shot) {
+        Press(main_, control);
+        if (!popupName.isEmpty()) {
+            ASSERT_FALSE(app_->WaitWindow(popupName, 60000).isEmpty()) << app_->Transcript().toStdString();
+        }
+        // A list's first click may only bring the panel forward: once more.
+        QStringList r;
+        for (int i = 0; i < 100 && r.size() != 7; ++i) {
+            if (i > 0)
+                QThread::msleep(100);
+            if (i == 30 && popupName.isEmpty())
+                Press(main_, control);
+            r = Ask({QStringLiteral("popupitem"), QString::number(item)}, QStringLiteral("popupitem"));
+        }
+        ASSERT_EQ(r.size(), 7) << control.toStdString() << "\n" << app_->Transcript().toStdString();
+        vtest::SyncDisplay();
+        vtest::Screenshot(QStringLiteral("root"), shot);
+        vtest::Click(r[6], r[2].toInt() + r[4].toInt() / 2, r[3].toInt() + r[5].toInt() / 2);
+        Ready();
+    }
+};
+
+TEST_P(CalendarToolsOnScreen, MonthLanguageAndStyleAreSavedAndUndone) {
+    VTEST_REQUIRE_TOOL("python3");
+    const QString lang = QLatin1String(GetParam());
+    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0")},
+                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
+        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    const QString form = StartWithTheAssistant(lang);
+    ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
+    // A new calendar: the second product, its first format, the calendar
+    // page as it comes.
+    Press(form, QStringLiteral("sbtNew"));
+    vtest::Key(form, QStringLiteral("Down"));
+    vtest::Key(form, QStringLiteral("Down"));
+    Press(form, QStringLiteral("btOK"));
+    Press(form, QStringLiteral("btOK"));
+    QThread::msleep(vtest::ScaledWaitMs(600));
+    Press(form, QStringLiteral("btOK"));
+    const QStringList result = app_->WaitLine(QStringLiteral("assistant-result"), 60000);
+    ASSERT_GE(result.size(), 4) << app_->Transcript().toStdString();
+    ASSERT_EQ(result.mid(1, 3), (QStringList{QStringLiteral("0"), QStringLiteral("03"), QStringLiteral("240")}));
+    WaitPageView();
+    Ready();
+    // Past the cover, onto January.
+    if (State().value(4) == u"0")
+        Ask({QStringLiteral("next")}, QStringLiteral("spread"));
+    Ready();
+    // Without the extras the page shows only what is on it.
+    vtest::Key(main_, QStringLiteral("ctrl+h"));
+    Ready();
+    const QStringList calendar =
+        Ask({QStringLiteral("element"), QStringLiteral("0"), QStringLiteral("calendar")}, QStringLiteral("element"));
+    ASSERT_EQ(calendar.size(), 3);
+    ASSERT_GE(calendar[1].toInt(), 0) << "the month page has no calendar\n" << app_->Transcript().toStdString();
+    vtest::Click(main_, calendar[1].toInt(), calendar[2].toInt());
+    Ready();
+    const QString id = SelectedId();
+    ASSERT_FALSE(id.isEmpty()) << app_->Transcript().toStdString();
+    // The tools panel shows its calendar page, the only one for a calendar.
+    EXPECT_EQ(Ask({QStringLiteral("tab"), QStringLiteral("Tools/PageControl"), QStringLiteral("4")}, QStringLiteral("tab"))
+                  .size(),
+              7);
+
+    const QString prefix = QStringLiteral("calendar-tools-") + lang + QStringLiteral("-");
+    QString before = ShootPage(prefix + QStringLiteral("0-start"));
+    const auto undoRedo = [&](const QString &step) {
+        const QString after = ShootChanged(prefix + step, before);
+        EXPECT_GT(vtest::MagickRmse(after, before), 0.002) << step.toStdString() << " changed nothing";
+        // The page view takes the keys again.
+        vtest::Click(main_, calendar[1].toInt(), calendar[2].toInt());
+        Ready();
+        vtest::Key(main_, QStringLiteral("ctrl+z"));
+        const QString undone = ShootChanged(prefix + step + QStringLiteral("-undone"), after);
+        EXPECT_LT(vtest::MagickRmse(undone, before), 0.005) << undone.toStdString();
+        vtest::Key(main_, QStringLiteral("ctrl+y"));
+        const QString redone = ShootChanged(prefix + step + QStringLiteral("-redone"), undone);
+        EXPECT_LT(vtest::MagickRmse(redone, after), 0.005) << redone.toStdString();
+        before = redone;
+    };
+
+    // March: the third month of the list.
+    PickFrom(QStringLiteral("cbCalMonth"), QString(), 2, prefix + QStringLiteral("month-list"));
+    undoRedo(QStringLiteral("1-march"));
+    // A Hebrew window's calendar starts in Hebrew, the sixteenth language of
+    // the list: it goes to English, the second; an English one to Hebrew.
+    const bool hebrew = lang == u"he";
+    PickFrom(QStringLiteral("cbCalLanguage"), QString(), hebrew ? 1 : 15, prefix + QStringLiteral("language-list"));
+    undoRedo(QStringLiteral("2-language"));
+    // The third demo style, "forest": a dark green band.
+    PickFrom(QStringLiteral("sbtCalStyle"), QStringLiteral("ZuLibBrowser"), 2, prefix + QStringLiteral("style-browser"));
+    undoRedo(QStringLiteral("3-forest"));
+    vtest::Screenshot(main_, prefix + QStringLiteral("window"));
+
+    // The new calendar asks for its name.
+    const QString book = inst_.Folder() + QStringLiteral("/Calendar.vbk");
+    vtest::Key(main_, QStringLiteral("ctrl+s"));
+    const QString save = app_->WaitWindow(QStringLiteral("ZuSaveDialog"), 60000);
+    ASSERT_FALSE(save.isEmpty()) << app_->Transcript().toStdString();
+    vtest::Key(save, QStringLiteral("ctrl+a"));
+    Type(save, book);
+    vtest::Key(save, QStringLiteral("Return"));
+    Ready();
+    const QStringList state = State();
+    EXPECT_EQ(state.value(2), QStringLiteral("0")) << "still modified";
+    EXPECT_EQ(state.value(7), book);
+    const QMap<QString, QString> options = SavedSection(book, QStringLiteral("options"));
+    EXPECT_EQ(options.value(QStringLiteral("cal_month")), QStringLiteral("2"));
+    EXPECT_EQ(options.value(QStringLiteral("cal_language")), hebrew ? QStringLiteral("409") : QStringLiteral("40D"));
+    // The calendar's record names its drawing in the project's folder.
+    EXPECT_EQ(SavedSection(book, id).value(QStringLiteral("data")), QStringLiteral("{home}\\") + id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CalendarToolsOnScreen, ::testing::Values("en", "he"));
+
 } // namespace

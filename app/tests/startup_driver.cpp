@@ -299,11 +299,13 @@ void Command(TfrmMain *Main, const QStringList &F) {
     } else if (c == u"selectedid") {
         Print({QStringLiteral("selectedid"), e->Selected && e->Selected->Ini ? e->Selected->Ini->Id : QString()});
     } else if (c == u"element") {
-        // The centre of the i-th picture or text of the shown spread.
+        // The centre of the i-th picture or text of the shown spread, or
+        // with "calendar" of its i-th calendar.
         QPoint centre(-1, -1);
         int i = F.value(1).toInt();
+        const bool calendars = F.value(2) == u"calendar";
         for (const TFBObjectIni *ini : e->AllRecords()) {
-            if (ini->ObjectType != otImage && ini->ObjectType != otText)
+            if (calendars ? ini->ObjectType != otCalendarium : ini->ObjectType != otImage && ini->ObjectType != otText)
                 continue;
             const TFBLayoutObject *layer = e->FindObjectOnSpread(ini->Id);
             if (layer && i-- == 0) {

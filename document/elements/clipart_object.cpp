@@ -359,6 +359,9 @@ TFBCalendariumObject::TFBCalendariumObject(TFBObjectHost *Edit, quint8 LayerMode
 }
 
 bool TFBCalendariumObject::LoadFromIni(const QString &Params) {
+    // A layout's calendar comes without a drawing: it draws its own in {home}.
+    if (Ini && Ini->ReadString(objectkeys::Data).isEmpty() && !HomeFile(kClp).isEmpty())
+        Ini->WriteValue(objectkeys::Data, QStringLiteral("{home}\\") + Ini->FileBaseName());
     if (!TFBLayoutObject::LoadFromIni(Params))
         return false;
     try {
@@ -368,6 +371,8 @@ bool TFBCalendariumObject::LoadFromIni(const QString &Params) {
                 Clipart->LoadBinaryFromFile(binary);
             } else {
                 BuildCalendar();
+                // Its files may have just been drawn.
+                Ini->UpdateDataWarnings();
                 if ((Width == 0 || Height == 0) && Clipart->Width > 0 && Clipart->Height > 0) {
                     const double a = Clipart->Width / Clipart->Height;
                     if (Width != 0)

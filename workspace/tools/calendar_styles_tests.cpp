@@ -105,14 +105,17 @@ protected:
         ASSERT_TRUE(M().NewProject(d)) << E().LastError.toStdString();
         tools_ = M().findChild<TfmTools *>(QStringLiteral("Tools"));
         ASSERT_NE(tools_, nullptr);
-        // A calendar on the first two months, drawn from the style's calendar.
+        // Every month's layout carries a calendar; one more on the first two
+        // months, drawn from the style's calendar.
+        const qsizetype fromLayouts = Calendars().size();
+        ASSERT_GE(fromLayouts, 12);
         for (int spread : {1, 2}) {
             E().Navigate(spread);
             ASSERT_NE(E().ObjectAdd(otCalendarium, ExpandPath(QStringLiteral("{styledir}/calendar.clp")), -10000,
                                     -10000, 146, 103, 0, 0),
                       nullptr);
         }
-        ASSERT_EQ(Calendars().size(), 2);
+        ASSERT_EQ(Calendars().size(), fromLayouts + 2);
     }
     QStringList Calendars() {
         QStringList ids;

@@ -283,6 +283,22 @@ TEST_F(DrawnElements, CalendarRebuildsOnlyWhenReconfigured) {
     RegisterVirtualPath(QStringLiteral("styledir"), QString(), 0);
 }
 
+// A layout's calendar has a position but no data: it draws the style's
+// calendar into files of its own in {home}, as one the editor adds.
+TEST_F(DrawnElements, LayoutCalendarWithoutDataDrawsItsOwn) {
+    RegisterVirtualPath(QStringLiteral("styledir"), Path(QStringLiteral("art")), 0);
+    Art(QStringLiteral("calendar.clp"), Drawing(420, 297));
+    TFBObjectIni &r = d_.Record(otCalendarium, QStringLiteral("100;150;200;140;0"));
+    ASSERT_TRUE(r.ReadString(objectkeys::Data).isEmpty());
+    auto &cal = Make<TFBCalendariumObject>(r);
+    EXPECT_FALSE(cal.IsEmpty());
+    EXPECT_EQ(r.ReadString(objectkeys::Data), QStringLiteral("{home}\\") + r.Id);
+    EXPECT_TRUE(QFile::exists(Home(r, ".clp")));
+    EXPECT_TRUE(QFile::exists(Home(r, ".cac")));
+    EXPECT_FLOAT_EQ(cal.Height, 140) << "the layout's box stays";
+    RegisterVirtualPath(QStringLiteral("styledir"), QString(), 0);
+}
+
 TEST_F(DrawnElements, StaticPictureMirrorsByKindAndIsNeverHit) {
     const QString pic = Path(QStringLiteral("art/p.png"));
     QImage img(40, 20, QImage::Format_ARGB32);
