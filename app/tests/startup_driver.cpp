@@ -65,6 +65,8 @@
 //   quit       ends the run at once
 //   check      "check <critical> <problems>": the open project check, or
 //              "check none"
+//   calendar   "calendar <class>:<text>...": the texts that the shown
+//              spread's calendars draw, with their style classes
 // Environment:
 //   VOLUMBRA_DRIVER_ANSWERS      ","-separated answers in order: a button name
 //                                ("OK", "Cancel"), "+check" ticks the first check
@@ -95,6 +97,7 @@
 #include "controls/views/double_page_preview.h"
 #include "controls/views/img_view32.h"
 #include "document/editor/fb_edit.h"
+#include "document/elements/clipart_object.h"
 #include "document/files/project_lifecycle.h"
 #include "orders/cdburn/frm_cd_burn.h"
 #include "tests/support/command_input.h"
@@ -584,6 +587,18 @@ void Command(TfrmMain *Main, const QStringList &F) {
         else
             Print({QStringLiteral("check"), QString::number(check->Critical()),
                    QString::number(check->Problems().size())});
+    } else if (c == u"calendar") {
+        QStringList out{QStringLiteral("calendar")};
+        for (const TFBObjectIni *ini : e->AllRecords()) {
+            auto *calendar = ini->ObjectType == otCalendarium
+                                 ? dynamic_cast<TFBCalendariumObject *>(e->FindObjectOnSpread(ini->Id))
+                                 : nullptr;
+            if (calendar && calendar->Clipart)
+                for (const auto &object : calendar->Clipart->Objects)
+                    if (const auto *text = dynamic_cast<const TSVGObjectText *>(object.get()))
+                        out << object->StyleClass + u':' + text->Text;
+        }
+        Print(out);
     } else if (c == u"quit") {
         QCoreApplication::exit(0);
     }

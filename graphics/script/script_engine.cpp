@@ -8,6 +8,7 @@
 #include "core/util/errors.h"
 #include "graphics/script/pascal/runtime_library.h"
 #include "graphics/vector/svg_builder.h"
+#include "platform/dbf/dbf_table.h"
 #include "platform/files/safe_path.h"
 
 #include <QDir>
@@ -212,6 +213,35 @@ bool TZuScriptEngine::CallFunction(const QString &callText, QVariant &Result) {
     return true;
 }
 
+QString TZuScriptEngine::PersonalDate(int day, int month) {
+    const QString file = ExpandPath(QStringLiteral("{home}/dates.dbf"));
+    if (file.startsWith(u'{'))
+        return {};
+    const QFileInfo info(file);
+    TPersonalDates &d = personalDates_;
+    if (d.File != file || d.Stamp != info.lastModified() || d.Size != info.size()) {
+        d = TPersonalDates{file, info.lastModified(), info.size(), {}};
+        if (info.isFile()) {
+            try {
+                const TDbfTable table = TDbfTable::Open(file);
+                const int id = table.FieldIndex(QStringLiteral("id"));
+                const int text = table.FieldIndex(QStringLiteral("text"));
+                for (int r = 0; id >= 0 && text >= 0 && r < table.RecordCount(); ++r) {
+                    bool ok = false;
+                    const int key = QString::fromLatin1(table.GetBytes(r, id)).trimmed().toInt(&ok);
+                    if (ok && !table.IsDeleted(r))
+                        d.Texts.insert(key, QString::fromUtf8(table.GetBytes(r, text))
+                                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+                }
+            } catch (const EDbfError &e) {
+                // The calendar is drawn without them.
+                DebugLog(QStringLiteral("Personal dates: ") + e.Message());
+            }
+        }
+    }
+    return d.Texts.value(month * 100 + day);
+}
+
 bool TZuScriptEngine::HasFunction(const QString &name) const {
     return script_.HasFunction(name);
 }
@@ -343,6 +373,8 @@ void TZuScriptEngine::RegisterHostFunctions(pascal::Registrar &r) {
             return Value::Str(Current().CalendarLibrary().GetHebrewHoliday(
                 int(c.Int(0)), int(c.Int(1)), int(c.Int(2))));
         });
+    r.AddRoutine(QStringLiteral("function GetPersonalDate(ADay, AMonth: integer): WideString;"),
+                 [](NativeCall &c) { return Value::Str(Current().PersonalDate(int(c.Int(0)), int(c.Int(1)))); });
     r.AddRoutine(QStringLiteral("function GetHebrewMonth(AMonth, AYear: integer): WideString;"),
                  [](NativeCall &c) {
                      return Value::Str(

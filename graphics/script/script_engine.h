@@ -9,6 +9,8 @@
 #include "graphics/script/kalvend_loader.h"
 #include "graphics/script/pascal/pascal_script.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -54,6 +56,11 @@ public:
 
     pascal::Script &PSScript() { return script_; }
     const TKalvendLibrary &CalendarLibrary() const { return *calendarLibrary_; }
+    // The text of a day in the open project's personal dates table
+    // ({home}/dates.dbf, id month * 100 + day), line breaks as "\n"; "" when
+    // the day has none or there is no readable table. The table is read
+    // again once it changes on disk.
+    QString PersonalDate(int day, int month);
     // The section texts of InitLng and LngGet: the main language file in the
     // language of the user settings, read when the engine is created.
     TLanguageSource &Translations() { return *translations_; }
@@ -76,6 +83,12 @@ private:
     pascal::Script script_;
     std::unique_ptr<TKalvendLibrary> calendarLibrary_;
     std::unique_ptr<TLanguageSource> translations_;
+    struct TPersonalDates {
+        QString File;
+        QDateTime Stamp;
+        qint64 Size = -1;
+        QHash<int, QString> Texts;
+    } personalDates_;
 };
 
 // The engine whose script runs: the one that last began Execute or

@@ -156,12 +156,13 @@ public:
         QWidget *editor = nullptr;
         if (Index.column() == 0) {
             auto *date = new QDateEdit(Parent);
+            // Day and month read left to right in every language; the
+            // sections take the direction the format finds.
+            date->setLayoutDirection(Qt::LeftToRight);
             date->setDisplayFormat(QStringLiteral("dd.MM"));
             date->setDateRange(QDate(kYear, 1, 1), QDate(kYear, 12, 31));
             date->setCalendarPopup(true);
             date->setFrame(false);
-            // Day and month read left to right in every language.
-            date->setLayoutDirection(Qt::LeftToRight);
             // Picking a day in the drop-down confirms it, as Enter does.
             auto *self = const_cast<TDateRowDelegate *>(this);
             QPointer<QDateEdit> guarded(date);

@@ -10,6 +10,9 @@
 #include "tests/support/test_support.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QTreeView>
 #include <QDir>
 #include <QFile>
 
@@ -211,4 +214,26 @@ TEST_F(DateEditTest, DefaultTableAndUnreadableTable) {
     EXPECT_FALSE(broken.LoadDates(Table()));
     EXPECT_EQ(host_.Shown.size(), 1);
     EXPECT_EQ(vtest::ReadFileBytes(Table()), QByteArray("not a table"));
+}
+
+// In a right-to-left program the day picker still reads day, then month,
+// from the left: its first section is the day.
+TEST_F(DateEditTest, DayComesFirstInRightToLeftPrograms) {
+    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    {
+        TfrmDateEdit form;
+        form.SetRows({TDateRow{12, 15, QStringLiteral("x")}});
+        form.show();
+        form.VST()->edit(form.VST()->model()->index(0, 0));
+        auto *date = form.VST()->findChild<QDateEdit *>();
+        ASSERT_NE(date, nullptr);
+        EXPECT_EQ(date->layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(date->text(), QStringLiteral("15.12"));
+        EXPECT_EQ(date->sectionAt(0), QDateTimeEdit::DaySection);
+        date->setCurrentSectionIndex(0);
+        date->stepDown();
+        EXPECT_EQ(date->date(), QDate(2000, 12, 14));
+    }
+    QGuiApplication::setLayoutDirection(before);
 }

@@ -177,13 +177,21 @@ void JourneyOnScreen::Type(const QString &window, const QString &text) {
 }
 
 void JourneyOnScreen::ClipboardPicture(const QString &file) {
+    Clipboard({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), file}, {}, "image/png");
+}
+
+void JourneyOnScreen::ClipboardText(const QString &text) {
+    Clipboard({QStringLiteral("-i")}, text.toUtf8(), "UTF8_STRING");
+}
+
+void JourneyOnScreen::Clipboard(const QStringList &args, const QByteArray &input, const QByteArray &target) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), vtest::GuiDisplay());
     const QStringList clipboard{QStringLiteral("-selection"), QStringLiteral("clipboard")};
     QProcess xclip;
     xclip.setProcessEnvironment(env);
-    xclip.start(QStringLiteral("xclip"), clipboard + QStringList{QStringLiteral("-t"), QStringLiteral("image/png"),
-                                                                  QStringLiteral("-i"), file});
+    xclip.start(QStringLiteral("xclip"), clipboard + args);
+    xclip.write(input);
     xclip.closeWriteChannel();
     xclip.waitForFinished(10000);
     // xclip's first process ends before the one it leaves behind owns the clipboard.
@@ -195,11 +203,11 @@ void JourneyOnScreen::ClipboardPicture(const QString &file) {
         ask.start(QStringLiteral("xclip"), clipboard + QStringList{QStringLiteral("-o"), QStringLiteral("-t"),
                                                                     QStringLiteral("TARGETS")});
         ask.waitForFinished(10000);
-        if (ask.readAllStandardOutput().split('\n').contains("image/png"))
+        if (ask.readAllStandardOutput().split('\n').contains(target))
             return;
         QThread::msleep(100);
     }
-    ADD_FAILURE() << "the clipboard does not offer the picture";
+    ADD_FAILURE() << "the clipboard does not offer " << target.toStdString();
 }
 
 void JourneyOnScreen::AddPicture(const QColor &colour) {

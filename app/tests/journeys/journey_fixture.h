@@ -51,8 +51,9 @@ protected:
     void Press(const QString &window, const QString &name);
     // Types Text into the focused field of Window.
     void Type(const QString &window, const QString &text);
-    // A picture on the X clipboard, as another program puts it there.
+    // A picture or a text on the X clipboard, as another program puts it there.
     void ClipboardPicture(const QString &file);
+    void ClipboardText(const QString &text);
     // Adds a picture box from the tool bar and pastes a generated picture
     // of the given colour into it.
     void AddPicture(const QColor &colour);
@@ -71,6 +72,7 @@ protected:
 
 private:
     bool InstallDesktopFiles();
+    void Clipboard(const QStringList &args, const QByteArray &input, const QByteArray &target);
     void WaitMain();
 };
 

@@ -4,8 +4,11 @@
 #include "graphics/script/script_engine.h"
 
 #include "core/environment/placeholders.h"
+#include "platform/dbf/dbf_table.h"
 #include "tests/support/test_support.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 namespace {
@@ -122,6 +125,49 @@ TEST_F(CalendarScript, MonthGridIsWellFormedDrawingText) {
     EXPECT_GE(holidays, 1);
     EXPECT_EQ(texts, 7 + days + holidays);
     EXPECT_EQ(firstX, QStringLiteral("163")) << "right to left, with a full stop for decimals";
+}
+
+// The project's personal dates table as the date editor writes it: one
+// record per day, id month * 100 + day, the text in the memo.
+TEST_F(CalendarScript, MonthsCarryThePersonalDatesOfTheProject) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QList<TVirtualPath> paths = VirtualPaths();
+    RegisterVirtualPath(QStringLiteral("home"), home.path(), 0);
+    const QString file = home.filePath(QStringLiteral("dates.dbf"));
+    const auto write = [&](const QList<std::pair<QByteArray, QString>> &rows) {
+        TDbfTable table = TDbfTable::CreateNew(file, {{QStringLiteral("id"), TDbfFieldType::Character, 20, 0},
+                                                      {QStringLiteral("text"), TDbfFieldType::Memo, 0, 0}});
+        for (const auto &[id, text] : rows) {
+            const int r = table.Append();
+            table.SetBytes(r, 0, id);
+            table.SetBytes(r, 1, text.toUtf8());
+        }
+        table.Save();
+    };
+    write({{"315", QStringLiteral("יום הולדת לנועה\r\nDavid")}, {"1301", QStringLiteral("no day")}});
+    Open(QStringLiteral("cal_year=2024|cal_month=2|cal_language=40D"));
+    // 15 March 2024 lies in cell 20; its lines in one.
+    EXPECT_EQ(Call(QStringLiteral("PersonalText(20)"), 1), QStringLiteral("יום הולדת לנועה, David"));
+    EXPECT_EQ(Call(QStringLiteral("PersonalText(21)"), 1), QString());
+    EXPECT_EQ(Call(QStringLiteral("PersonalText(20)"), 2), QString()) << "15 April";
+    EXPECT_TRUE(Call(QStringLiteral("MonthGrid(10,40,25.5,18)"), 1)
+                    .contains(QStringLiteral("class=\"personal\">יום הולדת לנועה, David</text>")));
+
+    // A change of the table (the date editor saved) shows on the next page drawn.
+    write({{"316", QStringLiteral("Anniversary")}});
+    EXPECT_EQ(Call(QStringLiteral("PersonalText(20)"), 1), QString());
+    EXPECT_EQ(Call(QStringLiteral("PersonalText(21)"), 1), QStringLiteral("Anniversary"));
+
+    // A damaged table draws the calendar without them.
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a table");
+    damaged.close();
+    EXPECT_EQ(Call(QStringLiteral("PersonalText(21)"), 1), QString());
+    EXPECT_EQ(Call(QStringLiteral("DayText(21)"), 1), QStringLiteral("16"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    RestoreVirtualPaths(paths);
 }
 
 TEST_F(CalendarScript, AssistantPreviewRunsStandalone) {
