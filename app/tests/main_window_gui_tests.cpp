@@ -148,6 +148,22 @@ protected:
         }
         return false;
     }
+    // Installation defaults ({section, key, value}) written before the
+    // program starts.
+    bool SetDefaults(const QList<QStringList> &sets) {
+        const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
+        for (const QStringList &set : sets)
+            if (vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode != 0)
+                return false;
+        return true;
+    }
+    // A copy of the demo book in the installation's folder; empty when the
+    // demo projects are not built.
+    QString CopyDemoBook() {
+        const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
+        const QString book = inst_.Folder() + QStringLiteral("/Book.vbk");
+        return QFileInfo(demo).isFile() && QFile::copy(demo, book) ? book : QString();
+    }
     // Waits until no dialog or task of the program is open.
     void Ready() { ASSERT_FALSE(Ask({QStringLiteral("ready")}, QStringLiteral("ready")).isEmpty()) << app_->Transcript().toStdString(); }
     QString Crudini(const QString &section, const QString &key) {
@@ -197,12 +213,7 @@ protected:
     // assistant, which opens at the empty workspace; the assistant's window.
     // The creative-mode tip, which would come first, has tests of its own.
     QString StartWithTheAssistant(const QString &language) {
-        const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-        EXPECT_EQ(vtest::RunTool(QStringLiteral("crudini"), {QStringLiteral("--set"), defaults,
-                                                              QStringLiteral("messages"), QStringLiteral("creativemode"),
-                                                              QStringLiteral("0")})
-                      .exitCode,
-                  0);
+        EXPECT_TRUE(SetDefaults({{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")}}));
         if (language == u"he")
             inst_.SetLanguage(QStringLiteral("hebrew"));
         realAssistant_ = true;
@@ -325,17 +336,13 @@ TEST_F(MainWindowOnScreen, NewBookIsSavedAndOpensAgain) {
 // Auto-save of a named book after its interval (the driver moves the clock
 // on by a minute), a crash, and a backup brought back after another one.
 TEST_F(MainWindowOnScreen, AutoSaveAndBackupSurviveACrash) {
-    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
-    ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
-    const QString book = inst_.Folder() + QStringLiteral("/Book.vbk");
-    ASSERT_TRUE(QFile::copy(demo, book));
+    const QString book = CopyDemoBook();
+    ASSERT_FALSE(book.isEmpty()) << "the demo projects are not built";
     // One minute of auto-save; creative mode without its tip.
-    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-    for (const QStringList &set : {QStringList{QStringLiteral("settings"), QStringLiteral("autosave"), QStringLiteral("257")},
-                                   QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
-                                   QStringList{QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0")},
-                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
-        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    ASSERT_TRUE(SetDefaults({QStringList{QStringLiteral("settings"), QStringLiteral("autosave"), QStringLiteral("257")},
+                             QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                             QStringList{QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0")},
+                             QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}}));
 
     Start({book});
     WaitPageView();
@@ -400,10 +407,8 @@ TEST_F(MainWindowOnScreen, AutoSaveAndBackupSurviveACrash) {
 
 // The window in Hebrew: mirrored, with its element pop-up.
 TEST_F(MainWindowOnScreen, HebrewWindowAndElementPopup) {
-    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
-                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
-        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    ASSERT_TRUE(SetDefaults({QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                             QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}}));
     inst_.SetLanguage(QStringLiteral("hebrew"));
     Start();
     Ready();
@@ -833,10 +838,8 @@ class DropsOnScreen : public MainWindowOnScreen, public ::testing::WithParamInte
 TEST_P(DropsOnScreen, FileFromAnotherProgramFillsAPicture) {
     VTEST_REQUIRE_TOOL("convert");
     const QString lang = QLatin1String(GetParam());
-    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
-                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
-        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    ASSERT_TRUE(SetDefaults({QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                             QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}}));
     if (lang == u"he")
         inst_.SetLanguage(QStringLiteral("hebrew"));
     const QString photo = Path(QStringLiteral("drop photo.jpg"));
@@ -907,10 +910,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, DropsOnScreen, ::testing::Values("en", "he")
 // browser's list onto a picture box of the page.
 TEST_F(MainWindowOnScreen, PictureListDragFillsAPictureBox) {
     VTEST_REQUIRE_TOOL("convert");
-    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
-                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
-        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    ASSERT_TRUE(SetDefaults({QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                             QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}}));
     const QString folder = Path(QStringLiteral("pictures"));
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(vtest::RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"),
@@ -988,17 +989,13 @@ protected:
         return QString::fromUtf8(r.out).trimmed().toInt();
     }
     void Run(const QString &lang) {
-        const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-        for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
-                                       QStringList{QStringLiteral("messages"), QStringLiteral("preview"), QStringLiteral("0")},
-                                       QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
-            ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+        ASSERT_TRUE(SetDefaults({QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                                 QStringList{QStringLiteral("messages"), QStringLiteral("preview"), QStringLiteral("0")},
+                                 QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}}));
         if (lang == u"he")
             inst_.SetLanguage(QStringLiteral("hebrew"));
-        const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
-        ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
-        const QString book = inst_.Folder() + QStringLiteral("/Book.vbk");
-        ASSERT_TRUE(QFile::copy(demo, book));
+        const QString book = CopyDemoBook();
+        ASSERT_FALSE(book.isEmpty()) << "the demo projects are not built";
         Start({book});
         WaitPageView();
         Ready();
@@ -1071,10 +1068,8 @@ class QuickFillOnScreen : public FormsOnScreen, public ::testing::WithParamInter
 
 TEST_P(QuickFillOnScreen, FillsTheDemoBookFromTheEditMenu) {
     const QString lang = QLatin1String(GetParam());
-    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
-                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
-        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    ASSERT_TRUE(SetDefaults({QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                             QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}}));
     if (lang == u"he")
         inst_.SetLanguage(QStringLiteral("hebrew"));
     // The user's pictures folder, as the desktop names it.
@@ -1091,10 +1086,8 @@ TEST_P(QuickFillOnScreen, FillsTheDemoBookFromTheEditMenu) {
     vtest::WriteFileBytes(config + QStringLiteral("/user-dirs.dirs"),
                           "XDG_PICTURES_DIR=\"" + photos.toUtf8() + "\"\n");
 
-    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
-    ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
-    const QString book = inst_.Folder() + QStringLiteral("/Book.vbk");
-    ASSERT_TRUE(QFile::copy(demo, book));
+    const QString book = CopyDemoBook();
+    ASSERT_FALSE(book.isEmpty()) << "the demo projects are not built";
     Start({book});
     WaitPageView();
     Ready();
@@ -1139,11 +1132,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, QuickFillOnScreen, ::testing::Values("en", "
 // A layout dragged from the library's box onto a page of the running
 // program takes the page; one Undo gives the page back.
 TEST_F(MainWindowOnScreen, LibraryLayoutDraggedOntoAPage) {
-    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-    ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), {QStringLiteral("--set"), defaults, QStringLiteral("messages"),
-                                                          QStringLiteral("creativemode"), QStringLiteral("0")})
-                  .exitCode,
-              0);
+    EXPECT_TRUE(SetDefaults({{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")}}));
     Start();
     Ready();
     vtest::Key(main_, QStringLiteral("ctrl+n"));
@@ -1249,17 +1238,13 @@ protected:
 TEST_P(ToolsPanelOnScreen, TurnFadeFrameAndPickUpAreSavedAndUndone) {
     VTEST_REQUIRE_TOOL("python3");
     const QString lang = QLatin1String(GetParam());
-    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
-                                   QStringList{QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0")},
-                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
-        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    ASSERT_TRUE(SetDefaults({QStringList{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")},
+                             QStringList{QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0")},
+                             QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}}));
     if (lang == u"he")
         inst_.SetLanguage(QStringLiteral("hebrew"));
-    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
-    ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
-    const QString book = inst_.Folder() + QStringLiteral("/Book.vbk");
-    ASSERT_TRUE(QFile::copy(demo, book));
+    const QString book = CopyDemoBook();
+    ASSERT_FALSE(book.isEmpty()) << "the demo projects are not built";
     Start({book});
     WaitPageView();
     Ready();
@@ -1414,10 +1399,8 @@ protected:
 TEST_P(CalendarToolsOnScreen, MonthLanguageAndStyleAreSavedAndUndone) {
     VTEST_REQUIRE_TOOL("python3");
     const QString lang = QLatin1String(GetParam());
-    const QString defaults = inst_.Folder() + QStringLiteral("/inst/volumbra.ini");
-    for (const QStringList &set : {QStringList{QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0")},
-                                   QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}})
-        ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"), QStringList{QStringLiteral("--set"), defaults} + set).exitCode, 0);
+    ASSERT_TRUE(SetDefaults({QStringList{QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0")},
+                             QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}}));
     const QString form = StartWithTheAssistant(lang);
     ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
     // A new calendar: the second product, its first format, the calendar

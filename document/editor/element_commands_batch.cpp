@@ -156,13 +156,18 @@ void TFBEdit::PageNumberCommand(quint8 Command, const QString &Arg, TFBLayoutObj
 }
 
 void TFBEdit::CalendarCommand(quint8 Command, const QString &Arg, TFBLayoutObject *Element) {
-    Q_UNUSED(Element);
+    // Command 2 gives the picture text to the one calendar only.
+    if (Command == 2 && (!Element || !Element->Ini || Element->Ini->ObjectType != otCalendarium))
+        return;
     // A style without calendars has no script: the elements still reload.
     const QString script = ExpandPath(QStringLiteral("{styledir}/calendar.scrp"));
     if (ScriptEngine && QFileInfo::exists(script) && ScriptEngine->LoadScriptFile(script))
         ScriptEngine->Execute();
     QString names;
-    CollectObjectNames(otCalendarium, names);
+    if (Command == 2)
+        names = IdOf(*Element);
+    else
+        CollectObjectNames(otCalendarium, names);
     TFBCommandScope scope(*this, 44, kEndThenRefresh);
     // Also inside an open action: the calendars are what the step restores.
     RecordUndo(1, 7, names);

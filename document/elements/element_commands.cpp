@@ -20,7 +20,7 @@ bool CalendarCommandProc(TFBLayoutObject *Element, quint8 Code, const QByteArray
         return true;
     if (Code == 0) {
         Element->LoadFromIni(QStringLiteral("reconfig"));
-    } else if (Code == 1) {
+    } else if (Code == 1 || Code == 2) {
         if (auto *clipart = dynamic_cast<TFBClipartObjectBase *>(Element))
             clipart->SaveClipartData(QString::fromUtf8(Arg));
     }

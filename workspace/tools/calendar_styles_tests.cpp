@@ -240,6 +240,27 @@ TEST_F(CalendarStyles, ToolsPanelChoiceRestylesTheCalendars) {
         EXPECT_TRUE(s.contains(kSunsetBand)) << s.toStdString();
 }
 
+// A picture text for one calendar only (the user's single-calendar edit):
+// that calendar takes it, the others keep theirs, one Undo gives it back.
+TEST_F(CalendarStyles, OneCalendarTakesItsOwnPicture) {
+    TFBCalendariumObject *calendar = SelectCalendar();
+    ASSERT_NE(calendar, nullptr);
+    const QStringList styles = Styles();
+    calendar = SelectCalendar();
+    E().CalendarCommand(2, u'|' + QStringLiteral(".band{fill:#e76f51;}"), calendar);
+    const QStringList after = Styles();
+    ASSERT_EQ(after.size(), styles.size());
+    EXPECT_TRUE(after[0].contains(kSunsetBand)) << after[0].toStdString();
+    EXPECT_EQ(after.mid(1), styles.mid(1)) << "the other calendars keep their picture";
+    E().Undo();
+    EXPECT_EQ(Styles(), styles);
+    // Without a calendar to take it, nothing happens.
+    const qint32 undo = E().UndoState;
+    E().CalendarCommand(2, u'|' + QStringLiteral(".band{fill:#000000;}"), nullptr);
+    EXPECT_EQ(E().UndoState, undo);
+    EXPECT_EQ(Styles(), styles);
+}
+
 // An entry whose text does not decipher is refused with the translated
 // message; the calendars keep their style and no undo step is made.
 TEST_F(CalendarStyles, DamagedStyleIsRefusedWithItsMessage) {

@@ -1082,7 +1082,9 @@ bool TfmTools::EditSelectedElement(bool Flag, TFBLayoutObject *Element) {
     if (dynamic_cast<TFBCalendariumObject *>(s)) {
         if (!RunStyleEditor(s, Text(QStringLiteral("TxtCaptionCalendarium")), 1, result))
             return false;
-        edit_->CalendarCommand(1, u'|' + QString::fromUtf8(result), s);
+        // The user may keep an edited picture to this calendar alone.
+        const bool single = UserIniReadString(QStringLiteral("common"), QStringLiteral("singlecalendaredit")) == u"1";
+        edit_->CalendarCommand(single ? 2 : 1, u'|' + QString::fromUtf8(result), s);
         return true;
     }
     if (dynamic_cast<TFBPageNumberObject *>(s)) {
