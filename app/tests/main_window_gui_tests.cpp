@@ -221,6 +221,22 @@ protected:
         return app_->WaitWindow(QStringLiteral("frmAssistant"), 60000);
     }
 
+    // The start assistant on the calendar page of a new calendar (the
+    // second product, its first format); the assistant's window.
+    QString StartANewCalendar(const QString &language) {
+        const QString form = StartWithTheAssistant(language);
+        if (form.isEmpty())
+            return {};
+        Press(form, QStringLiteral("sbtNew"));
+        vtest::Key(form, QStringLiteral("Down"));
+        vtest::Key(form, QStringLiteral("Down"));
+        Press(form, QStringLiteral("btOK"));
+        Press(form, QStringLiteral("btOK"));
+        // Once the calendar page is on the screen.
+        QThread::msleep(vtest::ScaledWaitMs(600));
+        return form;
+    }
+
     vtest::TDemoInstallation inst_{Path(QStringLiteral("demo"))};
     std::unique_ptr<vtest::TGuiDriver> app_;
     QString main_;
@@ -796,16 +812,8 @@ protected:
 
 TEST_P(CalendarStylesOnScreen, BrowseAndApplyAStyle) {
     const QString lang = QLatin1String(GetParam());
-    const QString form = StartWithTheAssistant(lang);
+    const QString form = StartANewCalendar(lang);
     ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
-    Press(form, QStringLiteral("sbtNew"));
-    // The second product: calendars; then its first format.
-    vtest::Key(form, QStringLiteral("Down"));
-    vtest::Key(form, QStringLiteral("Down"));
-    Press(form, QStringLiteral("btOK"));
-    Press(form, QStringLiteral("btOK"));
-    // Once the calendar page is on the screen.
-    QThread::msleep(vtest::ScaledWaitMs(600));
     vtest::SyncDisplay();
     const QImage before = vtest::Screenshot(form, QStringLiteral("calendar-style-assistant-") + lang);
     // The third demo style, "forest": a dark green band.
@@ -1401,16 +1409,9 @@ TEST_P(CalendarToolsOnScreen, MonthLanguageAndStyleAreSavedAndUndone) {
     const QString lang = QLatin1String(GetParam());
     ASSERT_TRUE(SetDefaults({QStringList{QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0")},
                              QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}}));
-    const QString form = StartWithTheAssistant(lang);
+    // A new calendar, its calendar page as it comes.
+    const QString form = StartANewCalendar(lang);
     ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
-    // A new calendar: the second product, its first format, the calendar
-    // page as it comes.
-    Press(form, QStringLiteral("sbtNew"));
-    vtest::Key(form, QStringLiteral("Down"));
-    vtest::Key(form, QStringLiteral("Down"));
-    Press(form, QStringLiteral("btOK"));
-    Press(form, QStringLiteral("btOK"));
-    QThread::msleep(vtest::ScaledWaitMs(600));
     Press(form, QStringLiteral("btOK"));
     const QStringList result = app_->WaitLine(QStringLiteral("assistant-result"), 60000);
     ASSERT_GE(result.size(), 4) << app_->Transcript().toStdString();
