@@ -120,7 +120,7 @@ TEST_F(DemoSpreads, EveryPartOfTheDemoFormatsFillsFromItsStyleAndRendersToJpeg) 
         const char *records[4];
     } formats[] = {
         {0, 210, {"bgd,img,txt|", "|bgd,img,txt", "bgd,img,img|bgd,img,txt", "bgd,img,txt|"}},
-        {3, 240, {"bgd,img,txt|", "bgd,img,txt|", "bgd,img,txt|", "bgd,img,txt|"}},
+        {3, 240, {"bgd,img,txt|", "bgd,img,txt,cal|", "bgd,img,txt,cal|", "bgd,img,txt,cal|"}},
     };
     for (const auto &f : formats) {
         SCOPED_TRACE(f.format);
@@ -148,6 +148,14 @@ TEST_F(DemoSpreads, EveryPartOfTheDemoFormatsFillsFromItsStyleAndRendersToJpeg) 
             ASSERT_FALSE(empty.isNull());
             ASSERT_EQ(filled.size(), empty.size());
             const double scale = filled.width() / double(s.Width);
+            // A calendar draws its month before anything is filled in.
+            QList<QRectF> drawn;
+            for (TFBObjectIni *r : s.Left->RecordList() + s.Right->RecordList())
+                if (r->ObjectType == otCalendarium) {
+                    const TFBPosition p = r->GetPosition();
+                    const float x = r->Page->GetOffset() + p.X;
+                    drawn << QRectF((x - 0.5 * p.W) * scale, (p.Y - 0.5 * p.H) * scale, p.W * scale, p.H * scale);
+                }
             for (TFBObjectIni *r : s.Left->RecordList() + s.Right->RecordList()) {
                 SCOPED_TRACE(r->Prefix().toStdString());
                 const TFBPosition p = r->GetPosition();
@@ -169,8 +177,12 @@ TEST_F(DemoSpreads, EveryPartOfTheDemoFormatsFillsFromItsStyleAndRendersToJpeg) 
                     // A white page is white; any other background is not.
                     const bool white = r->ReadString(QStringLiteral("type")) == QLatin1String("solid") &&
                                        r->ReadString(QStringLiteral("color")).endsWith(QLatin1String("FFFFFF"));
-                    const double paper =
-                        share(empty, [](QRgb c, int, int) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; });
+                    const double paper = share(empty, [&](QRgb c, int px, int py) {
+                        for (const QRectF &d : drawn)
+                            if (d.contains(px, py))
+                                return true;
+                        return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245;
+                    });
                     if (white)
                         EXPECT_GT(paper, 0.99);
                     else
