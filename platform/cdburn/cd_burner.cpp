@@ -1,5 +1,6 @@
 #include "platform/cdburn/cd_burner.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <pthread.h>
+
 // libburn declares itself inside namespace burn for C++; libisofs hands out
 // the same C struct burn_source at global scope.
 using namespace burn;
@@ -26,6 +29,47 @@ TBurnSource *AsBurnSource(::burn_source *s) { return reinterpret_cast<TBurnSourc
 constexpr int kBlock = 2048;
 // The burner's data cache: 2048 chunks of one block, 4 MiB.
 constexpr int kFifoChunks = 2048;
+
+// libburn's own threads (scan, write and the write's fifo) report the drive
+// idle a moment before they end, and still post a message on their way out:
+// finishing the library or freeing the drive in that moment crashes them.
+// They inherit the name of the thread that starts them, so they are started
+// under a name of their own and waited for by it.
+constexpr char kThreadTag[] = "volumbra-burn";
+
+class TThreadTag {
+public:
+    TThreadTag() {
+        pthread_getname_np(pthread_self(), name_, sizeof name_);
+        pthread_setname_np(pthread_self(), kThreadTag);
+    }
+    ~TThreadTag() { pthread_setname_np(pthread_self(), name_); }
+    TThreadTag(const TThreadTag &) = delete;
+    TThreadTag &operator=(const TThreadTag &) = delete;
+
+private:
+    char name_[16] = {};
+};
+
+bool TaggedThreadsRunning() {
+    const QString self = QString::number(gettid());
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        if (task == self)
+            continue;
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == kThreadTag)
+            return true;
+    }
+    return false;
+}
+
+void WaitForLibburnThreads() {
+    QElapsedTimer timer;
+    timer.start();
+    while (TaggedThreadsRunning() && timer.elapsed() < 30000)
+        QThread::msleep(2);
+}
 
 // libburn and libisofs are process-wide: started by the first burner,
 // finished with the last.
@@ -59,6 +103,7 @@ bool AcquireLibraries(QString &error) {
 void ReleaseLibraries() {
     std::lock_guard<std::mutex> lock(g_libMutex);
     if (g_users > 0 && --g_users == 0 && g_started) {
+        WaitForLibburnThreads();
         iso_finish();
         burn_finish();
         g_started = false;
@@ -148,8 +193,14 @@ QList<TCdDevice> TCdBurner::ScanWriters() {
     QElapsedTimer timer;
     timer.start();
     int scanned = 0;
-    while ((scanned = burn_drive_scan(&infos, &count)) == 0 && timer.elapsed() < 10000)
+    {
+        TThreadTag tag;
+        scanned = burn_drive_scan(&infos, &count);
+    }
+    while (scanned == 0 && timer.elapsed() < 10000) {
         QThread::msleep(10);
+        scanned = burn_drive_scan(&infos, &count);
+    }
     if (scanned <= 0) {
         error_ = LibburnMessage();
         return result;
@@ -198,6 +249,7 @@ void TCdBurner::Close() {
         while (burn_drive_get_status(d_->drive, nullptr) != BURN_DRIVE_IDLE)
             QThread::msleep(10);
     }
+    WaitForLibburnThreads();
     d_->FreeWrite();
     burn_drive_release(d_->drive, 0);
     burn_drive_info_free(d_->info);
@@ -274,7 +326,10 @@ bool TCdBurner::StartWrite(const QString &SourceFile, const QString &NameOnDisc,
         d_->FreeWrite();
         return false;
     }
-    burn_disc_write(d_->opts, d_->disc);
+    {
+        TThreadTag tag;
+        burn_disc_write(d_->opts, d_->disc);
+    }
     while (burn_drive_get_status(d_->drive, nullptr) == BURN_DRIVE_SPAWNING)
         QThread::usleep(1001);
     return true;

@@ -5,6 +5,7 @@
 
 #include "tests/support/test_support.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -15,6 +16,16 @@
 #include <csignal>
 
 namespace {
+
+// Threads of libburn still alive, by the name they are started under.
+int BurnThreads() {
+    int n = 0;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        n += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "volumbra-burn";
+    }
+    return n;
+}
 
 class CdBurner : public vtest::TempDirTest {
 protected:
@@ -32,12 +43,14 @@ protected:
         while ((state = burner.PollWrite(percent)) == TCdBurner::TWriteState::Writing && timer.elapsed() < 60000) {
             if (seen)
                 seen->push_back(percent);
+            writerThreads = std::max(writerThreads, BurnThreads());
             QThread::msleep(5);
         }
         if (seen)
             seen->push_back(percent);
         return state == TCdBurner::TWriteState::Done;
     }
+    int writerThreads = 0;
     QString Payload(const QString &name, int size) {
         QByteArray bytes(size, Qt::Uninitialized);
         QRandomGenerator rng(7);
@@ -58,6 +71,7 @@ TEST_F(CdBurner, WritesOneFileThatXorrisoReadsBack) {
     ASSERT_TRUE(Burn(burner, disc, order, QStringLiteral("order.zuo"), &seen)) << burner.LastError().toStdString();
     EXPECT_EQ(seen.back(), 100);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(writerThreads, 1) << "the write runs on a thread the burner can wait for";
 
     // The disc is read back by the drive itself, then by xorriso.
     EXPECT_TRUE(burner.VerifyFile(order, QStringLiteral("order.zuo")));
@@ -117,6 +131,9 @@ TEST_F(CdBurner, TheCrashHandlerKeepsItsSignals) {
         EXPECT_TRUE(Burn(burner, Path(QStringLiteral("s.iso")), order, QStringLiteral("s.zuo")));
         ASSERT_EQ(sigaction(SIGSEGV, nullptr, &now), 0);
         EXPECT_EQ(now.sa_handler, &SentinelHandler);
+        // The drive is freed only once the write's own threads have ended.
+        burner.Close();
+        EXPECT_EQ(BurnThreads(), 0);
     }
     ASSERT_EQ(sigaction(SIGSEGV, &before, nullptr), 0);
 }
