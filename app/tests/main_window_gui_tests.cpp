@@ -1372,8 +1372,9 @@ TEST_P(ToolsPanelOnScreen, TurnFadeFrameAndPickUpAreSavedAndUndone) {
 INSTANTIATE_TEST_SUITE_P(Languages, ToolsPanelOnScreen, ::testing::Values("en", "he"));
 
 // The calendar page of the tools panel on a new calendar of the start
-// assistant, in English and Hebrew (creative mode): a click selects the
-// calendar of the first month; its month, language and style are changed from
+// assistant, in English and Hebrew (outside creative mode, where a click
+// must leave the mouse free for the panel): a click selects the calendar of
+// the first month; its month, language and style are changed from
 // the page, each change
 // shows on the page, is taken back with Ctrl+Z and made again with Ctrl+Y.
 // The saved project.dat (Python's zipfile and configparser) holds the month
@@ -1408,7 +1409,7 @@ TEST_P(CalendarToolsOnScreen, MonthLanguageAndStyleAreSavedAndUndone) {
     VTEST_REQUIRE_TOOL("python3");
     const QString lang = QLatin1String(GetParam());
     ASSERT_TRUE(SetDefaults({QStringList{QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0")},
-                             QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("1")}}));
+                             QStringList{QStringLiteral("dialogs"), QStringLiteral("creative_mode"), QStringLiteral("0")}}));
     // A new calendar, its calendar page as it comes.
     const QString form = StartANewCalendar(lang);
     ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
@@ -1433,6 +1434,8 @@ TEST_P(CalendarToolsOnScreen, MonthLanguageAndStyleAreSavedAndUndone) {
     Ready();
     const QString id = SelectedId();
     ASSERT_FALSE(id.isEmpty()) << app_->Transcript().toStdString();
+    EXPECT_EQ(Ask({QStringLiteral("grabber")}, QStringLiteral("grabber")).value(1), QString())
+        << "the page view keeps the mouse after the click";
     // The tools panel shows its calendar page, the only one for a calendar.
     EXPECT_EQ(Ask({QStringLiteral("tab"), QStringLiteral("Tools/PageControl"), QStringLiteral("4")}, QStringLiteral("tab"))
                   .size(),

@@ -170,7 +170,15 @@ void TImgView32::Press(QMouseEvent *event, TShiftState extra) {
         return;
     const QPoint p = Position(event);
     const TShiftState shift = ShiftOf(event->modifiers(), event->buttons()) | extra;
+    pressing_ = true;
+    releasedInPress_ = false;
     Guarded("mouse down", [&] { image_->MouseDown(button, shift, p.x(), p.y()); });
+    pressing_ = false;
+    // A handler that ran an event loop let the release through before the
+    // press ended: a layer that took the mouse after it would keep it.
+    if (releasedInPress_ && image_->Layers().MouseListener())
+        Guarded("mouse down", [this] { image_->CancelMouseCapture(); });
+    UpdateGrab();
     event->accept();
 }
 
@@ -196,6 +204,8 @@ void TImgView32::mouseReleaseEvent(QMouseEvent *event) {
         return;
     const QPoint p = Position(event);
     const TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
+    if (pressing_)
+        releasedInPress_ = true;
     Guarded("mouse up", [&] { image_->MouseUp(button, shift, p.x(), p.y()); });
     UpdateGrab();
     event->accept();

@@ -74,4 +74,6 @@ private:
     std::unique_ptr<TImage32> image_;
     bool syncingBars_ = false;
     bool grabbing_ = false;
+    bool pressing_ = false;
+    bool releasedInPress_ = false;
 };

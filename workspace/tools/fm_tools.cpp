@@ -928,8 +928,9 @@ void TfmTools::UpdateCalendarStyleButton(TFBCalendariumObject &Calendar) {
         const QSize box(button->width() - 8, button->height() - 8);
         const QImage picture =
             Calendar.Clipart ? CalendarStylePicture(*Calendar.Clipart, box, true, 2) : QImage();
+        // No event loop here: this runs inside the page view's mouse press,
+        // whose release must not arrive before the press has ended.
         button->SetPreview(picture.isNull() ? nullptr : &picture);
-        QCoreApplication::processEvents();
     } catch (const std::exception &e) {
         DebugLog(QStringLiteral("Calendar style button: ") + QString::fromLocal8Bit(e.what()));
     }

@@ -105,6 +105,28 @@ TEST(ImgView32, MouseReachesTheLayerInControlPixels) {
     EXPECT_EQ(f.layer->lastButton, TMouseButton::mbRight);
 }
 
+// A press handler that runs an event loop may let the release through
+// before it ends; a layer that takes the mouse after that must not keep it
+// (and the view its grab), or the next click anywhere would land here.
+TEST(ImgView32, ReleaseDuringThePressLeavesNoCapture) {
+    ViewFixture f;
+    f.view.Image().OnMouseDown = [&](TImage32 &image, TMouseButton, TShiftState, int, int, TCustomLayer *) {
+        f.Send(QEvent::MouseButtonRelease, QPoint(65, 66), Qt::LeftButton, Qt::NoButton);
+        image.Layers().SetMouseListener(f.layer);
+    };
+    f.Send(QEvent::MouseButtonPress, QPoint(65, 66), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(f.layer->ups.size(), 1);
+    EXPECT_EQ(f.view.Image().Layers().MouseListener(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+    // A press whose release comes after it keeps the mouse until then.
+    f.view.Image().OnMouseDown = nullptr;
+    f.Send(QEvent::MouseButtonPress, QPoint(65, 66), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(f.view.Image().Layers().MouseListener(), f.layer);
+    f.Send(QEvent::MouseButtonRelease, QPoint(65, 66), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(f.view.Image().Layers().MouseListener(), nullptr);
+}
+
 TEST(ImgView32, LeaveKeysAndWheelReachTheImage) {
     ViewFixture f;
     f.Send(QEvent::MouseMove, QPoint(65, 66), Qt::NoButton, Qt::NoButton);
