@@ -98,28 +98,7 @@ protected:
     // returns once the clipboard offers Target (xclip's first process ends
     // before the one it leaves behind owns the clipboard).
     void Clipboard(const QStringList &args, const QByteArray &input, const QByteArray &target) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), vtest::GuiDisplay());
-        const QStringList clipboard{QStringLiteral("-selection"), QStringLiteral("clipboard")};
-        QProcess xclip;
-        xclip.setProcessEnvironment(env);
-        xclip.start(QStringLiteral("xclip"), clipboard + args);
-        xclip.write(input);
-        xclip.closeWriteChannel();
-        xclip.waitForFinished(10000);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 30000) {
-            QProcess ask;
-            ask.setProcessEnvironment(env);
-            ask.start(QStringLiteral("xclip"), clipboard + QStringList{QStringLiteral("-o"), QStringLiteral("-t"),
-                                                                        QStringLiteral("TARGETS")});
-            ask.waitForFinished(10000);
-            if (ask.readAllStandardOutput().split('\n').contains(target))
-                return;
-            QThread::msleep(100);
-        }
-        ADD_FAILURE() << "the clipboard does not offer " << target.constData();
+        EXPECT_TRUE(vtest::SetClipboard(args, input, target)) << "the clipboard does not offer " << target.constData();
     }
     QStringList State() { return Ask({QStringLiteral("state")}, QStringLiteral("state")); }
     // The number of pictures and texts once it is Count: keys and clicks

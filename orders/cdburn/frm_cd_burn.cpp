@@ -20,6 +20,7 @@
 
 #include "ui_frm_cd_burn.h"
 
+#include <QStyle>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -77,6 +78,8 @@ TfrmCDBurn::TfrmCDBurn(QWidget *parent) : QDialog(parent), ui_(std::make_unique<
     timer_->setObjectName(QStringLiteral("Timer"));
     timer_->setInterval(500);
     connect(timer_, &QTimer::timeout, this, &TfrmCDBurn::TimerTimer);
+    // The chooser's button shows what it does: it opens a file.
+    ui_->feditFileName->SetGlyph(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16).toImage());
     ui_->feditFileName->OnButtonClick = [this](TZuCustomComboEdit *) { feditFileNameChange(); };
     connect(ui_->cbDrives, &QComboBox::currentIndexChanged, this, &TfrmCDBurn::cbDrivesChange);
     connect(ui_->btBurn, &QPushButton::clicked, this, &TfrmCDBurn::btBurnClick);

@@ -68,6 +68,7 @@ TEST_F(CdBurnDialog, BurnNeedsAWriterAndAValidArchive) {
     TfrmCDBurn form;
     ASSERT_TRUE(form.Init({}, &drive));
     EXPECT_FALSE(form.feditFileName()->isHidden());
+    EXPECT_FALSE(form.feditFileName()->Button()->icon().isNull()) << "the chooser's button shows no picture";
     EXPECT_FALSE(form.btBurn()->isEnabled());
     EXPECT_FALSE(form.AcceptChosenFile(zip));
     EXPECT_FALSE(form.AcceptChosenFile(Path(QStringLiteral("missing.zuo"))));

@@ -15,6 +15,7 @@
 
 #include "ui_frm_upload.h"
 
+#include <QStyle>
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -38,6 +39,8 @@ TfrmUpload::TfrmUpload(QWidget *parent) : QDialog(parent), ui_(std::make_unique<
     if (!picture.isNull())
         ui_->Image->setPixmap(picture);
     AdjustChineseFonts(CurrentLanguage(), {ui_->labText}, cfNoStyle);
+    // The chooser's button shows what it does: it opens a file.
+    ui_->feditFileName->SetGlyph(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16).toImage());
     ui_->feditFileName->OnButtonClick = [this](TZuCustomComboEdit *) { feditFileNameChange(); };
     connect(ui_->btOK, &QPushButton::clicked, this, &TfrmUpload::btOKClick);
     connect(ui_->btCancel, &QPushButton::clicked, this, &QDialog::reject);

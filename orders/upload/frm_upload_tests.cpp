@@ -55,6 +55,7 @@ TEST_F(UploadDialog, ChosenArchivesNeedAReadableHeaderOfVersionTwo) {
     TfrmUpload form;
     form.SetFile({});
     EXPECT_FALSE(form.feditFileName()->isHidden());
+    EXPECT_FALSE(form.feditFileName()->Button()->icon().isNull()) << "the chooser's button shows no picture";
     EXPECT_TRUE(form.labText3()->isHidden());
     EXPECT_FALSE(form.btOK()->isEnabled());
     // A version-1 header: the message, OK stays off.

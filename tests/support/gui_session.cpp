@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -404,6 +406,31 @@ bool TypeText(const QString &window, const QString &text) {
             .exitCode == 0;
     SyncDisplay();
     return ok;
+}
+
+bool SetClipboard(const QStringList &xclipArgs, const QByteArray &input, const QByteArray &target) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), GuiDisplay());
+    const QStringList clipboard{QStringLiteral("-selection"), QStringLiteral("clipboard")};
+    QProcess xclip;
+    xclip.setProcessEnvironment(env);
+    xclip.start(QStringLiteral("xclip"), clipboard + xclipArgs);
+    xclip.write(input);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(10000);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ScaledWaitMs(30000)) {
+        QProcess ask;
+        ask.setProcessEnvironment(env);
+        ask.start(QStringLiteral("xclip"), clipboard + QStringList{QStringLiteral("-o"), QStringLiteral("-t"),
+                                                                    QStringLiteral("TARGETS")});
+        ask.waitForFinished(10000);
+        if (ask.readAllStandardOutput().split('\n').contains(target))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 QString FindWindowByTitle(const QString &pattern, int timeoutMs) {

@@ -125,6 +125,11 @@ bool Key(const QString &window, const QString &keys);
 // Types Text (any characters xdotool can map) into the focused widget of
 // the window, which is activated first.
 bool TypeText(const QString &window, const QString &text);
+// Puts Input (or, with "-i <file>" in XClipArgs, the file) on the test
+// display's clipboard as another program does, through xclip; true once the
+// clipboard offers Target (xclip's first process ends before the one it
+// leaves behind owns the clipboard).
+bool SetClipboard(const QStringList &xclipArgs, const QByteArray &input, const QByteArray &target);
 // The X window id of a visible window whose title matches the regular
 // expression (a window of another program, such as one the program under
 // test starts); empty after the time-out.

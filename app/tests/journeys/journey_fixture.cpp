@@ -185,29 +185,7 @@ void JourneyOnScreen::ClipboardText(const QString &text) {
 }
 
 void JourneyOnScreen::Clipboard(const QStringList &args, const QByteArray &input, const QByteArray &target) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), vtest::GuiDisplay());
-    const QStringList clipboard{QStringLiteral("-selection"), QStringLiteral("clipboard")};
-    QProcess xclip;
-    xclip.setProcessEnvironment(env);
-    xclip.start(QStringLiteral("xclip"), clipboard + args);
-    xclip.write(input);
-    xclip.closeWriteChannel();
-    xclip.waitForFinished(10000);
-    // xclip's first process ends before the one it leaves behind owns the clipboard.
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < vtest::ScaledWaitMs(30000)) {
-        QProcess ask;
-        ask.setProcessEnvironment(env);
-        ask.start(QStringLiteral("xclip"), clipboard + QStringList{QStringLiteral("-o"), QStringLiteral("-t"),
-                                                                    QStringLiteral("TARGETS")});
-        ask.waitForFinished(10000);
-        if (ask.readAllStandardOutput().split('\n').contains(target))
-            return;
-        QThread::msleep(100);
-    }
-    ADD_FAILURE() << "the clipboard does not offer " << target.toStdString();
+    EXPECT_TRUE(vtest::SetClipboard(args, input, target)) << "the clipboard does not offer " << target.toStdString();
 }
 
 void JourneyOnScreen::AddPicture(const QColor &colour) {

@@ -210,8 +210,6 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     // Order > Write to disc: the order archive on an image-file disc.
     if (!vtest::HaveTool(QStringLiteral("xorriso")))
         GTEST_SKIP() << "the disc step needs xorriso to read the image back";
-    if (Hebrew())
-        GTEST_SKIP() << "the disc step in Hebrew: the mirrored file dialog does not take the typed path yet";
     FromMenu(QStringLiteral("mnuOrder"), QStringLiteral("mnuOrderCDBurn"));
     const QString burn = WaitModal(QStringLiteral("frmCDBurn"));
     ASSERT_FALSE(burn.isEmpty()) << Transcript().toStdString();
@@ -219,7 +217,12 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     Press(burn, QStringLiteral("feditFileName"), true);
     const QString open = WaitModal(QStringLiteral("ZuOpenDialog"));
     ASSERT_FALSE(open.isEmpty()) << Transcript().toStdString();
-    vtest::TypeText(open, archive);
+    // The archive's path pasted into the name field: xdotool's typing of
+    // letters outside the keymap can drop one.
+    ASSERT_TRUE(vtest::SetClipboard({QStringLiteral("-i")}, archive.toUtf8(), "UTF8_STRING"));
+    vtest::Key(open, QStringLiteral("ctrl+a"));
+    vtest::Key(open, QStringLiteral("ctrl+v"));
+    Shot(open, QStringLiteral("16b-disc-file"));
     vtest::Key(open, QStringLiteral("Return"));
     ASSERT_FALSE(WaitModal(QStringLiteral("frmCDBurn")).isEmpty()) << Transcript().toStdString();
     // Burn goes once the drive's blank disc is seen (a half-second timer).
