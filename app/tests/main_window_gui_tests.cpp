@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -559,36 +560,21 @@ protected:
         QList<TSavedPicture> pictures;
     };
     TSavedBook ReadBook(const QString &book) {
-        const vtest::ToolResult r = vtest::RunTool(
-            QStringLiteral("python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import configparser,hashlib,re,sys,zipfile\n"
-                            "z=zipfile.ZipFile(sys.argv[1])\n"
-                            "pwd=bytes.fromhex(sys.argv[2])\n"
-                            "raw=z.read('project.dat',pwd=pwd)\n"
-                            "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
-                            "c=configparser.ConfigParser(interpolation=None,strict=True)\n"
-                            "c.optionxform=str\n"
-                            "c.read_string(text)\n"
-                            "print('template\\t'+c.get('template','id',fallback='')+'\\t'+c.get('template','images',fallback=''))\n"
-                            "import os\n"
-                            "side=os.path.splitext(sys.argv[1])[0]+' Files'\n"
-                            "names=z.namelist()\n"
-                            "def entry(base,ext):\n"
-                            "  for root,dirs,files in os.walk(side):\n"
-                            "    if base+ext in files: return open(os.path.join(root,base+ext),'rb').read()\n"
-                            "  for n in names:\n"
-                            "    if n.replace('\\\\','/').split('/')[-1]==base+ext: return z.read(n,pwd=pwd)\n"
-                            "for s in c.sections():\n"
-                            "  parts=s.split(';')\n"
-                            "  if len(parts)<3 or parts[-2]!='img': continue\n"
-                            "  base=parts[-1]\n"
-                            "  picture=entry(base,'.image')\n"
-                            "  flt=entry(base,'.flt')\n"
-                            "  m=re.search(rb'\\x04\\0\\0\\0([0-3]{4})',flt) if flt else None\n"
-                            "  print('\\t'.join([base,c[s].get('source',''),c[s].get('data',''),\n"
-                            "    hashlib.md5(picture).hexdigest() if picture else '',m.group(1).decode() if m else '']))\n"),
-             book, QString::fromLatin1(ProjectArchivePassword().toHex())});
+        const vtest::ToolResult r = vtest::RunProjectScript(
+            book, ProjectArchivePassword(),
+            QStringLiteral("print('template\\t' + ini.get('template', 'id', fallback='') + '\\t' +\n"
+                           "      ini.get('template', 'images', fallback=''))\n"
+                           "for s in ini.sections():\n"
+                           "    parts = s.split(';')\n"
+                           "    if len(parts) < 3 or parts[-2] != 'img':\n"
+                           "        continue\n"
+                           "    base = parts[-1]\n"
+                           "    picture = entry(base + '.image')\n"
+                           "    flt = entry(base + '.flt')\n"
+                           "    m = re.search(rb'\\x04\\0\\0\\0([0-3]{4})', flt) if flt else None\n"
+                           "    print('\\t'.join([base, ini[s].get('source', ''), ini[s].get('data', ''),\n"
+                           "                       hashlib.md5(picture).hexdigest() if picture else '',\n"
+                           "                       m.group(1).decode() if m else '']))\n"));
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         TSavedBook saved;
         for (const QString &line : QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts)) {
@@ -1178,6 +1164,25 @@ protected:
         }
         return shot;
     }
+    // The change just made (the page must differ from Before) taken back
+    // with Ctrl+Z (the page as Before again) and made again with Ctrl+Y,
+    // each shot as Step plus "-undone" or "-redone"; the page as redone. A
+    // click at Refocus first gives the page view the keys.
+    QString UndoRedo(const QString &step, const QString &before, std::optional<QPoint> refocus = std::nullopt) {
+        const QString after = ShootChanged(step, before);
+        EXPECT_GT(vtest::MagickRmse(after, before), 0.002) << step.toStdString() << " changed nothing";
+        if (refocus) {
+            vtest::Click(main_, refocus->x(), refocus->y());
+            Ready();
+        }
+        vtest::Key(main_, QStringLiteral("ctrl+z"));
+        const QString undone = ShootChanged(step + QStringLiteral("-undone"), after);
+        EXPECT_LT(vtest::MagickRmse(undone, before), 0.005) << undone.toStdString();
+        vtest::Key(main_, QStringLiteral("ctrl+y"));
+        const QString redone = ShootChanged(step + QStringLiteral("-redone"), undone);
+        EXPECT_LT(vtest::MagickRmse(redone, after), 0.005) << redone.toStdString();
+        return redone;
+    }
     // Clicks a tab of the tools panel.
     void ToolsTab(int index) {
         const QStringList t = Ask({QStringLiteral("tab"), QStringLiteral("Tools/PageControl"), QString::number(index)},
@@ -1194,26 +1199,17 @@ protected:
     // picture's filter file the MD5 ("flt.md5") and the corner order
     // ("flt.corners", the turn).
     QMap<QString, QString> SavedSection(const QString &book, const QString &id) {
-        const vtest::ToolResult r = vtest::RunTool(
-            QStringLiteral("python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import configparser,sys,zipfile\n"
-                            "z=zipfile.ZipFile(sys.argv[1])\n"
-                            "raw=z.read('project.dat',pwd=bytes.fromhex(sys.argv[2]))\n"
-                            "text=raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
-                            "c=configparser.ConfigParser(interpolation=None,strict=True)\n"
-                            "c.optionxform=str\n"
-                            "c.read_string(text)\n"
-                            "for s in c.sections():\n"
-                            "  if s.split(';')[-1]==sys.argv[3]:\n"
-                            "    for k,v in c[s].items(): print(k+'='+v)\n"
-                            "import hashlib,re\n"
-                            "for n in z.namelist():\n"
-                            "  if n.endswith(sys.argv[3]+'.flt'):\n"
-                            "    f=z.read(n,pwd=bytes.fromhex(sys.argv[2]))\n"
-                            "    print('flt.md5='+hashlib.md5(f).hexdigest())\n"
-                            "    print('flt.corners='+re.search(rb'\\x04\\0\\0\\0([0-3]{4})',f).group(1).decode())\n"),
-             book, QString::fromLatin1(ProjectArchivePassword().toHex()), id});
+        const vtest::ToolResult r = vtest::RunProjectScript(
+            book, ProjectArchivePassword(),
+            QStringLiteral("for s in ini.sections():\n"
+                           "    if s.split(';')[-1] == args[0]:\n"
+                           "        for k, v in ini[s].items():\n"
+                           "            print(k + '=' + v)\n"
+                           "flt = entry(args[0] + '.flt')\n"
+                           "if flt:\n"
+                           "    print('flt.md5=' + hashlib.md5(flt).hexdigest())\n"
+                           "    print('flt.corners=' + re.search(rb'\\x04\\0\\0\\0([0-3]{4})', flt).group(1).decode())\n"),
+            {id});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         QMap<QString, QString> keys;
         for (const QString &line : QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts))
@@ -1251,19 +1247,8 @@ TEST_P(ToolsPanelOnScreen, TurnFadeFrameAndPickUpAreSavedAndUndone) {
     ASSERT_NE(firstId, secondId);
     const QString prefix = QStringLiteral("tools-") + lang + QStringLiteral("-");
     QString before = ShootPage(prefix + QStringLiteral("0-start"));
-    // The editor keeps one undo step: each change is taken back with Ctrl+Z
-    // (the page as shot before it) and made again with Ctrl+Y.
-    const auto undoRedo = [&](const QString &step) {
-        const QString after = ShootChanged(prefix + step, before);
-        EXPECT_GT(vtest::MagickRmse(after, before), 0.002) << step.toStdString() << " changed nothing";
-        vtest::Key(main_, QStringLiteral("ctrl+z"));
-        const QString undone = ShootChanged(prefix + step + QStringLiteral("-undone"), after);
-        EXPECT_LT(vtest::MagickRmse(undone, before), 0.005) << undone.toStdString();
-        vtest::Key(main_, QStringLiteral("ctrl+y"));
-        const QString redone = ShootChanged(prefix + step + QStringLiteral("-redone"), undone);
-        EXPECT_LT(vtest::MagickRmse(redone, after), 0.005) << redone.toStdString();
-        before = redone;
-    };
+    // The editor keeps one undo step: each change is taken back and made again.
+    const auto undoRedo = [&](const QString &step) { before = UndoRedo(prefix + step, before); };
 
     // Turned right from the picture page.
     ToolsTab(0);
@@ -1422,20 +1407,9 @@ TEST_P(CalendarToolsOnScreen, MonthLanguageAndStyleAreSavedAndUndone) {
 
     const QString prefix = QStringLiteral("calendar-tools-") + lang + QStringLiteral("-");
     QString before = ShootPage(prefix + QStringLiteral("0-start"));
-    const auto undoRedo = [&](const QString &step) {
-        const QString after = ShootChanged(prefix + step, before);
-        EXPECT_GT(vtest::MagickRmse(after, before), 0.002) << step.toStdString() << " changed nothing";
-        // The page view takes the keys again.
-        vtest::Click(main_, calendar[1].toInt(), calendar[2].toInt());
-        Ready();
-        vtest::Key(main_, QStringLiteral("ctrl+z"));
-        const QString undone = ShootChanged(prefix + step + QStringLiteral("-undone"), after);
-        EXPECT_LT(vtest::MagickRmse(undone, before), 0.005) << undone.toStdString();
-        vtest::Key(main_, QStringLiteral("ctrl+y"));
-        const QString redone = ShootChanged(prefix + step + QStringLiteral("-redone"), undone);
-        EXPECT_LT(vtest::MagickRmse(redone, after), 0.005) << redone.toStdString();
-        before = redone;
-    };
+    // The page view takes the keys again with a click on the calendar.
+    const QPoint onCalendar(calendar[1].toInt(), calendar[2].toInt());
+    const auto undoRedo = [&](const QString &step) { before = UndoRedo(prefix + step, before, onCalendar); };
 
     // March: the third month of the list.
     PickFrom(QStringLiteral("cbCalMonth"), QString(), 2, prefix + QStringLiteral("month-list"));

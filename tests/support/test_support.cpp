@@ -67,6 +67,32 @@ ToolResult RunToolIn(const QProcessEnvironment &environment, const QString &prog
     return Run(&environment, program, args, {}, timeoutMs, {});
 }
 
+ToolResult RunProjectScript(const QString &book, const QByteArray &password, const QString &script,
+                            const QStringList &args) {
+    const QString preamble = QStringLiteral(
+        "import configparser, hashlib, os, re, sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "pwd = bytes.fromhex(sys.argv[2])\n"
+        "args = sys.argv[3:]\n"
+        "raw = z.read('project.dat', pwd=pwd)\n"
+        "text = raw.decode('utf-16') if raw[:2] in (b'\\xff\\xfe', b'\\xfe\\xff') else raw.decode('utf-8-sig')\n"
+        "ini = configparser.ConfigParser(interpolation=None, strict=True)\n"
+        "ini.optionxform = str\n"
+        "ini.read_string(text)\n"
+        "side = os.path.splitext(sys.argv[1])[0] + ' Files'\n"
+        "def entry(name):\n"
+        "    for root, dirs, files in os.walk(side):\n"
+        "        if name in files:\n"
+        "            return open(os.path.join(root, name), 'rb').read()\n"
+        "    for n in z.namelist():\n"
+        "        if n.replace('\\\\', '/').split('/')[-1] == name:\n"
+        "            return z.read(n, pwd=pwd)\n"
+        "    return None\n");
+    return RunTool(QStringLiteral("python3"),
+                   QStringList{QStringLiteral("-c"), preamble + script, book, QString::fromLatin1(password.toHex())} +
+                       args);
+}
+
 ToolResult RunToolWithBytes(const QList<QByteArray> &argv, const QByteArray &input, const QString &workingDir) {
     QStringList hex;
     for (const QByteArray &a : argv)

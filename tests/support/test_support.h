@@ -50,6 +50,14 @@ ToolResult RunToolIn(const QProcessEnvironment &environment, const QString &prog
 ToolResult RunToolWithBytes(const QList<QByteArray> &argv, const QByteArray &input = {},
                             const QString &workingDir = {});
 
+// Runs Script under Python on the project archive Book, as an outside reader
+// sees it: `z` the archive (zipfile), `pwd` its Password, `ini` its
+// project.dat parsed by configparser (strict, keys as written), `entry(name)`
+// an element's file by name from the book's side folder or the archive
+// (None when neither has it), and `args` the Args.
+ToolResult RunProjectScript(const QString &book, const QByteArray &password, const QString &script,
+                            const QStringList &args = {});
+
 // ImageMagick's PSNR of two picture files in dB ("compare -metric PSNR"),
 // 1000 for identical pictures, -1 when it gives no figure.
 double MagickPsnr(const QString &a, const QString &b);

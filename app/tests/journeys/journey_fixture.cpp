@@ -39,7 +39,7 @@ void JourneyOnScreen::SetUp() {
 
 void JourneyOnScreen::TearDown() {
     if (app_)
-        app_->Finish(5000);
+        app_->Finish(10000);
 }
 
 // The desktop entry and the MIME type as the installation puts them under
@@ -73,7 +73,7 @@ void JourneyOnScreen::WaitMain() {
     ASSERT_FALSE(main_.isEmpty()) << app_->Transcript().toStdString();
 }
 
-void JourneyOnScreen::Start(const QStringList &args, bool assistant) {
+void JourneyOnScreen::Start(const QStringList &args, bool assistant, const QStringList &environment) {
     if (app_)
         app_->Finish(5000);
     app_ = std::make_unique<vtest::TGuiDriver>(inst_.Exe());
@@ -81,6 +81,8 @@ void JourneyOnScreen::Start(const QStringList &args, bool assistant) {
     app_->SetEnv(QStringLiteral("VOLUMBRA_DRIVER_DIALOGS"), QStringLiteral("real"));
     if (assistant)
         app_->SetEnv(QStringLiteral("VOLUMBRA_DRIVER_ASSISTANT"), QStringLiteral("real"));
+    for (const QString &entry : environment)
+        app_->SetEnv(entry.section(u'=', 0, 0), entry.section(u'=', 1));
     ASSERT_TRUE(app_->Start(args)) << app_->Transcript().toStdString();
     WaitMain();
 }
@@ -114,13 +116,27 @@ int JourneyOnScreen::Exit() {
     return code;
 }
 
-QStringList JourneyOnScreen::Ask(const QStringList &command, const QString &answer) {
+QStringList JourneyOnScreen::Ask(const QStringList &command, const QString &answer, int timeoutMs) {
     app_->Send(command);
-    return app_->WaitLine(answer, 60000);
+    return app_->WaitLine(answer, timeoutMs);
 }
 
-void JourneyOnScreen::Ready() {
-    ASSERT_FALSE(Ask({QStringLiteral("ready")}, QStringLiteral("ready")).isEmpty()) << app_->Transcript().toStdString();
+bool JourneyOnScreen::Ready(int timeoutMs) {
+    const bool ready = !Ask({QStringLiteral("ready")}, QStringLiteral("ready"), timeoutMs).isEmpty();
+    EXPECT_TRUE(ready) << "the program stayed busy\n" << Transcript().toStdString();
+    return ready;
+}
+
+QStringList JourneyOnScreen::WaitModal(const QStringList &names, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < vtest::ScaledWaitMs(timeoutMs)) {
+        const QStringList m = Ask({QStringLiteral("modal")}, QStringLiteral("modal"), 30000);
+        if (m.size() == 3 && names.contains(m[1]))
+            return m.mid(1);
+        QThread::msleep(250);
+    }
+    return {};
 }
 
 void JourneyOnScreen::WaitPageView() {
@@ -139,9 +155,9 @@ QString JourneyOnScreen::ShootPage(const QString &name) {
     return file;
 }
 
-QImage JourneyOnScreen::Shot(const QString &name) {
+QImage JourneyOnScreen::Shot(const QString &window, const QString &name) {
     vtest::SyncDisplay();
-    return vtest::Screenshot(QStringLiteral("root"), name + QLatin1Char('-') + Lang());
+    return vtest::Screenshot(window, name + QLatin1Char('-') + Lang());
 }
 
 QString JourneyOnScreen::FromMenu(const QString &menu, const QString &item, const QString &window) {
@@ -151,7 +167,8 @@ QString JourneyOnScreen::FromMenu(const QString &menu, const QString &item, cons
         return {};
     }
     vtest::Click(main_, bar[2].toInt() + bar[4].toInt() / 2, bar[3].toInt() + bar[5].toInt() / 2);
-    if (app_->WaitWindow(menu, 20000).isEmpty()) {
+    // A menu opened before is reported as a window only the first time.
+    if (WaitModal(menu, 20000).isEmpty()) {
         ADD_FAILURE() << "the menu " << menu.toStdString() << " did not open";
         return {};
     }
@@ -164,10 +181,25 @@ QString JourneyOnScreen::FromMenu(const QString &menu, const QString &item, cons
     return window.isEmpty() ? QString() : app_->WaitWindow(window, 60000);
 }
 
-void JourneyOnScreen::Press(const QString &window, const QString &name) {
+void JourneyOnScreen::Press(const QString &window, const QString &name, bool end) {
     const QStringList g = Ask({QStringLiteral("geometry"), name}, QStringLiteral("geometry"));
     ASSERT_EQ(g.size(), 7) << name.toStdString() << "\n" << app_->Transcript().toStdString();
-    vtest::Click(window, g[2].toInt() + g[4].toInt() / 2, g[3].toInt() + g[5].toInt() / 2);
+    const int x = end ? g[2].toInt() + g[4].toInt() - 8 : g[2].toInt() + g[4].toInt() / 2;
+    vtest::Click(window, x, g[3].toInt() + g[5].toInt() / 2);
+}
+
+void JourneyOnScreen::Tick(const QString &window, const QString &name) {
+    const QStringList g = Ask({QStringLiteral("geometry"), name}, QStringLiteral("geometry"));
+    ASSERT_EQ(g.size(), 7) << name.toStdString() << "\n" << app_->Transcript().toStdString();
+    const int x = Hebrew() ? g[2].toInt() + g[4].toInt() - 8 : g[2].toInt() + 8;
+    vtest::Click(window, x, g[3].toInt() + g[5].toInt() / 2);
+}
+
+void JourneyOnScreen::AnswerMessage(const QString &step) {
+    const QString w = WaitModal(QStringLiteral("MessageForm"), 120000);
+    ASSERT_FALSE(w.isEmpty()) << step.toStdString() << "\n" << app_->Transcript().toStdString();
+    Shot(w, step);
+    vtest::Key(w, QStringLiteral("Return"));
 }
 
 void JourneyOnScreen::Type(const QString &window, const QString &text) {
@@ -213,18 +245,7 @@ void JourneyOnScreen::AddPicture(const QColor &colour) {
 }
 
 QStringList JourneyOnScreen::ProjectIni(const QString &book, const QString &script) {
-    const QString program = QStringLiteral(
-        "import configparser, os, sys, zipfile\n"
-        "z = zipfile.ZipFile(sys.argv[1])\n"
-        "z.setpassword(os.fsencode(sys.argv[2]))\n"
-        "ini = configparser.ConfigParser(interpolation=None, strict=False)\n"
-        "ini.optionxform = str\n"
-        "ini.read_string(z.read('project.dat').decode('utf-8-sig'))\n") +
-                            script;
-    const QString file = Path(QStringLiteral("project_ini.py"));
-    vtest::WriteFileBytes(file, program.toUtf8());
-    const vtest::ToolResult r = vtest::RunToolWithBytes(
-        {"python3", QFile::encodeName(file), QFile::encodeName(book), ProjectArchivePassword()});
+    const vtest::ToolResult r = vtest::RunProjectScript(book, ProjectArchivePassword(), script);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
 }

@@ -26,29 +26,45 @@ protected:
     bool Hebrew() const { return Lang() == u"he"; }
 
     // The program (started by Program, the driver by default) with the
-    // given arguments in the installation's language; waits for its main
-    // window. Assistant: the program's own start assistant.
-    void Start(const QStringList &args = {}, bool assistant = false);
+    // given arguments in the installation's language and Environment
+    // entries ("NAME=value"); waits for its main window. Assistant: the
+    // program's own start assistant.
+    void Start(const QStringList &args = {}, bool assistant = false, const QStringList &environment = {});
     // xdg-open on File, through the installed MIME type and desktop entry,
     // while the program runs: the start it makes hands the file over.
     void XdgOpen(const QString &file);
     // Ends the program through File > Exit; its exit code.
     int Exit();
 
-    QStringList Ask(const QStringList &command, const QString &answer);
+    QStringList Ask(const QStringList &command, const QString &answer, int timeoutMs = 60000);
     QStringList State() { return Ask({QStringLiteral("state")}, QStringLiteral("state")); }
-    // Waits until no dialog or task of the program is open.
-    void Ready();
+    QString Transcript() const { return app_ ? app_->Transcript() : QString(); }
+    // Waits until no dialog or task of the program is open; false (and a
+    // failure) after the time-out.
+    bool Ready(int timeoutMs = 120000);
+    // The open modal window or pop-up once it is one of Names: {name, X id},
+    // empty after the time-out.
+    QStringList WaitModal(const QStringList &names, int timeoutMs = 60000);
+    QString WaitModal(const QString &name, int timeoutMs = 60000) {
+        return WaitModal(QStringList{name}, timeoutMs).value(1);
+    }
     void WaitPageView();
     // The page view as shown now, cut from the screen, kept as Name plus
     // the language; the file.
     QString ShootPage(const QString &name);
-    // The whole screen, kept as Name plus the language.
-    QImage Shot(const QString &name);
+    // The whole screen, or Window, kept as Name plus the language.
+    QImage Shot(const QString &name) { return Shot(QStringLiteral("root"), name); }
+    QImage Shot(const QString &window, const QString &name);
     // Opens Menu's Item with clicks; waits for Window unless it is empty.
     QString FromMenu(const QString &menu, const QString &item, const QString &window = {});
-    // Clicks the centre of a named control of the modal window (else the main window).
-    void Press(const QString &window, const QString &name);
+    // Clicks a named control of the modal window shown in Window (else the
+    // main window): its centre, or near its far end.
+    void Press(const QString &window, const QString &name, bool end = false);
+    // Ticks the named check box of the modal window shown in Window: a
+    // click on its box, on the leading side (the right in Hebrew).
+    void Tick(const QString &window, const QString &name);
+    // A message of the program: kept as a screenshot, answered with Return.
+    void AnswerMessage(const QString &step);
     // Types Text into the focused field of Window.
     void Type(const QString &window, const QString &text);
     // A picture or a text on the X clipboard, as another program puts it there.

@@ -8,7 +8,7 @@
 
 #include "core/formats/archive_inspection.h"
 #include "orders/tests/demo_lab.h"
-#include "app/tests/journeys/journey_screen.h"
+#include "app/tests/journeys/journey_fixture.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -26,7 +26,6 @@ QString Sha256(const QString &file) {
 
 class OrderJourney : public vjourney::JourneyOnScreen {
 protected:
-    OrderJourney() : JourneyOnScreen(QStringLiteral("order")) {}
     void SetUp() override {
         JourneyOnScreen::SetUp();
         if (IsSkipped() || HasFatalFailure())
@@ -63,10 +62,11 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     ASSERT_TRUE(QFile::copy(demo, book));
     const QString disc = inst_.Folder() + QStringLiteral("/disc.iso");
 
-    ASSERT_FALSE(Start({book}, {QStringLiteral("VOLUMBRA_DRIVER_DISC=stdio:") + disc}).isEmpty()) << Transcript().toStdString();
+    Start({book}, false, {QStringLiteral("VOLUMBRA_DRIVER_DISC=stdio:") + disc});
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(app_->WaitLine(QStringLiteral("pageview"), 240000).size(), 5) << Transcript().toStdString();
     ASSERT_TRUE(Ready());
-    Shot(main_, QStringLiteral("1-book"));
+    Shot(main_, QStringLiteral("order-1-book"));
     const int spreads = State().value(3).toInt();
 
     // Order > Check: nothing that stops an order.
@@ -76,7 +76,7 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
         ASSERT_EQ(shown.size(), 2) << Transcript().toStdString();
         const QString name = shown[0];
         const QString w = shown[1];
-        Shot(w, QStringLiteral("2-check"));
+        Shot(w, QStringLiteral("order-2-check"));
         if (name == u"frmCheck") {
             const QStringList check = Ask({QStringLiteral("check")}, QStringLiteral("check"));
             EXPECT_EQ(check.value(1), QStringLiteral("0")) << "a critical problem: " << check.join(u' ').toStdString();
@@ -89,11 +89,11 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     // (OK goes on), the confirmation ticked; then the checkout, in the
     // program's language.
     FromMenu(QStringLiteral("mnuOrder"), QStringLiteral("mnuOrderOrder"));
-    AnswerMessage(QStringLiteral("3-warnings"));
+    AnswerMessage(QStringLiteral("order-3-warnings"));
     {
         const QString w = WaitModal(QStringLiteral("frmCheck"));
         ASSERT_FALSE(w.isEmpty()) << Transcript().toStdString();
-        Shot(w, QStringLiteral("4-check-before-order"));
+        Shot(w, QStringLiteral("order-4-check-before-order"));
         EXPECT_EQ(Ask({QStringLiteral("check")}, QStringLiteral("check")).value(1), QStringLiteral("0"));
         Press(w, QStringLiteral("btOK"));
     }
@@ -101,14 +101,14 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
         const QString w = WaitModal(QStringLiteral("MessageForm"));
         ASSERT_FALSE(w.isEmpty()) << Transcript().toStdString();
         Tick(w, QStringLiteral("Checkbox1"));
-        Shot(w, QStringLiteral("5-confirm"));
+        Shot(w, QStringLiteral("order-5-confirm"));
         Press(w, QStringLiteral("OK"));
     }
     const QString checkout = vtest::FindWindowByTitle(
         Hebrew() ? QStringLiteral("^\u05ea\u05e9\u05dc\u05d5\u05dd") : QStringLiteral("^Checkout"),
         vtest::ScaledWaitMs(60000));
     if (checkout.isEmpty())
-        Shot(QStringLiteral("root"), QStringLiteral("6-no-checkout"));
+        Shot(QStringLiteral("root"), QStringLiteral("order-6-no-checkout"));
     ASSERT_FALSE(checkout.isEmpty()) << "no checkout in the program's language\n" << Transcript().toStdString();
     // xdotool types Latin letters on the test display.
     for (const QString &field : {QStringLiteral("Cohen"), QStringLiteral("Anna"), QStringLiteral("Harbour Road 5"),
@@ -117,14 +117,14 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
         vtest::TypeText(checkout, field);
         vtest::Key(checkout, QStringLiteral("Tab"));
     }
-    Shot(checkout, QStringLiteral("6-checkout"));
+    Shot(checkout, QStringLiteral("order-6-checkout"));
     vtest::Key(checkout, QStringLiteral("Return"));
 
     // The archive is built (the program says so); the upload dialog offers it.
-    AnswerMessage(QStringLiteral("7-archive"));
+    AnswerMessage(QStringLiteral("order-7-archive"));
     const QString upload = WaitModal(QStringLiteral("frmUpload"), 120000);
     ASSERT_FALSE(upload.isEmpty()) << Transcript().toStdString();
-    Shot(upload, QStringLiteral("7-upload"));
+    Shot(upload, QStringLiteral("order-7-upload"));
     QStringList archives;
     for (QDirIterator it(inst_.Folder() + QStringLiteral("/home"), {QStringLiteral("*.zuo")}, QDir::Files,
                          QDirIterator::Subdirectories);
@@ -139,14 +139,14 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
 
     // OK: the lab cuts the transfer, the program says so; OK again resumes.
     Press(upload, QStringLiteral("btOK"));
-    AnswerMessage(QStringLiteral("8-cut"));
+    AnswerMessage(QStringLiteral("order-8-cut"));
     ASSERT_FALSE(WaitModal(QStringLiteral("frmUpload")).isEmpty()) << Transcript().toStdString();
     ASSERT_EQ(LabFiles(lab).size(), 1);
     EXPECT_LT(QFileInfo(lab.RootFile(LabFiles(lab).first())).size(), QFileInfo(archive).size());
     Press(upload, QStringLiteral("btOK"));
-    AnswerMessage(QStringLiteral("9-uploaded"));
+    AnswerMessage(QStringLiteral("order-9-uploaded"));
     ASSERT_TRUE(Ready());
-    Shot(main_, QStringLiteral("10-ordered"));
+    Shot(main_, QStringLiteral("order-10-ordered"));
 
     const QStringList stored = LabFiles(lab);
     ASSERT_EQ(stored.size(), 1) << stored.join(u' ').toStdString();
@@ -168,7 +168,7 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     FromMenu(QStringLiteral("mnuEdit"), QStringLiteral("mnuEditShare"));
     const QString share = WaitModal(QStringLiteral("frmShareAssistant"));
     ASSERT_FALSE(share.isEmpty()) << Transcript().toStdString();
-    Shot(share, QStringLiteral("11-share"));
+    Shot(share, QStringLiteral("order-11-share"));
     Press(share, QStringLiteral("btOK"));
     Press(share, QStringLiteral("editName"));
     vtest::TypeText(share, QStringLiteral("anna cohen"));
@@ -179,21 +179,21 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     if (!Hebrew()) {
         const QString again = WaitModal(QStringLiteral("MessageForm"));
         if (again.isEmpty())
-            Shot(QStringLiteral("root"), QStringLiteral("12-share-no-question"));
+            Shot(QStringLiteral("root"), QStringLiteral("order-12-share-no-question"));
         ASSERT_FALSE(again.isEmpty()) << Transcript().toStdString();
         vtest::TypeText(again, QStringLiteral("anna@example.org"));
-        Shot(again, QStringLiteral("12-share-address"));
+        Shot(again, QStringLiteral("order-12-share-address"));
         Press(again, QStringLiteral("OK"));
     }
     ASSERT_FALSE(WaitModal(QStringLiteral("frmShareAssistant")).isEmpty());
     Press(share, QStringLiteral("editTitle"));
     vtest::TypeText(share, QStringLiteral("Summer"));
-    Shot(share, QStringLiteral("13-share-fields"));
+    Shot(share, QStringLiteral("order-13-share-fields"));
     Press(share, QStringLiteral("btOK"));
     Tick(share, QStringLiteral("chkbConfirm"));
-    Shot(share, QStringLiteral("14-share-terms"));
+    Shot(share, QStringLiteral("order-14-share-terms"));
     Press(share, QStringLiteral("btOK"));
-    AnswerMessage(QStringLiteral("15-shared"));
+    AnswerMessage(QStringLiteral("order-15-shared"));
     ASSERT_TRUE(Ready());
     QStringList shared = LabFiles(lab);
     shared.removeAll(stored.first());
@@ -213,7 +213,7 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     FromMenu(QStringLiteral("mnuOrder"), QStringLiteral("mnuOrderCDBurn"));
     const QString burn = WaitModal(QStringLiteral("frmCDBurn"));
     ASSERT_FALSE(burn.isEmpty()) << Transcript().toStdString();
-    Shot(burn, QStringLiteral("16-disc"));
+    Shot(burn, QStringLiteral("order-16-disc"));
     Press(burn, QStringLiteral("feditFileName"), true);
     const QString open = WaitModal(QStringLiteral("ZuOpenDialog"));
     ASSERT_FALSE(open.isEmpty()) << Transcript().toStdString();
@@ -222,12 +222,12 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     ASSERT_TRUE(vtest::SetClipboard({QStringLiteral("-i")}, archive.toUtf8(), "UTF8_STRING"));
     vtest::Key(open, QStringLiteral("ctrl+a"));
     vtest::Key(open, QStringLiteral("ctrl+v"));
-    Shot(open, QStringLiteral("16b-disc-file"));
+    Shot(open, QStringLiteral("order-16b-disc-file"));
     vtest::Key(open, QStringLiteral("Return"));
     ASSERT_FALSE(WaitModal(QStringLiteral("frmCDBurn")).isEmpty()) << Transcript().toStdString();
     // Burn goes once the drive's blank disc is seen (a half-second timer).
     QThread::msleep(vtest::ScaledWaitMs(1500));
-    Shot(burn, QStringLiteral("17-disc-chosen"));
+    Shot(burn, QStringLiteral("order-17-disc-chosen"));
     Press(burn, QStringLiteral("btBurn"));
     ASSERT_TRUE(Ready(240000)) << Transcript().toStdString();
     const vtest::ToolResult ls = vtest::RunTool(
