@@ -273,11 +273,11 @@ bool TFBEdit::LoadFromArchive(const QString &File, QString &IndexFile) {
             ZipExtractOptions options;
             options.password = ProjectArchivePassword();
             options.keepFolders = true;
-            // The large pictures (stored, as the writer keeps JPEG files)
-            // come out while the project loads and its first spread shows;
-            // whatever reads one first waits for it.
+            // The large files (pictures and their caches) come out while
+            // the project loads and its first spread shows; whatever reads
+            // one first waits for it. The index is read at once.
             LateFiles = zip.ExtractLater(home, options, [](const ZipEntry &e) {
-                return e.stored && e.size >= kLateExtractionSize;
+                return e.size >= kLateExtractionSize && e.name != QLatin1String("project.dat");
             });
         }
         IndexFile = QDir(home).filePath(QStringLiteral("project.dat"));

@@ -864,6 +864,8 @@ protected:
                 c = char(noise.generate());
             vtest::WriteFileBytes(stage + QStringLiteral("/photo%1.jpg").arg(i), bytes);
         }
+        // A large cache that deflates well: it comes out late too.
+        vtest::WriteFileBytes(stage + QStringLiteral("/photo0.cac"), QByteArray("cached rows ").repeated(40000));
         staged = FilesOf(stage);
         staged.erase(QStringLiteral("project.dat"));
         archive = Path(QStringLiteral("Late.vbk"));
@@ -883,6 +885,8 @@ TEST_F(LatePictures, AReaderOfALatePictureGetsItWholeAndSavingWaitsForAll) {
     // The last picture, by the path a record names it with.
     const QString last = ExpandStoredPath(QStringLiteral("{home}\\photo%1.jpg").arg(kPictures - 1));
     EXPECT_EQ(vtest::ReadFileBytes(last), staged[QStringLiteral("photo%1.jpg").arg(kPictures - 1)]);
+    EXPECT_EQ(vtest::ReadFileBytes(ExpandStoredPath(QStringLiteral("{home}\\photo0.cac"))),
+              staged[QStringLiteral("photo0.cac")]);
     // The folder, as the save lists it: every file is there.
     ExpandPath(QStringLiteral("{home}"));
     EXPECT_EQ(FilesOf(Tmp()), staged);
