@@ -80,7 +80,12 @@ void Stop(pid_t &pid) {
 
 class TXServer {
 public:
-    TXServer() { Launch(); }
+    // A server or window manager that did not come up in time (a machine
+    // busy starting many of them at once) gets another try.
+    TXServer() {
+        for (int attempt = 0; attempt < 3 && display_.isEmpty(); ++attempt)
+            Launch();
+    }
     ~TXServer() {
         Stop(wm_);
         Stop(server_);
