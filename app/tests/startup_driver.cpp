@@ -303,12 +303,7 @@ void Command(TfrmMain *Main, const QStringList &F) {
         // The widget that holds the mouse, if any: a click elsewhere would
         // reach it instead.
         const QWidget *grabber = QWidget::mouseGrabber();
-        const TCustomLayer *listener = nullptr;
-        if (auto *view = Main->findChild<TImgView32 *>(QStringLiteral("Image")))
-            listener = view->Image().Layers().MouseListener();
-        Print({QStringLiteral("grabber"), grabber ? QString::fromLatin1(grabber->metaObject()->className()) : QString(),
-               grabber && grabber->parentWidget() ? grabber->parentWidget()->objectName() : QString(),
-               listener ? QString::fromLatin1(typeid(*listener).name()) : QString()});
+        Print({QStringLiteral("grabber"), grabber ? QString::fromLatin1(grabber->metaObject()->className()) : QString()});
     } else if (c == u"selectedid") {
         Print({QStringLiteral("selectedid"), e->Selected && e->Selected->Ini ? e->Selected->Ini->Id : QString()});
     } else if (c == u"element") {

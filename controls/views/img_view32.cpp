@@ -178,7 +178,6 @@ void TImgView32::Press(QMouseEvent *event, TShiftState extra) {
     // press ended: a layer that took the mouse after it would keep it.
     if (releasedInPress_ && image_->Layers().MouseListener())
         Guarded("mouse down", [this] { image_->CancelMouseCapture(); });
-    UpdateGrab();
     event->accept();
 }
 

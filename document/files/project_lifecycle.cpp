@@ -42,9 +42,10 @@ namespace {
 
 const QString kCommon = QStringLiteral("common");
 
-// Entries of this size or more (stored ones) may come out of an archive
+// Entries of this size or more (all but the index) may come out of an archive
 // after the project has opened.
 constexpr qint64 kLateExtractionSize = 128 * 1024;
+const QString kIndexName = QStringLiteral("project.dat");
 
 bool IsRealFolder(const QString &Path) {
     const QFileInfo info(Path);
@@ -277,10 +278,10 @@ bool TFBEdit::LoadFromArchive(const QString &File, QString &IndexFile) {
             // the project loads and its first spread shows; whatever reads
             // one first waits for it. The index is read at once.
             LateFiles = zip.ExtractLater(home, options, [](const ZipEntry &e) {
-                return e.size >= kLateExtractionSize && e.name != QLatin1String("project.dat");
+                return e.size >= kLateExtractionSize && e.name != kIndexName;
             });
         }
-        IndexFile = QDir(home).filePath(QStringLiteral("project.dat"));
+        IndexFile = QDir(home).filePath(kIndexName);
         if (!QFileInfo(IndexFile).isFile())
             return false;
         ClearFileAttributes(home, true, faReadOnly);
