@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Volumbra needs, only those still missing.
-# Usage: scripts/deps.sh build|test|run|fuzz ...
+# Usage: scripts/deps.sh build|test|run|fuzz|bench ...
 set -euo pipefail
 
 build_pkgs=(
@@ -22,6 +22,8 @@ test_pkgs=(
   exiv2 libimage-exiftool-perl sane-utils zbar-tools qrencode
 )
 run_pkgs=(fonts-dejavu-core fonts-liberation culmus hunspell-en-us hunspell-en-gb hunspell-he qt6-translations-l10n)
+# Outside thumbnailers the image browser's benchmark is set beside.
+bench_pkgs=(libvips-tools parallel imagemagick)
 # clang with its sanitizer and libFuzzer run-times, for scripts/fuzz.sh.
 fuzz_pkgs=(clang libclang-rt-14-dev)
 
@@ -32,6 +34,7 @@ for group in "$@"; do
     test) wanted+=("${test_pkgs[@]}") ;;
     run) wanted+=("${run_pkgs[@]}") ;;
     fuzz) wanted+=("${fuzz_pkgs[@]}") ;;
+    bench) wanted+=("${bench_pkgs[@]}") ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

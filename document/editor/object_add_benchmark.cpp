@@ -4,8 +4,10 @@
 // one drop costs, from the file to its picture built, cached and the
 // spread's thumbnail refreshed. Six different photographs take turns, so
 // making them stays short; each drop copies and decodes its file anew.
+// "BM_AutoFillCameraPhotos" fills the same book with them in one quick fill.
 
 #include "core/environment/placeholders.h"
+#include "document/editor/auto_fill.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
 #include "document/files/project_lifecycle.h"
@@ -128,5 +130,51 @@ void BM_ObjectAddCameraPhotos(benchmark::State &state) {
     state.counters["photo_MB"] = double(QFileInfo(b.photos.first()).size()) / 1e6;
 }
 BENCHMARK(BM_ObjectAddCameraPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The quick fill of the whole new book with the 300 photographs: a layout
+// drawn for every page, the pictures into its boxes in order, one undo step
+// for the book, as the quick assistant asks for it.
+void BM_AutoFillCameraPhotos(benchmark::State &state) {
+    PhotoBook &b = TheBook();
+    if (!b.error.isEmpty()) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    qsizetype placed = 0;
+    qint64 ns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!b.NewBook()) {
+            state.SkipWithError("the book could not be made");
+            return;
+        }
+        TZuAutoFillData data;
+        for (int i = 0; i < kPhotos; ++i)
+            data.Pictures << b.photos[i % kDistinct];
+        data.Layouts = {QStringLiteral("{layout}\\one_page.data"), QStringLiteral("{layout}\\two_page.data"),
+                        QStringLiteral("{layout}\\collage_four.data")};
+        data.FirstPage = 1;
+        data.LastPage = b.edit->GetPageCount();
+        data.PageCount = data.LastPage;
+        data.RecordUndo = true;
+        data.UndoFirst = 0;
+        data.UndoLast = int(b.edit->Spreads.size()) - 1;
+        b.edit->AutoFillSeed = 2026;
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        if (!b.edit->AutoFill(data)) {
+            state.SkipWithError("the fill failed");
+            return;
+        }
+        ns += timer.nsecsElapsed();
+        placed = kPhotos - data.Pictures.size();
+    }
+    if (placed < kPhotos / 2)
+        state.SkipWithError("the fill placed fewer than half the photographs");
+    state.counters["placed"] = double(placed);
+    state.counters["ms_per_photo"] = double(ns) / 1e6 / double(std::max<qsizetype>(1, placed) * std::max<qint64>(1, state.iterations()));
+}
+BENCHMARK(BM_AutoFillCameraPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
