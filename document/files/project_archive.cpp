@@ -369,19 +369,24 @@ bool TFBEdit::SaveAsSingleArchive(const TSaveData &Data) {
         if (!WriteProjectDat(Data.FileName, 2))
             return false;
         const QString home = ElementHomeFolder();
-        TIntermediate temp{IntermediateBeside(target)};
-        if (home.isEmpty() || temp.Name.isEmpty())
+        if (home.isEmpty())
             return false;
+        // The folder of an earlier split-form save goes when the archive
+        // it belonged to is replaced; anyone else's stays.
+        const QString side = SideFolderOf(Data.FileName);
+        const bool dropSide = QFileInfo(side).isDir() && IsOwnSideFolder(target, side);
         // The comment goes in with the entries: setting it afterwards
-        // would copy the whole archive once more.
+        // would copy the whole archive once more. The archive is written
+        // beside the target and takes its name only whole, checked and on
+        // disk (the commit's atomic write): one temporary file, one flush.
         const QString text = ArchiveCommentText(*this, 5, Data);
         {
-            ZipArchive zip(temp.Name, ZipArchive::OpenMode::Create);
+            ZipArchive zip(target, ZipArchive::OpenMode::Create);
             zip.AddFolder(home, ProjectArchivePassword(), {QStringLiteral(".jpg"), QStringLiteral(".jpeg")}, true,
                           true, IsCompressedPicture);
             zip.SetComment(ScrambledComment(text));
-            // The new archive is read back before it takes the
-            // intermediate's name, while the disk catches up with it; what
+            // The new archive is read back before it takes the target's
+            // name, while the disk catches up with it; what
             // the commit wrote is checked against what it reports rather
             // than deciphered again.
             zip.SetCommitCheck([&](const QString &file) {
@@ -394,13 +399,6 @@ bool TFBEdit::SaveAsSingleArchive(const TSaveData &Data) {
             TFBZipHook hook(*this, zip, true);
             zip.Commit();
         }
-        // The folder of an earlier split-form save goes when the archive
-        // it belonged to is replaced; anyone else's stays.
-        const QString side = SideFolderOf(Data.FileName);
-        const bool dropSide = QFileInfo(side).isDir() && IsOwnSideFolder(target, side);
-        if (!Promote(temp.Name, target))
-            return false;
-        temp.Name.clear();
         if (dropSide)
             DeleteFolderTreeW(side);
         return true;

@@ -77,7 +77,9 @@ bool GpHeaderFromFile(const QString &path, ImageHeader &header) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    constexpr qint64 kHead = 1 << 20;
+    // Enough for the header of nearly every picture (every save checks
+    // every picture of the project this way); the rest only when not.
+    constexpr qint64 kHead = 64 << 10;
     QByteArray data = file.read(kHead);
     const ImageKind kind = SniffImageKind(data);
     if (!IsGdiPlusKind(kind))

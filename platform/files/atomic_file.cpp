@@ -167,13 +167,9 @@ bool CommitAtomicTemp(QFile &file, const QString &tempName, const QString &targe
         if (errno != EINTR)
             return fail(SystemError(errno));
     file.close();
-    if (::rename(Enc(tempName).constData(), Enc(target).constData()) != 0)
-        return fail(SystemError(errno));
-    // The new content is in place now; a folder that cannot be flushed (some
-    // network file systems) cannot undo that.
-    if (durable)
-        SyncFolder(QFileInfo(target).absolutePath());
-    return true;
+    // The new content is in place once renamed; a folder that cannot be
+    // flushed (some network file systems) cannot undo that.
+    return RenameOverReleasingLater(tempName, target, error);
 }
 
 bool RenameOverReleasingLater(const QString &temp, const QString &target, QString *error) {

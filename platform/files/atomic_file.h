@@ -97,9 +97,9 @@ QString AtomicTargetName(const QString &target);
 //   descriptor and name, or -1 and Error;
 int CreateAtomicTemp(const QString &target, QString &tempName, QString *error);
 // - File, open on the temporary file TempName, flushed, closed and renamed
-//   over Target, and the folder flushed; false and Error (File then closed,
-//   the temporary file still there for the caller to remove) when a step
-//   fails.
+//   over Target (a large Target released later, as RenameOverReleasingLater
+//   does), and the folder flushed; false and Error (File then closed, the
+//   temporary file still there for the caller to remove) when a step fails.
 bool CommitAtomicTemp(QFile &file, const QString &tempName, const QString &target, QString *error);
 
 // - Temp (closed and flushed) renamed over Target and the folder flushed,

@@ -197,13 +197,26 @@ TEST_F(AtomicFileTest, ALargeFileRenamedOverIsFreedAfterwardsAndAFailedRenameKee
     EXPECT_EQ(Names(), QStringList({"big.vbk"})) << "no second name left";
     EXPECT_EQ(vtest::ReadFileBytes(target), old);
 
-    vtest::WriteFileBytes(temp, "new");
-    ASSERT_TRUE(RenameOverReleasingLater(temp, target, &error)) << error.toStdString();
-    EXPECT_EQ(vtest::ReadFileBytes(target), QByteArray("new"));
-    // The old content's second name goes on another thread.
-    for (int i = 0; i < 500 && Names().size() > 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(Names(), QStringList({"big.vbk"}));
+    // Renamed over, or committed over (the atomic write's last step).
+    for (const bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "committed" : "renamed");
+        vtest::WriteFileBytes(target, old);
+        const QByteArray bytes = committed ? "committed" : "new";
+        if (committed) {
+            AtomicFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+            ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        } else {
+            vtest::WriteFileBytes(temp, bytes);
+            ASSERT_TRUE(RenameOverReleasingLater(temp, target, &error)) << error.toStdString();
+        }
+        EXPECT_EQ(vtest::ReadFileBytes(target), bytes);
+        // The old content's second name goes on another thread.
+        for (int i = 0; i < 500 && Names().size() > 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(Names(), QStringList({"big.vbk"}));
+    }
 }
 
 TEST_F(AtomicFileTest, LeftoversOfKilledSavesGoAtTheNextSaveInTheirFolder) {

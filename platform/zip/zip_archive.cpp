@@ -322,17 +322,26 @@ struct WriteSource {
     }
 };
 
-// Runs Check on the finished archive while its data goes to the disk on
-// another thread, the longest wait of a large save.
+// Runs Check on the finished archive while it goes to the disk on another
+// thread, the longest wait of a large save. The whole file is flushed there
+// (its times too), so that the commit's own flush finds nothing left to
+// write; a flush that fails fails the commit, as the error is reported once.
 bool CheckWhileFlushing(QFile &out, const QString &temp, const ZipCommitCheck &check, bool flush) {
     if (!out.flush())
         return false;
     const int fd = out.handle();
+    std::atomic<bool> flushed{!flush};
     std::thread flusher;
     try {
         if (flush)
-            flusher = std::thread([fd] { (void)::fdatasync(fd); });
+            flusher = std::thread([fd, &flushed] {
+                int r;
+                while ((r = ::fsync(fd)) != 0 && errno == EINTR) {
+                }
+                flushed = r == 0;
+            });
     } catch (const std::system_error &) {
+        flushed = true; // the commit flushes
     }
     bool ok = false;
     try { // never through libzip
@@ -342,7 +351,7 @@ bool CheckWhileFlushing(QFile &out, const QString &temp, const ZipCommitCheck &c
     }
     if (flusher.joinable())
         flusher.join();
-    return ok;
+    return ok && flushed;
 }
 
 zip_int64_t WriteSourceCallback(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -750,11 +759,18 @@ private:
         }
     }
 
+    // Each pass goes over a piece small enough to stay in the cache: the
+    // checksum of what was read right after reading it, the checksum of
+    // what was encrypted right after encrypting it (one sweep of the
+    // memory for each, not two).
     static void Make(const std::vector<Job *> &group) {
+        constexpr qint64 kReadPiece = qint64(256) << 10;
+        constexpr size_t kCipherPiece = size_t(64) << 10;
         TradCipher ciphers[4];
         TradCipher *active[4];
         quint8 *blocks[4];
         size_t left[4];
+        Job *owners[4];
         size_t count = 0;
         for (Job *job : group) {
             job->ok = false;
@@ -766,10 +782,12 @@ private:
                 job->bytes = QByteArray(kCipherHeaderSize + size, Qt::Uninitialized);
                 char *data = job->bytes.data() + kCipherHeaderSize;
                 qint64 got = 0;
+                quint32 crc = 0;
                 while (got < size) {
-                    const qint64 n = in.read(data + got, size - got);
+                    const qint64 n = in.read(data + got, std::min(size - got, kReadPiece));
                     if (n <= 0)
                         break;
+                    crc = Crc32(crc, data + got, n);
                     got += n;
                 }
                 char probe;
@@ -778,13 +796,15 @@ private:
                     continue;
                 }
                 job->size = size;
-                job->crc = Crc32(0, data, size);
+                job->crc = crc;
                 TradCipher &cipher = ciphers[count];
                 cipher = TradCipher(job->password);
                 EncryptedHeader(cipher, job->crc, reinterpret_cast<quint8 *>(job->bytes.data()));
+                job->writtenCrc = Crc32(0, job->bytes.constData(), kCipherHeaderSize);
                 active[count] = &cipher;
                 blocks[count] = reinterpret_cast<quint8 *>(data);
                 left[count] = size_t(size);
+                owners[count] = job;
                 ++count;
                 job->ok = true;
             } catch (...) {
@@ -792,7 +812,7 @@ private:
             }
         }
         while (count > 0) {
-            size_t common = SIZE_MAX;
+            size_t common = kCipherPiece;
             for (size_t s = 0; s < count; ++s)
                 common = std::min(common, left[s]);
             switch (count) {
@@ -803,20 +823,20 @@ private:
             }
             size_t kept = 0;
             for (size_t s = 0; s < count; ++s) {
+                owners[s]->writtenCrc = Crc32(owners[s]->writtenCrc, reinterpret_cast<const char *>(blocks[s]),
+                                              qint64(common));
                 blocks[s] += common;
                 left[s] -= common;
                 if (left[s] > 0) {
                     active[kept] = active[s];
                     blocks[kept] = blocks[s];
                     left[kept] = left[s];
+                    owners[kept] = owners[s];
                     ++kept;
                 }
             }
             count = kept;
         }
-        for (Job *job : group)
-            if (job->ok)
-                job->writtenCrc = Crc32(0, job->bytes.constData(), job->bytes.size());
     }
 
     std::vector<std::shared_ptr<Job>> jobs_; // in the order libzip writes them
@@ -1588,7 +1608,9 @@ bool ZipArchive::WriteOwn() {
         Put16(header, dosTime);
         Put16(header, dosDate);
         Put32(header, src.crc);
-        Put32(header, 0); // the stored size, set below
+        // The stored size: known for an entry made ahead, else set below.
+        const bool sizeKnown = src.madeAhead;
+        Put32(header, sizeKnown ? quint32(src.job->bytes.size()) : 0);
         Put32(header, quint32(src.size));
         Put16(header, quint32(e->name.size()));
         Put16(header, 0);
@@ -1620,7 +1642,7 @@ bool ZipArchive::WriteOwn() {
         // The stored size into the local header, behind the buffered writes.
         char size[4];
         qToLittleEndian(quint32(stored), size);
-        if (!out.flush() || ::pwrite(out.handle(), size, 4, offset + 18) != 4)
+        if (!sizeKnown && (!out.flush() || ::pwrite(out.handle(), size, 4, offset + 18) != 4))
             fail(Tr("Cannot write the archive"));
         Put32(directory, 0x02014b50);
         Put16(directory, (3 << 8) | 63); // made on Unix, by the 6.3 format

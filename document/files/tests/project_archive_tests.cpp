@@ -352,6 +352,38 @@ TEST_F(ArchiveTest, ProgressAndCancelReachTheZipWhileSaving) {
     Edit().SetBusyState(bsIdle);
 }
 
+// Saved over an existing archive, the new one goes into one temporary file
+// beside it, which takes the archive's name once whole; until then the
+// previous archive stays as it was.
+TEST_F(ArchiveTest, AResaveWritesOneTemporaryFileBesideThePreviousArchive) {
+    Build();
+    vtest::WriteFileBytes(home_ + QStringLiteral("/photos/big.jpg"), QByteArray(4 << 20, 'x'));
+    ASSERT_TRUE(Edit().SaveAsSingleArchive(Data("p.vbk")));
+    const QByteArray before = vtest::ReadFileBytes(Path("p.vbk"));
+    Edit().SetBusyState(bsSaving);
+    QList<QStringList> seen;
+    bool previousWhole = true;
+    Edit().OnProgress = [&](TZuProject &, int percent) {
+        if (percent > 0 && percent < 100) {
+            seen << FilesBeside();
+            previousWhole = previousWhole && vtest::ReadFileBytes(Path("p.vbk")) == before;
+        }
+    };
+    ASSERT_TRUE(Edit().SaveAsSingleArchive(Data("p.vbk")));
+    Edit().OnProgress = nullptr;
+    Edit().SetBusyState(bsIdle);
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QStringList &files : std::as_const(seen)) {
+        EXPECT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+        EXPECT_TRUE(files.contains(QStringLiteral("p.vbk")));
+        EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^\\.p\\.vbk\\..*\\.vtmp$"))).size(), 1);
+    }
+    EXPECT_TRUE(previousWhole);
+    EXPECT_EQ(FilesBeside(), QStringList({"p.vbk"}));
+    ZipArchive zip(Path("p.vbk"), ZipArchive::OpenMode::Read);
+    EXPECT_NO_THROW(zip.Test(ProjectArchivePassword()));
+}
+
 TEST_F(ArchiveTest, SideFoldersAreMirroredOrDeletedOnlyWhenTheyAreOurs) {
     Build();
     // Someone else's folder of that name: the split form refuses to write

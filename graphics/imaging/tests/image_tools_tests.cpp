@@ -64,6 +64,14 @@ TEST_F(ImageTools, ReadabilityCmykAndOriginalFormat) {
     const QString png = Make(QStringLiteral("a.png"), QStringLiteral("20x10"));
     EXPECT_TRUE(IsImageFileReadable(jpg));
     EXPECT_TRUE(IsImageFileReadable(png));
+    // Metadata of several hundred kilobytes before the picture's size.
+    QByteArray tagged = vtest::ReadFileBytes(jpg);
+    for (int i = 0; i < 5; ++i)
+        tagged.insert(2, QByteArray("\xFF\xEF\xFF\xFF", 4) + QByteArray(0xFFFD, 'm'));
+    vtest::WriteFileBytes(Path("tagged.jpg"), tagged);
+    EXPECT_TRUE(IsImageFileReadable(Path("tagged.jpg")));
+    vtest::WriteFileBytes(Path("cut.jpg"), tagged.left(5 * 0x10001 + 2)); // ends before the size
+    EXPECT_FALSE(IsImageFileReadable(Path("cut.jpg")));
     EXPECT_FALSE(IsCmykImage(jpg));
     EXPECT_TRUE(IsCmykImage(Make(QStringLiteral("c.jpg"), QStringLiteral("20x10"), {QStringLiteral("-colorspace"), QStringLiteral("CMYK")})));
     EXPECT_TRUE(IsCmykImage(Make(QStringLiteral("c.tif"), QStringLiteral("20x10"), {QStringLiteral("-colorspace"), QStringLiteral("CMYK")})));
