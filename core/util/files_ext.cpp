@@ -14,13 +14,15 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <memory>
-#include <vector>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <memory>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,23 @@ void DeleteMatches(const QString &pattern) {
         QFile::remove(f);
 }
 
+// Bytes of From copied to To by the kernel, both from their start: shared
+// blocks on a file system that can clone, else copied without passing
+// through the program. Stops short (at 0 when nothing) where it is refused.
+qint64 CopyInKernel(int from, int to, qint64 size) {
+    if (ioctl(to, FICLONE, from) == 0)
+        return size;
+    qint64 done = 0;
+    while (done < size) {
+        loff_t in = done, out = done;
+        const ssize_t n = copy_file_range(from, &in, to, &out, size_t(size - done), 0);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 // Copies through a temporary file beside the target, so a failed copy never
 // leaves a half-written target; keeps permissions and modification time.
 // A copy of Source written to a temporary file beside Target and finished,
@@ -56,6 +75,14 @@ std::unique_ptr<AtomicFile> CopyToFinished(const QString &source, const QString 
     auto out = std::make_unique<AtomicFile>(target);
     if (!out->open(QIODevice::WriteOnly))
         return nullptr;
+    stated = fstat(in.handle(), &st) == 0;
+    if (stated && S_ISREG(st.st_mode)) {
+        const qint64 done = CopyInKernel(in.handle(), out->handle(), st.st_size);
+        // What the kernel did not copy (a file that grew, a refusal) goes
+        // the ordinary way from there on.
+        if (done > 0 && (!in.seek(done) || !out->seek(done)))
+            out->cancelWriting();
+    }
     QByteArray buf(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buf.data(), buf.size());
@@ -68,7 +95,6 @@ std::unique_ptr<AtomicFile> CopyToFinished(const QString &source, const QString 
         if (out->write(buf.constData(), n) != n)
             break;
     }
-    stated = fstat(in.handle(), &st) == 0;
     if (!out->finishWriting())
         return nullptr;
     return out;

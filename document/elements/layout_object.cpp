@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -576,6 +578,33 @@ float TFBLayoutObject::PlaceholderFontSize(float W, float H, const std::function
     return size;
 }
 
+float TFBLayoutObject::PlaceholderTextSize(const gdip::Graphics &G, const QString &Text, float W,
+                                           float H, const gdip::StringFormat &Format) {
+    // A spread's thumbnail paints every empty box's text again on each
+    // change; the same text in the same box gets the same size, so the
+    // search (a few layouts of the text) runs once. Per thread: spreads are
+    // painted on workers too.
+    using Key = std::tuple<QString, float, float, int, bool>;
+    constexpr size_t kMaxSizes = 512;
+    thread_local std::map<Key, float> sizes;
+    const QRectF box(0, 0, W, H);
+    const auto measure = [&](float size) {
+        const gdip::Font font(QStringLiteral("Tahoma"), size, gdip::FontStyleRegular,
+                              gdip::Unit::World);
+        return static_cast<float>(G.MeasureString(Text, font, box, Format).height());
+    };
+    if (!std::isfinite(W) || !std::isfinite(H))
+        return PlaceholderFontSize(W, H, measure);
+    Key key(Text, W, H, Format.GetFormatFlags(), Format.IsTypographic());
+    if (const auto it = sizes.find(key); it != sizes.end())
+        return it->second;
+    const float size = PlaceholderFontSize(W, H, measure);
+    if (sizes.size() >= kMaxSizes)
+        sizes.clear();
+    sizes.emplace(std::move(key), size);
+    return size;
+}
+
 void TFBLayoutObject::PaintPlaceholderText(Bitmap32 &Buffer, const QString &Text) {
     if (LayerMode == 2 || LayerMode == 3 || Text.isEmpty() || Width <= 0 || Height <= 0)
         return;
@@ -585,11 +614,7 @@ void TFBLayoutObject::PaintPlaceholderText(Bitmap32 &Buffer, const QString &Text
     g.SetTextRenderingHint(gdip::TextRenderingHint::AntiAlias);
     g.SetTransform(gdip::Matrix(BoxToView()));
     const QRectF box(0, 0, Width, Height);
-    const auto measure = [&](float size) {
-        const gdip::Font font(QStringLiteral("Tahoma"), size, gdip::FontStyleRegular, gdip::Unit::World);
-        return static_cast<float>(g.MeasureString(Text, font, box, StringFormat).height());
-    };
-    float size = PlaceholderFontSize(Width, Height, measure);
+    float size = PlaceholderTextSize(g, Text, Width, Height, StringFormat);
     qint32 percent = 100;
     if (Ini && !ParseIntText(Ini->ReadString(QStringLiteral("blankstyle")), percent))
         percent = 100;

@@ -22,6 +22,10 @@
 
 #include <memory>
 
+namespace gdip {
+class Graphics;
+}
+
 struct TFBBookPart;
 class TFBEdit;
 class TFBLayoutObject;
@@ -168,6 +172,9 @@ public:
     // The em size (mm) a placeholder text gets in the box; Measure gives
     // the laid-out height of the text at a size.
     static float PlaceholderFontSize(float W, float H, const std::function<float(float)> &Measure);
+    // That size for Text in Tahoma in a W x H mm box, measured on G.
+    static float PlaceholderTextSize(const gdip::Graphics &G, const QString &Text, float W, float H,
+                                     const gdip::StringFormat &Format);
 
     // The world transform of the effects' box in millimetres: the drawn box
     // (a fitted picture's visible part) centred in the element's box.

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QRawFont>
 #include <QTextLayout>
@@ -23,6 +24,37 @@ namespace {
 constexpr int kReferencePixels = 128;
 
 bool HaveFonts() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr; }
+
+// A font file as a glyph run names it: family, style, pixel size and the
+// file's own header (its checksum and dates tell one file of a family from
+// another). Only names and bytes, so that no font engine is held.
+QByteArray FaceKey(const QRawFont &raw) {
+    QByteArray key = raw.familyName().toUtf8();
+    key += '\0';
+    key += raw.styleName().toUtf8();
+    key += '\0';
+    key += QByteArray::number(raw.weight()) + ' ' + QByteArray::number(int(raw.style())) + ' ' +
+           QByteArray::number(raw.pixelSize()) + ' ' +
+           QByteArray::number(int(raw.hintingPreference()));
+    key += '\0';
+    key += raw.fontTable("head");
+    return key;
+}
+
+// Glyph outlines are made at the one reference size, so a glyph's outline
+// is the same every time: loading it from the font (and running its hints)
+// once per thread is enough.
+const QPainterPath &GlyphOutline(const QRawFont &raw, const QByteArray &face, quint32 glyph) {
+    constexpr qsizetype kMaxOutlines = 8192;
+    thread_local QHash<QPair<QByteArray, quint32>, QPainterPath> outlines;
+    const QPair<QByteArray, quint32> key(face, glyph);
+    auto it = outlines.constFind(key);
+    if (it != outlines.constEnd())
+        return *it;
+    if (outlines.size() >= kMaxOutlines)
+        outlines.clear();
+    return *outlines.insert(key, raw.pathForGlyph(glyph));
+}
 
 } // namespace
 
@@ -78,7 +110,8 @@ StringFormat StringFormat::GenericTypographic() {
 }
 
 TextLayout LayoutString(const QString &text, const Font &font, const QRectF &layout,
-                        const StringFormat &format, float dpi, const QRectF *visible) {
+                        const StringFormat &format, float dpi, const QRectF *visible,
+                        bool outlines) {
     TextLayout out;
     const double em = font.EmSizeInWorld(dpi);
     out.box = QRectF(layout.topLeft(), QSizeF(0, 0));
@@ -175,7 +208,7 @@ TextLayout LayoutString(const QString &text, const Font &font, const QRectF &lay
         const Line &l = lines[i];
         const double w = l.width * s;
         maxWidth = std::max(maxWidth, w);
-        if (l.paragraph == nullptr)
+        if (l.paragraph == nullptr || !outlines)
             continue;
         double x;
         if (boundedW) {
@@ -197,13 +230,15 @@ TextLayout LayoutString(const QString &text, const Font &font, const QRectF &lay
         const QTransform t = QTransform::fromTranslate(x, baseline).scale(s, s);
         for (const QGlyphRun &run : line.glyphRuns()) {
             const QRawFont raw = run.rawFont();
+            const QByteArray face = FaceKey(raw);
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
                 const double gx = x + (positions[g].x() - origin.x()) * s;
                 if (visible != nullptr && (gx + overhang < visible->left() || gx - overhang > visible->right()))
                     continue;
-                out.glyphs.addPath(t.map(raw.pathForGlyph(glyphs[g]).translated(positions[g] - origin)));
+                out.glyphs.addPath(
+                    t.map(GlyphOutline(raw, face, glyphs[g]).translated(positions[g] - origin)));
             }
         }
         if (qf.underline())

@@ -101,7 +101,9 @@ inline constexpr qsizetype kMaxLayoutChars = 65536;
 // In a box of some height, lines are laid out only while they start above
 // its bottom. With Visible (in the layout's units), glyph outlines are made
 // only for the glyphs that reach into it; lines and the box are the same.
+// Without Outlines only the lines and the box are made (a measure).
 TextLayout LayoutString(const QString &text, const Font &font, const QRectF &layout,
-                        const StringFormat &format, float dpi, const QRectF *visible = nullptr);
+                        const StringFormat &format, float dpi, const QRectF *visible = nullptr,
+                        bool outlines = true);
 
 } // namespace gdip

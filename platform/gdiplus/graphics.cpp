@@ -459,7 +459,7 @@ void Graphics::DrawString(const QString &text, const Font &font, QPointF origin,
 
 QRectF Graphics::MeasureString(const QString &text, const Font &font, const QRectF &layout,
                                const StringFormat &format, int *linesFilled) const {
-    const TextLayout laid = LayoutString(text, font, layout, format, dpiY_);
+    const TextLayout laid = LayoutString(text, font, layout, format, dpiY_, nullptr, false);
     if (linesFilled != nullptr)
         *linesFilled = laid.lines;
     return laid.box;

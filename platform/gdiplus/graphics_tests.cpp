@@ -3,6 +3,7 @@
 #include "tests/support/test_support.h"
 
 #include <cmath>
+#include <thread>
 
 using namespace gdip;
 
@@ -389,6 +390,42 @@ TEST(GdipText, AlignmentAboutAPointAndRightToLeft) {
     EXPECT_NEAR(box.center().y(), 50, 1e-6);
     EXPECT_EQ((g.MeasureString("a\r\nb\nc", font, QRectF(), f, &lines), lines), 3);
     g.Detach();
+}
+
+TEST(GdipText, GlyphsDrawnAgainAreTheGlyphsOfAFreshDrawing) {
+    // Outlines are kept per thread: a thread of its own draws each case
+    // with none kept; this thread draws them all after each other, so the
+    // same glyph numbers of other fonts and styles are kept before it.
+    struct TextCase {
+        const char *family;
+        int style;
+        QString text;
+    };
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    const TextCase cases[] = {
+        {"DejaVu Sans", FontStyleRegular, QStringLiteral("Volumbra ABC")},
+        {"DejaVu Serif", FontStyleRegular, QStringLiteral("Volumbra ABC")},
+        {"DejaVu Sans", FontStyleBold, QStringLiteral("Volumbra ABC")},
+        {"DejaVu Sans", FontStyleItalic | FontStyleUnderline, QStringLiteral("Volumbra ABC")},
+        {"DejaVu Sans", FontStyleRegular, hebrew},
+        {"Tahoma", FontStyleRegular, hebrew + QStringLiteral(" abc")},
+    };
+    const auto draw = [](const TextCase &c, float size) {
+        QImage img = Canvas(160, 40);
+        Graphics g(&img);
+        g.SetTextRenderingHint(TextRenderingHint::AntiAlias);
+        g.DrawString(c.text, Font(c.family, size, c.style, Unit::Pixel), QRectF(0, 0, 160, 40),
+                     StringFormat::GenericDefault(), SolidBrush(0xFF000000u));
+        g.Detach();
+        return img;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const TextCase &c : cases)
+            for (const float size : {9.5f, 21.0f}) {
+                QImage fresh;
+                std::thread([&] { fresh = draw(c, size); }).join();
+                EXPECT_TRUE(draw(c, size) == fresh) << c.family << " " << c.style << " " << size;
+            }
 }
 
 TEST(GdipText, DrawsGlyphsWithTheBrushAndClipsUnlessNoClip) {

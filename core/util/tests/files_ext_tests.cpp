@@ -71,6 +71,25 @@ TEST_F(FilesExt, CopyFileSetOfOneFile) {
     EXPECT_FALSE(CopyFileSet(Path(QStringLiteral("missing.txt")), Path(QStringLiteral("to/c.txt")), cfsNoOverwrite));
 }
 
+TEST_F(FilesExt, CopyFileSetCopiesEveryByte) {
+    // Files the kernel copies, of no size, of some size and past the
+    // buffer of the ordinary way; and one that says it holds nothing but
+    // gives bytes when read (the kernel copies none of it).
+    QByteArray big(3 * (1 << 20) + 4097, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) >> 3);
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("x"), big}) {
+        Make(QStringLiteral("src.bin"), bytes);
+        EXPECT_TRUE(
+            CopyFileSet(Path(QStringLiteral("src.bin")), Path(QStringLiteral("out/dst.bin")), 0));
+        EXPECT_TRUE(Read(QStringLiteral("out/dst.bin")) == bytes) << bytes.size();
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    ASSERT_EQ(QFileInfo(status).size(), 0);
+    EXPECT_TRUE(CopyFileSet(status.fileName(), Path(QStringLiteral("out/status")), 0));
+    EXPECT_TRUE(Read(QStringLiteral("out/status")).startsWith("Name:"));
+}
+
 TEST_F(FilesExt, DeleteFilesByExt) {
     const QStringList names = {"a.bmp", "b.BMP", "c.jpg", "d.bmp.keep", "e.txt", "e.thumb", "e.image", "f.tmp", "f.x"};
     for (const QString &n : names)

@@ -12,6 +12,7 @@
 #include "document/elements/fb_objects.h"
 #include "document/model/object_ini_keys.h"
 #include "document/model/single_page.h"
+#include "platform/gdiplus/gdiplus.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonArray>
@@ -281,6 +282,42 @@ TEST(LayoutObject, PlaceholderFontFitsTheBox) {
     EXPECT_GT(size, 3.0f);
     // A box too low for any text stops below 1 mm.
     EXPECT_LT(TFBLayoutObject::PlaceholderFontSize(60, 0.5f, lines), 1.0f);
+}
+
+TEST(LayoutObject, PlaceholderTextSizeIsTheSearchedSizeForEachTextAndBox) {
+    QImage canvas(8, 8, QImage::Format_ARGB32);
+    gdip::Graphics g(&canvas);
+    gdip::StringFormat centred;
+    centred.SetAlignment(gdip::StringAlignment::Center);
+    centred.SetLineAlignment(gdip::StringAlignment::Center);
+    const QString hebrew = QStringLiteral(
+        "\u05D2\u05E8\u05D5\u05E8 \u05EA\u05DE\u05D5\u05E0\u05D4 \u05DC\u05DB\u05D0\u05DF");
+    // The same text in other boxes follows it: each box has its own size.
+    const struct {
+        QString text;
+        float w, h;
+    } cases[] = {
+        {QStringLiteral("Drag a picture here"), 90, 60},
+        {QStringLiteral("Drag a picture here"), 30, 8},
+        {QStringLiteral("Drag a picture here"), 30, 6},
+        {QStringLiteral("Drag a picture here"), 12, 8},
+        {hebrew, 90, 60},
+        {hebrew, 20, 5},
+        {QStringLiteral("Two\nlines"), 45, 6},
+        {QStringLiteral("W"), 2, 0.8f},
+    };
+    for (const auto &c : cases) {
+        const QRectF box(0, 0, c.w, c.h);
+        const float searched = TFBLayoutObject::PlaceholderFontSize(c.w, c.h, [&](float size) {
+            const gdip::Font font(QStringLiteral("Tahoma"), size, gdip::FontStyleRegular,
+                                  gdip::Unit::World);
+            return static_cast<float>(g.MeasureString(c.text, font, box, centred).height());
+        });
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(TFBLayoutObject::PlaceholderTextSize(g, c.text, c.w, c.h, centred), searched)
+                << c.text.toStdString() << " " << c.w << "x" << c.h << " pass " << pass;
+    }
+    g.Detach();
 }
 
 TEST(LayoutObject, StatusTextInTheUsersMeasure) {
