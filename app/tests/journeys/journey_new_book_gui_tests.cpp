@@ -1,0 +1,342 @@
+// A photo book from nothing: the start assistant makes a new book of the
+// demo product, the quick assistant takes 24 photographs from the user's
+// pictures folder (one turned) and the auto-fill fills the pages; Ctrl+S
+// saves it under a typed name and File > Exit ends the program. Python's
+// zipfile and configparser read the saved book. In English and in Hebrew,
+// whose windows are mirrored.
+
+#include "app/tests/journeys/journey_fixture.h"
+
+#include <QColor>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPoint>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QThread>
+
+#include <functional>
+
+namespace vjourney {
+namespace {
+
+constexpr int kPhotos = 24;
+// Every photograph's red eyes; the crop (left, top, width, height) has them
+// in the middle, where the image editor's red-eye frame first lies.
+const QPoint kEyes[] = {{380, 330}, {420, 330}};
+const QRect kCrop(100, 105, 600, 450);
+
+class NewBookJourney : public JourneyOnScreen {
+protected:
+    // The quick assistant's state: "quick", pictures listed, whether the
+    // listing runs, pictures collected, page.
+    QStringList Quick() { return Ask({QStringLiteral("quick")}, QStringLiteral("quick")); }
+    bool WaitQuick(const std::function<bool(const QStringList &)> &done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < vtest::ScaledWaitMs(60000)) {
+            if (done(Quick()))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    // Numbered photographs (so many white discs in two rows along the top)
+    // with a pair of red eyes at kEyes, in the folder the desktop names the
+    // user's pictures.
+    void MakePhotos() {
+        const QString photos = inst_.Folder() + QStringLiteral("/Photos");
+        ASSERT_TRUE(QDir().mkpath(photos));
+        for (int i = 1; i <= kPhotos; ++i) {
+            QStringList args{QStringLiteral("-size"), QStringLiteral("800x600"),
+                             QStringLiteral("gradient:hsl(%1,60%,70%)-hsl(%2,60%,40%)").arg(90 + i * 9).arg(130 + i * 9),
+                             QStringLiteral("-fill"), QStringLiteral("white")};
+            for (int d = 0; d < i; ++d)
+                args << QStringLiteral("-draw")
+                     << QStringLiteral("circle %1,%2 %1,%3").arg(40 + d % 12 * 65).arg(50 + d / 12 * 80).arg(25 + d / 12 * 80);
+            args << QStringLiteral("-fill") << QStringLiteral("rgb(230,0,0)");
+            for (const QPoint &eye : kEyes)
+                args << QStringLiteral("-draw") << QStringLiteral("circle %1,%2 %1,%3").arg(eye.x()).arg(eye.y()).arg(eye.y() - 9);
+            args << photos + QStringLiteral("/photo%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            ASSERT_EQ(vtest::RunTool(QStringLiteral("convert"), args).exitCode, 0);
+        }
+        const QString config = inst_.Environment().value(QStringLiteral("XDG_CONFIG_HOME"));
+        ASSERT_TRUE(QDir().mkpath(config));
+        vtest::WriteFileBytes(config + QStringLiteral("/user-dirs.dirs"), "XDG_PICTURES_DIR=\"" + photos.toUtf8() + "\"\n");
+    }
+    // The start assistant's new photo book: the first product, its first
+    // format, the lay-flat notice; the book is shown.
+    void NewBook() {
+        const QString form = app_->WaitWindow(QStringLiteral("frmAssistant"), 60000);
+        ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
+        Shot(form, QStringLiteral("new-book-1-assistant"));
+        Press(form, QStringLiteral("sbtNew"));
+        vtest::Key(form, QStringLiteral("Down"));
+        Press(form, QStringLiteral("btOK"));
+        Press(form, QStringLiteral("btOK"));
+        AnswerMessage(QStringLiteral("new-book-2-layflat"));
+        const QStringList result = app_->WaitLine(QStringLiteral("assistant-result"), 60000);
+        ASSERT_GE(result.size(), 2) << app_->Transcript().toStdString();
+        WaitPageView();
+        Ready();
+        ShootPage(QStringLiteral("new-book-3-empty"));
+    }
+    // Every photo collected by the quick assistant of the Edit menu, the
+    // first turned once with the button over it; the auto-fill fills the book.
+    void FillFromPhotos() {
+        const QString quick = FromMenu(QStringLiteral("mnuEdit"), QStringLiteral("mnuEditQuickAssistant"),
+                                       QStringLiteral("frmQuickAssistant"));
+        ASSERT_FALSE(quick.isEmpty()) << app_->Transcript().toStdString();
+        Press(quick, QStringLiteral("btNext"));
+        ASSERT_TRUE(WaitQuick([](const QStringList &q) { return q.value(1).toInt() == kPhotos && q.value(2) == u"0"; }))
+            << app_->Transcript().toStdString();
+        Press(quick, QStringLiteral("Images"));
+        vtest::Key(quick, QStringLiteral("ctrl+a"));
+        Press(quick, QStringLiteral("tbAdd"));
+        ASSERT_TRUE(WaitQuick([](const QStringList &q) { return q.value(3).toInt() == kPhotos; }))
+            << app_->Transcript().toStdString();
+        const QStringList turn =
+            Ask({QStringLiteral("quickturn"), QStringLiteral("0"), QStringLiteral("1")}, QStringLiteral("quickturn"));
+        ASSERT_EQ(turn.size(), 6) << app_->Transcript().toStdString();
+        vtest::MouseMove(quick, turn[1].toInt(), turn[2].toInt());
+        QThread::msleep(vtest::ScaledWaitMs(200));
+        vtest::MouseMove(quick, turn[3].toInt(), turn[4].toInt());
+        QThread::msleep(vtest::ScaledWaitMs(200));
+        vtest::Click(quick, turn[3].toInt(), turn[4].toInt());
+        QThread::msleep(vtest::ScaledWaitMs(500));
+        Shot(quick, QStringLiteral("new-book-4-photos"));
+        Press(quick, QStringLiteral("btNext"));
+        ASSERT_TRUE(WaitQuick([](const QStringList &q) { return q.value(4) == u"2"; })) << app_->Transcript().toStdString();
+        Shot(quick, QStringLiteral("new-book-5-templates"));
+        Press(quick, QStringLiteral("btNext"));
+        Ready();
+        ShootPage(QStringLiteral("new-book-6-filled"));
+        ASSERT_EQ(State().value(2), QStringLiteral("1")) << "the filled book is modified";
+    }
+    QString SelectedId() { return Ask({QStringLiteral("selectedid")}, QStringLiteral("selectedid")).value(1); }
+    // The centre of the shown spread's Index-th element of Kind ("picture", "text").
+    QPoint Element(int index, const QString &kind) {
+        const QStringList r = Ask({QStringLiteral("element"), QString::number(index), kind}, QStringLiteral("element"));
+        return {r.value(1).toInt(), r.value(2).toInt()};
+    }
+    // Selects the element at At with a click; its id.
+    QString Select(const QPoint &at) {
+        vtest::Click(main_, at.x(), at.y());
+        Ready();
+        return SelectedId();
+    }
+    void ToolsTab(int index) {
+        const QStringList t = Ask({QStringLiteral("tab"), QStringLiteral("Tools/PageControl"), QString::number(index)},
+                                  QStringLiteral("tab"));
+        ASSERT_EQ(t.size(), 7) << app_->Transcript().toStdString();
+        vtest::Click(main_, t[2].toInt() + t[4].toInt() / 2, t[3].toInt() + t[5].toInt() / 2);
+        Ready();
+    }
+    // The frame row of the tools panel's effects page: the first frame of
+    // its chooser on the picture at First; the picture at Second picks it
+    // up through the row's menu.
+    void FrameAndPickUp(const QPoint &first, const QPoint &second) {
+        ToolsTab(7);
+        const QStringList chooser = Ask({QStringLiteral("geometry"), QStringLiteral("fmEffect3/sbtEffect")},
+                                        QStringLiteral("geometry"));
+        ASSERT_EQ(chooser.size(), 7) << app_->Transcript().toStdString();
+        // The arrow is the pair's last 16 pixels, its first ones right to left.
+        const int arrowX = Hebrew() ? chooser[2].toInt() + 8 : chooser[2].toInt() + chooser[4].toInt() - 8;
+        const int mainX = Hebrew() ? chooser[2].toInt() + 16 + (chooser[4].toInt() - 16) / 2
+                                   : chooser[2].toInt() + (chooser[4].toInt() - 16) / 2;
+        const int y = chooser[3].toInt() + chooser[5].toInt() / 2;
+        Select(first);
+        vtest::Click(main_, mainX, y);
+        const QString browser = app_->WaitWindow(QStringLiteral("ZuLibBrowser"), 60000);
+        ASSERT_FALSE(browser.isEmpty()) << app_->Transcript().toStdString();
+        const QStringList frame = Ask({QStringLiteral("popupitem"), QStringLiteral("0")}, QStringLiteral("popupitem"));
+        ASSERT_EQ(frame.size(), 7) << app_->Transcript().toStdString();
+        Shot(browser, QStringLiteral("new-book-7-frames"));
+        vtest::Click(frame[6], frame[2].toInt() + frame[4].toInt() / 2, frame[3].toInt() + frame[5].toInt() / 2);
+        Ready();
+        Select(second);
+        vtest::Click(main_, arrowX, y);
+        const QString menu = app_->WaitWindow(QStringLiteral("EffectMenu"), 60000);
+        ASSERT_FALSE(menu.isEmpty()) << app_->Transcript().toStdString();
+        const QStringList pick = Ask({QStringLiteral("menuitem"), QStringLiteral("Tag:257")}, QStringLiteral("menuitem"));
+        ASSERT_EQ(pick.size(), 7) << app_->Transcript().toStdString();
+        Shot(QStringLiteral("new-book-8-pick-up"));
+        vtest::Click(pick[6], pick[2].toInt() + pick[4].toInt() / 2, pick[3].toInt() + pick[5].toInt() / 2);
+        Ready();
+        Select(first);
+        ShootPage(QStringLiteral("new-book-8-framed"));
+    }
+    // The open text editor's plain text once Done holds for it.
+    QString EditorText(const std::function<bool(const QString &)> &done) {
+        QString text;
+        for (int i = 0; i < 100; ++i) {
+            if (i > 0)
+                QThread::msleep(100);
+            text = Ask({QStringLiteral("text")}, QStringLiteral("text")).value(1);
+            if (done(text))
+                break;
+        }
+        return text;
+    }
+    // Types into the text editor with Hebrew as the keyboard's second
+    // group, so that xdotool finds every letter on a key of its own.
+    static void TypeWithHebrewKeys(const QString &text) {
+        Keyboard(QStringLiteral("us,il"));
+        vtest::XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+        vtest::SyncDisplay();
+        Keyboard(QStringLiteral("us"));
+    }
+    static void Keyboard(const QString &layouts) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), vtest::GuiDisplay());
+        const vtest::ToolResult r = vtest::RunToolIn(env, QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layouts});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    // The text at At opened in the text editor with a double click; its
+    // text replaced by a Hebrew and an English paragraph, the misspelt word
+    // (underlined) corrected from the editor's pop-up menu; OK. The text
+    // as it then is.
+    QString WriteText(const QPoint &at, const QString &hebrew, const QString &english, const QString &misspelt) {
+        vtest::MouseMove(main_, at.x(), at.y());
+        vtest::XDoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                        QStringLiteral("80"), QStringLiteral("1")});
+        const QString editor = WaitModal(QStringLiteral("frmTextEditor"), 60000);
+        EXPECT_FALSE(editor.isEmpty()) << app_->Transcript().toStdString();
+        if (editor.isEmpty())
+            return {};
+        vtest::Key(editor, QStringLiteral("ctrl+a"));
+        vtest::Key(editor, QStringLiteral("Delete"));
+        TypeWithHebrewKeys(hebrew);
+        vtest::Key(editor, QStringLiteral("Return"));
+        TypeWithHebrewKeys(english);
+        const QString both = EditorText([&](const QString &t) { return t.contains(english) && t.contains(hebrew); });
+        EXPECT_TRUE(both.contains(hebrew) && both.contains(english)) << both.toStdString();
+        QThread::msleep(vtest::ScaledWaitMs(300));
+        Shot(editor, QStringLiteral("new-book-3-text-misspelt"));
+        // The pop-up over the misspelt word offers its corrections first.
+        const int index = both.indexOf(misspelt);
+        EXPECT_GE(index, 0);
+        const QStringList caret = Ask({QStringLiteral("textcaret"), QString::number(index + 2)}, QStringLiteral("textcaret"));
+        EXPECT_EQ(caret.size(), 4) << app_->Transcript().toStdString();
+        vtest::Click(editor, caret.value(1).toInt(), caret.value(2).toInt());
+        vtest::Click(editor, caret.value(1).toInt(), caret.value(2).toInt(), 3);
+        QStringList item;
+        for (int i = 0; i < 50 && item.size() != 7; ++i) {
+            if (i > 0)
+                QThread::msleep(100);
+            item = Ask({QStringLiteral("menuitem"), QStringLiteral("Tag:768")}, QStringLiteral("menuitem"));
+        }
+        EXPECT_EQ(item.size(), 7) << app_->Transcript().toStdString();
+        if (item.size() != 7)
+            return {};
+        Shot(QStringLiteral("new-book-3-text-suggestions"));
+        vtest::Click(item[6], item[2].toInt() + item[4].toInt() / 2, item[3].toInt() + item[5].toInt() / 2);
+        const QString corrected = EditorText([&](const QString &t) { return !t.contains(misspelt); });
+        Shot(editor, QStringLiteral("new-book-3-text-corrected"));
+        Press(editor, QStringLiteral("btOK"));
+        // The other language's words are not in the dictionary: OK asks,
+        // and this text is not to be checked.
+        const QString ask = WaitModal(QStringLiteral("MessageForm"), 10000);
+        if (!ask.isEmpty()) {
+            Tick(ask, QStringLiteral("Radiobutton3"));
+            Shot(ask, QStringLiteral("new-book-3-text-spelling"));
+            Press(ask, QStringLiteral("OK"));
+        }
+        Ready();
+        return corrected;
+    }
+    // Clicks the Index-th tab of the modal window's tab widget Name.
+    void ModalTab(const QString &window, const QString &name, int index) {
+        const QStringList t = Ask({QStringLiteral("tab"), name, QString::number(index)}, QStringLiteral("tab"));
+        ASSERT_EQ(t.size(), 7) << app_->Transcript().toStdString();
+        vtest::Click(window, t[2].toInt() + t[4].toInt() / 2, t[3].toInt() + t[5].toInt() / 2);
+        vtest::SyncDisplay();
+    }
+    // Types Text into the named field of Window, replacing what it holds.
+    void Field(const QString &window, const QString &name, const QString &text) {
+        Press(window, name);
+        vtest::Key(window, QStringLiteral("ctrl+a"));
+        Type(window, text);
+        vtest::Key(window, QStringLiteral("Tab"));
+    }
+    // The picture at At opened in the image editor with a double click:
+    // cropped to kCrop with the crop page's fields, the red eyes taken out
+    // with the red-eye tool's frame as it comes; OK.
+    void EditPicture(const QPoint &at) {
+        vtest::MouseMove(main_, at.x(), at.y());
+        vtest::XDoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                        QStringLiteral("80"), QStringLiteral("1")});
+        const QString editor = WaitModal(QStringLiteral("frmImageEdit"), 60000);
+        ASSERT_FALSE(editor.isEmpty()) << app_->Transcript().toStdString();
+        ModalTab(editor, QStringLiteral("PageControl"), 0);
+        Field(editor, QStringLiteral("seditCropLeft"), QString::number(kCrop.left()));
+        Field(editor, QStringLiteral("seditCropTop"), QString::number(kCrop.top()));
+        Field(editor, QStringLiteral("seditCropWidth"), QString::number(kCrop.width()));
+        Field(editor, QStringLiteral("seditCropHeight"), QString::number(kCrop.height()));
+        Shot(editor, QStringLiteral("new-book-4-crop"));
+        Press(editor, QStringLiteral("sbtCropApply"));
+        ModalTab(editor, QStringLiteral("PageControl"), 3);
+        Press(editor, QStringLiteral("sbtRedEye"));
+        QThread::msleep(vtest::ScaledWaitMs(300));
+        Shot(editor, QStringLiteral("new-book-4-red-eye"));
+        Press(editor, QStringLiteral("btActionApply"));
+        QThread::msleep(vtest::ScaledWaitMs(300));
+        Shot(editor, QStringLiteral("new-book-4-edited"));
+        Press(editor, QStringLiteral("btApply"));
+        Ready();
+    }
+    // The photographs' MD5 sums, in the collection's order.
+    QStringList PhotoSums() {
+        QStringList sums;
+        for (int i = 1; i <= kPhotos; ++i)
+            sums << QString::fromLatin1(QCryptographicHash::hash(
+                vtest::ReadFileBytes(inst_.Folder() + QStringLiteral("/Photos/photo%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
+                QCryptographicHash::Md5).toHex());
+        return sums;
+    }
+    // Ctrl+S with the name typed into the save dialog.
+    void SaveAs(const QString &book) {
+        vtest::Key(main_, QStringLiteral("ctrl+s"));
+        const QString save = app_->WaitWindow(QStringLiteral("ZuSaveDialog"), 60000);
+        ASSERT_FALSE(save.isEmpty()) << app_->Transcript().toStdString();
+        vtest::Key(save, QStringLiteral("ctrl+a"));
+        Type(save, book);
+        Shot(save, QStringLiteral("new-book-9-save"));
+        vtest::Key(save, QStringLiteral("Return"));
+        Ready();
+        ASSERT_EQ(State().value(2), QStringLiteral("0")) << "still modified\n" << app_->Transcript().toStdString();
+        ASSERT_TRUE(QFileInfo(book).isFile());
+    }
+};
+
+TEST_P(NewBookJourney, PhotoBookFromNothing) {
+    VTEST_REQUIRE_TOOL("convert");
+    MakePhotos();
+    Start({}, true);
+    NewBook();
+    FillFromPhotos();
+
+    const QString book = inst_.Folder() + QStringLiteral("/home/My first book %1.vbk").arg(Lang());
+    SaveAs(book);
+    EXPECT_EQ(Exit(), 0);
+
+    // The picture boxes hold the first photographs of the collection, as
+    // they were (right to left the pages' boxes are filled in another order).
+    const QStringList pictures = ProjectIni(book, QStringLiteral(
+        "for s in ini.sections():\n"
+        "    if s.split(';')[-2:-1] == ['img']:\n"
+        "        picture = entry(s.split(';')[-1] + '.image')\n"
+        "        print(hashlib.md5(picture).hexdigest() if picture else 'empty')\n"));
+    QStringList sums = pictures, photos = PhotoSums().mid(0, int(pictures.size()));
+    sums.sort();
+    photos.sort();
+    ASSERT_GE(pictures.size(), 2);
+    EXPECT_EQ(sums.join(u' '), photos.join(u' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, NewBookJourney, ::testing::Values("en", "he"));
+
+} // namespace
+} // namespace vjourney
