@@ -68,6 +68,8 @@
 //              "check none"
 //   calendar   "calendar <class>:<text>...": the texts that the shown
 //              spread's calendars draw, with their style classes
+//   clipart <id>  "clipart <style sheets>": the style sheets of the shown
+//              spread's clip art of that record
 //   text       "text <plain text>": the open text editor's text
 //   textcaret <i>  "textcaret <x> <y> <X id>": the place of the i-th
 //              character in the open text editor's window
@@ -621,6 +623,11 @@ void Command(TfrmMain *Main, const QStringList &F) {
                         out << object->StyleClass + u':' + text->Text;
         }
         Print(out);
+    } else if (c == u"clipart") {
+        // The style sheets of the shown spread's clip art of that record:
+        // the drawing's file in the book is encrypted.
+        const auto *clip = dynamic_cast<const TFBClipartObject *>(e->FindObjectOnSpread(F.value(1)));
+        Print({c, clip && clip->Clipart ? clip->Clipart->GetStyleSheetsText() : QString()});
     } else if (c == u"textcaret" || c == u"text") {
         // The open text editor: the place of a character in its window, or
         // its plain text.

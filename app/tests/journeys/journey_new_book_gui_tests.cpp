@@ -5,11 +5,13 @@
 // Hebrew and an English paragraph are written in the text editor, the
 // misspelt word (underlined by the edition's hunspell dictionary) corrected
 // from the editor's pop-up menu; a pasted picture gets a frame from the
-// tools panel and the cover's photograph picks it up. The next page's
+// tools panel and the cover's photograph picks it up; a clip art from the
+// image browser is coloured anew in the style editor. The next page's
 // photograph is cropped and its red eyes taken out in the image editor.
 // Ctrl+S saves under a typed name, File > Exit ends the program. Python's
 // zipfile and configparser read the saved book: the photographs, the
-// text's rich text, the cropped picture and the two frames.
+// text's rich text, the cropped picture, the clip art's colours and the
+// two frames.
 
 #include "app/tests/journeys/journey_fixture.h"
 
@@ -339,6 +341,57 @@ protected:
                     .toHex());
         return sums;
     }
+    // The first clip art of the image browser's clip-art page inserted
+    // with the page's insert button, coloured anew in the style editor
+    // that the tools panel's edit button opens; its record id.
+    QString ColourClipart() {
+        const QStringList tab = Ask(
+            {QStringLiteral("tab"), QStringLiteral("fmImageView/PageControl"), QStringLiteral("1")},
+            QStringLiteral("tab"));
+        EXPECT_EQ(tab.size(), 7) << app_->Transcript().toStdString();
+        if (tab.size() != 7)
+            return {};
+        vtest::Click(main_, tab[2].toInt() + tab[4].toInt() / 2,
+                     tab[3].toInt() + tab[5].toInt() / 2);
+        Ready();
+        QStringList cell;
+        for (int i = 0; i < 100 && cell.size() != 7; ++i) {
+            if (i > 0)
+                QThread::msleep(100);
+            cell = Ask({QStringLiteral("thumb"), QStringLiteral("LVC"), QStringLiteral("0")},
+                       QStringLiteral("thumb"));
+        }
+        EXPECT_EQ(cell.size(), 7) << app_->Transcript().toStdString();
+        if (cell.size() != 7)
+            return {};
+        vtest::Click(main_, cell[2].toInt() + cell[4].toInt() / 2,
+                     cell[3].toInt() + cell[5].toInt() / 2);
+        const int before = State().value(5).toInt();
+        Press(main_, QStringLiteral("fmImageView/tbInsert"));
+        int n = before;
+        for (int i = 0; i < 100 && n == before; ++i) {
+            QThread::msleep(100);
+            n = State().value(5).toInt();
+        }
+        EXPECT_EQ(n, before + 1) << app_->Transcript().toStdString();
+        Ready();
+        const QString id = SelectedId();
+        ShootPage(QStringLiteral("new-book-9-clip-art"));
+        // The tools panel's clip-art page.
+        ToolsTab(6);
+        Press(main_, QStringLiteral("btClipartEdit"));
+        const QString editor = WaitModal(QStringLiteral("frmStyleEditor"), 60000);
+        EXPECT_FALSE(editor.isEmpty()) << app_->Transcript().toStdString();
+        if (editor.isEmpty())
+            return {};
+        Tick(editor, QStringLiteral("chkbColorize"));
+        QThread::msleep(vtest::ScaledWaitMs(500));
+        Shot(editor, QStringLiteral("new-book-9-style-editor"));
+        Press(editor, QStringLiteral("btOK"));
+        Ready();
+        ShootPage(QStringLiteral("new-book-9-coloured"));
+        return id;
+    }
     // Ctrl+S with the name typed into the save dialog.
     void SaveAs(const QString &book) {
         vtest::Key(main_, QStringLiteral("ctrl+s"));
@@ -384,6 +437,26 @@ TEST_P(NewBookJourney, PhotoBookFromNothing) {
     FrameAndPickUp(QPoint(added.value(1).toInt() + added.value(3).toInt() / 2,
                           added.value(2).toInt() + added.value(4).toInt() / 2),
                    photo);
+
+    // A clip art on the cover in other colours than the demo edition's
+    // drawing it came from (the drawing's file in the book is encrypted:
+    // the program tells its style sheets).
+    const QString clipId = ColourClipart();
+    ASSERT_FALSE(clipId.isEmpty());
+    const QString style =
+        Ask({QStringLiteral("clipart"), clipId}, QStringLiteral("clipart")).value(1);
+    const vtest::ToolResult colours = vtest::RunTool(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import re, sys\n"
+                        "fills = lambda t: sorted(set(re.findall(r'#[0-9a-f]{6}', t.lower())))\n"
+                        "book = fills(sys.argv[1])\n"
+                        "source = fills(open(sys.argv[2]).read())\n"
+                        "print(' '.join(book) + '|' + ' '.join(source))\n"
+                        "sys.exit(0 if book and source and not set(source) & set(book) - "
+                        "{'#ffffff'} else 1)\n"),
+         style, QStringLiteral(VOLUMBRA_SOURCE_DIR "/edition/content/cliparts/heart.svg")});
+    EXPECT_EQ(colours.exitCode, 0) << colours.out.toStdString() << style.toStdString();
 
     // The first page's photograph cropped and without red eyes.
     Ask({QStringLiteral("next")}, QStringLiteral("spread"));
