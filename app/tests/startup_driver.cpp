@@ -29,8 +29,9 @@
 //              a tool bar action's button) of the modal window (else of the
 //              main window), in its window; "outer/inner" a widget inside
 //              another
-//   element <i>  "element <x> <y>": the centre of the i-th picture or text of
-//              the shown spread in the main window
+//   element <i> [picture|text|calendar]  "element <x> <y>": the centre of
+//              the i-th picture or text (or of that kind) of the shown
+//              spread in the main window
 //   popupitem <i>  "popupitem <i> <x> <y> <w> <h> <X id>": the i-th item of
 //              the list in the open pop-up (a library browser), in its window
 //   menuitem <name>  "menuitem <name> <x> <y> <w> <h> <X id>": the menu of
@@ -38,8 +39,8 @@
 //              "Tag:<n>", the shown item of that Tag; a submenu by its
 //              menu's name) in the open menu, in its window
 //   tab <name> <i>   "tab <name> <x> <y> <w> <h> <X id>": the i-th tab of the
-//              main window's tab widget of that name ("outer/name" inside
-//              another widget)
+//              modal (else the main) window's tab widget of that name
+//              ("outer/name" inside another widget)
 //   selectedid "selectedid <record id>": the selected element's record
 //   browse <folder>  the image browser lists the folder: "listed <count>"
 //   listitem <row>   "listitem <x> <y> <w> <h>": a picture of the image
@@ -67,6 +68,11 @@
 //              "check none"
 //   calendar   "calendar <class>:<text>...": the texts that the shown
 //              spread's calendars draw, with their style classes
+//   clipart <id>  "clipart <style sheets>": the style sheets of the shown
+//              spread's clip art of that record
+//   text       "text <plain text>": the open text editor's text
+//   textcaret <i>  "textcaret <x> <y> <X id>": the place of the i-th
+//              character in the open text editor's window
 // Environment:
 //   VOLUMBRA_DRIVER_ANSWERS      ","-separated answers in order: a button name
 //                                ("OK", "Cancel"), "+check" ticks the first check
@@ -99,6 +105,8 @@
 #include "document/editor/fb_edit.h"
 #include "document/elements/clipart_object.h"
 #include "document/files/project_lifecycle.h"
+#include "editors/text/text_editor.h"
+#include "editors/text/text_editor_view.h"
 #include "orders/cdburn/frm_cd_burn.h"
 #include "tests/support/command_input.h"
 #include "tests/support/url_catcher.h"
@@ -116,6 +124,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
@@ -308,12 +320,16 @@ void Command(TfrmMain *Main, const QStringList &F) {
         Print({QStringLiteral("selectedid"), e->Selected && e->Selected->Ini ? e->Selected->Ini->Id : QString()});
     } else if (c == u"element") {
         // The centre of the i-th picture or text of the shown spread, or
-        // with "calendar" of its i-th calendar.
+        // with "calendar", "picture" or "text" of its i-th of that kind.
         QPoint centre(-1, -1);
         int i = F.value(1).toInt();
-        const bool calendars = F.value(2) == u"calendar";
+        const QString kind = F.value(2);
         for (const TFBObjectIni *ini : e->AllRecords()) {
-            if (calendars ? ini->ObjectType != otCalendarium : ini->ObjectType != otImage && ini->ObjectType != otText)
+            const bool counted = kind == u"calendar" ? ini->ObjectType == otCalendarium
+                                 : kind == u"picture" ? ini->ObjectType == otImage
+                                 : kind == u"text"    ? ini->ObjectType == otText
+                                                      : ini->ObjectType == otImage || ini->ObjectType == otText;
+            if (!counted)
                 continue;
             const TFBLayoutObject *layer = e->FindObjectOnSpread(ini->Id);
             if (layer && i-- == 0) {
@@ -361,9 +377,11 @@ void Command(TfrmMain *Main, const QStringList &F) {
         Print({QStringLiteral("geometry"), F.value(1), QString::number(at.x()), QString::number(at.y()),
                QString::number(w->width()), QString::number(w->height()), QString::number(window->winId())});
     } else if (c == u"tab") {
-        // A tab of the named tab widget of the main window, in the window.
-        // "outer/name": the tab widget inside another (several share a name).
-        QObject *in = Main;
+        // A tab of the named tab widget of the modal window (else the main
+        // window), in the window. "outer/name": the tab widget inside
+        // another (several share a name).
+        QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
+        QObject *in = window;
         const QStringList path = F.value(1).split(u'/');
         for (qsizetype i = 0; in && i + 1 < path.size(); ++i)
             in = in->findChild<QWidget *>(path[i]);
@@ -374,9 +392,9 @@ void Command(TfrmMain *Main, const QStringList &F) {
             return;
         }
         QRect r = tabs->tabBar()->tabRect(i);
-        r.moveTopLeft(tabs->tabBar()->mapTo(Main, r.topLeft()));
+        r.moveTopLeft(tabs->tabBar()->mapTo(window, r.topLeft()));
         Print({QStringLiteral("tab"), F.value(1), QString::number(r.x()), QString::number(r.y()),
-               QString::number(r.width()), QString::number(r.height()), QString::number(Main->winId())});
+               QString::number(r.width()), QString::number(r.height()), QString::number(window->winId())});
     } else if (c == u"menuitem") {
         // A menu of the menu bar, or an item of the open menu, in its window.
         QRect r;
@@ -387,6 +405,7 @@ void Command(TfrmMain *Main, const QStringList &F) {
                     (a->isVisible() && F.value(1) == QStringLiteral("Tag:") + a->property("Tag").toString())) {
                     r = open->actionGeometry(a);
                     in = open;
+                    break;
                 }
         }
         if (!in)
@@ -604,6 +623,29 @@ void Command(TfrmMain *Main, const QStringList &F) {
                         out << object->StyleClass + u':' + text->Text;
         }
         Print(out);
+    } else if (c == u"clipart") {
+        // The style sheets of the shown spread's clip art of that record:
+        // the drawing's file in the book is encrypted.
+        const auto *clip = dynamic_cast<const TFBClipartObject *>(e->FindObjectOnSpread(F.value(1)));
+        Print({c, clip && clip->Clipart ? clip->Clipart->GetStyleSheetsText() : QString()});
+    } else if (c == u"textcaret" || c == u"text") {
+        // The open text editor: the place of a character in its window, or
+        // its plain text.
+        auto *form = qobject_cast<TfrmTextEditor *>(QApplication::activeModalWidget());
+        if (!form) {
+            Print({c, QStringLiteral("none")});
+        } else if (c == u"text") {
+            Print({c, form->Editor()->toPlainText()});
+        } else {
+            QTextCursor cursor(form->Editor()->document());
+            cursor.setPosition(std::clamp(F.value(1).toInt(), 0, form->Editor()->document()->characterCount() - 1));
+            const QRect r = form->Editor()->cursorRect(cursor);
+            QGraphicsView *view = form->EditorPage()->View();
+            const QPoint local =
+                view->mapFromScene(form->Editor()->graphicsProxyWidget()->mapToScene(QPointF(r.center())));
+            const QPoint p = view->viewport()->mapTo(form, local);
+            Print({c, QString::number(p.x()), QString::number(p.y()), QString::number(form->winId())});
+        }
     } else if (c == u"quit") {
         QCoreApplication::exit(0);
     }

@@ -244,8 +244,8 @@ void JourneyOnScreen::AddPicture(const QColor &colour) {
     Ready();
 }
 
-QStringList JourneyOnScreen::ProjectIni(const QString &book, const QString &script) {
-    const vtest::ToolResult r = vtest::RunProjectScript(book, ProjectArchivePassword(), script);
+QStringList JourneyOnScreen::ProjectIni(const QString &book, const QString &script, const QStringList &args) {
+    const vtest::ToolResult r = vtest::RunProjectScript(book, ProjectArchivePassword(), script, args);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
 }

@@ -76,8 +76,9 @@ protected:
 
     // The project archive's project.dat, as Python's zipfile reads it with
     // the archive password and configparser parses it: "<section> <key>
-    // <value>" lines of Script's output, which gets the parser as `ini`.
-    QStringList ProjectIni(const QString &book, const QString &script);
+    // <value>" lines of Script's output, which gets the parser as `ini`
+    // (and Args as `args`).
+    QStringList ProjectIni(const QString &book, const QString &script, const QStringList &args = {});
 
     QString ShotFolder() const;
     QString DesktopPrefix() const { return Path(QStringLiteral("prefix")); }
