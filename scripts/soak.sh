@@ -2,7 +2,7 @@
 # A long random session: the sanitizer build of the program on an X server of
 # its own, driven by random user actions with saves, restarts and kills (see
 # scripts/soak_driver.py). Outside CI; a failing seed is printed.
-#   ./scripts/soak.sh [--actions N] [--seed S] [--keep] [--no-build]
+#   ./scripts/soak.sh [--actions N] [--seed S] [--keep] [--trace] [--no-build]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -12,7 +12,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) usage; exit 0 ;;
     --actions|--seed) [ $# -ge 2 ] || { usage >&2; exit 2; }; args+=("$1" "$2"); shift 2 ;;
-    --keep) args+=("$1"); shift ;;
+    --keep|--trace) args+=("$1"); shift ;;
     --no-build) build=0; shift ;;
     *) usage >&2; exit 2 ;;
   esac

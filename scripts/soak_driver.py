@@ -543,11 +543,18 @@ class Session:
         base_at = min(a.kill_every, max(1, a.actions // 2))
         self.book_stamp = os.stat(self.book).st_mtime_ns
         for n in range(1, a.actions + 1):
+            longest = self.stall_max
+            self.stall_max = 0.0
             self.act()
             time.sleep(0.05)
-            if not self.check_alive():
+            alive = self.check_alive()
+            if alive:
+                self.answer_dialogs()
+            if a.trace:
+                log(f"action {n}: {self.last_action}, longest answer {self.stall_max:.1f} s")
+            self.stall_max = max(longest, self.stall_max)
+            if not alive:
                 continue
-            self.answer_dialogs()
             if n % 25 == 0:
                 self.check_output()
                 # The book written since the session's own last save: auto-save
@@ -601,6 +608,7 @@ def main():
     p.add_argument("--kill-every", type=int, default=500)
     p.add_argument("--stall", type=float, default=10.0, help="longest answer allowed, seconds")
     p.add_argument("--keep", action="store_true", help="keep the session's folder")
+    p.add_argument("--trace", action="store_true", help="print every action with its longest answer")
     a = p.parse_args()
     if a.seed is None:
         a.seed = random.SystemRandom().randrange(1, 2**31)

@@ -300,8 +300,10 @@ public:
     // Shows the next spread after the current one with a picture of the file.
     bool GoToNextImageUse(const QString &FileName);
     bool IsImageUsed(const QString &FileName) const;
-    // A new spread at Index (0..count; count appends); null outside.
-    TFBDoublePage *InsertSpread(int Index, int Part);
+    // A new spread at Index (0..count; count appends); null outside. Render
+    // false: a blank thumbnail, for a caller that loads the spread and then
+    // renders it.
+    TFBDoublePage *InsertSpread(int Index, int Part, bool Render = true);
     // The spread goes with its elements and their files.
     void DeleteSpread(int Index);
     // Moves a spread as one undo step; the parts stay with the positions.

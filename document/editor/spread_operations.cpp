@@ -148,7 +148,7 @@ bool TFBEdit::IsImageUsed(const QString &FileName) const {
 // ---------------------------------------------------------------------------
 // Spreads
 
-TFBDoublePage *TFBEdit::InsertSpread(int Index, int Part) {
+TFBDoublePage *TFBEdit::InsertSpread(int Index, int Part, bool Render) {
     // Index = count appends: undoing removed pages at the end brings them back.
     if (Index < 0 || Index > static_cast<int>(Spreads.size()))
         return nullptr;
@@ -168,14 +168,22 @@ TFBDoublePage *TFBEdit::InsertSpread(int Index, int Part) {
         made = spread.get();
         made->Part = static_cast<quint8>(std::clamp(Part, 0, 3));
         Spreads.insert(Spreads.begin() + Index, std::move(spread));
-        made->InitFromStyle(Part, nullptr);
+        made->InitFromStyle(Part, nullptr, false);
         if (pageNumber) {
             made->Left->AddCopyOf(*pageNumber);
             if (made->SpreadKind == skTwoPages)
                 made->Right->AddCopyOf(*pageNumber);
         }
+        // One render, of the spread as it is now: never the stored thumbnail
+        // of the spread that had this index before.
+        if (Render) {
+            made->GetThumbnail(true);
+        } else {
+            made->Thumbnail = QImage(made->ThumbnailSize(), QImage::Format_RGB32);
+            made->Thumbnail.fill(Qt::white);
+        }
         if (Navigator)
-            Navigator->InsertCell(Index, made, true);
+            Navigator->InsertCell(Index, made, false);
         UpdateSpineBleed();
     }
     SetModified();

@@ -206,7 +206,9 @@ void TFBEdit::ApplySnapshotFile(const TZuMemIniFile &File, const QString &Folder
     const int first = DataField(data, 1, -1), last = DataField(data, 2, -2);
     const int count = static_cast<int>(Spreads.size());
     // A range of spreads reloads as a whole: their records (and files) go
-    // before the snapshot's come back under the same ids.
+    // before the snapshot's come back under the same ids. Blank: spreads
+    // inserted without a render, which they get here.
+    bool blank = false;
     const auto reload = [&](int from, int to) {
         for (int i = from; i <= to; ++i)
             if (TFBDoublePage *s = SpreadAt(i))
@@ -224,6 +226,8 @@ void TFBEdit::ApplySnapshotFile(const TZuMemIniFile &File, const QString &Folder
                 s->CreateLayers(this, &LayerImage, 0);
             else if (Navigator)
                 Navigator->RefreshCell(i);
+            else if (blank)
+                s->GetThumbnail(true);
         }
     };
     // A record's section reloaded, the record on the page that holds its
@@ -315,10 +319,11 @@ void TFBEdit::ApplySnapshotFile(const TZuMemIniFile &File, const QString &Folder
         TFBSpreadUpdate update(*this);
         int inserted = first;
         for (int i = first; i <= last; ++i, ++inserted)
-            if (!InsertSpread(i, spMiddle))
+            if (!InsertSpread(i, spMiddle, false))
                 break;
         // The parts first, so that each spread loads as what it will be.
         RenumberSpreadParts();
+        blank = true;
         reload(first, inserted - 1);
         break;
     }

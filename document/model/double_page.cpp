@@ -27,6 +27,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -384,7 +385,7 @@ QString PartKey(int Part) {
 
 } // namespace
 
-void TFBDoublePage::InitFromStyle(int NewPart, const TZuMemIniFile *StyleFile) {
+void TFBDoublePage::InitFromStyle(int NewPart, const TZuMemIniFile *StyleFile, bool MakeThumbnail) {
     std::unique_ptr<TZuMemIniFile> opened;
     if (!StyleFile) {
         const QString name = Edit && IsPlainStyleName(Edit->StyleName) ? Edit->StyleName : QString();
@@ -442,7 +443,8 @@ void TFBDoublePage::InitFromStyle(int NewPart, const TZuMemIniFile *StyleFile) {
         }
     }
     UpdateDisplayOptions();
-    GetThumbnail(false);
+    if (MakeThumbnail)
+        GetThumbnail(false);
     StoreLayoutSignature(false);
 }
 
@@ -567,12 +569,19 @@ QSize TFBDoublePage::ThumbnailSize() const {
     return QSize(std::max(1, static_cast<int>(std::lround(s.width()))), std::max(1, static_cast<int>(std::lround(s.height()))));
 }
 
+namespace {
+std::atomic<int> spreadRenders{0};
+} // namespace
+
+int SpreadRenderCount() { return spreadRenders.load(); }
+
 bool TFBDoublePage::RenderSpread(Bitmap32 &Target, int TargetWidth, int TargetHeight, quint8 LayerMode) {
     if (TargetWidth <= 0 || TargetHeight <= 0 || WidthPx() <= 0 || HeightPx() <= 0 || !Edit)
         return false;
     // Never more than a few times the spread's own pixels.
     if (static_cast<qint64>(TargetWidth) * TargetHeight > qint64(64) << 20)
         return false;
+    ++spreadRenders;
     try {
         TSpreadRenderImage render(WidthPx(), HeightPx());
         // The render image gets the export stages; the editor's own view and

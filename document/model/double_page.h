@@ -72,7 +72,9 @@ public:
     // Sizes, kind and caption type of a part, from the editor's book format
     // and style.
     void SetPart(int Part);
-    void InitFromStyle(int Part, const TZuMemIniFile *StyleFile);
+    // MakeThumbnail false: the caller renders the thumbnail once the spread
+    // is complete (a render is the costly part of a new spread).
+    void InitFromStyle(int Part, const TZuMemIniFile *StyleFile, bool MakeThumbnail = true);
     void LoadFromFile(const TZuMemIniFile &File, bool Refresh);
     // The thumbnail goes to "<Number>.bmp" in the element home, at once or,
     // with Thumbnails, into that batch for its caller to commit; false when
@@ -139,6 +141,8 @@ bool PaintReducedOffscreen(TImage32 &Image, Bitmap32 &Target, int Width, int Hei
 // The empty half of a two-page first or last spread, hatched (left of the
 // first spread, right of the last; mirrored right to left).
 void HatchEmptyHalf(QImage &Thumbnail, int Part, bool RightToLeft);
+// How many spread renders (thumbnails and pictures) the program has made.
+int SpreadRenderCount();
 // The hatch (unless the style's [layers] nodefault is 1) and the one-pixel
 // frame in the highlight colour that every spread thumbnail gets.
 void FinishThumbnail(QImage &Thumbnail, const TFBDoublePage &Spread);

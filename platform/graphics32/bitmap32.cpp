@@ -3,6 +3,7 @@
 #include "platform/graphics32/resample.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 Bitmap32::Bitmap32(int width, int height) { SetSize(width, height); }
 
@@ -15,10 +16,20 @@ bool Bitmap32::SetSize(int width, int height) {
         image_ = QImage();
         return width == 0 || height == 0;
     }
-    image_ = QImage(width, height, QImage::Format_ARGB32);
-    if (image_.isNull())
+    // Zeroed by calloc: a large block comes as fresh pages that stay
+    // untouched until drawn on. An off-screen render that needs only the
+    // size (every spread thumbnail) never touches them.
+    void *data = std::calloc(static_cast<size_t>(height), static_cast<size_t>(width) * 4);
+    if (!data) {
+        image_ = QImage();
         return false;
-    image_.fill(0);
+    }
+    image_ = QImage(static_cast<uchar *>(data), width, height, static_cast<qsizetype>(width) * 4,
+                    QImage::Format_ARGB32, [](void *p) { std::free(p); }, data);
+    if (image_.isNull()) {
+        std::free(data);
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/graphics32/bitmap32.h"
 #include "platform/graphics32/resample.h"
 
+#include <algorithm>
+
 namespace {
 
 Bitmap32 Filled(int w, int h, TColor32 c) {
@@ -26,6 +28,25 @@ TEST(Bitmap32, PixelLayoutIsStraightArgbInBgraBytes) {
     EXPECT_EQ(b.PixelS(5, 5), 0u);
     EXPECT_TRUE(b.SetSize(0, 3));
     EXPECT_TRUE(b.Empty());
+}
+
+// New pixels are transparent black at every size, also in memory a bitmap
+// freed just before had drawn on; a copy drawn on leaves the first alone.
+TEST(Bitmap32, NewPixelsAreZeroAtEverySizeAndCopiesDrawApart) {
+    for (const QSize size : {QSize(3, 2), QSize(1219, 612), QSize(2000, 1500)}) {
+        SCOPED_TRACE(size.width());
+        for (int round = 0; round < 2; ++round) {
+            Bitmap32 b;
+            ASSERT_TRUE(b.SetSize(size.width(), size.height()));
+            const TColor32 *bits = b.Bits();
+            EXPECT_TRUE(std::all_of(bits, bits + size.width() * size.height(), [](TColor32 c) { return c == 0; }));
+            Bitmap32 copy = b;
+            copy.SetPixel(1, 1, Color32(0, 0, 255));
+            EXPECT_EQ(b.Pixel(1, 1), 0u);
+            EXPECT_EQ(copy.Pixel(1, 1), Color32(0, 0, 255));
+            b.Clear(Color32(255, 0, 0)); // what the next round's memory may have held
+        }
+    }
 }
 
 TEST(Bitmap32, DrawModes) {

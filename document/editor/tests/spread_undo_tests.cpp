@@ -264,6 +264,50 @@ TEST_F(SpreadUndo, PageCountAddsBeforeTheLastSpreadWithTheSpineTip) {
     SetTipBarHost(nullptr);
 }
 
+// The strip's renders: an inserted cell takes its spread's thumbnail (a
+// render with Refresh or without one), a refreshed cell renders it again.
+class RenderingStrip : public etest::RecordingNavigator {
+public:
+    void InsertCell(int Index, TFBDoublePage *Spread, bool Refresh) override {
+        RecordingNavigator::InsertCell(Index, Spread, Refresh);
+        Spread->GetThumbnail(Refresh);
+    }
+    void RefreshCell(int Index) override {
+        RecordingNavigator::RefreshCell(Index);
+        if (Index >= 0 && Index < static_cast<int>(edit->Spreads.size()))
+            static_cast<TFBDoublePage &>(*edit->Spreads[static_cast<size_t>(Index)]).GetThumbnail(true);
+    }
+    TFBEdit *edit = nullptr;
+};
+
+// Pages added render each new spread once; undone and redone, each comes
+// back with one render of what it holds, with the strip and without one.
+TEST_F(SpreadUndo, AddedPagesRenderEachNewSpreadOnce) {
+    for (const bool withStrip : {true, false}) {
+        SCOPED_TRACE(withStrip ? "strip" : "no strip");
+        Build(2);
+        RenderingStrip strip;
+        strip.edit = &E();
+        strip.cells = nav_.cells;
+        E().Navigator = withStrip ? &strip : nullptr;
+        int before = SpreadRenderCount();
+        E().SetPageCount(E().GetPageCount() + 8);
+        EXPECT_EQ(SpreadRenderCount() - before, 4);
+        E().Undo();
+        ASSERT_EQ(E().Spreads.size(), 5u);
+        before = SpreadRenderCount();
+        E().Redo();
+        ASSERT_EQ(E().Spreads.size(), 9u);
+        EXPECT_EQ(SpreadRenderCount() - before, 4);
+        for (int i = 4; i < 8; ++i) {
+            const QImage shown = S(i).Thumbnail;
+            EXPECT_TRUE(shown == S(i).GetThumbnail(true)) << "spread " << i;
+        }
+        E().Navigator = &nav_;
+        E().Clear();
+    }
+}
+
 TEST_F(SpreadUndo, MoveFromThreeToFiveUndoRedoUndo) {
     Build(6);
     std::mt19937 rng(7);
