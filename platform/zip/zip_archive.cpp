@@ -43,6 +43,9 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 QString Tr(const char *text) { return QCoreApplication::translate("Zip", text); }
@@ -2591,6 +2594,11 @@ std::unique_ptr<ZipLateExtraction> ZipArchive::ExtractLater(const QString &folde
         const bool deferred = !clash && options.overwrite && !p.isFolder && later && later(entries[p.index]);
         (deferred ? late : now).push_back(p);
     }
+    // The small files first: whatever shows the folder's contents reads its
+    // small files (caches, previews) long before a large original, and a
+    // reader's wait ends behind batches of small files sooner.
+    std::stable_sort(late.begin(), late.end(),
+                     [](const ZipPlanned &a, const ZipPlanned &b) { return a.size < b.size; });
     std::unique_ptr<ZipLateExtraction> result;
     if (!late.empty()) {
         result.reset(new ZipLateExtraction);
@@ -2632,6 +2640,9 @@ std::unique_ptr<ZipLateExtraction> ZipArchive::ExtractLater(const QString &folde
 }
 
 void ZipLateExtraction::Run(ZipArchive &from) {
+    // The user interface goes first: what it waits for is moved to the
+    // front of the queue, and the rest may come a little later.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     QString failed;
     try {
         const QList<ZipEntry> entries = from.Entries();
