@@ -144,10 +144,10 @@ void TThumbnailLoader::Post(std::vector<TThumbnailJob> jobs) {
         pool.start([s = shared_] { s->Work(); });
 }
 
-void TThumbnailLoader::Prioritise(const QSet<int> &rows) {
+void TThumbnailLoader::Prioritise(const QSet<QString> &paths) {
     QMutexLocker lock(&shared_->mutex);
     std::stable_partition(shared_->jobs.begin(), shared_->jobs.end(),
-                          [&](const TThumbnailJob &j) { return rows.contains(j.Row); });
+                          [&](const TThumbnailJob &j) { return paths.contains(j.Path); });
 }
 
 int TThumbnailLoader::Waiting() const {

@@ -69,8 +69,9 @@ public:
     void Restart(quint64 generation);
     quint64 Generation() const;
     void Post(std::vector<TThumbnailJob> jobs);
-    // Moves the waiting jobs of these rows to the front.
-    void Prioritise(const QSet<int> &rows);
+    // Moves the waiting jobs of these files to the front. By file, not by
+    // row: the list sorts itself once listed, after its jobs were posted.
+    void Prioritise(const QSet<QString> &paths);
     int Waiting() const;
     // Jobs taken by a worker whose result has not come back yet, plus waiting.
     int Pending() const;

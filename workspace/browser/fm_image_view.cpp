@@ -564,7 +564,7 @@ void TfmImageView::SaveAlbum() {
 void TfmImageView::PrioritiseVisible() {
     QListView *lv = ui_->LV;
     const QRect area = lv->viewport()->rect();
-    QSet<int> rows;
+    QSet<QString> paths;
     const QModelIndex first = lv->indexAt(area.topLeft() + QPoint(2, 2));
     int start = first.isValid() ? first.row() : 0;
     for (int row = start; row < model_->Count(); ++row) {
@@ -574,10 +574,10 @@ void TfmImageView::PrioritiseVisible() {
         if (r.top() > area.bottom())
             break;
         if (r.intersects(area))
-            rows.insert(row);
+            paths.insert(model_->Item(row).Entry.Path);
     }
-    if (!rows.isEmpty())
-        loader_->Prioritise(rows);
+    if (!paths.isEmpty())
+        loader_->Prioritise(paths);
 }
 
 void TfmImageView::ApplyHidden() {

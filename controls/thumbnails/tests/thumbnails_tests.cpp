@@ -3,6 +3,7 @@
 // memory budget, generations that cancel, and the disk cache's damage
 // handling.
 
+#include "controls/templatebox/template_picture_queue.h"
 #include "controls/thumbnails/image_list_model.h"
 #include "controls/thumbnails/image_listing.h"
 #include "controls/thumbnails/thumbnail_album.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -242,6 +244,35 @@ TEST_F(ThumbnailFolder, NewGenerationDropsOlderResultsAndBudgetHolds) {
     EXPECT_TRUE(got[0].Ok);
     EXPECT_TRUE(got[0].FromCache);
     EXPECT_EQ(QSize(got[0].Width, got[0].Height), QSize(4000, 3000));
+}
+
+// The list sorts itself once the folder is listed, after its jobs were
+// posted: the first screen's pictures are put first by file, whatever rows
+// their jobs were posted with.
+TEST_F(ThumbnailFolder, VisiblePicturesGoFirstByFileAfterTheListSorted) {
+    for (int i = 0; i < 12; ++i)
+        WriteJpeg(Path(QStringLiteral("q%1.jpg").arg(i)), 320, 240, QColor::fromHsv(i * 30, 200, 200));
+    QThreadPool &pool = TTemplatePictureQueue::Pool();
+    const int oldThreads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    TThumbnailLoader loader;
+    loader.SetSide(120);
+    QStringList got;
+    QObject::connect(&loader, &TThumbnailLoader::Ready, [&](const TThumbnailResult &r) { got << r.Path; });
+    loader.Restart(1);
+    std::vector<TThumbnailJob> jobs;
+    for (int i = 0; i < 12; ++i)
+        jobs.push_back(Job(1, i, Path(QStringLiteral("q%1.jpg").arg(i))));
+    loader.Post(jobs);
+    // Sorted, the last three files now stand in rows 0 to 2.
+    const QStringList shown{Path("q9.jpg"), Path("q10.jpg"), Path("q11.jpg")};
+    loader.Prioritise(QSet<QString>(shown.begin(), shown.end()));
+    const bool done = WaitUntil([&] { return loader.Pending() == 0 && got.size() == 12; });
+    pool.setMaxThreadCount(oldThreads);
+    ASSERT_TRUE(done) << got.join(u' ').toStdString();
+    // One job may have been taken before the call.
+    for (const QString &file : shown)
+        EXPECT_LE(got.indexOf(file), 3) << got.join(u' ').toStdString();
 }
 
 TEST_F(ThumbnailFolder, AlbumRoundTripAndDamage) {
