@@ -11,6 +11,7 @@
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
 #include "document/files/project_lifecycle.h"
+#include "document/files/tests/large_book.h"
 #include "graphics/imaging/image_probe.h"
 #include "platform/graphics32/image32.h"
 
@@ -54,26 +55,15 @@ QString MakeCameraPhoto(const QString &folder, int n) {
 }
 
 struct PhotoBook {
-    QTemporaryDir dir;
-    TImage32 image;
-    std::unique_ptr<TFBEdit> edit;
+    btest::Workspace ws;
+    QTemporaryDir &dir = ws.dir;
+    TFBEdit *edit = ws.edit.get();
     QStringList photos;
-    QString error;
+    QString &error = ws.error;
 
     PhotoBook() {
-        const QString lib = QCoreApplication::applicationDirPath() + QStringLiteral("/lib");
-        if (!QFileInfo(lib + QStringLiteral("/00/210/format.data")).isFile()) {
-            error = QStringLiteral("the demo edition is not built");
+        if (!error.isEmpty())
             return;
-        }
-        InitFBObjectsUnit();
-        RegisterVirtualPath(QStringLiteral("libroot"), lib, 0);
-        RegisterVirtualPath(QStringLiteral("_libroot"), dir.filePath(QStringLiteral("user/lib")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("_tmp"), dir.filePath(QStringLiteral("user/tmp")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("_data"), dir.filePath(QStringLiteral("user/data")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("wtmp"), dir.filePath(QStringLiteral("wtmp")), vpCreate);
-        image.SetViewportSize(QSize(1200, 800));
-        edit = std::make_unique<TFBEdit>(&image, &image.Layers());
         QDir().mkpath(dir.filePath(QStringLiteral("photos")));
         for (int n = 0; n < kDistinct; ++n)
             photos << MakeCameraPhoto(dir.filePath(QStringLiteral("photos")), n);

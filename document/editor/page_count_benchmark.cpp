@@ -8,6 +8,7 @@
 #include "document/editor/spread_navigator.h"
 #include "document/elements/fb_objects.h"
 #include "document/files/project_lifecycle.h"
+#include "document/files/tests/large_book.h"
 #include "document/model/double_page.h"
 #include "platform/graphics32/image32.h"
 
@@ -57,27 +58,14 @@ private:
 };
 
 struct SmallBook {
-    QTemporaryDir dir;
-    TImage32 image;
-    std::unique_ptr<TFBEdit> edit;
+    btest::Workspace ws;
+    TFBEdit *edit = ws.edit.get();
     std::unique_ptr<RenderingStrip> strip;
-    QString error;
+    QString &error = ws.error;
 
     SmallBook() {
-        const QString lib = QCoreApplication::applicationDirPath() + QStringLiteral("/lib");
-        if (!QFileInfo(lib + QStringLiteral("/00/210/format.data")).isFile()) {
-            error = QStringLiteral("the demo edition is not built");
-            return;
-        }
-        InitFBObjectsUnit();
-        RegisterVirtualPath(QStringLiteral("libroot"), lib, 0);
-        RegisterVirtualPath(QStringLiteral("_libroot"), dir.filePath(QStringLiteral("user/lib")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("_tmp"), dir.filePath(QStringLiteral("user/tmp")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("_data"), dir.filePath(QStringLiteral("user/data")), vpCreate);
-        RegisterVirtualPath(QStringLiteral("wtmp"), dir.filePath(QStringLiteral("wtmp")), vpCreate);
-        image.SetViewportSize(QSize(1200, 800));
-        edit = std::make_unique<TFBEdit>(&image, &image.Layers());
-        strip = std::make_unique<RenderingStrip>(*edit);
+        if (edit)
+            strip = std::make_unique<RenderingStrip>(*edit);
     }
 
     bool NewBook() {
