@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -116,17 +115,9 @@ protected:
     }
     // The quick assistant's state: "quick", pictures listed, whether the
     // listing runs, pictures collected, page.
-    QStringList Quick() { return Ask({QStringLiteral("quick")}, QStringLiteral("quick")); }
-    // The assistant's lists once Done holds for them.
+    // True once Done holds for it.
     bool WaitQuick(const std::function<bool(const QStringList &)> &Done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < vtest::ScaledWaitMs(60000)) {
-            if (Done(Quick()))
-                return true;
-            QThread::msleep(100);
-        }
-        return false;
+        return !app_->AskUntil({QStringLiteral("quick")}, QStringLiteral("quick"), Done).isEmpty();
     }
     // Installation defaults ({section, key, value}) written before the
     // program starts.

@@ -289,6 +289,20 @@ int ScaledWaitMs(int ms) {
     return static_cast<int>(std::min<double>(ms * WaitScale(), std::numeric_limits<int>::max() / 2));
 }
 
+QStringList TGuiDriver::AskUntil(const QStringList &command, const QString &answer,
+                                 const std::function<bool(const QStringList &)> &done, int timeoutMs, int pauseMs) {
+    const QDeadlineTimer deadline(ScaledWaitMs(timeoutMs));
+    for (;;) {
+        Send(command);
+        const QStringList fields = WaitLineUntil(answer, deadline);
+        if (!fields.isEmpty() && done(fields))
+            return fields;
+        if (deadline.hasExpired() || !process_ || process_->state() == QProcess::NotRunning)
+            return {};
+        QThread::msleep(pauseMs);
+    }
+}
+
 QStringList TGuiDriver::WaitLine(const QString &first, int timeoutMs) {
     return WaitLineUntil(first, QDeadlineTimer(ScaledWaitMs(timeoutMs)));
 }

@@ -41,6 +41,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace vtest {
@@ -89,6 +90,13 @@ public:
     QString WaitWindow(const QString &name, int timeoutMs = 30000);
     // One command line to the driver.
     void Send(const QStringList &fields);
+    // Sends Command and takes its Answer line again and again (PauseMs
+    // apart) until Done holds for it: that answer, or empty when it did not
+    // within TimeoutMs (stretched by WaitScale). For state that keys and
+    // clicks change through the X server, which a question can overtake.
+    QStringList AskUntil(const QStringList &command, const QString &answer,
+                         const std::function<bool(const QStringList &)> &done, int timeoutMs = 60000,
+                         int pauseMs = 100);
     // Asks the driver to quit (closes its input) and waits; its exit code,
     // -1 when it crashed or had to be killed.
     int Finish(int timeoutMs = 30000);

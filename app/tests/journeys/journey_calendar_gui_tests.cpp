@@ -218,7 +218,7 @@ TEST_P(CalendarJourney, NextYearsHebrewCalendarWithABirthday) {
         << saved.join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, CalendarJourney, ::testing::Values("en", "he"));
+INSTANTIATE_TEST_SUITE_P(Languages, CalendarJourney, ::testing::Values("en", "he"), LanguageName);
 
 } // namespace
 } // namespace vjourney

@@ -128,15 +128,10 @@ bool JourneyOnScreen::Ready(int timeoutMs) {
 }
 
 QStringList JourneyOnScreen::WaitModal(const QStringList &names, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < vtest::ScaledWaitMs(timeoutMs)) {
-        const QStringList m = Ask({QStringLiteral("modal")}, QStringLiteral("modal"), 30000);
-        if (m.size() == 3 && names.contains(m[1]))
-            return m.mid(1);
-        QThread::msleep(250);
-    }
-    return {};
+    return app_
+        ->AskUntil({QStringLiteral("modal")}, QStringLiteral("modal"),
+                   [&](const QStringList &m) { return m.size() == 3 && names.contains(m[1]); }, timeoutMs, 250)
+        .mid(1);
 }
 
 void JourneyOnScreen::WaitPageView() {

@@ -13,8 +13,12 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 namespace vjourney {
+
+// Names each journey's instance by its language ("…/en", "…/he").
+inline std::string LanguageName(const ::testing::TestParamInfo<const char *> &info) { return info.param; }
 
 class JourneyOnScreen : public vtest::TempDirTest, public ::testing::WithParamInterface<const char *> {
 protected:

@@ -552,7 +552,7 @@ TEST_P(NewBookJourney, PhotoBookFromNothing) {
     EXPECT_EQ(frames[1], frames[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, NewBookJourney, ::testing::Values("en", "he"));
+INSTANTIATE_TEST_SUITE_P(Languages, NewBookJourney, ::testing::Values("en", "he"), LanguageName);
 
 } // namespace
 } // namespace vjourney

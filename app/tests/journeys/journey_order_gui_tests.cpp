@@ -245,6 +245,6 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     EXPECT_EQ(Sha256(back), Sha256(archive));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, OrderJourney, ::testing::Values("en", "he"));
+INSTANTIATE_TEST_SUITE_P(Languages, OrderJourney, ::testing::Values("en", "he"), vjourney::LanguageName);
 
 } // namespace

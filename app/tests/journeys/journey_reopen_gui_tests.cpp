@@ -181,7 +181,7 @@ TEST_P(ReopenJourney, XdgOpenShowsTheSavedPageAndKeepsTheChanges) {
     EXPECT_EQ(again.Spreads.mid(target + 1, added), fresh) << "the new spreads follow the moved one";
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ReopenJourney, ::testing::Values("en", "he"));
+INSTANTIATE_TEST_SUITE_P(Languages, ReopenJourney, ::testing::Values("en", "he"), LanguageName);
 
 } // namespace
 } // namespace vjourney

@@ -231,7 +231,7 @@ TEST_P(TemplatesJourney, SavedLayoutMovesToANewCategoryAndTakesAnotherPage) {
     EXPECT_EQ(to, from) << "the target spread's boxes are not the layout's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TemplatesJourney, ::testing::Values("en", "he"));
+INSTANTIATE_TEST_SUITE_P(Languages, TemplatesJourney, ::testing::Values("en", "he"), LanguageName);
 
 } // namespace
 } // namespace vjourney
