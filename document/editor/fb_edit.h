@@ -354,8 +354,11 @@ public:
     // Writes project.dat: Mode 0 packs the split-form archive (index and
     // thumbnails) at Target, 1 copies the index to Target, 2 to
     // {home}/project.dat. Spreads: the indices to write, in that order,
-    // numbered from 0; null for all. False when nothing was written.
-    bool WriteProjectDat(const QString &Target, int Mode, const QList<int> *Spreads = nullptr);
+    // numbered from 0; null for all. Comment (mode 0): the archive's
+    // comment text, scrambled into the same write and read back before
+    // Target is replaced. False when nothing was written.
+    bool WriteProjectDat(const QString &Target, int Mode, const QList<int> *Spreads = nullptr,
+                         const QString *Comment = nullptr);
     // The scrambled comment of Version written to ZipFile (empty: Data's
     // file), read back and compared.
     bool WriteArchiveComment(int Version, const QString &ZipFile, const TSaveData &Data);

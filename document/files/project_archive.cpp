@@ -216,7 +216,7 @@ bool IsOwnSideFolder(const QString &ArchiveFile, const QString &SideFolder) {
     return !last.isEmpty() && last == info.fileName();
 }
 
-bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> *Spreads) {
+bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> *Spreads, const QString *Comment) {
     QString folder;
     bool result = false;
     try {
@@ -284,6 +284,13 @@ bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> 
                 for (const QString &name : thumbnails)
                     zip.AddFile(home + u'/' + name, name, password);
             }
+            // A comment given goes in with the entries (setting it
+            // afterwards would write the whole archive again) and is read
+            // back before the archive takes Target's name.
+            if (Comment) {
+                zip.SetComment(ScrambledComment(*Comment));
+                zip.SetCommitCheck([&](const QString &file) { return CommentReadsBack(file, *Comment); });
+            }
             TFBZipHook hook(*this, zip, false);
             zip.Commit();
             result = true;
@@ -332,7 +339,8 @@ bool TFBEdit::SaveAsSplitArchive(const TSaveData &Data) {
         TIntermediate temp{IntermediateBeside(target)};
         if (temp.Name.isEmpty())
             return false;
-        if (!WriteProjectDat(temp.Name, 0) || !WriteArchiveComment(4, temp.Name, Data))
+        const QString comment = ArchiveCommentText(*this, 4, Data);
+        if (!WriteProjectDat(temp.Name, 0, nullptr, &comment))
             return false;
         // The files first: until the rename the previous index stays in
         // force, and the files it names are only replaced; those the new

@@ -2,7 +2,8 @@
 // data each) in both archive forms, against copying the same files with cp
 // (with and without flushing them to disk, which our writes do). The split
 // form is measured for a first save (every file copied) and for a re-save
-// after one photograph changed (only that one copied).
+// after one photograph changed (only that one copied), against cp of what
+// that re-save writes.
 
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
@@ -155,9 +156,32 @@ void BM_CopyWithCp(benchmark::State &state) {
     QDir(dest).removeRecursively();
 }
 
+// The reference of a re-save: cp of what it has to write (the changed
+// photograph and the split form's index archive), then flushed.
+void BM_CopyChangedWithCp(benchmark::State &state) {
+    Project &p = TheProject();
+    p.Remove(QStringLiteral("changed.vbk"));
+    if (!p.Edit().SaveAsSplitArchive(p.Data(QStringLiteral("changed.vbk"))))
+        state.SkipWithError("save failed");
+    const QString dest = p.dir.filePath(QStringLiteral("changed-copy"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(dest).removeRecursively();
+        QDir().mkpath(dest);
+        state.ResumeTiming();
+        if (QProcess::execute(QStringLiteral("cp"), {p.photos.first(), p.dir.filePath(QStringLiteral("changed.vbk")),
+                                                      dest}) != 0 ||
+            QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), dest}) != 0)
+            state.SkipWithError("cp failed");
+    }
+    QDir(dest).removeRecursively();
+    p.Remove(QStringLiteral("changed.vbk"));
+}
+
 } // namespace
 
 BENCHMARK(BM_SaveSingleArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveSplitArchiveFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveSplitArchiveOneChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CopyWithCp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CopyChangedWithCp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

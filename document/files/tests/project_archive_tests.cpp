@@ -229,6 +229,20 @@ TEST_F(ArchiveTest, BothFormsCarryTheirEntriesAndComment) {
     EXPECT_EQ(FilesBeside(), QStringList({"Summer.vbk", "Winter.vbk"}));
 }
 
+// The split form's comment goes in with its entries; on its own the
+// comment is written into an existing archive and read back.
+TEST_F(ArchiveTest, TheCommentAloneIsWrittenIntoAnExistingArchive) {
+    Build();
+    ASSERT_TRUE(Edit().SaveAsSplitArchive(Data("Summer.vbk")));
+    const QStringList entries = EntryNames(Path("Summer.vbk"));
+    ASSERT_TRUE(Edit().WriteArchiveComment(5, Path("Summer.vbk"), Data("Summer.vbk", QStringLiteral("Autumn"))));
+    EXPECT_EQ(GetArchiveVersion(Path("Summer.vbk")), kArchiveProjectV5);
+    EXPECT_EQ(CommentLines(Path("Summer.vbk")).last(), QStringLiteral("comment=Autumn"));
+    EXPECT_EQ(EntryNames(Path("Summer.vbk")), entries);
+    EXPECT_FALSE(Edit().WriteArchiveComment(4, Path("none.vbk"), Data("none.vbk")));
+    EXPECT_FALSE(QFileInfo::exists(Path("none.vbk")));
+}
+
 TEST_F(ArchiveTest, OutsideToolsOpenOurArchivesOnlyWithThePassword) {
     VTEST_REQUIRE_TOOL("python3");
     VTEST_REQUIRE_TOOL("unzip");
