@@ -10,6 +10,9 @@
 #include "controls/views/thumb_delegate.h"
 #include "core/util/progress_window.h"
 #include "core/util/shell.h"
+#include "document/elements/object_kinds.h"
+#include "document/model/double_page.h"
+#include "document/model/object_ini.h"
 #include "ui_frm_quick_assistant.h"
 #include "workspace/assistants/fm_quick_assistant.h"
 #include "workspace/tests/main_window_fixture.h"
@@ -393,8 +396,18 @@ TEST_F(QuickAssistantTest, QuickFillAnswersOneBackgroundAndOneLayout) {
     TZuAutoFillData out;
     f.WriteResult(out);
     EXPECT_EQ(out.Backgrounds.size(), 1);
-    EXPECT_EQ(out.Layouts.size(), 1);
+    ASSERT_EQ(out.Layouts.size(), 1);
     EXPECT_EQ(out.Pictures.size(), 2);
+
+    // The layout offered first has picture boxes for the fill.
+    auto *spread = dynamic_cast<TFBDoublePage *>(E().Spreads.at(2).get());
+    ASSERT_TRUE(spread && spread->Left);
+    E().Navigate(2);
+    E().ApplyLayout(out.Layouts[0], spread->Left.get());
+    int boxes = 0;
+    for (const TFBObjectIni *r : spread->Left->RecordList())
+        boxes += r->ObjectType == otImage;
+    EXPECT_GT(boxes, 0) << out.Layouts[0].toStdString();
 }
 
 TEST_F(QuickAssistantTest, CollectionModeStartsOnThePicturesWithCloseOnly) {

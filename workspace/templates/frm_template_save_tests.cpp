@@ -181,15 +181,21 @@ TEST_F(TemplateSave, LeftPageLayoutRoundTrip) {
     EXPECT_EQ(Positions(*S(3).Left).join(u' ').toStdString(), Positions(*S(2).Left).join(u' ').toStdString());
 }
 
-// With the library showing the uncategorised templates ("Other"), the
-// dialog offers only categories a saved template is listed in again, and the
-// saved layout is in the library's box once it loads the user's folder.
+// With the library showing the uncategorised templates (the demo has none:
+// one is added from a folder of its own), the dialog offers only categories
+// a saved template is listed in again, and the saved layout is in the
+// library's box once it loads the user's folder.
 TEST_F(TemplateSave, OffersOnlyCategoriesTheLibraryListsAgain) {
     ASSERT_TRUE(NewBook(12));
     E().Navigate(2);
     LoadBox(QStringLiteral("layout"));
-    ASSERT_NE(box_.Categories().FindCategory(QString()), nullptr) << "the demo layouts have an uncategorised one";
+    QTemporaryDir own;
+    const QString uncategorised = own.filePath(QStringLiteral("plain.data"));
+    vtest::WriteFileBytes(uncategorised, "[common]\ntemplate=layout\nsingle=0\n");
+    ASSERT_TRUE(box_.AddTemplateFile(uncategorised, QString(), true));
+    ASSERT_NE(box_.Categories().FindCategory(QString()), nullptr);
     box_.ShowCategoryByKey(QString(), false, QString());
+    ASSERT_EQ(box_.CellCount(), 1);
     TfrmTemplateSave f(E());
     f.InitDialog(tgLayout, box_);
     QComboBox *category = Combo(&f, "cbCategory");

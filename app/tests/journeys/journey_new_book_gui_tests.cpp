@@ -25,6 +25,7 @@
 #include <QRect>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 namespace vjourney {
@@ -469,9 +470,13 @@ TEST_P(NewBookJourney, PhotoBookFromNothing) {
     SaveAs(book);
     EXPECT_EQ(Exit(), 0);
 
-    // The picture boxes the book was made with hold the first photographs
-    // of the collection, as they were (right to left the pages' boxes are
-    // filled in another order).
+    // The quick assistant's first layout is one picture across a spread:
+    // the book's 32 pages get a box on the cover, the first and the last
+    // page and each of the 15 spreads between them, fewer boxes than
+    // photographs. Every box holds one of the first photographs of the
+    // collection, each once and as it was (right to left the pages' boxes
+    // are filled in another order).
+    constexpr int kBoxes = 18;
     const QStringList pictures = ProjectIni(
         book,
         QStringLiteral("for s in ini.sections():\n"
@@ -479,10 +484,10 @@ TEST_P(NewBookJourney, PhotoBookFromNothing) {
                        "        picture = entry(s.split(';')[-1] + '.image')\n"
                        "        print(hashlib.md5(picture).hexdigest() if picture else 'empty')\n"),
         {addedId});
-    QStringList sums = pictures, photos = PhotoSums().mid(0, int(pictures.size()));
+    QStringList sums = pictures, photos = PhotoSums().mid(0, std::min(kPhotos, kBoxes));
     sums.sort();
     photos.sort();
-    ASSERT_GE(pictures.size(), 2);
+    ASSERT_EQ(pictures.size(), kBoxes);
     EXPECT_EQ(sums.join(u' '), photos.join(u' '));
 
     // The text's rich text (in the record, or in its side file: UTF-16

@@ -113,15 +113,14 @@ TEST_P(TemplatesJourney, SavedLayoutMovesToANewCategoryAndTakesAnotherPage) {
     const int elements = SpreadElements();
     ASSERT_GT(elements, 0);
 
-    // The layouts tab, a category of its own (the first one holds the
-    // uncategorised layouts); the spread's elements saved into it.
+    // The layouts tab, its first category; the spread's elements saved into it.
     const QStringList tab =
         Ask({QStringLiteral("tab"), QStringLiteral("fmLibrary/PageControl"), QString::number(kLayoutTab)},
             QStringLiteral("tab"));
     ASSERT_EQ(tab.size(), 7) << app_->Transcript().toStdString();
     vtest::Click(main_, Centre(tab, 2).x(), Centre(tab, 2).y());
     Ready();
-    PickFromCombo(QStringLiteral("cbLayout"), 1);
+    PickFromCombo(QStringLiteral("cbLayout"), 0);
     const QStringList before = Thumbs(QStringLiteral("LVL"));
     Press(main_, QStringLiteral("fmLibrary/tbSave"));
     const QString save = app_->WaitWindow(QStringLiteral("frmTemplateSave"), 60000);

@@ -64,8 +64,10 @@ TEST_F(DemoTemplates, ThePhotoBookGroupsLoadFromTheirStyle) {
 
     box_.SetLanguageIndex(0);
     LoadGroup(QStringLiteral("layout"));
-    // The template without a category gets the name line without a key.
-    EXPECT_EQ(Listed(), (QStringList{"=Other=1", "01one=One picture=2", "02two=Two pictures=2", "03many=Collage=1"}));
+    // The empty layout's category comes last: the first category's layouts
+    // are what the quick assistant offers first.
+    EXPECT_EQ(Listed(),
+              (QStringList{"01one=One picture=2", "02two=Two pictures=2", "03many=Collage=1", "04other=Other=1"}));
 
     LoadGroup(QStringLiteral("content"));
     EXPECT_EQ(Listed(), (QStringList{"greetings=Greetings=2"}));

@@ -80,6 +80,9 @@ TEST(TemplateCategories, NamesComeFromTheLinesOfTheGroup) {
         EXPECT_EQ(key, QLatin1String(t.newKey));
         EXPECT_EQ(caption, t.caption);
     }
+    // A line without a key names the templates without a category.
+    names.Lines.prepend(QStringLiteral(";Other;אחר"));
+    EXPECT_EQ(NameCategory(QString(), names, 1), (std::pair{QString(), QStringLiteral("אחר")}));
 }
 
 class CategoryFiles : public vtest::TempDirTest {};
