@@ -18,7 +18,6 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPoint>
 #include <QProcessEnvironment>
@@ -41,16 +40,9 @@ class NewBookJourney : public JourneyOnScreen {
 protected:
     // The quick assistant's state: "quick", pictures listed, whether the
     // listing runs, pictures collected, page.
-    QStringList Quick() { return Ask({QStringLiteral("quick")}, QStringLiteral("quick")); }
+    // True once Done holds for it.
     bool WaitQuick(const std::function<bool(const QStringList &)> &done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < vtest::ScaledWaitMs(60000)) {
-            if (done(Quick()))
-                return true;
-            QThread::msleep(100);
-        }
-        return false;
+        return !app_->AskUntil({QStringLiteral("quick")}, QStringLiteral("quick"), done).isEmpty();
     }
     // Numbered photographs (so many white discs in two rows along the top)
     // with a pair of red eyes at kEyes, in the folder the desktop names the
