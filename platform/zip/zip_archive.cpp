@@ -25,19 +25,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <exception>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <exception>
 #include <map>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -1515,6 +1516,104 @@ void Put32(QByteArray &b, quint32 v) {
     b.append(bytes, 4);
 }
 
+// Reads the entries of a new archive back from its file on a thread of its
+// own while the next ones are written, so that the commit's check need not
+// read them all once the file is complete: the entry's stored bytes,
+// summed as they are in the file, against the checksum of what was
+// written. Only those that match are reported.
+class ReadBackWhileWriting {
+public:
+    explicit ReadBackWhileWriting(int fd) : fd_(fd) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error &) {
+            // Nothing is read back: the check reads it all.
+        }
+    }
+    ~ReadBackWhileWriting() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // The entry's stored bytes lie at At in the file, whole.
+    void Add(const QByteArray &name, qint64 at, const ZipWrittenEntry &written) {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back({name, at, written});
+        }
+        changed_.notify_all();
+    }
+    // Waits for the rest; the names that were read back, by where.
+    std::vector<std::pair<QByteArray, qint64>> Finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return std::move(matched_);
+    }
+
+private:
+    struct Item {
+        QByteArray name;
+        qint64 at = 0;
+        ZipWrittenEntry written;
+    };
+    void Run() {
+        QByteArray block;
+        for (;;) {
+            Item item;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || ending_ || !queue_.empty(); });
+                if (stop_ || queue_.empty())
+                    return;
+                item = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            try {
+                if (block.isEmpty())
+                    block = QByteArray(kWriteChunk, Qt::Uninitialized);
+                quint32 crc = 0;
+                qint64 done = 0;
+                while (done < item.written.size) {
+                    const qint64 want = std::min<qint64>(block.size(), item.written.size - done);
+                    const ssize_t n =
+                        ::pread(fd_, block.data(), size_t(want), off_t(item.at + done));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        break;
+                    crc = Crc32(crc, block.constData(), n);
+                    done += n;
+                }
+                if (done == item.written.size && crc == item.written.crc)
+                    matched_.emplace_back(item.name, item.at);
+            } catch (...) {
+                // Not read back: the check reads it.
+            }
+        }
+    }
+
+    const int fd_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> queue_;
+    bool stop_ = false;   // give up
+    bool ending_ = false; // the last entry was added
+    // The thread's until Finish.
+    std::vector<std::pair<QByteArray, qint64>> matched_;
+};
+
 } // namespace
 
 bool ZipArchive::WriteOwn() {
@@ -1576,6 +1675,10 @@ bool ZipArchive::WriteOwn() {
     for (const auto &e : own_)
         total += e->size;
     report(ZipProgressKind::TotalSize, total);
+    // Only what the check will be given is read back.
+    std::optional<ReadBackWhileWriting> readBack;
+    if (storedFixes_->check)
+        readBack.emplace(out.handle());
     qint64 started = 0; // written out to the disk up to here
     QByteArray directory;
     QByteArray block(kWriteChunk, Qt::Uninitialized);
@@ -1647,6 +1750,14 @@ bool ZipArchive::WriteOwn() {
         qToLittleEndian(quint32(stored), size);
         if (!sizeKnown && (!out.flush() || ::pwrite(out.handle(), size, 4, offset + 18) != 4))
             fail(Tr("Cannot write the archive"));
+        // Nothing is written at or before its end any more.
+        if (readBack) {
+            if (!out.flush())
+                fail(Tr("Cannot write the archive"));
+            const auto w = storedFixes_->written.constFind(QString::fromUtf8(e->name));
+            if (w != storedFixes_->written.cend())
+                readBack->Add(e->name, offset + header.size(), *w);
+        }
         Put32(directory, 0x02014b50);
         Put16(directory, (3 << 8) | 63); // made on Unix, by the 6.3 format
         Put16(directory, 20);
@@ -1685,7 +1796,20 @@ bool ZipArchive::WriteOwn() {
     directory += comment_;
     write(directory.constData(), directory.size());
     ThrowIfCancelled();
-    if (storedFixes_->check && !CheckWhileFlushing(out, temp, storedFixes_->check, !scratch))
+    if (readBack) {
+        for (const auto &[name, at] : readBack->Finish()) {
+            const auto w = storedFixes_->written.find(QString::fromUtf8(name));
+            if (w != storedFixes_->written.end())
+                w->readBackAt = at;
+        }
+        readBack.reset();
+    }
+    const bool checked =
+        !storedFixes_->check || CheckWhileFlushing(out, temp, storedFixes_->check, !scratch);
+    // What was read back holds only for this check.
+    for (ZipWrittenEntry &w : storedFixes_->written)
+        w.readBackAt = -1;
+    if (!checked)
         fail(Tr("Cannot write the archive"));
     if (!CommitAtomicTemp(out, temp, target, &error))
         throw EZipError(error);
@@ -2165,6 +2289,45 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
         qint64 data = -1;
     };
     std::vector<AsWritten> facts;
+    // Those the commit read back where the directory places them need only
+    // their encryption header.
+    std::vector<std::pair<AsWritten, ZipWrittenEntry>> readBack;
+    {
+        std::vector<std::pair<qint64, ZipWrittenEntry>> toSum;
+        for (const auto &[index, w] : asWritten) {
+            const auto range = size_t(index) < dataRanges_.size()
+                                   ? dataRanges_[size_t(index)]
+                                   : std::pair<qint64, qint64>(-1, -1);
+            if (w.readBackAt < 0 || range.first != w.readBackAt ||
+                range.second - range.first != w.size) {
+                toSum.emplace_back(index, w);
+                continue;
+            }
+            zip_stat_t zs;
+            zip_stat_init(&zs);
+            if (zip_stat_index(Handle(), zip_uint64_t(index), 0, &zs) != 0)
+                Fail(Tr("Cannot read entry %1").arg(index));
+            readBack.push_back({{entries[index], zs.mtime, range.first}, w});
+            asWrittenBytes -= entries[index].compressedSize;
+        }
+        asWritten = std::move(toSum);
+    }
+    if (!readBack.empty()) {
+        QFile in(fileName_);
+        if (!in.open(QIODevice::ReadOnly))
+            throw EZipError(Tr("Cannot open the archive %1.").arg(fileName_));
+        for (const auto &[f, w] : readBack) {
+            ThrowIfCancelled();
+            std::array<quint8, kCipherHeaderSize> header{};
+            if (!f.entry.encrypted || f.entry.compressedSize != w.size ||
+                w.size < kCipherHeaderSize || !in.seek(f.data) ||
+                in.read(reinterpret_cast<char *>(header.data()), kCipherHeaderSize) !=
+                    kCipherHeaderSize)
+                throw EZipError(Tr("The entry %1 of %2 is damaged or the password is wrong: %3")
+                                    .arg(f.entry.name, fileName_, LibzipMessage(ZIP_ER_INCONS)));
+            CheckWrittenSum(f.entry, w.crc, header.data(), f.mtime, password, w);
+        }
+    }
     if (!asWritten.empty()) {
         const int fd = ::open(QFile::encodeName(fileName_).constData(), O_RDONLY | O_CLOEXEC);
         struct stat st {};

@@ -93,6 +93,10 @@ struct ZipEntry {
 struct ZipWrittenEntry {
     quint32 crc = 0;
     qint64 size = 0;
+    // Only while the commit's check runs: where in the new file these bytes
+    // were read back, and matched the checksum, once they were written (the
+    // commit writes nothing there afterwards); -1 when they were not.
+    qint64 readBackAt = -1;
 };
 using ZipWrittenEntries = QHash<QString, ZipWrittenEntry>;
 // Given the finished archive under its temporary name; false stops the
@@ -177,15 +181,19 @@ public:
     // on the first entry that fails. With Written (what the Commit that
     // made this file reports), a large entry listed there is checked
     // against it instead: its stored bytes against their checksum and
-    // number, and its encryption header against the password; the others,
-    // and always the smallest entry with data, as before.
+    // number (not summed again when the commit read them back where the
+    // directory places them), and its encryption header against the
+    // password; the others, and always the smallest entry with data, as
+    // before.
     void Test(const QByteArray &password, const ZipWrittenEntries *written = nullptr);
     // After Commit (or from its check): the entries it encrypted itself,
     // as written.
     ZipWrittenEntries Written() const;
     // Run by Commit on the whole new archive before it replaces the
     // target, while its data is flushed to disk; false (or an exception)
-    // makes Commit raise EZipError and leave the target as it was.
+    // makes Commit raise EZipError and leave the target as it was. With a
+    // check set, an archive Commit writes itself is read back entry by
+    // entry while it is written (Written then tells what was).
     void SetCommitCheck(ZipCommitCheck check);
     // Extracts the entries into Folder; returns the paths written. Every
     // name is checked before anything is written.

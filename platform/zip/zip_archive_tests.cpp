@@ -782,6 +782,42 @@ TEST_F(ZipArchiveTest, ACommitCheckReadsTheNewArchiveFirstAndAFailedOneKeepsTheO
     EXPECT_EQ(zip.ReadEntry(zip.FindEntry("project.dat"), kPassword), QByteArray("new"));
 }
 
+// A commit with a check reads its large entries back while it writes the
+// rest; its check then sums only what was not read back where the
+// directory places it. The marks hold for that check only.
+TEST_F(ZipArchiveTest, ACommitCheckIsToldWhatWasReadBackWhileWritingAndOnlyThat) {
+    const QString file = Path("r.zip");
+    ZipArchive zip(file, ZipArchive::OpenMode::Create);
+    zip.AddData("[common]", "project.dat", kPassword);
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("p%1.jpg").arg(i);
+        vtest::WriteFileBytes(Path(name), Noise(1 << 20));
+        zip.AddFile(Path(name), name, kPassword, ZipMethod::Store);
+    }
+    int checks = 0;
+    zip.SetCommitCheck([&](const QString &name) {
+        ++checks;
+        const ZipWrittenEntries written = zip.Written();
+        ZipArchive made(name, ZipArchive::OpenMode::Read);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_GT(written.value(QStringLiteral("p%1.jpg").arg(i)).readBackAt, 0) << i;
+        EXPECT_NO_THROW(made.Test(kPassword, &written));
+        EXPECT_THROW(made.Test(kPassword.left(21), &written), EZipError);
+        // A mark elsewhere than the directory says is not taken: the
+        // entry is summed, and a wrong sum fails.
+        ZipWrittenEntries moved = written;
+        moved["p1.jpg"].readBackAt += 1;
+        EXPECT_NO_THROW(made.Test(kPassword, &moved));
+        moved["p1.jpg"].crc ^= 1;
+        EXPECT_THROW(made.Test(kPassword, &moved), EZipError);
+        return true;
+    });
+    ASSERT_NO_THROW(zip.Commit());
+    EXPECT_EQ(checks, 1);
+    for (const ZipWrittenEntry &w : zip.Written())
+        EXPECT_EQ(w.readBackAt, -1);
+}
+
 // Enough written data that several threads check it, each with its own
 // handle: a byte changed in one photograph still fails the whole test.
 TEST_F(ZipArchiveTest, WhatACommitWroteIsCheckedOnSeveralThreadsAndADamagedEntryStillFails) {
