@@ -81,14 +81,23 @@ QString ReplaceVirtualPathsW(const QString &Text) {
 
 QString ReplaceVirtualPathsUnawaited(const QString &Text) {
     QString result = Text;
-    {
-        QReadLocker lock(&g_lock);
-        for (const TVirtualPath &e : std::as_const(g_paths)) {
-            const QString token = u'{' + e.Name + u'}';
-            const qsizetype at = result.indexOf(token, 0, Qt::CaseInsensitive);
-            if (at >= 0)
-                result.replace(at, token.size(), e.Path);
+    // Every element's files are found through here, many times an edit: a
+    // name is only looked for at a "{", and none left ends the search.
+    if (!result.contains(u'{'))
+        return result;
+    QReadLocker lock(&g_lock);
+    for (const TVirtualPath &e : std::as_const(g_paths)) {
+        const qsizetype n = e.Name.size();
+        for (qsizetype at = result.indexOf(u'{'); at >= 0 && at + n + 1 < result.size();
+             at = result.indexOf(u'{', at + 1)) {
+            if (result.at(at + n + 1) == u'}' &&
+                QStringView(result).sliced(at + 1, n).compare(e.Name, Qt::CaseInsensitive) == 0) {
+                result.replace(at, n + 2, e.Path);
+                break;
+            }
         }
+        if (!result.contains(u'{'))
+            break;
     }
     return result;
 }

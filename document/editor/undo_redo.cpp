@@ -23,7 +23,7 @@
 //  4    first;last    the spreads      inserts them again (pages were removed)
 //  6    A;B           nothing          moves the spread at B back to A
 //  7    names ";"     the elements     reloads the elements
-//  8    names ";"     the elements     removes them (they were added)
+//  8    names ";"     their sections   removes them (they were added)
 //  9    names ";"     the elements     adds them again (they were removed)
 
 #include "document/editor/fb_edit.h"
@@ -141,13 +141,19 @@ void TFBEdit::WriteSnapshot(TZuMemIniFile &File, const QString &Folder, int Kind
     case 7:
     case 8:
     case 9:
-        // Deleting an element deletes its files: every kind keeps them.
+        // Deleting an element deletes its files: the kinds that bring elements
+        // back keep them. Removing added elements needs only their names; the
+        // step that undoes it keeps their files then.
         for (const QString &name : Kind == 2 ? QStringList{Data} : Names(Data)) {
             TFBObjectIni *r = nullptr;
             if (name.isEmpty() || !FindObjectIni(name, r))
                 continue;
             const QString page = PageNameOf(*this, *r);
-            if (!page.isEmpty())
+            if (page.isEmpty())
+                continue;
+            if (Kind == 8)
+                r->SaveToFile(File, page, QString(), skUndo);
+            else
                 r->SaveWithFiles(File, Folder, QString(), skUndo, page);
         }
         break;

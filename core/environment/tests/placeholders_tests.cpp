@@ -45,6 +45,8 @@ TEST_F(Placeholders, Expansion) {
         {"{t2data}|{t2data}", "/opt/Volumbra/data|{t2data}"},
         {"{t2unknown}/a", "{t2unknown}/a"},
         {"{t2data", "{t2data"},
+        {"{t2unknown}/{t2data}", "{t2unknown}//opt/Volumbra/data"},
+        {"{{t2data}}", "{/opt/Volumbra/data}"},
         // Entries work in registration order on the result so far: a path
         // holding a later-registered name is expanded too, not the reverse.
         {"{t2outer}", "/inner/x"},

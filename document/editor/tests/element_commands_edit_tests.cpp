@@ -4,6 +4,7 @@
 // element as the target, the end that runs when an element's operation
 // raises, and an added element that fails leaving {home} as it was.
 
+#include "document/editor/tests/book_state.h"
 #include "document/editor/tests/demo_book.h"
 
 #include "core/util/errors.h"
@@ -353,6 +354,34 @@ TEST_F(EditorCommands, FailedAddLeavesHomeAsItWas) {
     // A kind without a layer class fails the same way.
     EXPECT_EQ(E().ObjectAdd(otLine, QString(), 50, 50, 10, 10, 0, 0), nullptr);
     EXPECT_EQ(vtest::RunTool(QStringLiteral("diff"), {QStringLiteral("-r"), copy, home}).exitCode, 0);
+}
+
+// Undoing a placed photo and redoing it gives back the same picture and
+// files although its source was overwritten and then deleted in between.
+TEST_F(EditorCommands, PlacedPhotoComesBackAfterItsSourceChangesOrGoes) {
+    const QString source = PictureFile(rng_);
+    const etest::BookState empty = etest::CaptureBookState(E());
+    auto *p = dynamic_cast<TFBImageObject *>(E().ObjectAdd(otImage, source, 60, 90, 50, 40, 0, 0));
+    ASSERT_TRUE(p);
+    const QString id = Id(*p);
+    const etest::BookState placed = etest::CaptureBookState(E());
+    ASSERT_FALSE(placed == empty);
+    ASSERT_FALSE(ElementFiles(ElementHomeFolder(), id).isEmpty());
+
+    const QString other = PictureFile(rng_);
+    ASSERT_TRUE(QFile::remove(source) && QFile::copy(other, source));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        E().Undo();
+        EXPECT_TRUE(etest::CaptureBookState(E()) == empty) << etest::Diff(etest::CaptureBookState(E()), empty);
+        EXPECT_TRUE(ElementFiles(ElementHomeFolder(), id).isEmpty());
+        QFile::remove(source);
+        E().Redo();
+        EXPECT_TRUE(etest::CaptureBookState(E()) == placed) << etest::Diff(etest::CaptureBookState(E()), placed);
+        auto *back = dynamic_cast<TFBImageObject *>(E().FindObjectOnSpread(id));
+        ASSERT_TRUE(back);
+        EXPECT_FALSE(back->IsEmpty());
+    }
 }
 
 } // namespace
