@@ -1,5 +1,6 @@
 #include "app/startup_services.h"
 
+#include "controls/common/program_style.h"
 #include "controls/i18n/form_language.h"
 #include "controls/progress/progress_window.h"
 #include "core/i18n/message_dlg.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QStyleFactory>
 
 #include <unistd.h>
 
@@ -24,7 +24,7 @@ TStartupServices DesktopStartupServices() {
         if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         auto app = std::make_unique<QApplication>(c, v);
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(CreateProgramStyle());
         // The installed icon, in every size it is drawn at; the desktop entry
         // names the same one.
         // The icons live in this static library: their resource must be

@@ -19,11 +19,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -252,6 +256,54 @@ VGUI_SCENE(open) {
             if (dialog->Form() && dialog->Form()->isVisible()) {
                 timer->deleteLater();
                 vgui::ReportWhenShown(dialog->Form(), QStringLiteral("open"));
+            }
+        });
+        timer->start(20);
+        const bool ok = dialog->Execute();
+        vgui::Report({QStringLiteral("result"), Num(ok), dialog->FileName()});
+    });
+}
+
+// The save dialog on a folder; "buttons" reports the file dialog's visible
+// buttons: text, the width each has, the width its text asks for and the
+// first and last column of its text's dark pixels.
+VGUI_SCENE(save) {
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    auto *dialog = new TZuSaveDialog(qApp);
+    dialog->SetDefaultExt(QStringLiteral("vbk"));
+    dialog->SetFilter(QStringLiteral("Photo books|*.vbk|All files|*.*"));
+    dialog->SetInitialDir(args.value(0));
+    dialog->SetFileName(args.value(0) + QStringLiteral("/Book.vbk"));
+    vgui::OnCommand([dialog](const QStringList &f) {
+        if (f.value(0) != QLatin1String("buttons") || !dialog->FileDialog())
+            return;
+        QStringList line{QStringLiteral("buttons")};
+        for (QPushButton *b : dialog->FileDialog()->findChildren<QPushButton *>()) {
+            if (!b->isVisible())
+                continue;
+            // The dark grey pixels of the label (the text; the focus frame
+            // is blue), between the frame's rows.
+            const QImage shot = b->grab().toImage();
+            int left = shot.width(), right = -1;
+            for (int y = shot.height() / 4; y < shot.height() * 3 / 4; ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (const QRgb c = shot.pixel(x, y);
+                        qGray(c) < 100 && std::abs(qRed(c) - qBlue(c)) < 30) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            line << b->text() << Num(b->width()) << Num(b->sizeHint().width()) << Num(left)
+                 << Num(right);
+        }
+        vgui::Report(line);
+    });
+    QTimer::singleShot(0, qApp, [dialog] {
+        auto *timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, dialog] {
+            if (dialog->Form() && dialog->Form()->isVisible()) {
+                timer->deleteLater();
+                vgui::ReportWhenShown(dialog->Form(), QStringLiteral("save"));
             }
         });
         timer->start(20);

@@ -361,4 +361,37 @@ TEST_F(DemoOnScreen, OpenDialogShowsProjectsAndStepsTheirThumbnails) {
     }
 }
 
+// The save dialog's buttons are as wide as their texts ask and show them
+// whole, inside their frames, in either language.
+TEST_F(DemoOnScreen, SaveDialogButtonsHoldTheirTexts) {
+    const QString folder = Path("books");
+    QDir().mkpath(folder);
+    for (const char *language : {"english", "hebrew"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(QLatin1String(language));
+        vtest::TGuiDriver app(inst_.Exe());
+        inst_.ApplyTo(app);
+        ASSERT_TRUE(app.Start({QStringLiteral("save"), folder}));
+        const QString window = app.WaitWindow(QStringLiteral("save"));
+        ASSERT_FALSE(window.isEmpty()) << app.Transcript().toStdString();
+        vtest::Screenshot(window, QStringLiteral("save-dialog-%1").arg(QLatin1String(language)));
+        app.Send({QStringLiteral("buttons")});
+        const QStringList f = app.WaitLine(QStringLiteral("buttons"));
+        ASSERT_EQ(f.size() % 5, 1) << f.join(u' ').toStdString();
+        EXPECT_GE(f.size(), 11) << "Save and Cancel at least";
+        for (qsizetype i = 1; i + 4 < f.size(); i += 5) {
+            SCOPED_TRACE(f[i].toStdString());
+            const int width = f[i + 1].toInt(), left = f[i + 3].toInt(), right = f[i + 4].toInt();
+            EXPECT_GE(width, f[i + 2].toInt());
+            // Inside the frame, with room to spare on either side.
+            EXPECT_GE(left, 4);
+            EXPECT_LE(right, width - 5);
+        }
+        vtest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
+        EXPECT_EQ(app.WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0"))
+            << app.Transcript().toStdString();
+        EXPECT_EQ(app.Finish(), 0);
+    }
+}
+
 } // namespace

@@ -1,11 +1,11 @@
 #include "tests/support/gui_driver.h"
 
+#include "controls/common/program_style.h"
 #include "tests/support/command_input.h"
 #include "tests/support/url_catcher.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -91,7 +91,7 @@ void OnCommand(std::function<void(const QStringList &fields)> handler) { Command
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(CreateProgramStyle());
     const QStringList args = QCoreApplication::arguments().mid(1);
     const auto scene = vgui::Scenes().find(args.value(0).toStdString());
     if (scene == vgui::Scenes().end()) {
