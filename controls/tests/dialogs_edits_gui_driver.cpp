@@ -206,6 +206,23 @@ VGUI_SCENE(gallery) {
     vgui::ShowAndReport(form, QStringLiteral("gallery"));
 }
 
+// Runs a file dialog modally once the event loop runs: its form is reported
+// as Name when shown, and "result" with its answer when it closes.
+template <typename Dialog> void ExecuteAndReport(Dialog *dialog, const QString &name) {
+    QTimer::singleShot(0, qApp, [dialog, name] {
+        auto *timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, dialog, name] {
+            if (dialog->Form() && dialog->Form()->isVisible()) {
+                timer->deleteLater();
+                vgui::ReportWhenShown(dialog->Form(), name);
+            }
+        });
+        timer->start(20);
+        const bool ok = dialog->Execute();
+        vgui::Report({QStringLiteral("result"), Num(ok), dialog->FileName()});
+    });
+}
+
 // The open dialog on a folder of projects; "state" reports the panel.
 VGUI_SCENE(open) {
     if (!StartEdition())
@@ -250,18 +267,7 @@ VGUI_SCENE(open) {
         ReportGeometry(QStringLiteral("next"), next);
         vgui::Report({QStringLiteral("temp"), dialog->TempFolder()});
     });
-    QTimer::singleShot(0, qApp, [dialog] {
-        auto *timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, dialog] {
-            if (dialog->Form() && dialog->Form()->isVisible()) {
-                timer->deleteLater();
-                vgui::ReportWhenShown(dialog->Form(), QStringLiteral("open"));
-            }
-        });
-        timer->start(20);
-        const bool ok = dialog->Execute();
-        vgui::Report({QStringLiteral("result"), Num(ok), dialog->FileName()});
-    });
+    ExecuteAndReport(dialog, QStringLiteral("open"));
 }
 
 // The save dialog on a folder; "buttons" reports the file dialog's visible
@@ -298,16 +304,5 @@ VGUI_SCENE(save) {
         }
         vgui::Report(line);
     });
-    QTimer::singleShot(0, qApp, [dialog] {
-        auto *timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, dialog] {
-            if (dialog->Form() && dialog->Form()->isVisible()) {
-                timer->deleteLater();
-                vgui::ReportWhenShown(dialog->Form(), QStringLiteral("save"));
-            }
-        });
-        timer->start(20);
-        const bool ok = dialog->Execute();
-        vgui::Report({QStringLiteral("result"), Num(ok), dialog->FileName()});
-    });
+    ExecuteAndReport(dialog, QStringLiteral("save"));
 }
