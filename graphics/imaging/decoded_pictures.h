@@ -38,20 +38,22 @@ public:
     // The program's own, for page backgrounds (64 MiB).
     static TDecodedPictures &Shared();
 
-private:
+    // A plain file's state on disk, which any write or replacement changes.
     struct Identity {
         quint64 device = 0, inode = 0;
         qint64 size = -1, modified = 0, changed = 0;
         bool operator==(const Identity &) const = default;
     };
+    // False for anything but a plain file (or a missing one).
+    static bool IdentityOf(const QString &file, Identity &identity);
+
+private:
     struct Entry {
         QString file, variant;
         Identity identity;
         QImage pixels;
         qint64 bytes = 0;
     };
-    static bool IdentityOf(const QString &file, Identity &identity);
-
     mutable std::mutex mutex_;
     std::list<Entry> entries_; // most recently used first
     qint64 budget_;

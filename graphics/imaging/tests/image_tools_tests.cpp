@@ -10,6 +10,7 @@
 #include "platform/codecs/tests/image_fixtures.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -63,6 +64,13 @@ TEST_F(ImageTools, ReadabilityCmykAndOriginalFormat) {
     const QString jpg = Make(QStringLiteral("a.jpg"), QStringLiteral("20x10"));
     const QString png = Make(QStringLiteral("a.png"), QStringLiteral("20x10"));
     EXPECT_TRUE(IsImageFileReadable(jpg));
+    EXPECT_TRUE(IsImageFileReadable(png));
+    // A picture written anew is judged anew, in place or replaced.
+    const QByteArray good = vtest::ReadFileBytes(png);
+    vtest::WriteFileBytes(png, "\x89PNG\r\n\x1a\n");
+    EXPECT_FALSE(IsImageFileReadable(png));
+    vtest::WriteFileBytes(Path("b.png"), good);
+    ASSERT_TRUE(QFile::remove(png) && QFile::rename(Path("b.png"), png));
     EXPECT_TRUE(IsImageFileReadable(png));
     // Metadata of several hundred kilobytes before the picture's size.
     QByteArray tagged = vtest::ReadFileBytes(jpg);
