@@ -1138,7 +1138,153 @@ struct ZipOwnEntry {
     qint64 size = 0;
     time_t mtime = 0;
     std::shared_ptr<ZipEncryptAhead::Job> job;
+    bool reuse = false; // an entry of the archive ReuseStoredFrom named may hold it
 };
+
+// The entries of an earlier archive that a new one may copy as they are
+// stored: encrypted, deflated or stored, no data descriptor, no ZIP64,
+// the local header agreeing with the directory.
+struct ZipReusable {
+    struct Entry {
+        quint16 flags = 0, method = 0;
+        quint32 crc = 0;
+        qint64 size = 0, stored = 0, dataAt = 0;
+    };
+    QFile file;
+    QHash<QByteArray, Entry> byName;
+    // Passwords whose first entry deciphered and inflated to its checksum
+    // (the header's check byte alone lets one password in 256 through),
+    // and those whose first did not.
+    QSet<QByteArray> proven, refused;
+    static constexpr qint64 kMaxStored = qint64(64) << 20;
+
+    explicit ZipReusable(const QString &name) : file(name) {
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        quint64 count = 0, dirOffset = 0;
+        if (!FindCentralDirectory(file, count, dirOffset) || count > 0xFFFF || !file.seek(qint64(dirOffset)))
+            return;
+        const qint64 fileSize = file.size();
+        const QByteArray dir =
+            file.read(std::min<qint64>(fileSize - qint64(dirOffset), qint64(count) * (46 + 3 * 0xFFFF)));
+        QHash<QByteArray, Entry> found;
+        qint64 at = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            if (at + 46 > dir.size() || !dir.mid(at, 4).startsWith("PK\x01\x02"))
+                return;
+            const char *h = dir.constData() + at;
+            const qint64 nameLen = U16At(h + 28), extraLen = U16At(h + 30), commentLen = U16At(h + 32);
+            if (at + 46 + nameLen + extraLen + commentLen > dir.size())
+                return;
+            const QByteArray entryName(h + 46, nameLen);
+            Entry e;
+            e.flags = quint16(U16At(h + 8));
+            e.method = quint16(U16At(h + 10));
+            e.crc = quint32(U32At(h + 16));
+            e.stored = U32At(h + 20);
+            e.size = U32At(h + 24);
+            const qint64 local = U32At(h + 42);
+            at += 46 + nameLen + extraLen + commentLen;
+            const bool usable = (e.flags & ~quint16(0x800)) == 1 &&
+                                (e.method == ZIP_CM_DEFLATE || e.method == ZIP_CM_STORE) &&
+                                e.stored >= kCipherHeaderSize && e.stored <= kMaxStored && e.size < 0xFFFFFFFF &&
+                                local + 30 <= fileSize;
+            if (!usable || found.contains(entryName))
+                continue;
+            QByteArray head;
+            if (!file.seek(local) || (head = file.read(30 + nameLen)).size() != 30 + nameLen)
+                continue;
+            const char *l = head.constData();
+            e.dataAt = local + 30 + nameLen + U16At(l + 28);
+            if (!head.startsWith("PK\x03\x04") || U16At(l + 6) != e.flags || U16At(l + 8) != e.method ||
+                quint32(U32At(l + 14)) != e.crc || U32At(l + 18) != e.stored || U32At(l + 22) != e.size ||
+                U16At(l + 26) != nameLen || head.mid(30) != entryName || e.dataAt + e.stored > qint64(dirOffset))
+                continue;
+            found.insert(entryName, e);
+        }
+        byName = std::move(found);
+    }
+
+    // The stored bytes of the entry Name when it holds what has checksum
+    // Crc and Size, encrypted with Password; false when it does not (or
+    // cannot be read).
+    bool Take(const QByteArray &name, const QByteArray &password, quint32 crc, qint64 size, Entry &entry,
+              QByteArray &bytes) {
+        const auto it = byName.constFind(name);
+        if (it == byName.constEnd() || it->crc != crc || it->size != size || !file.seek(it->dataAt))
+            return false;
+        bytes = file.read(it->stored);
+        if (bytes.size() != it->stored)
+            return false;
+        // The password's check: the header's last byte is the checksum's high byte.
+        TradCipher cipher(password);
+        std::array<quint8, kCipherHeaderSize> header;
+        std::memcpy(header.data(), bytes.constData(), kCipherHeaderSize);
+        cipher.Decrypt(header.data(), kCipherHeaderSize);
+        if (header[kCipherHeaderSize - 1] != quint8(crc >> 24) || refused.contains(password))
+            return false;
+        if (!proven.contains(password)) {
+            if (!Holds(*it, password, bytes)) {
+                refused.insert(password);
+                return false;
+            }
+            proven.insert(password);
+        }
+        entry = *it;
+        return true;
+    }
+
+    // The entry's stored bytes decipher with Password (and inflate) to
+    // bytes of its checksum and size.
+    static bool Holds(const Entry &e, const QByteArray &password, const QByteArray &bytes) {
+        QByteArray plain = bytes;
+        TradCipher cipher(password);
+        cipher.Decrypt(reinterpret_cast<quint8 *>(plain.data()), size_t(plain.size()));
+        plain.remove(0, kCipherHeaderSize);
+        if (e.method == ZIP_CM_STORE)
+            return plain.size() == e.size && Crc32(0, plain.constData(), plain.size()) == e.crc;
+        z_stream zs{};
+        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+            return false;
+        QByteArray out(std::max<qint64>(e.size, 1), Qt::Uninitialized);
+        zs.next_in = reinterpret_cast<Bytef *>(plain.data());
+        zs.avail_in = uInt(plain.size());
+        zs.next_out = reinterpret_cast<Bytef *>(out.data());
+        zs.avail_out = uInt(out.size());
+        const int r = inflate(&zs, Z_FINISH);
+        const qint64 made = qint64(zs.total_out);
+        inflateEnd(&zs);
+        return r == Z_STREAM_END && made == e.size && Crc32(0, out.constData(), made) == e.crc;
+    }
+};
+
+namespace {
+
+// The checksum and size of a file's bytes as they are now.
+bool FileSum(const QString &name, quint32 &crc, qint64 &size) {
+    QFile in(name);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    QByteArray block(kReadBlock * 16, Qt::Uninitialized);
+    crc = 0;
+    size = 0;
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        crc = Crc32(crc, block.constData(), n);
+        size += n;
+    }
+}
+
+} // namespace
+
+void ZipArchive::ReuseStoredFrom(const QString &earlier) {
+    auto reusable = std::make_shared<ZipReusable>(earlier);
+    reusable_ = reusable->byName.isEmpty() ? nullptr : std::move(reusable);
+}
 
 ZipArchive::ZipArchive(const QString &fileName, OpenMode mode) : fileName_(fileName) {
     writable_ = mode != OpenMode::Read;
@@ -1271,7 +1417,10 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
         state->file = sourceFile;
         state->size = info.size();
         state->mtime = time_t(info.lastModified().toSecsSinceEpoch());
-        if (method == ZipMethod::Store && info.size() <= ZipEncryptAhead::kMaxEntry) {
+        const auto earlier = reusable_ ? reusable_->byName.constFind(entryName.toUtf8())
+                                       : QHash<QByteArray, ZipReusable::Entry>::const_iterator();
+        const bool reuse = reusable_ && earlier != reusable_->byName.constEnd() && earlier->size == info.size();
+        if (method == ZipMethod::Store && info.size() <= ZipEncryptAhead::kMaxEntry && !reuse) {
             if (!storedFixes_->ahead)
                 storedFixes_->ahead = std::make_shared<ZipEncryptAhead>();
             state->job = std::make_shared<ZipEncryptAhead::Job>();
@@ -1289,6 +1438,7 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
         own->size = state->size;
         own->mtime = state->mtime;
         own->job = state->job;
+        own->reuse = reuse;
         AddSource(EncryptingSourceCreate(state, storedFixes_, entryName, password, method), entryName, true, method);
         Own(own);
         return;
@@ -1684,6 +1834,13 @@ bool ZipArchive::WriteOwn() {
     QByteArray block(kWriteChunk, Qt::Uninitialized);
     for (const auto &e : own_) {
         ThrowIfCancelled();
+        // An entry the earlier archive holds as it is: its stored bytes.
+        ZipReusable::Entry earlier;
+        QByteArray earlierBytes;
+        quint32 fileCrc = 0;
+        qint64 fileSize = 0;
+        const bool reused = e->reuse && FileSum(e->file, fileCrc, fileSize) &&
+                            reusable_->Take(e->name, e->password, fileCrc, fileSize, earlier, earlierBytes);
         EncryptingSource src;
         src.fixes = storedFixes_;
         src.name = e->name;
@@ -1695,7 +1852,10 @@ bool ZipArchive::WriteOwn() {
         src.size = e->size;
         src.mtime = e->mtime;
         src.job = e->job;
-        if (src.Open() < 0)
+        if (reused) {
+            src.crc = earlier.crc;
+            src.size = earlier.size;
+        } else if (src.Open() < 0)
             fail(Tr("Cannot read %1").arg(QString::fromUtf8(e->name)));
         const qint64 offset = out.pos();
         quint16 dosTime = 0, dosDate = 0;
@@ -1705,7 +1865,7 @@ bool ZipArchive::WriteOwn() {
         for (char c : e->name)
             ascii = ascii && uchar(c) < 0x80;
         const quint16 flags = quint16(1 | (ascii ? 0 : 0x800));
-        const quint16 method = e->deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+        const quint16 method = reused ? earlier.method : e->deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
         QByteArray header;
         Put32(header, 0x04034b50);
         Put16(header, 20);
@@ -1715,15 +1875,20 @@ bool ZipArchive::WriteOwn() {
         Put16(header, dosDate);
         Put32(header, src.crc);
         // The stored size: known for an entry made ahead, else set below.
-        const bool sizeKnown = src.madeAhead;
-        Put32(header, sizeKnown ? quint32(src.job->bytes.size()) : 0);
+        const bool sizeKnown = src.madeAhead || reused;
+        Put32(header, reused ? quint32(earlierBytes.size()) : sizeKnown ? quint32(src.job->bytes.size()) : 0);
         Put32(header, quint32(src.size));
         Put16(header, quint32(e->name.size()));
         Put16(header, 0);
         header += e->name;
         write(header.constData(), header.size());
         qint64 stored = 0;
-        if (src.madeAhead) {
+        if (reused) {
+            write(earlierBytes.constData(), earlierBytes.size());
+            stored = earlierBytes.size();
+            storedFixes_->written.insert(QString::fromUtf8(e->name),
+                                         {Crc32(0, earlierBytes.constData(), stored), stored});
+        } else if (src.madeAhead) {
             const QByteArray &bytes = src.job->bytes;
             write(bytes.constData(), bytes.size());
             stored = bytes.size();
@@ -1743,7 +1908,7 @@ bool ZipArchive::WriteOwn() {
             }
         }
         src.Close();
-        if ((!e->deflated && stored != src.size + kCipherHeaderSize) || stored > kMaxOwn)
+        if ((method == ZIP_CM_STORE && stored != src.size + kCipherHeaderSize) || stored > kMaxOwn)
             fail(Tr("Cannot write %1").arg(QString::fromUtf8(e->name)));
         // The stored size into the local header, behind the buffered writes.
         char size[4];

@@ -49,6 +49,7 @@ struct zip;
 struct zip_source;
 struct ZipStoredFixes;
 struct ZipOwnEntry;
+struct ZipReusable;
 struct ZipPlanned;
 class PendingFolder;
 class ZipLateExtraction;
@@ -161,6 +162,15 @@ public:
                   const QStringList &storedSuffixes = {}, bool recursive = true,
                   bool keepFolders = true, const std::function<bool(const QString &file)> &storeIf = {});
 
+    // Files added afterwards with a password whose bytes the entry of that
+    // name in Earlier holds already (same size and checksum when the
+    // archive is committed), encrypted with that password and no data
+    // descriptor, are copied from Earlier as they are stored there instead
+    // of being deflated and encrypted anew. Earlier may be the file this
+    // archive replaces; one that cannot be read, or no archive, is not
+    // used.
+    void ReuseStoredFrom(const QString &earlier);
+
     // Progress of Commit (the bytes of every entry, kept ones included)
     // and of Extract (the declared bytes of the files it writes, reported
     // per entry).
@@ -268,6 +278,7 @@ private:
     std::atomic<bool> cancel_{false};
     std::shared_ptr<ZipStoredFixes> storedFixes_; // shared with the sources of a write
     std::vector<std::shared_ptr<ZipOwnEntry>> own_; // in the order added
+    std::shared_ptr<ZipReusable> reusable_;
     bool onlyOwn_ = false;
     QByteArray comment_;
 };

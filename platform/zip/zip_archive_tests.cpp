@@ -1166,3 +1166,69 @@ TEST_F(ZipArchiveTest, StoppingALateExtractionLeavesOnlyWholeFilesAndEndsEveryWa
         }
     }
 }
+
+// Entries an earlier archive holds with the same bytes and password are
+// copied from it as they are stored there (the same random encryption
+// header shows it); changed and new ones are made anew, and so is all of
+// an earlier archive of another password. Outside tools read the result.
+TEST_F(ZipArchiveTest, EntriesAnEarlierArchiveHoldsAreCopiedAsStored) {
+    VTEST_REQUIRE_TOOL("unzip");
+    const QList<std::pair<QByteArray, ZipMethod>> files = {{"same.txt", ZipMethod::Deflate},
+                                                            {"same.jpg", ZipMethod::Store},
+                                                            {"changed.txt", ZipMethod::Deflate},
+                                                            {"new.txt", ZipMethod::Deflate}};
+    const auto source = [&](const QByteArray &name) { return Path("in/" + QString::fromLatin1(name)); };
+    for (const auto &[name, method] : files)
+        vtest::WriteFileBytes(source(name), method == ZipMethod::Store ? Noise(70000) : Compressible(30000) + name);
+    // The data that follows an entry's local header (no extra field here).
+    const auto stored = [](const QByteArray &archive, const QByteArray &name) {
+        const qsizetype at = archive.indexOf(name);
+        return at < 0 ? QByteArray() : archive.mid(at + name.size(), 64);
+    };
+    const QByteArray file = QFile::encodeName(Path("book.zip"));
+    const auto write = [&](qsizetype count, const QByteArray &password, bool reuse) {
+        ZipArchive zip(Path("book.zip"), ZipArchive::OpenMode::Create);
+        if (reuse)
+            zip.ReuseStoredFrom(Path("book.zip"));
+        for (const auto &[name, method] : files.mid(0, count))
+            zip.AddFile(source(name), QString::fromLatin1(name), password, method);
+        zip.Commit();
+        return vtest::ReadFileBytes(Path("book.zip"));
+    };
+    for (const QByteArray &earlierPassword : {kPassword, QByteArray("another")}) {
+        SCOPED_TRACE(earlierPassword.constData());
+        vtest::WriteFileBytes(source("changed.txt"), Compressible(30000) + "changed.txt");
+        const QByteArray before = write(3, earlierPassword, false);
+        QByteArray changed = vtest::ReadFileBytes(source("changed.txt"));
+        changed[100] = 'X'; // the same size
+        vtest::WriteFileBytes(source("changed.txt"), changed);
+        const QByteArray after = write(files.size(), kPassword, true);
+        for (const auto &[name, method] : files) {
+            SCOPED_TRACE(name.constData());
+            const bool copied = name.startsWith("same") && earlierPassword == kPassword;
+            EXPECT_EQ(stored(after, name) == stored(before, name), copied);
+            const vtest::ToolResult out = RunToolWithBytes({"unzip", "-p", "-P", kPassword, file, name});
+            EXPECT_EQ(out.exitCode, 0) << out.err.constData();
+            EXPECT_EQ(out.out, vtest::ReadFileBytes(source(name)));
+        }
+        const vtest::ToolResult test = RunToolWithBytes({"unzip", "-t", "-P", kPassword, file});
+        EXPECT_EQ(test.exitCode, 0) << test.out.constData();
+        if (vtest::HaveTool("7z")) {
+            const vtest::ToolResult seven = RunToolWithBytes({"7z", "t", "-p" + kPassword, file});
+            EXPECT_TRUE(seven.out.contains("Everything is Ok")) << seven.out.constData();
+        }
+        ZipArchive zip(Path("book.zip"), ZipArchive::OpenMode::Read);
+        EXPECT_NO_THROW(zip.Test(kPassword));
+    }
+
+    // An earlier file that is no archive, or a missing one, is not used.
+    vtest::WriteFileBytes(Path("junk.zip"), "PK\x05\x06 junk");
+    for (const QString &earlier : {Path("junk.zip"), Path("missing.zip")}) {
+        ZipArchive again(Path("again.zip"), ZipArchive::OpenMode::Create);
+        again.ReuseStoredFrom(earlier);
+        again.AddFile(source("same.txt"), "same.txt", kPassword);
+        again.Commit();
+        ZipArchive read(Path("again.zip"), ZipArchive::OpenMode::Read);
+        EXPECT_EQ(read.ReadEntry(0, kPassword), vtest::ReadFileBytes(source("same.txt")));
+    }
+}
