@@ -57,38 +57,6 @@ QString Line(const char *key, const QString &value) {
     return QLatin1String(key) + u'=' + v;
 }
 
-// A new, empty file beside Target (same folder, so the final rename is
-// atomic); a later writer's clean-up removes it should this process die.
-QString IntermediateBeside(const QString &Target) {
-    QString temp, error;
-    const int fd = CreateAtomicTemp(Target, temp, &error);
-    if (fd < 0) {
-        DebugLog(QStringLiteral("Save: ") + error);
-        return {};
-    }
-    ::close(fd);
-    return temp;
-}
-
-// Renames the finished archive over Target and makes the rename durable.
-bool Promote(const QString &Temp, const QString &Target) {
-    QString error;
-    if (!RenameOverReleasingLater(Temp, Target, &error)) {
-        DebugLog(QStringLiteral("Save: ") + error);
-        return false;
-    }
-    return true;
-}
-
-// Removes the intermediate archive unless it was promoted.
-struct TIntermediate {
-    QString Name;
-    ~TIntermediate() {
-        if (!Name.isEmpty())
-            QFile::remove(Name);
-    }
-};
-
 void WriteList(TZuMemIniFile &Ini, const QString &Section, const TZuHashList &List) {
     List.SaveToIni(Ini, Section);
     if (!Ini.SectionExists(Section)) {
@@ -216,7 +184,13 @@ bool IsOwnSideFolder(const QString &ArchiveFile, const QString &SideFolder) {
     return !last.isEmpty() && last == info.fileName();
 }
 
-bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> *Spreads, const QString *Comment) {
+namespace {
+
+// WriteProjectDat; ThenFiles (mode 0) runs while the new index archive goes
+// to disk, before it replaces Target, and false from it leaves Target as it
+// was.
+bool WriteIndex(TFBEdit &Edit, const QString &Target, int Mode, const QList<int> *Spreads, const QString *Comment,
+                const std::function<bool()> &ThenFiles) {
     QString folder;
     bool result = false;
     try {
@@ -224,21 +198,21 @@ bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> 
             throw std::runtime_error("no temporary folder");
         const QString index = folder + QStringLiteral("/project.dat");
         TZuMemIniFile ini(index);
-        WriteCommon(*this, ini, Spreads);
-        WriteList(ini, QStringLiteral("options"), Options);
-        WriteList(ini, QStringLiteral("controls"), Controls);
-        WriteList(ini, QStringLiteral("template"), Template);
-        ini.WriteString(QStringLiteral("template"), QStringLiteral("id"), TemplateId);
+        WriteCommon(Edit, ini, Spreads);
+        WriteList(ini, QStringLiteral("options"), Edit.Options);
+        WriteList(ini, QStringLiteral("controls"), Edit.Controls);
+        WriteList(ini, QStringLiteral("template"), Edit.Template);
+        ini.WriteString(QStringLiteral("template"), QStringLiteral("id"), Edit.TemplateId);
 
         const QString home = ElementHomeFolder();
-        const qsizetype count = Spreads ? Spreads->size() : qsizetype(this->Spreads.size());
+        const qsizetype count = Spreads ? Spreads->size() : qsizetype(Edit.Spreads.size());
         // The thumbnails come in together before anything below reads them;
         // one that cannot be written is left out, as ever. A thumbnail that
         // did not change keeps its file (and its time, so the side folder's
         // copy stays); every other ".bmp" of the home folder goes.
         AtomicFileBatch homeFiles;
         for (qsizetype i = 0; i < count; ++i)
-            SpreadOf(*this, Spreads ? Spreads->at(i) : i).SaveToFile(ini, int(i), &homeFiles);
+            SpreadOf(Edit, Spreads ? Spreads->at(i) : i).SaveToFile(ini, int(i), &homeFiles);
         if (!home.isEmpty()) {
             QSet<QString> kept;
             for (const QString &t : homeFiles.Targets())
@@ -277,6 +251,9 @@ bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> 
             // The commit replaces Target only with the whole archive.
             const QByteArray password = ProjectArchivePassword();
             ZipArchive zip(Target, ZipArchive::OpenMode::Create);
+            // The thumbnails of the spreads that did not change are copied
+            // from the archive being replaced as they are stored there.
+            zip.ReuseStoredFrom(Target);
             zip.AddData(indexBytes, QStringLiteral("project.dat"), password);
             if (!home.isEmpty()) {
                 const QStringList thumbnails =
@@ -287,11 +264,13 @@ bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> 
             // A comment given goes in with the entries (setting it
             // afterwards would write the whole archive again) and is read
             // back before the archive takes Target's name.
-            if (Comment) {
+            if (Comment)
                 zip.SetComment(ScrambledComment(*Comment));
-                zip.SetCommitCheck([&](const QString &file) { return CommentReadsBack(file, *Comment); });
-            }
-            TFBZipHook hook(*this, zip, false);
+            if (Comment || ThenFiles)
+                zip.SetCommitCheck([&](const QString &file) {
+                    return (!Comment || CommentReadsBack(file, *Comment)) && (!ThenFiles || ThenFiles());
+                });
+            TFBZipHook hook(Edit, zip, false);
             zip.Commit();
             result = true;
             break;
@@ -306,6 +285,12 @@ bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> 
     if (!folder.isEmpty())
         DeleteFolderTreeW(folder);
     return result;
+}
+
+} // namespace
+
+bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> *Spreads, const QString *Comment) {
+    return WriteIndex(*this, Target, Mode, Spreads, Comment, {});
 }
 
 bool TFBEdit::WriteArchiveComment(int Version, const QString &ZipFile, const TSaveData &Data) {
@@ -336,32 +321,30 @@ bool TFBEdit::SaveAsSplitArchive(const TSaveData &Data) {
             LastError = ObjectsText(QStringLiteral("MsgForeignProjectFiles"));
             return false;
         }
-        TIntermediate temp{IntermediateBeside(target)};
-        if (temp.Name.isEmpty())
+        const QString work = ExpandPath(QStringLiteral("{_tmp}"));
+        if (!QFileInfo(work).isDir()) // else the mirror would empty the side folder
             return false;
         const QString comment = ArchiveCommentText(*this, 4, Data);
-        if (!WriteProjectDat(temp.Name, 0, nullptr, &comment))
-            return false;
-        // The files first: until the rename the previous index stays in
+        // The files go while the new index archive goes to disk, before it
+        // takes the target's name: until then the previous index stays in
         // force, and the files it names are only replaced; those the new
         // index no longer names go only once it is in place.
         const TProgressCallback progress = [this](int Percent) {
             if (OnProgress && !Cancel)
                 OnProgress(*this, Percent);
         };
-        const QString work = ExpandPath(QStringLiteral("{_tmp}"));
-        if (!QFileInfo(work).isDir()) // else the mirror would empty the side folder
-            return false;
         QStringList stale;
-        if (!MirrorFolder(work, side, progress, &stale)) {
-            DebugLog(QStringLiteral("Save: cannot copy the project's files to ") + side);
+        const auto files = [&] {
+            if (!MirrorFolder(work, side, progress, &stale)) {
+                DebugLog(QStringLiteral("Save: cannot copy the project's files to ") + side);
+                return false;
+            }
+            MarkSideFolder(side);
+            stale.removeAll(side + u'/' + QLatin1String(kSideFolderMarker));
+            return true;
+        };
+        if (!WriteIndex(*this, target, 0, nullptr, &comment, files))
             return false;
-        }
-        MarkSideFolder(side);
-        stale.removeAll(side + u'/' + QLatin1String(kSideFolderMarker));
-        if (!Promote(temp.Name, target))
-            return false;
-        temp.Name.clear();
         for (const QString &file : std::as_const(stale))
             QFile::remove(file);
         return true;
