@@ -463,6 +463,43 @@ TEST_F(ArchiveTest, ASplitResaveCopiesOnlyChangedFiles) {
     EXPECT_EQ(copied, QStringList({changed}));
 }
 
+// A re-save keeps the thumbnails of unchanged spreads as the replaced index
+// stores them (the same encryption header shows it) and writes the changed
+// one anew; Python reads every thumbnail as the spread's current one.
+TEST_F(ArchiveTest, ASplitResaveKeepsTheStoredThumbnailsOfUnchangedSpreads) {
+    VTEST_REQUIRE_TOOL("python3");
+    Build(2);
+    ASSERT_TRUE(Edit().SaveAsSplitArchive(Data("Book.vbk")));
+    const QByteArray before = vtest::ReadFileBytes(Path("Book.vbk"));
+    auto &changed = static_cast<TFBDoublePage &>(*Edit().Spreads[2]);
+    changed.Thumbnail.fill(Qt::yellow);
+    ASSERT_TRUE(Edit().SaveAsSplitArchive(Data("Book.vbk")));
+    const QByteArray after = vtest::ReadFileBytes(Path("Book.vbk"));
+    // The bytes that follow an entry's local header.
+    const auto stored = [](const QByteArray &archive, const QByteArray &name) {
+        const qsizetype at = archive.indexOf(name);
+        return at < 0 ? QByteArray() : archive.mid(at + name.size(), 32);
+    };
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray name = QByteArray::number(i) + ".bmp";
+        EXPECT_EQ(stored(after, name) == stored(before, name), i != 2) << name.constData();
+    }
+    const vtest::ToolResult r = Python(QStringLiteral("import sys, zipfile, os\n"
+                                                      "pw = bytes.fromhex(sys.argv[1])\n"
+                                                      "z = zipfile.ZipFile(sys.argv[2])\n"
+                                                      "for n in sorted(z.namelist()):\n"
+                                                      "    if n.endswith('.bmp'):\n"
+                                                      "        same = z.read(n, pwd=pw) == open(os.path.join(sys.argv[3], n), 'rb').read()\n"
+                                                      "        print(n, same)\n"),
+                                       {Path("Book.vbk"), home_});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts),
+              QStringList({"0.bmp True", "1.bmp True", "2.bmp True", "3.bmp True", "4.bmp True"}));
+    QImage yellow;
+    ASSERT_TRUE(yellow.loadFromData(vtest::ReadFileBytes(home_ + QStringLiteral("/2.bmp")), "BMP"));
+    EXPECT_EQ(yellow.pixelColor(50, 35), QColor(Qt::yellow));
+}
+
 // Kills a process while it saves over an archive: the previous archive is
 // still there, whole, and opens as before.
 TEST_F(ArchiveTest, KillingASavingProcessLeavesThePreviousArchive) {
