@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -307,24 +308,52 @@ bool CopyFolderTree(const QString &Source, const QString &Dest, const TProgressC
     return batch.Commit();
 }
 
+namespace {
+
+// The files FindFilesByExt finds under Folder with "*", by their path
+// relative to it, with what their listing learnt of them (each is examined
+// once, not again for every question asked).
+void ListFilesUnder(const QString &Folder, const QString &Relative, QList<std::pair<QString, QFileInfo>> &Out) {
+    const QFileInfoList entries =
+        QDir(Folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                   QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &e : entries) {
+        if (e.fileName().startsWith(u'.'))
+            continue;
+        if (e.isDir()) {
+            if (!e.isSymLink())
+                ListFilesUnder(e.filePath(), Relative + e.fileName() + u'/', Out);
+        } else if (e.isFile()) {
+            Out.append({Relative + e.fileName(), e});
+        }
+    }
+}
+
+} // namespace
+
 bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress,
                   QStringList *Stale) {
     if (!ForceFolder(Dest))
         return false;
-    QStringList sourceFiles, destFiles;
-    FindFilesByExt(Source, QStringLiteral("*"), true, sourceFiles);
-    FindFilesByExt(Dest, QStringLiteral("*"), true, destFiles);
-    for (QString &f : destFiles)
-        f = RelativeTo(Dest, f);
+    QList<std::pair<QString, QFileInfo>> sourceFiles, destFiles;
+    if (IsExistingFolder(Source))
+        ListFilesUnder(Source, QString(), sourceFiles);
+    ListFilesUnder(Dest, QString(), destFiles);
+    QHash<QString, qsizetype> destIndex;
+    for (qsizetype i = 0; i < destFiles.size(); ++i)
+        destIndex.insert(destFiles[i].first, i);
+    QList<bool> mirrored(destFiles.size(), false);
     const QString dest = AddTrailingBackslash(Dest);
     TCopyBatch batch;
     for (qsizetype k = 0; k < sourceFiles.size(); ++k) {
-        const QString rel = RelativeTo(Source, sourceFiles[k]);
-        const QFileInfo src(sourceFiles[k]), dst(dest + rel);
-        const bool unchanged = dst.isFile() && dst.size() == src.size() && dst.lastModified() == src.lastModified();
-        if (!unchanged && !batch.Add(sourceFiles[k], dest + rel))
+        const auto &[rel, src] = sourceFiles[k];
+        const qsizetype d = destIndex.value(rel, -1);
+        const bool unchanged = d >= 0 && destFiles[d].second.size() == src.size() &&
+                               destFiles[d].second.lastModified() == src.lastModified();
+        if (!unchanged && !batch.Add(src.filePath(), dest + rel))
             return false;
-        destFiles.removeAll(rel);
+        if (d >= 0)
+            mirrored[d] = true;
         if (OnProgress)
             OnProgress(RoundHalfEvenInt(static_cast<double>(k + 1) / static_cast<double>(sourceFiles.size()) * 100));
     }
@@ -332,16 +361,17 @@ bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCal
         return false;
     if (Stale)
         Stale->clear();
-    for (const QString &rel : std::as_const(destFiles)) {
+    for (qsizetype i = 0; i < destFiles.size(); ++i) {
+        if (mirrored[i])
+            continue;
         if (Stale)
-            Stale->append(dest + rel);
+            Stale->append(dest + destFiles[i].first);
         else
-            QFile::remove(dest + rel);
+            QFile::remove(dest + destFiles[i].first);
     }
-    QStringList direct;
-    FindFilesByExt(Source, QStringLiteral("*"), false, direct);
-    for (const QString &f : std::as_const(direct))
-        ClearReadOnly(f);
+    for (const auto &[rel, src] : std::as_const(sourceFiles))
+        if (!rel.contains(u'/') && !(src.permissions() & QFileDevice::WriteOwner))
+            ClearReadOnly(src.filePath());
     return true;
 }
 
