@@ -9,6 +9,7 @@
 #include "document/model/double_page.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -148,7 +149,8 @@ TFBDoublePageThumb::TFBDoublePageThumb(TFBDoublePagePreview *Strip, bool Refresh
     : QWidget(Strip->Content()), Spread(Spread), strip_(Strip) {
     setFixedSize(kThumbCellWidth, kThumbCellHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (Spread)
+    // A pending thumbnail waits for the strip's idle render.
+    if (Spread && (Refresh || !Spread->ThumbnailPending))
         Spread->GetThumbnail(Refresh);
     UpdateHint();
 }
@@ -197,13 +199,17 @@ QImage TFBDoublePageThumb::Render() const {
     p.drawRect(QRect(QPoint(2, 1), QPoint(107, 92)));
 
     if (Spread) {
-        const QImage &thumb = Spread->GetThumbnail(false);
+        // Until its turn a pending thumbnail paints the old image, or white.
+        const QImage &thumb = Spread->ThumbnailPending ? Spread->Thumbnail : Spread->GetThumbnail(false);
+        p.save();
+        p.setClipRect(kThumbBoxMargin, kThumbBoxMargin, kThumbBoxWidth, kThumbBoxHeight);
         if (!thumb.isNull()) {
-            p.save();
-            p.setClipRect(kThumbBoxMargin, kThumbBoxMargin, kThumbBoxWidth, kThumbBoxHeight);
             p.drawImage(ThumbnailOrigin(thumb.size()), thumb);
-            p.restore();
+        } else if (Spread->ThumbnailPending) {
+            const QSize size = Spread->ThumbnailSize();
+            p.fillRect(QRect(ThumbnailOrigin(size), size), Qt::white);
         }
+        p.restore();
     }
 
     const bool chinese = IsChineseLanguage();
@@ -313,6 +319,9 @@ TFBDoublePagePreview::TFBDoublePagePreview(QWidget *Owner) : QScrollArea(Owner) 
     scrollTimer_ = new QTimer(this);
     scrollTimer_->setInterval(kThumbScrollIntervalMs);
     connect(scrollTimer_, &QTimer::timeout, this, [this] { AutoScroll(); });
+    thumbTimer_ = new QTimer(this);
+    thumbTimer_->setSingleShot(true);
+    connect(thumbTimer_, &QTimer::timeout, this, [this] { RenderPendingThumbnails(); });
 }
 
 TFBDoublePagePreview::~TFBDoublePagePreview() {
@@ -368,6 +377,8 @@ void TFBDoublePagePreview::InsertCell(int Index, TFBDoublePage *Spread, bool Ref
         Cells.push_back(cell);
     else
         Cells.insert(Cells.begin() + Index, cell);
+    if (Spread && Spread->ThumbnailPending)
+        QueueThumbnail(cell);
     LayoutCells();
     EndUpdate(true, false);
 }
@@ -395,6 +406,8 @@ void TFBDoublePagePreview::Clear() {
         EndDrag(false, QPoint());
     selectedIndex_ = -1;
     selectedCell_ = nullptr;
+    pending_.clear();
+    thumbTimer_->stop();
     for (TFBDoublePageThumb *cell : Cells) {
         cell->Spread = nullptr;
         cell->hide();
@@ -445,8 +458,53 @@ void TFBDoublePagePreview::RefreshCell(int Index) {
     TFBDoublePageThumb *cell = Cell(Index);
     if (!cell || !cell->Spread)
         return;
-    cell->Spread->GetThumbnail(true);
-    cell->Repaint();
+    cell->Spread->ThumbnailPending = true;
+    QueueThumbnail(cell);
+}
+
+void TFBDoublePagePreview::QueueThumbnail(TFBDoublePageThumb *Cell) {
+    if (std::find(pending_.begin(), pending_.end(), Cell) == pending_.end())
+        pending_.emplace_back(Cell);
+    if (!thumbTimer_->isActive())
+        thumbTimer_->start(0);
+}
+
+TFBDoublePageThumb *TFBDoublePagePreview::TakePendingCell() {
+    // A deleted cell is gone or has let go of its spread.
+    std::erase_if(pending_, [](const QPointer<TFBDoublePageThumb> &c) { return !c || !c->Spread; });
+    if (pending_.empty())
+        return nullptr;
+    const QRect shown(widget()->mapFrom(viewport(), QPoint(0, 0)), viewport()->size());
+    auto next = std::find(pending_.begin(), pending_.end(), selectedCell_);
+    if (next == pending_.end())
+        next = std::find_if(pending_.begin(), pending_.end(),
+                            [&](const QPointer<TFBDoublePageThumb> &c) { return c->geometry().intersects(shown); });
+    if (next == pending_.end())
+        next = pending_.begin();
+    TFBDoublePageThumb *cell = next->data();
+    pending_.erase(next);
+    return cell;
+}
+
+void TFBDoublePagePreview::RenderPendingThumbnails() {
+    QElapsedTimer clock;
+    clock.start();
+    while (TFBDoublePageThumb *cell = TakePendingCell()) {
+        // Never inside a command (a dialog's or a progress's event loop).
+        const TFBEdit *edit = cell->Spread->Edit;
+        if (updateLock_ > 0 || (edit && (edit->UpdateLock != 0 || edit->BusyState() != bsIdle))) {
+            pending_.emplace(pending_.begin(), cell);
+            thumbTimer_->start(kThumbIdleRetryMs);
+            return;
+        }
+        // A reader may have rendered it meanwhile: then it is only painted.
+        cell->Spread->GetThumbnail(false);
+        cell->update();
+        if (clock.elapsed() >= kThumbIdleBatchMs)
+            break;
+    }
+    if (!pending_.empty())
+        thumbTimer_->start(0);
 }
 
 void TFBDoublePagePreview::RepaintCell(int Index) {
@@ -457,8 +515,11 @@ void TFBDoublePagePreview::RepaintCell(int Index) {
 void TFBDoublePagePreview::RefreshChanged() {
     for (int i = 0; i < CellCount(); ++i) {
         const TFBDoublePageThumb *cell = Cells[static_cast<size_t>(i)];
-        if (cell->Spread && cell->Spread->Changed)
+        if (cell->Spread && cell->Spread->Changed) {
             RefreshCell(i);
+            // Seen: the next refresh renders it only when it changes again.
+            cell->Spread->Changed = 0;
+        }
     }
 }
 

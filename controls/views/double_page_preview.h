@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QScrollArea>
 #include <QString>
@@ -34,6 +35,11 @@ inline constexpr int kThumbDragStart = 10;
 inline constexpr qint64 kThumbDropGuardMs = 200;
 inline constexpr int kThumbScrollIntervalMs = 100;
 inline constexpr int kThumbScrollStep = 25;
+// Refreshed thumbnails render when the event loop is idle, this long per
+// turn at most (at least one each turn).
+inline constexpr int kThumbIdleBatchMs = 50;
+// A turn that finds the editor busy tries again this much later.
+inline constexpr int kThumbIdleRetryMs = 50;
 
 // Left edge of cell Index of Count, with the first spread at the right in
 // right-to-left layout; ScrollX is the horizontal scroll position.
@@ -142,6 +148,8 @@ public:
     void SelectIndex(int Index, bool Notify) override;
     void Select(int Index) override;
     void SelectIndexIfChanged(int Index) override;
+    // Marks the spread's thumbnail pending and queues the cell: it renders
+    // when idle, and paints the old image until then.
     void RefreshCell(int Index) override;
     void RepaintCell(int Index) override;
     void RefreshChanged() override;
@@ -166,6 +174,11 @@ public:
     void HideDropIndicator();
     void AutoScroll();
 
+    // Renders queued thumbnails for up to kThumbIdleBatchMs, the selected
+    // and visible cells first; the rest wait for the next turn.
+    void RenderPendingThumbnails();
+    int PendingThumbnailCount() const { return static_cast<int>(pending_.size()); }
+
     bool AllowDrag = true;
     bool DragEnabled = true;
     int Direction = 1;
@@ -181,9 +194,15 @@ private:
     // The drop situation at a cursor position; false when no cell is under it.
     bool DropPlaceAt(QPoint Global, TThumbDropPlace &Place) const;
     void ScrollToCell(const TFBDoublePageThumb *Cell);
+    void QueueThumbnail(TFBDoublePageThumb *Cell);
+    // The queued cell to render next, taken from the queue; null when none.
+    TFBDoublePageThumb *TakePendingCell();
 
     TFBDoublePageThumbDM *dropIndicator_ = nullptr;
     QTimer *scrollTimer_ = nullptr;
+    QTimer *thumbTimer_ = nullptr;
+    // Cells go by deleteLater and may be gone when their turn comes.
+    std::vector<QPointer<TFBDoublePageThumb>> pending_;
     TFBDoublePageThumb *selectedCell_ = nullptr;
     int selectedIndex_ = -1;
     int updateLock_ = 0;

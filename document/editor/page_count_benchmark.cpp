@@ -1,6 +1,8 @@
 // The page count raised from the smallest demo photo book by 40 pages (20
 // new spreads), then undone and redone, with a strip that renders its cells
-// as the program's strip does. "ms_per_spread" is what one new spread costs;
+// as the program's strip does: refreshed cells when idle, after the command.
+// "ms_per_spread" is what one new spread costs in the commands, "redo_ms"
+// the redo alone, "idle_ms_per_spread" the renders left for idle time;
 // "renders_per_spread" how often each was rendered on the way.
 
 #include "core/environment/placeholders.h"
@@ -44,7 +46,12 @@ public:
     void SelectIndexIfChanged(int) override {}
     void RefreshCell(int Index) override {
         if (Index >= 0 && Index < static_cast<int>(edit_.Spreads.size()))
-            static_cast<TFBDoublePage &>(*edit_.Spreads[static_cast<size_t>(Index)]).GetThumbnail(true);
+            static_cast<TFBDoublePage &>(*edit_.Spreads[static_cast<size_t>(Index)]).ThumbnailPending = true;
+    }
+    // The idle turns: every pending thumbnail rendered.
+    void Drain() {
+        for (const auto &spread : edit_.Spreads)
+            static_cast<TFBDoublePage &>(*spread).GetThumbnail(false);
     }
     void RepaintCell(int) override {}
     void RefreshChanged() override {}
@@ -96,7 +103,7 @@ void BM_PageCountAddUndoRedo(benchmark::State &state) {
         state.SkipWithError(b.error.toStdString().c_str());
         return;
     }
-    qint64 ns = 0;
+    qint64 ns = 0, redoNs = 0, idleNs = 0;
     int added = 0, renders = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -107,18 +114,28 @@ void BM_PageCountAddUndoRedo(benchmark::State &state) {
         const size_t before = b.edit->Spreads.size();
         const int rendersBefore = SpreadRenderCount();
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        b.edit->SetPageCount(b.edit->GetPageCount() + kAddedPages);
-        b.edit->Undo();
-        b.edit->Redo();
-        ns += timer.nsecsElapsed();
+        QElapsedTimer timer, idle;
+        const auto command = [&](const auto &run) {
+            timer.start();
+            run();
+            const qint64 spent = timer.nsecsElapsed();
+            ns += spent;
+            idle.start();
+            b.strip->Drain();
+            idleNs += idle.nsecsElapsed();
+            return spent;
+        };
+        command([&] { b.edit->SetPageCount(b.edit->GetPageCount() + kAddedPages); });
+        command([&] { b.edit->Undo(); });
+        redoNs += command([&] { b.edit->Redo(); });
         renders += SpreadRenderCount() - rendersBefore;
         added += static_cast<int>(b.edit->Spreads.size() - before);
     }
     if (added != kAddedPages / 2 * static_cast<int>(state.iterations()))
         state.SkipWithError("the pages were not added");
     state.counters["ms_per_spread"] = double(ns) / 1e6 / double(std::max(1, added));
+    state.counters["redo_ms"] = double(redoNs) / 1e6 / double(std::max<qint64>(1, state.iterations()));
+    state.counters["idle_ms_per_spread"] = double(idleNs) / 1e6 / double(std::max(1, added));
     state.counters["renders_per_spread"] = double(renders) / double(std::max(1, added));
 }
 BENCHMARK(BM_PageCountAddUndoRedo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

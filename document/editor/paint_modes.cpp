@@ -97,6 +97,7 @@ void TFBEdit::UpdateThumbnail() {
     QImage thumb = reduced.Image().convertToFormat(QImage::Format_RGB32);
     FinishThumbnail(thumb, *spread);
     spread->Thumbnail = thumb;
+    spread->ThumbnailPending = false;
     if (Navigator && CurrentSpread >= 0 && CurrentSpread < Navigator->CellCount())
         Navigator->RepaintCell(CurrentSpread);
     Changed(pcPages, -1);

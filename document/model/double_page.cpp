@@ -502,7 +502,11 @@ bool TFBDoublePage::SaveToFile(TZuMemIniFile &File, int Number, AtomicFileBatch 
     Left->SaveRecords(File, QString::number(n * 2));
     Right->SaveRecords(File, QString::number(n * 2 + 1));
     const QString home = ElementHomeFolder();
-    if (home.isEmpty() || Thumbnail.isNull() || n < 0)
+    if (home.isEmpty() || n < 0)
+        return true;
+    if (ThumbnailPending)
+        GetThumbnail(false);
+    if (Thumbnail.isNull())
         return true;
     const QString file = home + u'/' + QString::number(n) + QStringLiteral(".bmp");
     if (!Thumbnails)
@@ -553,7 +557,9 @@ void TFBDoublePage::LoadWithFiles(const TZuMemIniFile &File, const QString &Sour
         load(*Left);
         clear(*Right);
     }
-    GetThumbnail(false);
+    // A pending thumbnail is left for the strip's idle render.
+    if (!ThumbnailPending)
+        GetThumbnail(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -658,6 +664,9 @@ void FinishThumbnail(QImage &Thumbnail, const TFBDoublePage &Spread) {
 }
 
 const QImage &TFBDoublePage::GetThumbnail(bool Refresh) {
+    // Neither the old image nor the stored file shows the spread now.
+    if (ThumbnailPending)
+        Refresh = true;
     if (!Refresh && !Thumbnail.isNull())
         return Thumbnail;
     const int n = GetIndex();
@@ -682,6 +691,7 @@ const QImage &TFBDoublePage::GetThumbnail(bool Refresh) {
     }
     FinishThumbnail(thumb, *this);
     Thumbnail = thumb;
+    ThumbnailPending = false;
     return Thumbnail;
 }
 

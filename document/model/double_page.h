@@ -83,6 +83,7 @@ public:
     void SaveWithFiles(TZuMemIniFile &File, const QString &TargetFolder);
     void LoadWithFiles(const TZuMemIniFile &File, const QString &SourceFolder);
 
+    // Refresh false renders only a missing or pending thumbnail.
     const QImage &GetThumbnail(bool Refresh);
     // The thumbnail's size: the spread (or its one page) fitted into 100 x 71.
     QSize ThumbnailSize() const;
@@ -121,6 +122,9 @@ public:
     std::unique_ptr<TFBSinglePage> Left;
     std::unique_ptr<TFBSinglePage> Right;
     QImage Thumbnail;
+    // Thumbnail shows the spread as it was: the strip renders it when idle,
+    // and any reader through GetThumbnail gets a fresh render first.
+    bool ThumbnailPending = false;
     quint8 Type = 0;
     quint8 Part = spMiddle;
     float Width = 0;

@@ -311,14 +311,105 @@ TEST_F(StripTest, SelectionFrameAndThumbnailArePainted) {
     EXPECT_EQ(plain.pixel(6, 6), Spread(3).Thumbnail.pixel(1, 1));
 }
 
-TEST_F(StripTest, RefreshRendersChangedSpreadsAgain) {
+// The strip's idle turns until its queue is empty (a bound, not a clock).
+void DrainThumbnails(TFBDoublePagePreview &strip) {
+    for (int turn = 0; turn < 1000 && strip.PendingThumbnailCount() > 0; ++turn)
+        QCoreApplication::processEvents();
+}
+
+TEST_F(StripTest, RefreshRendersChangedSpreadsAgainWhenIdle) {
     MakeBook(1);
     auto strip = MakeStrip();
     const QImage marker = Spread(2).Thumbnail;
     Spread(2).Changed = 1;
     strip->RefreshChanged();
+    EXPECT_TRUE(Spread(2).ThumbnailPending);
+    EXPECT_EQ(Spread(2).Thumbnail, marker) << "not rendered in the call";
+    EXPECT_EQ(Spread(2).Changed, 0);
+    DrainThumbnails(*strip);
     EXPECT_NE(Spread(2).Thumbnail, marker) << "rendered from the spread";
+    EXPECT_FALSE(Spread(2).ThumbnailPending);
     EXPECT_EQ(Spread(1).Thumbnail.width(), 100) << "unchanged spreads keep theirs";
+    strip->RefreshChanged();
+    EXPECT_EQ(strip->PendingThumbnailCount(), 0) << "seen changes are not rendered again";
+}
+
+// Refreshing every cell renders none in the call: each spread is pending and
+// its cell paints the old image (or white when it had none) until the strip
+// is idle, the selected cell first; then each is a fresh render, once. A
+// busy editor puts the renders off.
+TEST_F(StripTest, RefreshedCellsRenderWhenIdleSelectedFirst) {
+    MakeBook(6);
+    auto strip = MakeStrip();
+    strip->resize(300, 120); // only the first cells are shown
+    strip->show();
+    strip->Select(6);
+    Spread(5).Thumbnail = QImage();
+    const int count = strip->CellCount();
+    const QImage oldCell = strip->Cell(3)->Render();
+    const int before = SpreadRenderCount();
+    strip->BeginUpdate();
+    for (int i = 0; i < count; ++i)
+        strip->RefreshCell(i);
+    strip->EndUpdate(false, true);
+    EXPECT_EQ(SpreadRenderCount(), before);
+    EXPECT_EQ(strip->PendingThumbnailCount(), count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(Spread(i).ThumbnailPending) << i;
+    EXPECT_EQ(strip->Cell(3)->Render(), oldCell) << "the old image until its turn";
+    const QSize size = Spread(5).ThumbnailSize();
+    EXPECT_EQ(strip->Cell(5)->Render().pixel(ThumbnailOrigin(size) + QPoint(size.width() / 2, size.height() / 2)),
+              qRgb(255, 255, 255));
+    EXPECT_EQ(SpreadRenderCount(), before) << "painting renders nothing";
+
+    Edit().SetBusyState(bsEditObject);
+    strip->RenderPendingThumbnails();
+    EXPECT_EQ(SpreadRenderCount(), before) << "not while the editor is busy";
+    Edit().SetBusyState(bsIdle);
+
+    strip->RenderPendingThumbnails();
+    EXPECT_FALSE(Spread(6).ThumbnailPending) << "the selected cell first";
+    DrainThumbnails(*strip);
+    EXPECT_EQ(SpreadRenderCount() - before, count) << "each once";
+    for (int i = 0; i < count; ++i) {
+        EXPECT_FALSE(Spread(i).ThumbnailPending) << i;
+        const QImage shown = Spread(i).Thumbnail;
+        EXPECT_EQ(shown, Spread(i).GetThumbnail(true)) << i;
+        EXPECT_EQ(strip->Cell(i)->Render().pixel(ThumbnailOrigin(shown.size()) + QPoint(20, 20)),
+                  shown.pixel(20, 20))
+            << i;
+    }
+}
+
+// Cells whose spread goes while they are queued, and a strip cleared with
+// its queue, are skipped (the spreads are freed: the sanitizer would see
+// any use).
+TEST_F(StripTest, SpreadsDeletedOrClearedWhileQueuedAreSkipped) {
+    MakeBook(3);
+    auto strip = MakeStrip();
+    const auto freeSpread = [&](int i) {
+        std::unique_ptr<TFBSpread> gone = std::move(Edit().Spreads[static_cast<size_t>(i)]);
+        Edit().Spreads.erase(Edit().Spreads.begin() + i);
+    };
+    for (int i = 0; i < strip->CellCount(); ++i)
+        strip->RefreshCell(i);
+    // As the editor does it: the spread goes, then its cell.
+    freeSpread(2);
+    strip->DeleteCell(2);
+    int before = SpreadRenderCount();
+    DrainThumbnails(*strip);
+    EXPECT_EQ(SpreadRenderCount() - before, 5);
+    EXPECT_EQ(strip->PendingThumbnailCount(), 0);
+
+    for (int i = 0; i < strip->CellCount(); ++i)
+        strip->RefreshCell(i);
+    strip->Clear();
+    while (!Edit().Spreads.empty())
+        freeSpread(static_cast<int>(Edit().Spreads.size()) - 1);
+    before = SpreadRenderCount();
+    DrainThumbnails(*strip);
+    EXPECT_EQ(SpreadRenderCount(), before);
+    EXPECT_EQ(strip->PendingThumbnailCount(), 0);
 }
 
 // A drag with mouse events as the window system sends them: the pressed cell

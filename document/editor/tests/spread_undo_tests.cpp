@@ -265,7 +265,8 @@ TEST_F(SpreadUndo, PageCountAddsBeforeTheLastSpreadWithTheSpineTip) {
 }
 
 // The strip's renders: an inserted cell takes its spread's thumbnail (a
-// render with Refresh or without one), a refreshed cell renders it again.
+// render with Refresh or without one); a refreshed cell's spread is marked
+// pending and rendered later, when the program's strip is idle (Drain).
 class RenderingStrip : public etest::RecordingNavigator {
 public:
     void InsertCell(int Index, TFBDoublePage *Spread, bool Refresh) override {
@@ -275,13 +276,18 @@ public:
     void RefreshCell(int Index) override {
         RecordingNavigator::RefreshCell(Index);
         if (Index >= 0 && Index < static_cast<int>(edit->Spreads.size()))
-            static_cast<TFBDoublePage &>(*edit->Spreads[static_cast<size_t>(Index)]).GetThumbnail(true);
+            static_cast<TFBDoublePage &>(*edit->Spreads[static_cast<size_t>(Index)]).ThumbnailPending = true;
+    }
+    void Drain() {
+        for (const auto &s : edit->Spreads)
+            static_cast<TFBDoublePage &>(*s).GetThumbnail(false);
     }
     TFBEdit *edit = nullptr;
 };
 
 // Pages added render each new spread once; undone and redone, each comes
-// back with one render of what it holds, with the strip and without one.
+// back with one render of what it holds: with the strip after the command
+// (the redo itself renders none), without one inside it.
 TEST_F(SpreadUndo, AddedPagesRenderEachNewSpreadOnce) {
     for (const bool withStrip : {true, false}) {
         SCOPED_TRACE(withStrip ? "strip" : "no strip");
@@ -292,12 +298,18 @@ TEST_F(SpreadUndo, AddedPagesRenderEachNewSpreadOnce) {
         E().Navigator = withStrip ? &strip : nullptr;
         int before = SpreadRenderCount();
         E().SetPageCount(E().GetPageCount() + 8);
+        strip.Drain();
         EXPECT_EQ(SpreadRenderCount() - before, 4);
         E().Undo();
+        strip.Drain();
         ASSERT_EQ(E().Spreads.size(), 5u);
         before = SpreadRenderCount();
         E().Redo();
         ASSERT_EQ(E().Spreads.size(), 9u);
+        EXPECT_EQ(SpreadRenderCount() - before, withStrip ? 0 : 4) << "in the command";
+        for (int i = 4; i < 8; ++i)
+            EXPECT_EQ(S(i).ThumbnailPending, withStrip) << "spread " << i;
+        strip.Drain();
         EXPECT_EQ(SpreadRenderCount() - before, 4);
         for (int i = 4; i < 8; ++i) {
             const QImage shown = S(i).Thumbnail;

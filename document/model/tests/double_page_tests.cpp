@@ -137,6 +137,38 @@ TEST_F(PagesTest, ThumbnailsFitTheBoxAndHatchTheMissingPage) {
     }
 }
 
+// A pending thumbnail (the strip renders it when idle) shows the spread as it
+// was: a reader and a save get a fresh render, never the old image nor the
+// file stored for it, whether there was an old image or none.
+TEST_F(PagesTest, PendingThumbnailIsRenderedForReadersAndTheSave) {
+    TFBDoublePage &s = AddSpread(spMiddle);
+    const QImage fresh = s.GetThumbnail(true);
+    QImage old(fresh.size(), QImage::Format_RGB32);
+    old.fill(Qt::red);
+    const QString file = home_ + u'/' + QString::number(s.GetIndex()) + QStringLiteral(".bmp");
+    for (const bool hadImage : {true, false}) {
+        SCOPED_TRACE(hadImage ? "old image" : "no image");
+        TZuMemIniFile index;
+        s.Thumbnail = old;
+        s.SaveToFile(index, -1); // the stored file is the old image
+        s.Thumbnail = hadImage ? old : QImage();
+        s.ThumbnailPending = true;
+        int before = SpreadRenderCount();
+        EXPECT_EQ(s.GetThumbnail(false), fresh);
+        EXPECT_EQ(SpreadRenderCount() - before, 1);
+        EXPECT_FALSE(s.ThumbnailPending);
+        before = SpreadRenderCount();
+        s.GetThumbnail(false);
+        EXPECT_EQ(SpreadRenderCount(), before) << "rendered once";
+
+        s.Thumbnail = hadImage ? old : QImage();
+        s.ThumbnailPending = true;
+        EXPECT_TRUE(s.SaveToFile(index, -1));
+        EXPECT_FALSE(s.ThumbnailPending);
+        EXPECT_EQ(QImage(file, "BMP").convertToFormat(QImage::Format_RGB32), fresh) << "the save wrote the render";
+    }
+}
+
 TEST_F(PagesTest, JpegPicturesAreLanczosReductionsOfTheDoubleSizePainting) {
     VTEST_REQUIRE_TOOL("jpeginfo");
     VTEST_REQUIRE_TOOL("identify");
