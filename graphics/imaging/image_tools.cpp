@@ -189,7 +189,24 @@ bool LoadPathToBitmap32(const QString &path, Bitmap32 &bitmap, int maxWidth, int
     const QString ext = LowerExtension(path);
     QImage image;
     if (MatchesExtensionList(ext, kJpegScaled)) {
-        // Decoded by content: a ".image" may hold PNG.
+        // Decoded by content: a ".image" may hold PNG. A JPEG is read as it
+        // decodes: a camera's file need not be copied whole into memory.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+            SniffImageKind(file.read(8)) == ImageKind::Jpeg && file.seek(0)) {
+            QString error;
+            const auto scaleFor = [&](int width, int height) {
+                return JpegScaleDenom(width, height, maxWidth, maxHeight);
+            };
+            if (!DecodeJpegFile(file, scaleFor, image, &error)) {
+                qCDebug(lcImaging) << "not a readable picture" << path << error;
+                return false;
+            }
+            CopyGPBitmapToBitmap32(image, bitmap);
+            bitmap.Changed();
+            return !bitmap.Empty();
+        }
+        file.close();
         QByteArray data;
         if (!ReadPictureBytes(path, data))
             return false;

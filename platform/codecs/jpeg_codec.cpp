@@ -6,8 +6,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <jpeglib.h>
+
+#include <jerror.h>
 
 // libjpeg reports fatal errors through error_exit, which must not return:
 // we jump back to the routine that set the jump buffer. Those routines keep
@@ -39,9 +42,57 @@ jpeg_error_mgr *InstallErrorManager(ErrorMgr *err) {
     return mgr;
 }
 
+// A file read a piece at a time, as libjpeg asks for more.
+struct DeviceSource {
+    jpeg_source_mgr pub;
+    QIODevice *device = nullptr;
+    std::vector<JOCTET> buffer;
+    bool started = false;
+};
+
+constexpr JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
+
+void InitDeviceSource(j_decompress_ptr) {}
+
+boolean FillFromDevice(j_decompress_ptr cinfo) {
+    auto *src = reinterpret_cast<DeviceSource *>(cinfo->src);
+    const qint64 n =
+        src->device->read(reinterpret_cast<char *>(src->buffer.data()), qint64(src->buffer.size()));
+    if (n <= 0) {
+        if (!src->started)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        // A file cut short ends as if its end marker followed, as the
+        // memory source of libjpeg does it.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = kFakeEoi;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->started = true;
+    src->pub.next_input_byte = src->buffer.data();
+    src->pub.bytes_in_buffer = size_t(n);
+    return TRUE;
+}
+
+void SkipInDevice(j_decompress_ptr cinfo, long count) {
+    auto *src = reinterpret_cast<DeviceSource *>(cinfo->src);
+    if (count <= 0)
+        return;
+    while (count > long(src->pub.bytes_in_buffer)) {
+        count -= long(src->pub.bytes_in_buffer);
+        FillFromDevice(cinfo);
+    }
+    src->pub.next_input_byte += count;
+    src->pub.bytes_in_buffer -= size_t(count);
+}
+
+void TermDeviceSource(j_decompress_ptr) {}
+
 struct DecodeJob {
     const QByteArray *data = nullptr;
+    DeviceSource *source = nullptr; // instead of data
     int scaleDenom = 1;
+    const std::function<int(int, int)> *scaleFor = nullptr;
     bool headerOnly = false;
     JpegHeader header;
     QImage image;
@@ -78,8 +129,19 @@ bool RunDecode(DecodeJob *job, ErrorMgr *err) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(job->data->constData()),
-                 static_cast<unsigned long>(job->data->size()));
+    if (job->source) {
+        job->source->pub.init_source = InitDeviceSource;
+        job->source->pub.fill_input_buffer = FillFromDevice;
+        job->source->pub.skip_input_data = SkipInDevice;
+        job->source->pub.resync_to_restart = jpeg_resync_to_restart;
+        job->source->pub.term_source = TermDeviceSource;
+        job->source->pub.bytes_in_buffer = 0;
+        job->source->pub.next_input_byte = nullptr;
+        cinfo.src = &job->source->pub;
+    } else {
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(job->data->constData()),
+                     static_cast<unsigned long>(job->data->size()));
+    }
     jpeg_read_header(&cinfo, TRUE);
     job->header.width = int(cinfo.image_width);
     job->header.height = int(cinfo.image_height);
@@ -93,6 +155,10 @@ bool RunDecode(DecodeJob *job, ErrorMgr *err) {
     }
     const bool fourInk = job->header.cmyk || job->header.ycck;
     cinfo.out_color_space = fourInk ? JCS_CMYK : JCS_EXT_BGRA;
+    if (job->scaleFor) {
+        const int d = (*job->scaleFor)(job->header.width, job->header.height);
+        job->scaleDenom = d == 2 || d == 4 || d == 8 ? d : 1;
+    }
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned int>(job->scaleDenom);
     jpeg_calc_output_dimensions(&cinfo);
@@ -180,6 +246,21 @@ bool DecodeJpeg(const QByteArray &data, int scaleDenom, QImage &out, QString *er
     DecodeJob job;
     job.data = &data;
     job.scaleDenom = scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1;
+    if (!Decode(job, error))
+        return false;
+    out = job.image;
+    return true;
+}
+
+bool DecodeJpegFile(QIODevice &file, const std::function<int(int, int)> &scaleFor, QImage &out,
+                    QString *error) {
+    DeviceSource source;
+    source.device = &file;
+    // Small enough to stay in the cache while libjpeg reads it.
+    source.buffer.resize(64 << 10);
+    DecodeJob job;
+    job.source = &source;
+    job.scaleFor = &scaleFor;
     if (!Decode(job, error))
         return false;
     out = job.image;

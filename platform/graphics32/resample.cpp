@@ -1,18 +1,32 @@
 #include "platform/graphics32/resample.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numbers>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
 
 std::atomic<int> g_threadCount{0};
+
+QThreadPool &HelperPool() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool; // never freed: helpers may run at exit
+        p->setMaxThreadCount(int(std::max(1u, std::thread::hardware_concurrency())));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
 
 // Below this much work per thread a thread costs more than it saves.
 constexpr qint64 kMinWorkPerThread = 1 << 18; // source samples weighed
@@ -33,16 +47,39 @@ void ForEachRowBlock(int rows, int threads, const F &work) {
         for (int b = next++; b < blocks; b = next++)
             work(worker, int(qint64(rows) * b / blocks), int(qint64(rows) * (b + 1) / blocks));
     };
-    std::vector<std::jthread> helpers;
-    helpers.reserve(size_t(threads - 1));
+    // Helpers come from a pool that lives as long as the program: starting
+    // and joining threads on every draw cost more than small pictures take.
+    // A helper that starts after the caller is done finds nothing to do and
+    // no longer touches this frame.
+    struct Share {
+        std::mutex mutex;
+        std::condition_variable idle;
+        bool closed = false;
+        int active = 0;
+        std::function<void(int)> run;
+    };
+    const auto share = std::make_shared<Share>();
+    share->run = run;
     for (int t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(run, t);
-        } catch (const std::system_error &) {
-            break; // no more threads to be had: the others share the blocks
-        }
+        const bool started = HelperPool().tryStart([share, t] {
+            {
+                std::lock_guard lock(share->mutex);
+                if (share->closed)
+                    return;
+                ++share->active;
+            }
+            share->run(t);
+            std::lock_guard lock(share->mutex);
+            if (--share->active == 0)
+                share->idle.notify_all();
+        });
+        if (!started)
+            break; // every helper busy: the others share the blocks
     }
     run(0);
+    std::unique_lock lock(share->mutex);
+    share->closed = true;
+    share->idle.wait(lock, [&] { return share->active == 0; });
 }
 
 // The threads worth using for Work source samples.

@@ -7,10 +7,12 @@
 #include "core/environment/settings.h"
 #include "core/startup/environment.h"
 #include "graphics/imaging/image_tools.h"
+#include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/tests/image_fixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -204,6 +206,64 @@ TEST_F(ImageTools, JpegDecoderScaleFromTheMaximumSize) {
         ASSERT_TRUE(LoadImageToBitmap32(jpg, bitmap, c.maxW, c.maxH)) << c.maxW << "x" << c.maxH;
         EXPECT_EQ(bitmap.Image().size(), c.expected) << c.maxW << "x" << c.maxH;
     }
+}
+
+// A JPEG is decoded as it is read from its file; the pixels are those the
+// whole file in memory gives, at every decoder scale. A picture turned by
+// its EXIF tag stays as stored, as before; a file cut short shows what it
+// holds.
+TEST_F(ImageTools, JpegReadAsItDecodesGivesThePixelsOfTheWholeFile) {
+    const struct {
+        const char *name;
+        const char *size;
+        QStringList options;
+        qsizetype keep = 0; // bytes left of the file, 0 all
+    } cases[] = {
+        {"colour.jpg", "523x389", {}},
+        {"grey.jpg", "301x200", {QStringLiteral("-colorspace"), QStringLiteral("Gray")}},
+        {"progressive.jpeg", "640x480", {QStringLiteral("-interlace"), QStringLiteral("Plane")}},
+        {"cmyk.jpg", "200x150", {QStringLiteral("-colorspace"), QStringLiteral("CMYK")}},
+        {"turned.jpg", "360x240", {QStringLiteral("-orient"), QStringLiteral("RightTop")}},
+        {"coarse.jpe",
+         "257x129",
+         {QStringLiteral("-sampling-factor"), QStringLiteral("2x2"), QStringLiteral("-quality"),
+          QStringLiteral("60")}},
+        {"cut.jpg", "400x300", {}, 9000},
+    };
+    const QSize limits[] = {{-1, -1}, {300, 200}, {120, 90}, {40, 30}};
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        QString file = Make(name, QString::fromLatin1(c.size), c.options);
+        if (c.keep > 0)
+            vtest::WriteFileBytes(file, vtest::ReadFileBytes(file).left(c.keep));
+        // The same bytes as a ".image" of the project.
+        const QString image =
+            Path(QStringLiteral("%1.image").arg(QFileInfo(name).completeBaseName()));
+        ASSERT_TRUE(QFile::copy(file, image)) << c.name;
+        const QByteArray data = vtest::ReadFileBytes(file);
+        for (const QString &f : {file, image}) {
+            for (const QSize &limit : limits) {
+                Bitmap32 bitmap;
+                ASSERT_TRUE(LoadImageToBitmap32(f, bitmap, limit.width(), limit.height()))
+                    << c.name;
+                QImage whole;
+                for (int denom : {1, 2, 4, 8}) {
+                    QImage scaled;
+                    if (DecodeJpeg(data, denom, scaled) && scaled.size() == bitmap.Image().size())
+                        whole = scaled;
+                }
+                ASSERT_FALSE(whole.isNull())
+                    << c.name << " " << limit.width() << "x" << limit.height();
+                EXPECT_EQ(MaxDiff(bitmap.Image(), whole), 0)
+                    << f.toStdString() << " " << limit.width();
+            }
+        }
+    }
+    // A JPEG signature with nothing after it is no picture, by either way in.
+    vtest::WriteFileBytes(Path("empty.jpg"), QByteArray("\xFF\xD8\xFF", 3));
+    Bitmap32 bitmap;
+    EXPECT_FALSE(LoadImageToBitmap32(Path("empty.jpg"), bitmap));
+    EXPECT_TRUE(bitmap.Empty());
 }
 
 // Templates keep their previews as JPEG in ".thumb" files; start-up
