@@ -416,13 +416,24 @@ bool Key(const QString &window, const QString &keys) {
     return ok;
 }
 
-bool TypeText(const QString &window, const QString &text) {
+bool TypeText(const QString &window, const QString &text, int delayMs) {
     if (!Activate(window))
         return false;
-    const bool ok =
-        XDoTool({QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
-                 QStringLiteral("20"), text})
-            .exitCode == 0;
+    // Letters outside the keyboard map are typed on a key xdotool remaps for
+    // each and restores right after: a busy program reads the key after the
+    // restore and gets another letter. Hebrew letters get keys of their own
+    // in a second keyboard group, which stays: a key the program has not
+    // read yet would turn Latin if the group went.
+    const bool hebrew = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x05d0 && c.unicode() <= 0x05ea;
+    });
+    if (hebrew && RunOnDisplay(QStringLiteral("setxkbmap"),
+                               {QStringLiteral("-layout"), QStringLiteral("us,il")})
+                          .exitCode != 0)
+        return false;
+    const bool ok = XDoTool({QStringLiteral("type"), QStringLiteral("--clearmodifiers"),
+                             QStringLiteral("--delay"), QString::number(delayMs), text})
+                        .exitCode == 0;
     SyncDisplay();
     return ok;
 }

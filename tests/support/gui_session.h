@@ -131,8 +131,9 @@ bool Activate(const QString &window);
 // activated first.
 bool Key(const QString &window, const QString &keys);
 // Types Text (any characters xdotool can map) into the focused widget of
-// the window, which is activated first.
-bool TypeText(const QString &window, const QString &text);
+// the window, which is activated first; Hebrew letters from a Hebrew
+// keyboard group, which the display keeps from then on.
+bool TypeText(const QString &window, const QString &text, int delayMs = 20);
 // Puts Input (or, with "-i <file>" in XClipArgs, the file) on the test
 // display's clipboard as another program does, through xclip; true once the
 // clipboard offers Target (xclip's first process ends before the one it

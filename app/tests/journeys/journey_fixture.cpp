@@ -197,11 +197,7 @@ void JourneyOnScreen::AnswerMessage(const QString &step) {
     vtest::Key(w, QStringLiteral("Return"));
 }
 
-void JourneyOnScreen::Type(const QString &window, const QString &text) {
-    vtest::Activate(window);
-    vtest::XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-    vtest::SyncDisplay();
-}
+void JourneyOnScreen::Type(const QString &window, const QString &text) { vtest::TypeText(window, text, 30); }
 
 void JourneyOnScreen::ClipboardPicture(const QString &file) {
     Clipboard({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), file}, {}, "image/png");

@@ -158,8 +158,7 @@ TEST_P(TemplatesJourney, SavedLayoutMovesToANewCategoryAndTakesAnotherPage) {
     const QString caption = Hebrew() ? QStringLiteral("קיץ") : QStringLiteral("Summer");
     QThread::msleep(vtest::ScaledWaitMs(300));
     vtest::Key(manager, QStringLiteral("ctrl+a"));
-    // Letters outside the keyboard map need the slower pace.
-    vtest::XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), caption});
+    vtest::TypeText(manager, caption, 60);
     vtest::Key(manager, QStringLiteral("Return"));
     QStringList fresh;
     for (int i = 0; i < 100 && fresh.size() != 9; ++i) {

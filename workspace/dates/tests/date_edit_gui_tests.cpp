@@ -67,17 +67,11 @@ TEST_F(DateEditOnScreen, AddRowTypeHebrewAndSave) {
         const QDate today = QDate::currentDate();
         ASSERT_TRUE(vtest::Key(w, QStringLiteral("Return")));
         ASSERT_TRUE(WaitFocus(*app, QStringLiteral("QPlainTextEdit"))) << app->Transcript().toStdString();
-        // Letters outside the keymap are typed slowly, each on a keycode
-        // remapped for it; on a busy machine the last one can arrive after
-        // the keymap is restored and turn into another key, so the text is
-        // read back and typed again when it came out wrong.
-        ASSERT_TRUE(vtest::Activate(w));
+        // The text is read back and typed again when it came out wrong.
         QString typed;
         for (int attempt = 0; attempt < 3 && typed != hebrew; ++attempt) {
             ASSERT_TRUE(vtest::Key(w, QStringLiteral("ctrl+a")));
-            ASSERT_EQ(vtest::XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), hebrew})
-                          .exitCode,
-                      0);
+            ASSERT_TRUE(vtest::TypeText(w, hebrew, 60));
             const QDeadlineTimer deadline(vtest::ScaledWaitMs(3000));
             do {
                 vtest::SyncDisplay();
