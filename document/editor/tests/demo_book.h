@@ -74,6 +74,7 @@ protected:
         const QString lib = QDir::cleanPath(vtest::DataPath(QStringLiteral("../lib")));
         ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/00/210/cover/classic_linen.data")).isFile())
             << "the demo edition is not built";
+        paths_ = VirtualPaths();
         RegisterVirtualPath(QStringLiteral("libroot"), lib, 0);
         RegisterVirtualPath(QStringLiteral("_libroot"), Path(QStringLiteral("user/lib")), vpCreate);
         RegisterVirtualPath(QStringLiteral("_tmp"), Path(QStringLiteral("user/tmp")), vpCreate);
@@ -87,7 +88,9 @@ protected:
     void TearDown() override {
         v_.reset();
         SetCurrentLanguage(language_);
-        RegisterVirtualPath(QStringLiteral("home"), QStringLiteral("{home}"), 0);
+        // The next test finds the folders as they were (an effect of the
+        // demo library would otherwise show in its pictures).
+        RestoreVirtualPaths(paths_);
     }
     TFBEdit &E() { return *v_->edit; }
 
@@ -126,6 +129,7 @@ protected:
     RecordingNavigator nav_;
     int photos_ = 0;
     QString language_;
+    QList<TVirtualPath> paths_;
 };
 
 // The demo book of two middle spreads with a project open, the middle
