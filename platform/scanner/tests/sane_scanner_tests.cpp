@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 constexpr char kChildFolder[] = "VOLUMBRA_SANE_CHILD";
@@ -107,6 +110,12 @@ TEST(SaneChild, Run) {
     else
         WriteText(out + QStringLiteral("/error"), scan.Error());
     ReleaseSane();
+    // The test backend stops its reader thread by asynchronous cancellation,
+    // which can leave a lock of the C library or of the allocator held for
+    // ever; the exit handlers (the leak check among them) would wait on it.
+    // Everything is written: the process ends here.
+    std::fflush(nullptr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 // Each kind of frame the backend sends gives scanimage's picture.
