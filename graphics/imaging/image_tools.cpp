@@ -61,10 +61,10 @@ bool ReadPictureBytes(const QString &path, QByteArray &data) {
 
 // A picture of the formats the system decoder reads (BMP, PNG, GIF, JPEG,
 // TIFF), recognised by content whatever the extension says.
-bool DecodeGpData(const QByteArray &data, const QString &path, QImage &image, int jpegScaleDenom = 1) {
+bool DecodeGpData(const QByteArray &data, const QString &path, QImage &image) {
     QString error;
     const ImageKind kind = SniffImageKind(data);
-    if (IsGdiPlusKind(kind) && DecodeImage(data, kind, image, &error, jpegScaleDenom))
+    if (IsGdiPlusKind(kind) && DecodeImage(data, kind, image, &error))
         return true;
     qCDebug(lcImaging) << "not a readable picture" << path << error;
     image = QImage();
@@ -182,6 +182,25 @@ int JpegScaleDenom(int width, int height, int maxWidth, int maxHeight) {
     return r < 2 ? 1 : (r < 4 ? 2 : (r < 8 ? 4 : 8));
 }
 
+// A picture recognised by content (a ".image" may hold PNG). A JPEG is
+// read as it decodes, at the smallest scale that still fills MaxWidth x
+// MaxHeight: a camera's file need not be in memory whole.
+bool DecodeScaledPicture(const QString &path, int maxWidth, int maxHeight, QImage &image) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+        SniffImageKind(file.read(8)) == ImageKind::Jpeg && file.seek(0)) {
+        QString error;
+        const auto scaleFor = [&](int width, int height) {
+            return JpegScaleDenom(width, height, maxWidth, maxHeight);
+        };
+        if (DecodeJpegFile(file, scaleFor, image, &error))
+            return true;
+        qCDebug(lcImaging) << "not a readable picture" << path << error;
+        return false;
+    }
+    return GpBitmapFromFile(path, image);
+}
+
 // LoadImageToBitmap32 once the name is a path.
 bool LoadPathToBitmap32(const QString &path, Bitmap32 &bitmap, int maxWidth, int maxHeight) {
     if (LoadImageFile(path, bitmap))
@@ -189,32 +208,7 @@ bool LoadPathToBitmap32(const QString &path, Bitmap32 &bitmap, int maxWidth, int
     const QString ext = LowerExtension(path);
     QImage image;
     if (MatchesExtensionList(ext, kJpegScaled)) {
-        // Decoded by content: a ".image" may hold PNG. A JPEG is read as it
-        // decodes: a camera's file need not be copied whole into memory.
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
-            SniffImageKind(file.read(8)) == ImageKind::Jpeg && file.seek(0)) {
-            QString error;
-            const auto scaleFor = [&](int width, int height) {
-                return JpegScaleDenom(width, height, maxWidth, maxHeight);
-            };
-            if (!DecodeJpegFile(file, scaleFor, image, &error)) {
-                qCDebug(lcImaging) << "not a readable picture" << path << error;
-                return false;
-            }
-            CopyGPBitmapToBitmap32(image, bitmap);
-            bitmap.Changed();
-            return !bitmap.Empty();
-        }
-        file.close();
-        QByteArray data;
-        if (!ReadPictureBytes(path, data))
-            return false;
-        int scale = 1;
-        JpegHeader header;
-        if (SniffImageKind(data) == ImageKind::Jpeg && ReadJpegHeader(data, header))
-            scale = JpegScaleDenom(header.width, header.height, maxWidth, maxHeight);
-        if (!DecodeGpData(data, path, image, scale))
+        if (!DecodeScaledPicture(path, maxWidth, maxHeight, image))
             return false;
     } else if (MatchesExtensionList(ext, kGpToBitmap32)) {
         if (!GpBitmapFromFile(path, image))
