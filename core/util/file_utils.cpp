@@ -422,7 +422,8 @@ bool DeleteFolderContents(const QString &Folder) {
     return ok;
 }
 
-void FindFilesByExt(const QString &Folder, const QString &Extensions, bool Recursive, QStringList &List) {
+void FindFilesByExt(const QString &Folder, const QString &Extensions, bool Recursive, QStringList &List,
+                    QFileInfoList *Infos) {
     if (Extensions.isEmpty() || !IsExistingFolder(Folder))
         return;
     const QString folder = AddTrailingBackslash(Folder);
@@ -431,9 +432,11 @@ void FindFilesByExt(const QString &Folder, const QString &Extensions, bool Recur
             continue;
         if (e.isDir()) {
             if (Recursive && !e.isSymLink())
-                FindFilesByExt(folder + e.fileName(), Extensions, true, List);
+                FindFilesByExt(folder + e.fileName(), Extensions, true, List, Infos);
         } else if (e.isFile() && MatchesExtensionList(e.fileName(), Extensions)) {
             List.append(folder + e.fileName());
+            if (Infos)
+                Infos->append(e);
         }
     }
 }

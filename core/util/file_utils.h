@@ -9,6 +9,7 @@
 // system have no meaning and are never reported except archive on files.
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -105,8 +106,10 @@ bool DeleteFolderContents(const QString &Folder);
 // Appends the full paths of the files of Folder whose extension is in the
 // list (see MatchesExtensionList), sorted by name, sub-folders first searched
 // when Recursive. Names that begin with "." are skipped; linked folders are
-// not entered.
-void FindFilesByExt(const QString &Folder, const QString &Extensions, bool Recursive, QStringList &List);
+// not entered. Infos, when given, gets what the listing learnt of each file,
+// in the same order.
+void FindFilesByExt(const QString &Folder, const QString &Extensions, bool Recursive, QStringList &List,
+                    QFileInfoList *Infos = nullptr);
 inline void FindFilesByExtW(const QString &Folder, const QString &Extensions, bool Recursive,
                             QStringList &List) {
     FindFilesByExt(Folder, Extensions, Recursive, List);

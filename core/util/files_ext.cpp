@@ -308,49 +308,33 @@ bool CopyFolderTree(const QString &Source, const QString &Dest, const TProgressC
     return batch.Commit();
 }
 
-namespace {
-
-// The files FindFilesByExt finds under Folder with "*", by their path
-// relative to it, with what their listing learnt of them (each is examined
-// once, not again for every question asked).
-void ListFilesUnder(const QString &Folder, const QString &Relative, QList<std::pair<QString, QFileInfo>> &Out) {
-    const QFileInfoList entries =
-        QDir(Folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                   QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &e : entries) {
-        if (e.fileName().startsWith(u'.'))
-            continue;
-        if (e.isDir()) {
-            if (!e.isSymLink())
-                ListFilesUnder(e.filePath(), Relative + e.fileName() + u'/', Out);
-        } else if (e.isFile()) {
-            Out.append({Relative + e.fileName(), e});
-        }
-    }
-}
-
-} // namespace
-
 bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress,
                   QStringList *Stale) {
     if (!ForceFolder(Dest))
         return false;
-    QList<std::pair<QString, QFileInfo>> sourceFiles, destFiles;
-    if (IsExistingFolder(Source))
-        ListFilesUnder(Source, QString(), sourceFiles);
-    ListFilesUnder(Dest, QString(), destFiles);
+    // Each file is examined once, from its listing.
+    QStringList sourceFiles, destFiles;
+    QFileInfoList sourceInfos, destInfos;
+    FindFilesByExt(Source, QStringLiteral("*"), true, sourceFiles, &sourceInfos);
+    FindFilesByExt(Dest, QStringLiteral("*"), true, destFiles, &destInfos);
     QHash<QString, qsizetype> destIndex;
-    for (qsizetype i = 0; i < destFiles.size(); ++i)
-        destIndex.insert(destFiles[i].first, i);
+    for (qsizetype i = 0; i < destFiles.size(); ++i) {
+        destFiles[i] = RelativeTo(Dest, destFiles[i]);
+        destIndex.insert(destFiles[i], i);
+    }
     QList<bool> mirrored(destFiles.size(), false);
     const QString dest = AddTrailingBackslash(Dest);
     TCopyBatch batch;
+    QStringList sourceRel;
+    for (const QString &f : std::as_const(sourceFiles))
+        sourceRel.append(RelativeTo(Source, f));
     for (qsizetype k = 0; k < sourceFiles.size(); ++k) {
-        const auto &[rel, src] = sourceFiles[k];
+        const QString &rel = sourceRel[k];
+        const QFileInfo &src = sourceInfos[k];
         const qsizetype d = destIndex.value(rel, -1);
-        const bool unchanged = d >= 0 && destFiles[d].second.size() == src.size() &&
-                               destFiles[d].second.lastModified() == src.lastModified();
-        if (!unchanged && !batch.Add(src.filePath(), dest + rel))
+        const bool unchanged =
+            d >= 0 && destInfos[d].size() == src.size() && destInfos[d].lastModified() == src.lastModified();
+        if (!unchanged && !batch.Add(sourceFiles[k], dest + rel))
             return false;
         if (d >= 0)
             mirrored[d] = true;
@@ -365,13 +349,14 @@ bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCal
         if (mirrored[i])
             continue;
         if (Stale)
-            Stale->append(dest + destFiles[i].first);
+            Stale->append(dest + destFiles[i]);
         else
-            QFile::remove(dest + destFiles[i].first);
+            QFile::remove(dest + destFiles[i]);
     }
-    for (const auto &[rel, src] : std::as_const(sourceFiles))
-        if (!rel.contains(u'/') && !(src.permissions() & QFileDevice::WriteOwner))
-            ClearReadOnly(src.filePath());
+    for (qsizetype k = 0; k < sourceFiles.size(); ++k)
+        if (!sourceRel[k].contains(u'/') &&
+            !(sourceInfos[k].permissions() & QFileDevice::WriteOwner))
+            ClearReadOnly(sourceFiles[k]);
     return true;
 }
 
