@@ -122,6 +122,7 @@ struct EntryRange {
     qint64 end = 0;
     qint64 data = 0;  // where the stored bytes begin
     qint64 index = 0; // in the directory
+    quint16 flags = 0, method = 0; // of the local header
 };
 
 qint64 U16At(const char *p) { return qint64(qFromLittleEndian<quint16>(p)); }
@@ -217,7 +218,8 @@ std::vector<EntryRange> ReadEntryRanges(QFile &file, qint64 count) {
             (local = file.read(30)).size() != 30 || !local.startsWith("PK\x03\x04") || !file.seek(back))
             return {};
         const qint64 data = qint64(offset) + 30 + u16(local.constData() + 26) + u16(local.constData() + 28);
-        ranges.push_back({qint64(offset), data + qint64(compressed), data, i});
+        ranges.push_back({qint64(offset), data + qint64(compressed), data, i, quint16(u16(local.constData() + 6)),
+                          quint16(u16(local.constData() + 8))});
     }
     std::sort(ranges.begin(), ranges.end(), [](const EntryRange &a, const EntryRange &b) { return a.start < b.start; });
     return ranges;
@@ -1142,67 +1144,43 @@ struct ZipOwnEntry {
 };
 
 // The entries of an earlier archive that a new one may copy as they are
-// stored: encrypted, deflated or stored, no data descriptor, no ZIP64,
-// the local header agreeing with the directory.
+// stored: traditionally encrypted, deflated or stored, no data descriptor
+// (the encryption header's check byte is then the checksum's).
 struct ZipReusable {
     struct Entry {
-        quint16 flags = 0, method = 0;
+        quint16 method = 0;
         quint32 crc = 0;
-        qint64 size = 0, stored = 0, dataAt = 0;
+        qint64 size = 0, stored = 0, dataAt = 0, index = 0;
     };
+    std::unique_ptr<ZipArchive> archive;
     QFile file;
     QHash<QByteArray, Entry> byName;
-    // Passwords whose first entry deciphered and inflated to its checksum
-    // (the header's check byte alone lets one password in 256 through),
-    // and those whose first did not.
+    // Passwords whose first entry read back whole to its checksum (the
+    // header's check byte alone lets one password in 256 through), and
+    // those whose first did not.
     QSet<QByteArray> proven, refused;
     static constexpr qint64 kMaxStored = qint64(64) << 20;
 
     explicit ZipReusable(const QString &name) : file(name) {
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        quint64 count = 0, dirOffset = 0;
-        if (!FindCentralDirectory(file, count, dirOffset) || count > 0xFFFF || !file.seek(qint64(dirOffset)))
-            return;
-        const qint64 fileSize = file.size();
-        const QByteArray dir =
-            file.read(std::min<qint64>(fileSize - qint64(dirOffset), qint64(count) * (46 + 3 * 0xFFFF)));
-        QHash<QByteArray, Entry> found;
-        qint64 at = 0;
-        for (quint64 i = 0; i < count; ++i) {
-            if (at + 46 > dir.size() || !dir.mid(at, 4).startsWith("PK\x01\x02"))
+        try {
+            archive = std::make_unique<ZipArchive>(name, ZipArchive::OpenMode::Read);
+            const QList<ZipEntry> entries = archive->Entries();
+            if (!file.open(QIODevice::ReadOnly))
                 return;
-            const char *h = dir.constData() + at;
-            const qint64 nameLen = U16At(h + 28), extraLen = U16At(h + 30), commentLen = U16At(h + 32);
-            if (at + 46 + nameLen + extraLen + commentLen > dir.size())
-                return;
-            const QByteArray entryName(h + 46, nameLen);
-            Entry e;
-            e.flags = quint16(U16At(h + 8));
-            e.method = quint16(U16At(h + 10));
-            e.crc = quint32(U32At(h + 16));
-            e.stored = U32At(h + 20);
-            e.size = U32At(h + 24);
-            const qint64 local = U32At(h + 42);
-            at += 46 + nameLen + extraLen + commentLen;
-            const bool usable = (e.flags & ~quint16(0x800)) == 1 &&
-                                (e.method == ZIP_CM_DEFLATE || e.method == ZIP_CM_STORE) &&
-                                e.stored >= kCipherHeaderSize && e.stored <= kMaxStored && e.size < 0xFFFFFFFF &&
-                                local + 30 <= fileSize;
-            if (!usable || found.contains(entryName))
-                continue;
-            QByteArray head;
-            if (!file.seek(local) || (head = file.read(30 + nameLen)).size() != 30 + nameLen)
-                continue;
-            const char *l = head.constData();
-            e.dataAt = local + 30 + nameLen + U16At(l + 28);
-            if (!head.startsWith("PK\x03\x04") || U16At(l + 6) != e.flags || U16At(l + 8) != e.method ||
-                quint32(U32At(l + 14)) != e.crc || U32At(l + 18) != e.stored || U32At(l + 22) != e.size ||
-                U16At(l + 26) != nameLen || head.mid(30) != entryName || e.dataAt + e.stored > qint64(dirOffset))
-                continue;
-            found.insert(entryName, e);
+            for (const EntryRange &r : ReadEntryRanges(file, entries.size())) {
+                const ZipEntry &z = entries[r.index];
+                const QByteArray key = z.name.toUtf8();
+                const Entry e{r.method, z.crc, z.size, r.end - r.data, r.data, r.index};
+                const bool usable = (r.flags & ~quint16(0x800)) == 1 &&
+                                    (r.method == ZIP_CM_DEFLATE || r.method == ZIP_CM_STORE) &&
+                                    e.stored >= kCipherHeaderSize && e.stored <= kMaxStored &&
+                                    e.size < 0xFFFFFFFF && !byName.contains(key);
+                if (usable)
+                    byName.insert(key, e);
+            }
+        } catch (const EZipError &) {
+            byName.clear();
         }
-        byName = std::move(found);
     }
 
     // The stored bytes of the entry Name when it holds what has checksum
@@ -1211,7 +1189,8 @@ struct ZipReusable {
     bool Take(const QByteArray &name, const QByteArray &password, quint32 crc, qint64 size, Entry &entry,
               QByteArray &bytes) {
         const auto it = byName.constFind(name);
-        if (it == byName.constEnd() || it->crc != crc || it->size != size || !file.seek(it->dataAt))
+        if (it == byName.constEnd() || it->crc != crc || it->size != size || refused.contains(password) ||
+            !file.seek(it->dataAt))
             return false;
         bytes = file.read(it->stored);
         if (bytes.size() != it->stored)
@@ -1221,10 +1200,15 @@ struct ZipReusable {
         std::array<quint8, kCipherHeaderSize> header;
         std::memcpy(header.data(), bytes.constData(), kCipherHeaderSize);
         cipher.Decrypt(header.data(), kCipherHeaderSize);
-        if (header[kCipherHeaderSize - 1] != quint8(crc >> 24) || refused.contains(password))
+        if (header[kCipherHeaderSize - 1] != quint8(crc >> 24))
             return false;
         if (!proven.contains(password)) {
-            if (!Holds(*it, password, bytes)) {
+            bool holds = false;
+            try {
+                holds = archive->ReadEntry(it->index, password).size() == size;
+            } catch (const EZipError &) {
+            }
+            if (!holds) {
                 refused.insert(password);
                 return false;
             }
@@ -1232,29 +1216,6 @@ struct ZipReusable {
         }
         entry = *it;
         return true;
-    }
-
-    // The entry's stored bytes decipher with Password (and inflate) to
-    // bytes of its checksum and size.
-    static bool Holds(const Entry &e, const QByteArray &password, const QByteArray &bytes) {
-        QByteArray plain = bytes;
-        TradCipher cipher(password);
-        cipher.Decrypt(reinterpret_cast<quint8 *>(plain.data()), size_t(plain.size()));
-        plain.remove(0, kCipherHeaderSize);
-        if (e.method == ZIP_CM_STORE)
-            return plain.size() == e.size && Crc32(0, plain.constData(), plain.size()) == e.crc;
-        z_stream zs{};
-        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-            return false;
-        QByteArray out(std::max<qint64>(e.size, 1), Qt::Uninitialized);
-        zs.next_in = reinterpret_cast<Bytef *>(plain.data());
-        zs.avail_in = uInt(plain.size());
-        zs.next_out = reinterpret_cast<Bytef *>(out.data());
-        zs.avail_out = uInt(out.size());
-        const int r = inflate(&zs, Z_FINISH);
-        const qint64 made = qint64(zs.total_out);
-        inflateEnd(&zs);
-        return r == Z_STREAM_END && made == e.size && Crc32(0, out.constData(), made) == e.crc;
     }
 };
 
