@@ -205,22 +205,6 @@ protected:
         }
         return text;
     }
-    // Types into the text editor with Hebrew as the keyboard's second
-    // group, so that xdotool finds every letter on a key of its own.
-    static void TypeWithHebrewKeys(const QString &text) {
-        Keyboard(QStringLiteral("us,il"));
-        vtest::XDoTool(
-            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
-        vtest::SyncDisplay();
-        Keyboard(QStringLiteral("us"));
-    }
-    static void Keyboard(const QString &layouts) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), vtest::GuiDisplay());
-        const vtest::ToolResult r = vtest::RunToolIn(env, QStringLiteral("setxkbmap"),
-                                                     {QStringLiteral("-layout"), layouts});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    }
     // The text at At opened in the text editor with a double click; its
     // text replaced by a Hebrew and an English paragraph, the misspelt word
     // (underlined) corrected from the editor's pop-up menu; OK. The text
@@ -236,9 +220,9 @@ protected:
             return {};
         vtest::Key(editor, QStringLiteral("ctrl+a"));
         vtest::Key(editor, QStringLiteral("Delete"));
-        TypeWithHebrewKeys(hebrew);
+        vtest::TypeText(editor, hebrew, 60);
         vtest::Key(editor, QStringLiteral("Return"));
-        TypeWithHebrewKeys(english);
+        vtest::TypeText(editor, english, 60);
         const QString both =
             EditorText([&](const QString &t) { return t.contains(english) && t.contains(hebrew); });
         EXPECT_TRUE(both.contains(hebrew) && both.contains(english)) << both.toStdString();

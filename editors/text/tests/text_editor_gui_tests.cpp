@@ -61,7 +61,7 @@ std::vector<Band> InkBands(const QImage &image) {
     return lines;
 }
 
-// A program on the test display (setxkbmap, xclip), its input from a file.
+// A program on the test display (xclip), its input from a file.
 bool RunOnTestDisplay(const QString &program, const QStringList &args, const QString &input = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -75,14 +75,6 @@ bool RunOnTestDisplay(const QString &program, const QStringList &args, const QSt
     p.start(program, args);
     return p.waitForFinished(10000) && p.exitCode() == 0;
 }
-
-// Hebrew letters as keys of their own (a second keyboard group), so that
-// xdotool types them without remapping a key for each.
-struct HebrewKeyboard {
-    HebrewKeyboard() { ok = RunOnTestDisplay(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,il")}); }
-    ~HebrewKeyboard() { RunOnTestDisplay(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}); }
-    bool ok = false;
-};
 
 QString DecodeEntities(QString html) {
     static const QRegularExpression entity(QStringLiteral("&#(x?)([0-9A-Fa-f]+);"));
@@ -144,11 +136,7 @@ protected:
         vtest::Key(window, keys);
         vtest::SyncDisplay();
     }
-    static void Type(const QString &text) {
-        // Letters outside the keyboard's map need a moment each.
-        vtest::XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("90"), text});
-        vtest::SyncDisplay();
-    }
+
     static void ClickScreen(const QRect &r, int button = 1, int clicks = 1) {
         vtest::XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(r.center().x()),
                         QString::number(r.center().y())});
@@ -220,8 +208,6 @@ TEST_F(TextEditorOnScreen, HebrewOnTheDemoText) {
     VTEST_REQUIRE_TOOL("unrtf");
     VTEST_REQUIRE_TOOL("convert");
     VTEST_REQUIRE_TOOL("setxkbmap");
-    const HebrewKeyboard keyboard;
-    ASSERT_TRUE(keyboard.ok);
     for (const char *language : {"english", "hebrew"}) {
         SCOPED_TRACE(language);
         QFile::remove(inst_.UserIni());
@@ -236,7 +222,7 @@ TEST_F(TextEditorOnScreen, HebrewOnTheDemoText) {
 
         Keys(w, QStringLiteral("ctrl+a"));
         Keys(w, QStringLiteral("Delete"));
-        Type(kTyped);
+        ASSERT_TRUE(vtest::TypeText(w, kTyped, 90));
         ASSERT_EQ(StateWhen(*app, [](const QStringList &s) { return s.value(1) == kTyped; }).value(1), kTyped)
             << app->Transcript().toStdString();
 
@@ -353,7 +339,7 @@ TEST_F(TextEditorOnScreen, NeverAskAgainAboutSpelling) {
         const QString w = app->WaitWindow(QStringLiteral("texteditor"));
         ASSERT_FALSE(w.isEmpty()) << app->Transcript().toStdString();
         Keys(w, QStringLiteral("ctrl+End"));
-        Type(QStringLiteral(" Our hosue."));
+        ASSERT_TRUE(vtest::TypeText(w, QStringLiteral(" Our hosue."), 90));
         ClickIn(*app, w, QStringLiteral("btOK"));
         const QString message = app->WaitWindow(QStringLiteral("modal MessageForm"));
         ASSERT_FALSE(message.isEmpty()) << app->Transcript().toStdString();
