@@ -10,6 +10,7 @@
 #include "core/i18n/language_source.h"
 #include "core/util/ini_engine.h"
 #include "core/util/numbers.h"
+#include "document/editor/tests/editor_fixture.h"
 #include "document/elements/fb_objects.h"
 #include "document/elements/image_object.h"
 #include "document/model/element_files.h"
@@ -188,6 +189,12 @@ TEST_F(Pictures, ResolutionWarningsFollowTheShownBand) {
                              {QStringLiteral("-size"), QStringLiteral("3000x2000"), QStringLiteral("xc:gray"), src})
                   .exitCode,
               0);
+    // The limits of a product that names none (150 and 250 dpi), whatever
+    // product an earlier test left loaded.
+    etest::ProductConfigFolder config(QByteArray("[engine]\n"));
+    d_.view.edit->LoadSettings();
+    ASSERT_EQ(EditSettings().BadResDpi, 150);
+    ASSERT_EQ(EditSettings().MinResDpi, 250);
     const struct {
         const char *position;
         const char *extra;

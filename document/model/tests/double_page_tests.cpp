@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+using ftest::LayerFactory;
 using ptest::Ids;
 using ptest::PagesTest;
 using ptest::RightToLeft;
@@ -47,20 +48,6 @@ std::unique_ptr<TFBLayoutObject> MakePatternLayer(TFBObjectHost *edit, quint8 mo
                                                   TFBObjectIni *ini) {
     return std::make_unique<PatternLayer>(edit, mode, ini, image ? image->Layers(mode) : nullptr);
 }
-
-// A layer class of a kind replaced for the test's life.
-class LayerFactory {
-public:
-    LayerFactory(const char *name, TFBLayerFactory factory) : name_(QLatin1String(name)) {
-        previous_ = FindObjectClass(name_)->Create;
-        SetObjectClassFactory(name_, factory);
-    }
-    ~LayerFactory() { SetObjectClassFactory(name_, previous_); }
-
-private:
-    QString name_;
-    TFBLayerFactory previous_ = nullptr;
-};
 
 QSize IdentifySize(const QString &file) {
     const vtest::ToolResult r =

@@ -3,6 +3,7 @@
 // that own their records, and a layer that writes down what it was asked.
 
 #include "core/environment/placeholders.h"
+#include "document/elements/object_kinds.h"
 #include "document/elements/layout_object.h"
 #include "document/model/object_ini.h"
 
@@ -153,6 +154,23 @@ public:
 
 private:
     QString previous_;
+};
+
+// A layer class of a kind replaced for the object's life; the factory it
+// had (the real one, if an earlier test registered it) comes back afterwards.
+class LayerFactory {
+public:
+    LayerFactory(const char *name, TFBLayerFactory factory) : name_(QLatin1String(name)) {
+        previous_ = FindObjectClass(name_)->Create;
+        SetObjectClassFactory(name_, factory);
+    }
+    ~LayerFactory() { SetObjectClassFactory(name_, previous_); }
+    LayerFactory(const LayerFactory &) = delete;
+    LayerFactory &operator=(const LayerFactory &) = delete;
+
+private:
+    QString name_;
+    TFBLayerFactory previous_ = nullptr;
 };
 
 } // namespace ftest

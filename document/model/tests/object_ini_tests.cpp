@@ -66,11 +66,10 @@ protected:
         home = Path(QStringLiteral("home"));
         homeReg = std::make_unique<HomeFolder>(home);
         for (const char *name : {"TFBImageObject", "TFBTextObject", "TFBPageNumberObject"})
-            SetObjectClassFactory(QLatin1String(name), &MakeFakeLayer);
+            factories.push_back(std::make_unique<LayerFactory>(name, &MakeFakeLayer));
     }
     void TearDown() override {
-        for (const char *name : {"TFBImageObject", "TFBTextObject", "TFBPageNumberObject"})
-            SetObjectClassFactory(QLatin1String(name), nullptr);
+        factories.clear();
         g_log = nullptr;
     }
     void Make(const QString &file, const QByteArray &bytes) {
@@ -82,6 +81,7 @@ protected:
     LayerLog log;
     QString home;
     std::unique_ptr<HomeFolder> homeReg;
+    std::vector<std::unique_ptr<LayerFactory>> factories;
     FakeEditor edit;
 };
 
@@ -629,12 +629,13 @@ TEST_F(Records, MoveRecordToPageKeepsTheSpreadPlace) {
     EXPECT_TRUE(spread.left.RecordList().isEmpty());
     EXPECT_EQ(r.ReadString(QStringLiteral("position")), QStringLiteral("63.000;60.000;40.000;30.000;0.000"));
 
-    SetObjectClassFactory(QStringLiteral("TFBClipartObject"), &MakeFakeLayer);
     FakeImage image;
-    r.CreateLayer(&image, 0);
+    {
+        LayerFactory clips("TFBClipartObject", &MakeFakeLayer);
+        r.CreateLayer(&image, 0);
+    }
     r.Layer->X = 63;
     MoveRecordToPage(r, spread.right, spread.left);
-    SetObjectClassFactory(QStringLiteral("TFBClipartObject"), nullptr);
     EXPECT_EQ(r.Page, &spread.left);
     EXPECT_FLOAT_EQ(r.Layer->X, 250);
     EXPECT_EQ(r.ReadString(QStringLiteral("position")), QStringLiteral("250.000;60.000;40.000;30.000;0.000"));
