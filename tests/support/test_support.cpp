@@ -9,8 +9,18 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocator interface (GCC installs no header of it).
+extern "C" {
+size_t __sanitizer_get_allocated_size(const volatile void *p);
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                              void (*free_hook)(const volatile void *));
+}
+#endif
 
 namespace vtest {
 
@@ -171,9 +181,52 @@ qint64 ProcStatusBytes(const char *field) {
     return -1;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer freed blocks wait in a quarantine and every heap
+// page has shadow pages: resident memory then says more about the tests run
+// before than about Work. The allocator's hooks count the live heap instead.
+std::atomic<bool> g_counting{false};
+std::atomic<qint64> g_live{0};
+std::atomic<qint64> g_peak{0};
+
+void CountMalloc(const volatile void *, size_t size) {
+    if (!g_counting.load(std::memory_order_relaxed))
+        return;
+    const qint64 now = g_live.fetch_add(qint64(size)) + qint64(size);
+    qint64 peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void CountFree(const volatile void *p) {
+    if (p && g_counting.load(std::memory_order_relaxed))
+        g_live.fetch_sub(qint64(__sanitizer_get_allocated_size(p)));
+}
+
+qint64 HeapPeakGrowth(const std::function<void()> &work) {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
+    if (!installed)
+        return -1;
+    g_live = 0;
+    g_peak = 0;
+    g_counting = true;
+    bool threw = false;
+    try {
+        work();
+    } catch (...) {
+        threw = true;
+    }
+    g_counting = false;
+    return threw ? -1 : g_peak.load();
+}
+#endif
+
 } // namespace
 
 qint64 PeakMemoryGrowth(const std::function<void()> &work) {
+#if defined(__SANITIZE_ADDRESS__)
+    return HeapPeakGrowth(work);
+#endif
     // Writing 5 to clear_refs sets the peak back to what is resident now.
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
     if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)

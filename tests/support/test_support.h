@@ -86,7 +86,8 @@ inline QByteArray LittleEndian32(quint32 v) {
 // resident when Work starts, in bytes; -1 when it cannot be measured or
 // Work threw. The peak is the kernel's high-water mark that getrusage
 // reports as ru_maxrss, set back first (/proc/self/clear_refs) so that an
-// earlier test's peak does not hide Work's.
+// earlier test's peak does not hide Work's. In an AddressSanitizer build it
+// is the peak of the heap's live bytes while Work runs, whatever ran before.
 qint64 PeakMemoryGrowth(const std::function<void()> &work);
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
 
