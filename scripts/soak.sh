@@ -25,4 +25,8 @@ if [ "$build" = 1 ]; then
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLUMBRA_SANITIZE=ON >/dev/null
   cmake --build "$tree" -j3 --target volumbra_startup_driver edition demo_projects Kalvend
 fi
-exec /usr/bin/python3 scripts/soak_driver.py --build "$tree" --source "$top" "${args[@]}"
+# Libraries unloaded before the exit's leak check would leave its report
+# without their names, out of reach of the suppressions.
+keep="$top/$tree/keep_loaded.so"
+cc -shared -fPIC -O2 -o "$keep" tests/support/keep_loaded.c
+exec /usr/bin/python3 scripts/soak_driver.py --build "$tree" --source "$top" --keep-loaded "$keep" "${args[@]}"

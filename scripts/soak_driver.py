@@ -277,7 +277,8 @@ class Session:
                         XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
                         XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=os.path.join(self.folder, "run"),
                         TMPDIR=os.path.join(self.folder, "tmp"), VOLUMBRA_DRIVER_DIALOGS="real",
-                        ASAN_OPTIONS="detect_odr_violation=2",
+                        ASAN_OPTIONS="detect_odr_violation=2:verify_asan_link_order=0",
+                        LD_PRELOAD=self.args.keep_loaded,
                         UBSAN_OPTIONS="print_stacktrace=1",
                         LSAN_OPTIONS="suppressions=" + os.path.join(self.args.source, "tests/support/lsan.supp"))
         self.env.pop("QT_QPA_PLATFORM", None)
@@ -604,6 +605,7 @@ def main():
     p.add_argument("--seed", type=int, default=None)
     p.add_argument("--build", required=True, help="the sanitizer build tree")
     p.add_argument("--source", required=True)
+    p.add_argument("--keep-loaded", required=True, help="the preload library that keeps libraries loaded")
     p.add_argument("--save-every", type=int, default=200)
     p.add_argument("--kill-every", type=int, default=500)
     p.add_argument("--stall", type=float, default=10.0, help="longest answer allowed, seconds")
