@@ -225,7 +225,10 @@ qint64 HeapPeakGrowth(const std::function<void()> &work) {
 
 qint64 PeakMemoryGrowth(const std::function<void()> &work) {
 #if defined(__SANITIZE_ADDRESS__)
-    return HeapPeakGrowth(work);
+    const qint64 heap = HeapPeakGrowth(work);
+    if (qEnvironmentVariableIsSet("VTEST_SHOW_GROWTH"))
+        std::fprintf(stderr, "peak heap growth: %lld bytes\n", static_cast<long long>(heap));
+    return heap;
 #endif
     // Writing 5 to clear_refs sets the peak back to what is resident now.
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
