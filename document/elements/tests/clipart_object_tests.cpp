@@ -7,6 +7,7 @@
 #include "document/elements/tests/element_fixture.h"
 
 #include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
 #include "document/editor/fb_script.h"
 #include "document/elements/clipart_object.h"
 #include "document/elements/fb_objects.h"
@@ -39,11 +40,19 @@ QByteArray Drawing(int W, int H, const QByteArray &Root = {}, const QByteArray &
 class DrawnElements : public vtest::TempDirTest {
 protected:
     void SetUp() override {
+        paths_ = VirtualPaths();
         home_ = std::make_unique<ftest::HomeFolder>(Path(QStringLiteral("home")));
         QDir().mkpath(Path(QStringLiteral("art")));
         RegisterVirtualPath(QStringLiteral("clipart"), Path(QStringLiteral("art")), 0);
     }
-    void TearDown() override { RegisterVirtualPath(QStringLiteral("clipart"), QString(), 0); }
+    // The next test finds the folders as they were, and no product settings
+    // read from them (the calendar test points {data} at the demo edition,
+    // whose settings change what a save writes).
+    void TearDown() override {
+        home_.reset();
+        RestoreVirtualPaths(paths_);
+        ReleaseSettings();
+    }
     QString Art(const QString &name, const QByteArray &xml) {
         vtest::WriteFileBytes(Path(QStringLiteral("art/")) + name, xml);
         return QStringLiteral("{clipart}\\") + name;
@@ -57,6 +66,7 @@ protected:
         return Path(QStringLiteral("home/")) + r.Id + QLatin1String(ext);
     }
 
+    QList<TVirtualPath> paths_;
     ElementDocument d_;
     std::unique_ptr<ftest::HomeFolder> home_;
     std::vector<std::unique_ptr<TFBLayoutObject>> elements_;
@@ -406,5 +416,4 @@ TEST_F(DrawnElements, HebrewCalendarTitleAgreesWithHebcal) {
     const QString year = QStringLiteral("ה'") + b.last();
     const QString first = a.mid(0, a.size() - 1).join(u' '), last = b.mid(0, b.size() - 1).join(u' ');
     EXPECT_EQ(title, first == last ? first + u' ' + year : first + QStringLiteral(" - ") + last + u' ' + year);
-    RegisterVirtualPath(QStringLiteral("styledir"), QString(), 0);
 }

@@ -7,6 +7,7 @@
 #include "document/elements/tests/element_fixture.h"
 
 #include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
 #include "core/util/ini_engine.h"
 #include "document/editor/fb_script.h"
 #include "document/elements/background_object.h"
@@ -51,6 +52,7 @@ QString Installed(const QString &relative) {
 class DemoScenes : public vtest::TempDirTest {
 protected:
     void SetUp() override {
+        paths_ = VirtualPaths();
         if (!QFile::exists(Installed(QStringLiteral("00/210/background/tiles.image"))) ||
             !QFile::exists(Installed(QStringLiteral("common/photos/landscape.jpg"))))
             GTEST_SKIP() << "the demo edition's content is not built";
@@ -70,11 +72,14 @@ protected:
         }
         e.BookFormat.Parts[0].BleedX = 3;
     }
+    // The next test finds the folders as they were, and no product settings
+    // read from the demo edition's {data}.
     void TearDown() override {
         layers_.clear();
         view_.reset();
-        for (const char *name : {"background", "clipart", "libroot", "common"})
-            RegisterVirtualPath(QLatin1String(name), QString(), 0);
+        home_.reset();
+        RestoreVirtualPaths(paths_);
+        ReleaseSettings();
     }
     NumberedSpread &AddSpread(int part, int first) {
         view_->edit->Spreads.push_back(std::make_unique<NumberedSpread>(*view_->edit, part, 200, first));
@@ -104,6 +109,7 @@ protected:
         return img;
     }
 
+    QList<TVirtualPath> paths_;
     std::unique_ptr<ftest::HomeFolder> home_;
     std::unique_ptr<etest::EditorView> view_;
     std::vector<std::unique_ptr<TFBLayoutObject>> layers_;
@@ -189,5 +195,4 @@ TEST_F(DemoScenes, HebrewCalendarPage) {
     auto &c = Make<TFBCalendariumObject>(cal);
     EXPECT_FALSE(c.IsEmpty());
     Shoot(QStringLiteral("calendar"));
-    RegisterVirtualPath(QStringLiteral("styledir"), QString(), 0);
 }
