@@ -70,6 +70,10 @@ public:
         RegisterVirtualPath(QStringLiteral("data"), vtest::DataPath(QString()), 0);
         RegisterVirtualPath(QStringLiteral("home"), Path(QStringLiteral("home")), vpCreate);
         RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
+        // A style loaded by an earlier test sets the pictures' defaults (a
+        // frame from its library); these pictures start from none.
+        savedDefaults_ = DefaultPictureSettings();
+        DefaultPictureSettings() = TFBImageProperties();
         log_ = std::make_unique<MessageLog>();
     }
     void TearDown() override {
@@ -83,6 +87,7 @@ public:
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
         QLocale::setDefault(saved_);
+        DefaultPictureSettings() = savedDefaults_;
         SettingsFilesTest::TearDown();
     }
 
@@ -135,6 +140,7 @@ public:
 
 private:
     QLocale saved_;
+    TFBImageProperties savedDefaults_;
 };
 
 } // namespace ietest
