@@ -170,17 +170,6 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes) {
 
 namespace {
 
-// A "Vm...:   123 kB" line of /proc/self/status, in bytes; -1 when missing.
-qint64 ProcStatusBytes(const char *field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer freed blocks wait in a quarantine and every heap
 // page has shadow pages: resident memory then says more about the tests run
@@ -203,7 +192,7 @@ void CountFree(const volatile void *p) {
         g_live.fetch_sub(qint64(__sanitizer_get_allocated_size(p)));
 }
 
-qint64 HeapPeakGrowth(const std::function<void()> &work) {
+qint64 MeasuredGrowth(const std::function<void()> &work) {
     static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
     if (!installed)
         return -1;
@@ -219,17 +208,19 @@ qint64 HeapPeakGrowth(const std::function<void()> &work) {
     g_counting = false;
     return threw ? -1 : g_peak.load();
 }
-#endif
+#else
+// A "Vm...:   123 kB" line of /proc/self/status, in bytes; -1 when missing.
+qint64 ProcStatusBytes(const char *field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
 
-} // namespace
-
-qint64 PeakMemoryGrowth(const std::function<void()> &work) {
-#if defined(__SANITIZE_ADDRESS__)
-    const qint64 heap = HeapPeakGrowth(work);
-    if (qEnvironmentVariableIsSet("VTEST_SHOW_GROWTH"))
-        std::fprintf(stderr, "peak heap growth: %lld bytes\n", static_cast<long long>(heap));
-    return heap;
-#endif
+qint64 MeasuredGrowth(const std::function<void()> &work) {
     // Writing 5 to clear_refs sets the peak back to what is resident now.
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
     if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
@@ -244,7 +235,14 @@ qint64 PeakMemoryGrowth(const std::function<void()> &work) {
     const qint64 peak = ProcStatusBytes("VmHWM:");
     if (before < 0 || peak < 0)
         return -1;
-    const qint64 growth = std::max<qint64>(0, peak - before);
+    return std::max<qint64>(0, peak - before);
+}
+#endif
+
+} // namespace
+
+qint64 PeakMemoryGrowth(const std::function<void()> &work) {
+    const qint64 growth = MeasuredGrowth(work);
     if (qEnvironmentVariableIsSet("VTEST_SHOW_GROWTH"))
         std::fprintf(stderr, "peak memory growth: %lld bytes\n", static_cast<long long>(growth));
     return growth;
