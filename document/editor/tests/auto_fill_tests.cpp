@@ -31,6 +31,8 @@ class AutoFillTest : public etest::DemoBookTest {
 protected:
     void SetUp() override {
         DemoBookTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The element kinds and the model's texts: without them the pages'
         // records get no layers.
         texts_.emplace();

@@ -47,6 +47,8 @@ class ApplyTemplates : public etest::DemoBookTest {
 protected:
     void SetUp() override {
         DemoBookTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The element kinds and the model's texts, as the program sets them
         // up when it starts: without them the pages' records get no layers.
         texts_.emplace();

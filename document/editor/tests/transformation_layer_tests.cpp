@@ -21,6 +21,8 @@ class SelectionFrame : public etest::DemoBookTest {
 protected:
     void SetUp() override {
         etest::DemoBookTest::SetUp();
+        if (HasFatalFailure())
+            return;
         RegisterImageObjectClass();
         Build(2);
         E().Navigate(2, false);

@@ -344,7 +344,7 @@ TEST_F(DrawnElements, StaticPictureMirrorsByKindAndIsNeverHit) {
 }
 
 TEST_F(DrawnElements, FactoriesMakeTheDrawnKinds) {
-    InitFBObjectsUnit();
+    const eltest::ObjectsUnit unit;
     const struct {
         quint8 type;
         const char *name;

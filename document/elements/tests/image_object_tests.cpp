@@ -513,7 +513,7 @@ TEST_F(Pictures, HintCountsPixels) {
             TLanguageSource::ClearSectionCache();
         }
     } restore;
-    InitFBObjectsUnit();
+    const eltest::ObjectsUnit unit;
     TFBImageObject &p = Assigned(QStringLiteral("100;150;127;127;0"), src);
     // Both translations take the eight values.
     for (const char *lang : {"english", "hebrew"}) {

@@ -301,7 +301,7 @@ TEST_F(TextElement, CopiesAndPastesRichAndPlainText) {
 }
 
 TEST_F(TextElement, FactoryMakesTextLayersOnTheView) {
-    InitFBObjectsUnit();
+    const eltest::ObjectsUnit unit;
     TFBObjectIni &r = d_.Record(otText, QStringLiteral("100;100;80;60;0"));
     TFBLayoutObject *layer = r.CreateLayer(&d_.view.edit->LayerImage, 0);
     ASSERT_NE(dynamic_cast<TFBTextObject *>(layer), nullptr);

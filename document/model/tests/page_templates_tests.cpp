@@ -29,6 +29,8 @@ class PageTemplates : public etest::DemoBookTest {
 protected:
     void SetUp() override {
         DemoBookTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Build(2);
         // The pictures and texts the style script gives the middle spreads.
         for (int i : {2, 3}) {
