@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include <dirent.h>
@@ -246,11 +245,22 @@ bool MatchesExtensionList(const QString &FileName, const QString &Extensions) {
     if (dot < 0 || dot == name.size() - 1)
         return false;
     const QStringView ext = QStringView(name).mid(dot + 1);
-    static const QRegularExpression separators(QStringLiteral("[.;,*|\\s]+"));
-    const QStringList list = Extensions.split(separators, Qt::SkipEmptyParts);
-    for (const QString &e : list)
-        if (ext.compare(e, Qt::CaseInsensitive) == 0)
+    // Every check of a picture asks this: no list is built for it.
+    const auto separator = [](QChar c) {
+        return c == u'.' || c == u';' || c == u',' || c == u'*' || c == u'|' || c.isSpace();
+    };
+    const QStringView list(Extensions);
+    qsizetype at = 0;
+    while (at < list.size()) {
+        while (at < list.size() && separator(list[at]))
+            ++at;
+        qsizetype end = at;
+        while (end < list.size() && !separator(list[end]))
+            ++end;
+        if (end > at && ext.compare(list.mid(at, end - at), Qt::CaseInsensitive) == 0)
             return true;
+        at = end;
+    }
     return false;
 }
 

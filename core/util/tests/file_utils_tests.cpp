@@ -50,7 +50,8 @@ TEST(FileUtilsText, ExtensionListsMatchWholeExtensions) {
         {"g.jpg", "", false},              {"noext", ".jpg", false},         {"noext", "*", true},
         {"h.", ".jpg", false},             {"i.tar.gz", "gz", true},         {"j.tar.gz", "tar", false},
         {"/x.jpg/k", ".jpg", false},       {"l.DLL", "dll", true},           {"m.png", "*.jpg;*.png", true},
-        {"n.thumb", ".bmp.thumb.", true},
+        {"n.thumb", ".bmp.thumb.", true},  {"o.tif", "jpg, tif", true},     {"p.gif", "png | gif", true},
+        {"q.tif", "jpg\ttiff", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MatchesExtensionList(QString::fromLatin1(c.name), QString::fromLatin1(c.list)), c.match)
