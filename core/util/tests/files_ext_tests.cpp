@@ -182,6 +182,24 @@ TEST_F(FilesExt, MirrorFolder) {
     EXPECT_EQ(Read(QStringLiteral("dst/changed.txt")), "NEW CONTENT");
 }
 
+// What is mirrored is what the folder listing takes: hidden names left
+// out, a linked file copied as a file, a linked folder not followed.
+TEST_F(FilesExt, MirrorFolderTakesWhatTheListingTakes) {
+    Make(QStringLiteral("src/b.txt"), "b");
+    Make(QStringLiteral("src/A.txt"), "a");
+    Make(QStringLiteral("src/.hidden"), "hidden");
+    Make(QStringLiteral("elsewhere/in.txt"), "linked");
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("elsewhere/in.txt")), Path(QStringLiteral("src/link.txt"))));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("elsewhere")), Path(QStringLiteral("src/folder"))));
+    QList<int> progress;
+    EXPECT_TRUE(MirrorFolder(Path(QStringLiteral("src")), Path(QStringLiteral("dst")), [&](int p) { progress << p; }));
+    EXPECT_EQ(QDir(Path(QStringLiteral("dst"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"A.txt", "b.txt", "link.txt"}));
+    EXPECT_EQ(Read(QStringLiteral("dst/link.txt")), "linked");
+    EXPECT_FALSE(QFileInfo(Path(QStringLiteral("dst/link.txt"))).isSymLink());
+    EXPECT_EQ(progress, (QList<int>{33, 67, 100}));
+}
+
 // Files that Source no longer has can be left to the caller, who deletes
 // them once nothing names them any longer.
 TEST_F(FilesExt, MirrorFolderCanLeaveTheStaleFilesToTheCaller) {
