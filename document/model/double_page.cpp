@@ -511,10 +511,23 @@ bool TFBDoublePage::SaveToFile(TZuMemIniFile &File, int Number, AtomicFileBatch 
     const QString file = home + u'/' + QString::number(n) + QStringLiteral(".bmp");
     if (!Thumbnails)
         return SaveGPBitmap(Thumbnail, file, 100, QStringLiteral("bmp"));
+    TDecodedPictures::Identity now;
+    const bool stated = TDecodedPictures::IdentityOf(file, now);
+    if (stated && savedThumbnail_.key == Thumbnail.cacheKey() && savedThumbnail_.file == file &&
+        savedThumbnail_.identity == now) {
+        Thumbnails->Keep(file);
+        return true;
+    }
+    savedThumbnail_ = {};
     QByteArray bytes;
     QString error;
-    if (EncodeBmp(Thumbnail, bytes, &error) && Thumbnails->AddUnlessSame(file, bytes, &error))
+    bool unchanged = false;
+    if (EncodeBmp(Thumbnail, bytes, &error) && Thumbnails->AddUnlessSame(file, bytes, &error, &unchanged)) {
+        // A file just written is known by the next save, once in place.
+        if (unchanged && stated)
+            savedThumbnail_ = {Thumbnail.cacheKey(), file, now};
         return true;
+    }
     DebugLog(QStringLiteral("Thumbnail %1: %2").arg(file, error));
     return false;
 }

@@ -9,6 +9,7 @@
 
 #include "document/editor/fb_edit.h"
 #include "document/model/single_page.h"
+#include "graphics/imaging/decoded_pictures.h"
 
 #include <QImage>
 #include <QRect>
@@ -130,6 +131,15 @@ public:
     float Width = 0;
 
 private:
+    // The thumbnail's file as a save found it holding Thumbnail (its cache
+    // key): while neither changes, a save neither encodes nor compares it.
+    struct SavedThumbnail {
+        qint64 key = 0;
+        QString file;
+        TDecodedPictures::Identity identity;
+    };
+    SavedThumbnail savedThumbnail_;
+
     QString ResolveStyleDefault(const TZuMemIniFile &Style, const QString &Folder, const QString &Section,
                                 const QString &Key, bool RightPage) const;
     void FillPage(TFBSinglePage &Page, const TZuMemIniFile &Style, const QString &Key);

@@ -355,9 +355,13 @@ bool AtomicFileBatch::Add(const QString &target, const QByteArray &bytes, QStrin
     return true;
 }
 
-bool AtomicFileBatch::AddUnlessSame(const QString &target, const QByteArray &bytes, QString *error) {
+bool AtomicFileBatch::AddUnlessSame(const QString &target, const QByteArray &bytes, QString *error,
+                                    bool *unchanged) {
     QFile old(target);
-    if (old.size() == bytes.size() && old.open(QIODevice::ReadOnly) && old.readAll() == bytes) {
+    const bool same = old.size() == bytes.size() && old.open(QIODevice::ReadOnly) && old.readAll() == bytes;
+    if (unchanged)
+        *unchanged = same;
+    if (same) {
         targets_ << target;
         return true;
     }

@@ -78,10 +78,14 @@ public:
     bool Add(const QString &target, const QByteArray &bytes, QString *error = nullptr);
     // The same, except that a Target holding exactly Bytes already is left
     // alone (its time too, so that copies made by time stay as they are).
-    bool AddUnlessSame(const QString &target, const QByteArray &bytes, QString *error = nullptr);
+    // Unchanged, when given, tells whether Target held them already.
+    bool AddUnlessSame(const QString &target, const QByteArray &bytes, QString *error = nullptr,
+                       bool *unchanged = nullptr);
+    // Target, known to hold what it would be given, stays as it is.
+    void Keep(const QString &target) { targets_ << target; }
     bool Commit(QString *error = nullptr);
     bool Empty() const { return files_.empty(); }
-    // What Add and AddUnlessSame were given, in order.
+    // What Add, AddUnlessSame and Keep were given, in order.
     const QStringList &Targets() const { return targets_; }
 
 private:

@@ -175,10 +175,16 @@ TEST_F(AtomicFileTest, ABatchChangesNoTargetBeforeItsCommitAndLeavesNothingWhenD
     MakeOld(Path("2.bmp"));
     const QDateTime old = QFileInfo(Path("1.bmp")).lastModified();
     AtomicFileBatch again;
-    ASSERT_TRUE(again.AddUnlessSame(Path("1.bmp"), "11", &error));
-    ASSERT_TRUE(again.AddUnlessSame(Path("2.bmp"), "23", &error)); // same size, other bytes
-    ASSERT_TRUE(again.AddUnlessSame(Path("7.bmp"), "77", &error));
-    EXPECT_EQ(again.Targets(), QStringList({Path("1.bmp"), Path("2.bmp"), Path("7.bmp")}));
+    bool unchanged[3] = {false, true, true};
+    ASSERT_TRUE(again.AddUnlessSame(Path("1.bmp"), "11", &error, &unchanged[0]));
+    ASSERT_TRUE(again.AddUnlessSame(Path("2.bmp"), "23", &error, &unchanged[1])); // same size, other bytes
+    ASSERT_TRUE(again.AddUnlessSame(Path("7.bmp"), "77", &error, &unchanged[2]));
+    EXPECT_TRUE(unchanged[0]);
+    EXPECT_FALSE(unchanged[1]);
+    EXPECT_FALSE(unchanged[2]);
+    // One known to hold its bytes is named with the others and not read.
+    again.Keep(Path("0.bmp"));
+    EXPECT_EQ(again.Targets(), QStringList({Path("1.bmp"), Path("2.bmp"), Path("7.bmp"), Path("0.bmp")}));
     ASSERT_TRUE(again.Commit(&error)) << error.toStdString();
     EXPECT_EQ(QFileInfo(Path("1.bmp")).lastModified(), old);
     EXPECT_NE(QFileInfo(Path("2.bmp")).lastModified(), old);

@@ -10,6 +10,8 @@
 #include "core/util/ini_engine.h"
 #include "document/editor/fb_script.h"
 #include "document/model/object_ini_keys.h"
+#include "platform/codecs/bmp_codec.h"
+#include "platform/files/atomic_file.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -154,6 +156,47 @@ TEST_F(PagesTest, PendingThumbnailIsRenderedForReadersAndTheSave) {
         EXPECT_FALSE(s.ThumbnailPending);
         EXPECT_EQ(QImage(file, "BMP").convertToFormat(QImage::Format_RGB32), fresh) << "the save wrote the render";
     }
+}
+
+// A save that finds the thumbnail and its file as it left them writes
+// nothing; a file changed by anyone else, or a changed thumbnail, is
+// written again.
+TEST_F(PagesTest, SavedThumbnailIsWrittenAgainOnlyWhenItOrItsFileChanged) {
+    TFBDoublePage &s = AddSpread(spMiddle);
+    s.GetThumbnail(true);
+    const QString file = home_ + u'/' + QString::number(s.GetIndex()) + QStringLiteral(".bmp");
+    const auto save = [&] {
+        TZuMemIniFile index;
+        AtomicFileBatch batch;
+        QString error;
+        EXPECT_TRUE(s.SaveToFile(index, -1, &batch));
+        EXPECT_EQ(batch.Targets(), QStringList{file});
+        EXPECT_TRUE(batch.Commit(&error)) << error.toStdString();
+    };
+    const auto encoded = [&] {
+        QByteArray bytes;
+        EXPECT_TRUE(EncodeBmp(s.Thumbnail, bytes));
+        return bytes;
+    };
+    save();
+    save(); // compared with the file, found the same
+    const QDateTime written = QFileInfo(file).lastModified();
+    save();
+    EXPECT_EQ(QFileInfo(file).lastModified(), written);
+    EXPECT_EQ(vtest::ReadFileBytes(file), encoded());
+
+    QByteArray other = encoded();
+    other[other.size() - 1] = char(other[other.size() - 1] ^ 0x55); // same size, other bytes
+    vtest::WriteFileBytes(file, other);
+    save();
+    EXPECT_EQ(vtest::ReadFileBytes(file), encoded()) << "the file changed under the save";
+
+    s.Thumbnail.fill(Qt::red);
+    save();
+    EXPECT_EQ(vtest::ReadFileBytes(file), encoded()) << "the thumbnail changed";
+    QImage red(s.Thumbnail.size(), QImage::Format_RGB32);
+    red.fill(Qt::red);
+    EXPECT_EQ(QImage(file, "BMP").convertToFormat(QImage::Format_RGB32), red);
 }
 
 TEST_F(PagesTest, JpegPicturesAreLanczosReductionsOfTheDoubleSizePainting) {
