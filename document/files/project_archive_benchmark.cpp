@@ -1,9 +1,9 @@
-// Saving a project of 100 spreads and 300 photographs (1 MiB of JPEG-like
-// data each) in both archive forms, against copying the same files with cp
-// (with and without flushing them to disk, which our writes do). The split
-// form is measured for a first save (every file copied) and for a re-save
-// after one photograph changed (only that one copied), against cp of what
-// that re-save writes.
+// Saving a project of 100 spreads and 300 photographs (1 MiB each: a
+// JPEG's header, then data that does not compress) in both archive forms,
+// against copying the same files with cp (with and without flushing them
+// to disk, which our writes do). The split form is measured for a first
+// save (every file copied) and for a re-save after one photograph changed
+// (only that one copied), against cp of what that re-save writes.
 
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
@@ -11,15 +11,20 @@
 #include "document/files/project_archive.h"
 #include "document/model/double_page.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -27,11 +32,38 @@ constexpr int kSpreads = 100;
 constexpr int kPhotosPerSpread = 3;
 constexpr qsizetype kPhotoBytes = qsizetype(1) << 20;
 
-// Photograph-like bytes: a JPEG start and data that does not compress.
+// The start of a camera's JPEG up to its scan: what a save's check of the
+// picture reads.
+QByteArray CameraJpegHead() {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(64, 48, QImage::Format_RGB32).save(&buffer, "JPEG", 90);
+    for (qsizetype at = 2; at + 4 <= jpeg.size();) {
+        const quint8 marker = quint8(jpeg[at + 1]);
+        const qsizetype length = (quint8(jpeg[at + 2]) << 8) | quint8(jpeg[at + 3]);
+        if (marker == 0xC0 && at + 9 <= jpeg.size()) { // 4000 x 3000
+            jpeg[at + 5] = char(3000 >> 8), jpeg[at + 6] = char(3000 & 0xFF);
+            jpeg[at + 7] = char(4000 >> 8), jpeg[at + 8] = char(4000 & 0xFF);
+        }
+        if (marker == 0xDA)
+            return jpeg.left(at + 2 + length);
+        at += 2 + length;
+    }
+    return {};
+}
+
+// Photograph-like bytes: a JPEG's header and scan data that does not
+// compress (no markers in it), then its end.
 QByteArray PhotoBytes(quint32 seed, qsizetype size) {
+    static const QByteArray head = CameraJpegHead();
     QByteArray b(size, Qt::Uninitialized);
     QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(b.data()), size / 4);
-    b[0] = char(0xFF), b[1] = char(0xD8), b[2] = char(0xFF), b[3] = char(0xE0);
+    for (qsizetype i = 0; i < size; ++i)
+        if (b[i] == char(0xFF))
+            b[i] = char(0xFE);
+    std::memcpy(b.data(), head.constData(), size_t(std::min(head.size(), size)));
+    b[size - 2] = char(0xFF), b[size - 1] = char(0xD9);
     return b;
 }
 
@@ -73,6 +105,10 @@ struct Project {
             s.Thumbnail = QImage(100, 71, QImage::Format_RGB32);
             s.Thumbnail.fill(Qt::white);
         }
+        // Placed a while before the save, as in a session: a save checks
+        // again only the pictures written since (a file changed in the last
+        // two seconds could change again within its time stamp's tick).
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     }
     ~Project() {
         view.reset();
@@ -182,6 +218,6 @@ void BM_CopyChangedWithCp(benchmark::State &state) {
 
 BENCHMARK(BM_SaveSingleArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveSplitArchiveFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_SaveSplitArchiveOneChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SaveSplitArchiveOneChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_CopyWithCp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CopyChangedWithCp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
