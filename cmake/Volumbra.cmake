@@ -29,7 +29,9 @@ function(volumbra_test_executable module test widgets)
   endif()
   target_precompile_headers(${test}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_tests.h)
   add_test(NAME ${test} COMMAND ${test}_tests)
-  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${VOLUMBRA_TEST_ENVIRONMENT}" TIMEOUT 1800)
+  # A screen suite on two cores shared with a parallel build runs well over
+  # half an hour.
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${VOLUMBRA_TEST_ENVIRONMENT}" TIMEOUT 3600)
 endfunction()
 
 function(volumbra_module name)
