@@ -11,6 +11,7 @@
 #include "controls/tests/settings_fixture.h"
 #include "controls/tests/widget_events.h"
 #include "core/util/ini_engine.h"
+#include "tests/support/modal_watch.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -341,14 +342,14 @@ TEST_F(ColorPopupTest, WheelButtonOpensTheDialogWithTheCurrentColour) {
         [&] { popup()->sbtColorWheel->click(); },
     });
     // The dialog: its own steps run from its loop.
-    QTimer::singleShot(50, [&] {
-        auto *dialog = qobject_cast<TZuColorPick *>(QApplication::activeModalWidget());
+    const vtest::ModalWatch pick([&](QWidget *w) {
+        auto *dialog = qobject_cast<TZuColorPick *>(w);
         ASSERT_TRUE(dialog);
         seen = dialog->ColorWheel->Color();
         dialog->editHTMLCode->setText(QStringLiteral("ff8000"));
         emit dialog->editHTMLCode->editingFinished();
         dialog->btOK->click();
-    });
+    }, vtest::ModalWatch::Of<TZuColorPick>());
     EXPECT_TRUE(ShowColorPopup(button, colour, 0));
     EXPECT_EQ(seen, Win(0, 0, 0x40));
     EXPECT_EQ(colour, Win(0xFF, 0x80, 0));

@@ -19,6 +19,7 @@
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
 #include "tests/support/url_catcher.h"
+#include "tests/support/modal_watch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -287,20 +288,24 @@ TEST_F(UpdateCheck, TheInformationPageDecides) {
     OTEST_START_LAB(lab, Lab(QStringLiteral("2.0")));
     UseLab(lab);
     const auto closeInfo = [](bool checked) {
-        QTimer::singleShot(300, [checked] {
-            auto *tips = qobject_cast<TfrmTips *>(QApplication::activeModalWidget());
+        return std::make_unique<vtest::ModalWatch>([checked](QWidget *w) {
+            auto *tips = qobject_cast<TfrmTips *>(w);
             ASSERT_NE(tips, nullptr);
             EXPECT_TRUE(tips->chkbCheck()->isChecked());
             tips->chkbCheck()->setChecked(checked);
             tips->btCloseClick();
-        });
+        }, vtest::ModalWatch::Of<TfrmTips>());
     };
     TfrmUpdate form;
-    closeInfo(false);
-    EXPECT_EQ(form.ShowUpdateInfo(), 1);
+    {
+        const auto closer = closeInfo(false);
+        EXPECT_EQ(form.ShowUpdateInfo(), 1);
+    }
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("wtmp/updateinfo/index.html"))));
-    closeInfo(true);
-    EXPECT_TRUE(form.CheckVersion(0));
+    {
+        const auto closer = closeInfo(true);
+        EXPECT_TRUE(form.CheckVersion(0));
+    }
     EXPECT_TRUE(host_.shown.empty());
     EXPECT_EQ(opened_.Texts().size(), 1);
 

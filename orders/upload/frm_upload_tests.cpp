@@ -15,6 +15,7 @@
 #include "orders/transfer/ftp_thread.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
+#include "tests/support/modal_watch.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -85,12 +86,10 @@ TEST_F(UploadDialog, ChosenArchivesNeedAReadableHeaderOfVersionTwo) {
 
 TEST_F(UploadDialog, EscReturnsFalse) {
     const QString v3 = Archive(QStringLiteral("new.zuo"), QStringLiteral("[order]\r\nversion=3\r\n"));
-    QTimer::singleShot(200, [] {
-        QWidget *w = QApplication::activeModalWidget();
-        ASSERT_NE(w, nullptr);
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(w, &esc);
-    });
+    const vtest::ModalWatch esc([](QWidget *w) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(w, &key);
+    }, vtest::ModalWatch::Of<TfrmUpload>());
     EXPECT_FALSE(UploadOrder(v3));
     EXPECT_TRUE(host.shown.empty());
 }
@@ -108,13 +107,13 @@ TEST_F(UploadDialog, AnOrderCutOffOnceArrivesOnTheSecondTry) {
     ini->WriteString(QStringLiteral("upload"), QStringLiteral("transferlink"),
                      QStringLiteral("http://127.0.0.1:%1/transfer?zuo={zuo}&zuosize={zuosize}").arg(lab.HttpPort()));
     const QString order = Archive(QStringLiteral("order.zuo"), QStringLiteral("[order]\r\nversion=3\r\n"));
-    QTimer::singleShot(200, [] {
-        auto *form = qobject_cast<TfrmUpload *>(QApplication::activeModalWidget());
+    const vtest::ModalWatch ok([](QWidget *w) {
+        auto *form = qobject_cast<TfrmUpload *>(w);
         ASSERT_NE(form, nullptr);
         form->btOK()->click();
         if (form->isVisible())
             form->btOK()->click();
-    });
+    }, vtest::ModalWatch::Of<TfrmUpload>());
     EXPECT_TRUE(UploadOrder(order));
     EXPECT_EQ(host.shown, (std::vector<int>{mtError, mtInformation}));
     const QStringList reports = lab.Log().filter(QRegularExpression(QStringLiteral("^NOTIFY \\S+ \\d+ ok$")));
