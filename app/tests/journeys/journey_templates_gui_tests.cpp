@@ -9,6 +9,7 @@
 
 #include "app/tests/journeys/journey_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,13 +55,11 @@ protected:
     // program through the X server, questions through its input); the last
     // answer.
     template <typename F> QStringList WaitThumbs(const QString &box, F done) {
-        QStringList t;
-        for (int i = 0; i < 100; ++i) {
-            if (i > 0)
-                QThread::msleep(100);
+        const QDeadlineTimer deadline(vtest::ScaledWaitMs(10000));
+        QStringList t = Thumbs(box);
+        while (!done(t) && !deadline.hasExpired()) {
+            QThread::msleep(100);
             t = Thumbs(box);
-            if (done(t))
-                break;
         }
         return t;
     }
@@ -192,8 +191,10 @@ TEST_P(TemplatesJourney, SavedLayoutMovesToANewCategoryAndTakesAnotherPage) {
     Press(manager, QStringLiteral("btClose"));
     Ready();
 
-    // The panel: gone from the category it showed, alone in the new one.
-    EXPECT_FALSE(Thumbs(QStringLiteral("LVL")).contains(added[0]));
+    // The panel: gone from the category it showed (once it has read the
+    // library again), alone in the new one.
+    EXPECT_FALSE(WaitThumbs(QStringLiteral("LVL"), [&](const QStringList &t) { return !t.contains(added[0]); })
+                     .contains(added[0]));
     PickFromCombo(QStringLiteral("cbLayout"), -1);
     ASSERT_EQ(Thumbs(QStringLiteral("LVL")), QStringList{moved}) << app_->Transcript().toStdString();
     Shot(QStringLiteral("templates-5-new-category-in-library"));
