@@ -17,6 +17,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -432,23 +433,60 @@ bool DeleteFolderContents(const QString &Folder) {
     return ok;
 }
 
+namespace {
+
+// FindFilesByExt in the open folder Dirfd (named Folder, with a trailing
+// "/"): each entry stated once, in name order without case.
+void FindFilesIn(int dirfd, const QString &folder, const QString &extensions, bool recursive, QStringList &list,
+                 QList<TFileFacts> *facts) {
+    std::vector<QByteArray> names;
+    if (!ListNames(dirfd, names))
+        return;
+    std::erase_if(names, [](const QByteArray &n) { return n.startsWith('.'); });
+    std::vector<std::pair<QString, const QByteArray *>> order;
+    order.reserve(names.size());
+    for (const QByteArray &n : names)
+        order.emplace_back(QFile::decodeName(n), &n);
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    for (const auto &[name, native] : order) {
+        struct stat st;
+        if (fstatat(dirfd, native->constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (!recursive)
+                continue;
+            const int sub = OpenFolderNoFollow(dirfd, native->constData());
+            if (sub >= 0) {
+                FindFilesIn(sub, folder + name + u'/', extensions, true, list, facts);
+                close(sub);
+            }
+            continue;
+        }
+        // A linked file counts as the file it names; a linked folder is left.
+        if (S_ISLNK(st.st_mode) && fstatat(dirfd, native->constData(), &st, 0) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode) || !MatchesExtensionList(name, extensions))
+            continue;
+        list.append(folder + name);
+        if (facts)
+            facts->push_back({qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
+                              (st.st_mode & S_IWUSR) != 0});
+    }
+}
+
+} // namespace
+
 void FindFilesByExt(const QString &Folder, const QString &Extensions, bool Recursive, QStringList &List,
-                    QFileInfoList *Infos) {
+                    QList<TFileFacts> *Facts) {
     if (Extensions.isEmpty() || !IsExistingFolder(Folder))
         return;
-    const QString folder = AddTrailingBackslash(Folder);
-    for (const QFileInfo &e : FolderEntries(folder)) {
-        if (e.fileName().startsWith(u'.'))
-            continue;
-        if (e.isDir()) {
-            if (Recursive && !e.isSymLink())
-                FindFilesByExt(folder + e.fileName(), Extensions, true, List, Infos);
-        } else if (e.isFile() && MatchesExtensionList(e.fileName(), Extensions)) {
-            List.append(folder + e.fileName());
-            if (Infos)
-                Infos->append(e);
-        }
-    }
+    const int fd = open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    FindFilesIn(fd, AddTrailingBackslash(Folder), Extensions, Recursive, List, Facts);
+    close(fd);
 }
 
 void ClearFileAttributes(const QString &Folder, bool Recursive, quint32 Mask) {

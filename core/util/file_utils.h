@@ -103,13 +103,21 @@ bool DeleteFolderTree(const QString &Folder);
 // DeleteFolderTree refuses and a folder that is itself a link.
 bool DeleteFolderContents(const QString &Folder);
 
+// What a listing learnt of a file (of the file a link names) from its one
+// stat.
+struct TFileFacts {
+    qint64 size = 0;
+    qint64 modifiedMs = 0; // since the epoch
+    bool ownerWritable = true;
+};
+
 // Appends the full paths of the files of Folder whose extension is in the
-// list (see MatchesExtensionList), sorted by name, sub-folders first searched
-// when Recursive. Names that begin with "." are skipped; linked folders are
-// not entered. Infos, when given, gets what the listing learnt of each file,
-// in the same order.
+// list (see MatchesExtensionList), sorted by name, sub-folders searched in
+// their place when Recursive. Names that begin with "." are skipped; linked
+// folders are not entered, linked files are taken. Facts, when given, gets
+// what the listing learnt of each file, in the same order.
 void FindFilesByExt(const QString &Folder, const QString &Extensions, bool Recursive, QStringList &List,
-                    QFileInfoList *Infos = nullptr);
+                    QList<TFileFacts> *Facts = nullptr);
 inline void FindFilesByExtW(const QString &Folder, const QString &Extensions, bool Recursive,
                             QStringList &List) {
     FindFilesByExt(Folder, Extensions, Recursive, List);

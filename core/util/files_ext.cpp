@@ -15,9 +15,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
@@ -310,86 +308,33 @@ bool CopyFolderTree(const QString &Source, const QString &Dest, const TProgressC
     return batch.Commit();
 }
 
-namespace {
-
-// A file of a mirrored tree, as one stat of it found it.
-struct TreeFile {
-    QString rel; // relative to the tree's top, with "/"
-    qint64 size = 0;
-    qint64 modifiedMs = 0;
-    bool ownerWritable = true;
-};
-
-// The files of a tree as FindFilesByExt finds them (names beginning with
-// "." left out, folders followed unless linked, linked files taken), in
-// name order, each stated once: a re-save mirrors hundreds of files, and
-// asking Qt for each detail stats them again.
-void ListTree(const QString &Top, const QString &Rel, std::vector<TreeFile> &Out) {
-    const QByteArray folder = Enc(Rel.isEmpty() ? Top : Top + u'/' + Rel);
-    DIR *dir = opendir(folder.constData());
-    if (!dir)
-        return;
-    std::vector<QByteArray> names;
-    while (const dirent *e = readdir(dir))
-        if (e->d_name[0] != '.')
-            names.emplace_back(e->d_name);
-    std::vector<QString> decoded;
-    decoded.reserve(names.size());
-    for (const QByteArray &n : names)
-        decoded.push_back(QFile::decodeName(n));
-    std::vector<size_t> order(names.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return QString::compare(decoded[a], decoded[b], Qt::CaseInsensitive) < 0;
-    });
-    const int fd = dirfd(dir);
-    for (const size_t i : order) {
-        struct stat st {};
-        if (fstatat(fd, names[i].constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        const QString rel = Rel.isEmpty() ? decoded[i] : Rel + u'/' + decoded[i];
-        if (S_ISDIR(st.st_mode)) {
-            ListTree(Top, rel, Out);
-            continue;
-        }
-        if (S_ISLNK(st.st_mode) && fstatat(fd, names[i].constData(), &st, 0) != 0)
-            continue;
-        if (!S_ISREG(st.st_mode))
-            continue;
-        Out.push_back({rel, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
-                       (st.st_mode & S_IWUSR) != 0});
-    }
-    closedir(dir);
-}
-
-} // namespace
-
 bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress,
                   QStringList *Stale) {
     if (!ForceFolder(Dest))
         return false;
     // Each file is examined once, from its listing.
-    const QString source = RemoveTrailingBackslash(Source), destTop = RemoveTrailingBackslash(Dest);
-    std::vector<TreeFile> sourceFiles, destFiles;
-    ListTree(source, QString(), sourceFiles);
-    ListTree(destTop, QString(), destFiles);
-    QHash<QString, size_t> destIndex;
-    destIndex.reserve(qsizetype(destFiles.size()));
-    for (size_t i = 0; i < destFiles.size(); ++i)
-        destIndex.insert(destFiles[i].rel, i);
-    std::vector<bool> mirrored(destFiles.size(), false);
-    const QString dest = destTop + u'/';
+    QStringList sourceFiles, destFiles;
+    QList<TFileFacts> sourceFacts, destFacts;
+    FindFilesByExt(Source, QStringLiteral("*"), true, sourceFiles, &sourceFacts);
+    FindFilesByExt(Dest, QStringLiteral("*"), true, destFiles, &destFacts);
+    // The listing gives each file as the folder's path, "/" and its own.
+    const qsizetype sourceTop = AddTrailingBackslash(Source).size(), destTop = AddTrailingBackslash(Dest).size();
+    QHash<QString, qsizetype> destIndex;
+    destIndex.reserve(destFiles.size());
+    for (qsizetype i = 0; i < destFiles.size(); ++i)
+        destIndex.insert(destFiles[i].mid(destTop), i);
+    QList<bool> mirrored(destFiles.size(), false);
+    const QString dest = AddTrailingBackslash(Dest);
     TCopyBatch batch;
-    for (size_t k = 0; k < sourceFiles.size(); ++k) {
-        const TreeFile &src = sourceFiles[k];
-        const auto d = destIndex.constFind(src.rel);
-        const bool known = d != destIndex.constEnd();
-        const bool unchanged = known && destFiles[*d].size == src.size && destFiles[*d].modifiedMs == src.modifiedMs;
-        if (!unchanged && !batch.Add(source + u'/' + src.rel, dest + src.rel))
+    for (qsizetype k = 0; k < sourceFiles.size(); ++k) {
+        const QString rel = sourceFiles[k].mid(sourceTop);
+        const TFileFacts &src = sourceFacts[k];
+        const qsizetype d = destIndex.value(rel, -1);
+        const bool unchanged = d >= 0 && destFacts[d].size == src.size && destFacts[d].modifiedMs == src.modifiedMs;
+        if (!unchanged && !batch.Add(sourceFiles[k], dest + rel))
             return false;
-        if (known)
-            mirrored[*d] = true;
+        if (d >= 0)
+            mirrored[d] = true;
         if (OnProgress)
             OnProgress(RoundHalfEvenInt(static_cast<double>(k + 1) / static_cast<double>(sourceFiles.size()) * 100));
     }
@@ -397,17 +342,17 @@ bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCal
         return false;
     if (Stale)
         Stale->clear();
-    for (size_t i = 0; i < destFiles.size(); ++i) {
+    for (qsizetype i = 0; i < destFiles.size(); ++i) {
         if (mirrored[i])
             continue;
         if (Stale)
-            Stale->append(dest + destFiles[i].rel);
+            Stale->append(destFiles[i]);
         else
-            QFile::remove(dest + destFiles[i].rel);
+            QFile::remove(destFiles[i]);
     }
-    for (const TreeFile &f : sourceFiles)
-        if (!f.rel.contains(u'/') && !f.ownerWritable)
-            ClearReadOnly(source + u'/' + f.rel);
+    for (qsizetype k = 0; k < sourceFiles.size(); ++k)
+        if (!sourceFiles[k].mid(sourceTop).contains(u'/') && !sourceFacts[k].ownerWritable)
+            ClearReadOnly(sourceFiles[k]);
     return true;
 }
 
