@@ -8,12 +8,29 @@
 
 namespace etest {
 
+// The model's unit for the length of a test: started here only when no one
+// had, and then ended, so that the next test to start it makes its texts
+// afresh from the language files it set up.
+class ObjectsUnit {
+public:
+    ObjectsUnit() : made_(!ObjectsLanguageSource()) {
+        if (made_)
+            InitFBObjectsUnit();
+    }
+    ~ObjectsUnit() {
+        if (made_)
+            DoneFBObjectsUnit();
+    }
+    ObjectsUnit(const ObjectsUnit &) = delete;
+    ObjectsUnit &operator=(const ObjectsUnit &) = delete;
+
+private:
+    bool made_;
+};
+
 class DemoTexts {
 public:
     DemoTexts() {
-        made_ = !ObjectsLanguageSource();
-        if (made_)
-            InitFBObjectsUnit();
         TLanguageSource *t = ObjectsLanguageSource();
         file_ = t->LanguageFile();
         default_ = t->DefaultLanguageFile();
@@ -26,12 +43,10 @@ public:
         t->SetLanguageFile(file_);
         t->SetDefaultLanguageFile(default_);
         t->ReloadLanguage();
-        if (made_)
-            DoneFBObjectsUnit();
     }
 
 private:
-    bool made_ = false;
+    ObjectsUnit unit_;
     bool default_ = false;
     QString file_;
 };

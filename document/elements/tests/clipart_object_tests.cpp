@@ -3,6 +3,7 @@
 // pixel-exact hits, mirroring, text fields, calendar rebuilds and the
 // folders that record paths may name.
 
+#include "document/editor/tests/demo_texts.h"
 #include "document/elements/tests/drawn_fixture.h"
 #include "document/elements/tests/element_fixture.h"
 
@@ -344,7 +345,7 @@ TEST_F(DrawnElements, StaticPictureMirrorsByKindAndIsNeverHit) {
 }
 
 TEST_F(DrawnElements, FactoriesMakeTheDrawnKinds) {
-    const eltest::ObjectsUnit unit;
+    const etest::ObjectsUnit unit;
     const struct {
         quint8 type;
         const char *name;

@@ -3,33 +3,12 @@
 // and elements made on its view, for the element tests.
 
 #include "document/editor/tests/editor_fixture.h"
-#include "document/elements/fb_objects.h"
 #include "document/elements/layout_object.h"
 #include "document/model/object_ini.h"
 
 #include <QStringList>
 
 namespace eltest {
-
-// The model's unit for the length of a test: started here only when no one
-// had, and then ended, so that the next test to start it makes its texts
-// afresh from the language files it set up.
-class ObjectsUnit {
-public:
-    ObjectsUnit() : made_(!ObjectsLanguageSource()) {
-        if (made_)
-            InitFBObjectsUnit();
-    }
-    ~ObjectsUnit() {
-        if (made_)
-            DoneFBObjectsUnit();
-    }
-    ObjectsUnit(const ObjectsUnit &) = delete;
-    ObjectsUnit &operator=(const ObjectsUnit &) = delete;
-
-private:
-    bool made_;
-};
 
 // The base element as a kind would use it: it loads at the end of its
 // constructor and writes down what scripts gave it.

@@ -2,6 +2,7 @@
 // and mirrors, upgrades of old records, swapping, pixel edits, painting and
 // the clipboard, judged where possible by ImageMagick and jpeginfo.
 
+#include "document/editor/tests/demo_texts.h"
 #include "document/elements/tests/element_fixture.h"
 
 #include "core/environment/placeholders.h"
@@ -513,7 +514,7 @@ TEST_F(Pictures, HintCountsPixels) {
             TLanguageSource::ClearSectionCache();
         }
     } restore;
-    const eltest::ObjectsUnit unit;
+    const etest::ObjectsUnit unit;
     TFBImageObject &p = Assigned(QStringLiteral("100;150;127;127;0"), src);
     // Both translations take the eight values.
     for (const char *lang : {"english", "hebrew"}) {

@@ -2,6 +2,7 @@
 // and iconv), rendering, vertical placement, warnings, script results and
 // the clipboard.
 
+#include "document/editor/tests/demo_texts.h"
 #include "document/elements/tests/element_fixture.h"
 
 #include "core/environment/placeholders.h"
@@ -301,7 +302,7 @@ TEST_F(TextElement, CopiesAndPastesRichAndPlainText) {
 }
 
 TEST_F(TextElement, FactoryMakesTextLayersOnTheView) {
-    const eltest::ObjectsUnit unit;
+    const etest::ObjectsUnit unit;
     TFBObjectIni &r = d_.Record(otText, QStringLiteral("100;100;80;60;0"));
     TFBLayoutObject *layer = r.CreateLayer(&d_.view.edit->LayerImage, 0);
     ASSERT_NE(dynamic_cast<TFBTextObject *>(layer), nullptr);
