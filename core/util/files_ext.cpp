@@ -17,11 +17,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
 #include <linux/fs.h>
 #include <memory>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -312,11 +314,20 @@ bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCal
                   QStringList *Stale) {
     if (!ForceFolder(Dest))
         return false;
-    // Each file is examined once, from its listing.
+    // Each file is examined once, from its listing; the two folders are
+    // listed side by side (a look at every file each).
     QStringList sourceFiles, destFiles;
     QList<TFileFacts> sourceFacts, destFacts;
+    const auto listDest = [&] { FindFilesByExt(Dest, QStringLiteral("*"), true, destFiles, &destFacts); };
+    std::future<void> destListed;
+    try {
+        destListed = std::async(std::launch::async, listDest);
+    } catch (const std::system_error &) {
+        listDest();
+    }
     FindFilesByExt(Source, QStringLiteral("*"), true, sourceFiles, &sourceFacts);
-    FindFilesByExt(Dest, QStringLiteral("*"), true, destFiles, &destFacts);
+    if (destListed.valid())
+        destListed.get();
     // The listing gives each file as the folder's path, "/" and its own.
     const qsizetype sourceTop = AddTrailingBackslash(Source).size(), destTop = AddTrailingBackslash(Dest).size();
     QHash<QString, qsizetype> destIndex;

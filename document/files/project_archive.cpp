@@ -25,11 +25,16 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 // project.dat, as written (an INI file in UTF-8, sections in this order):
@@ -186,11 +191,65 @@ bool IsOwnSideFolder(const QString &ArchiveFile, const QString &SideFolder) {
 
 namespace {
 
-// WriteProjectDat; ThenFiles (mode 0) runs while the new index archive goes
-// to disk, before it replaces Target, and false from it leaves Target as it
-// was.
+// The files that go with a new index archive (mode 0): Copy runs on a
+// thread of its own while the archive is packed and written, and is waited
+// for before the archive replaces Target; false from it leaves Target as it
+// was. What it reports reaches Progress on the saving thread.
+struct TIndexFiles {
+    std::function<bool(const TProgressCallback &)> Copy;
+    TProgressCallback Progress;
+};
+
+// Runs Files->Copy beside the caller; Wait() gives its answer.
+class TFilesBeside {
+public:
+    explicit TFilesBeside(const TIndexFiles *Files) : files_(Files) {
+        if (!files_)
+            return;
+        const auto run = [this] { return files_->Copy([this](int Percent) { percent_ = Percent; }); };
+        try {
+            done_ = std::async(std::launch::async, run);
+        } catch (const std::system_error &) {
+            deferred_ = true; // no thread: it runs in Wait
+            done_ = std::async(std::launch::deferred, run);
+        }
+    }
+    // A copy under way is waited for also when nobody asks for its answer
+    // (one that has not begun does not begin).
+    ~TFilesBeside() {
+        if (done_.valid() && !deferred_)
+            done_.wait();
+    }
+    bool Wait() {
+        if (answer_)
+            return *answer_;
+        if (!done_.valid())
+            return *(answer_ = true);
+        int shown = -1;
+        const auto show = [&] {
+            const int now = percent_;
+            if (now != shown && now >= 0 && files_->Progress)
+                files_->Progress(shown = now);
+        };
+        while (done_.wait_for(std::chrono::milliseconds(15)) == std::future_status::timeout)
+            show();
+        answer_ = false; // should it throw
+        answer_ = done_.get();
+        show();
+        return *answer_;
+    }
+
+private:
+    const TIndexFiles *files_;
+    std::atomic<int> percent_{-1};
+    bool deferred_ = false;
+    std::optional<bool> answer_;
+    std::future<bool> done_;
+};
+
+// WriteProjectDat; with Files (mode 0) as TIndexFiles tells.
 bool WriteIndex(TFBEdit &Edit, const QString &Target, int Mode, const QList<int> *Spreads, const QString *Comment,
-                const std::function<bool()> &ThenFiles) {
+                const TIndexFiles *Files) {
     QString folder;
     bool result = false;
     try {
@@ -213,15 +272,9 @@ bool WriteIndex(TFBEdit &Edit, const QString &Target, int Mode, const QList<int>
         AtomicFileBatch homeFiles;
         for (qsizetype i = 0; i < count; ++i)
             SpreadOf(Edit, Spreads ? Spreads->at(i) : i).SaveToFile(ini, int(i), &homeFiles);
-        if (!home.isEmpty()) {
-            QSet<QString> kept;
-            for (const QString &t : homeFiles.Targets())
-                kept.insert(QFileInfo(t).fileName());
-            const QDir homeDir(home);
-            for (const QString &name : homeDir.entryList({QStringLiteral("*.bmp")}, QDir::Files | QDir::Hidden))
-                if (!kept.contains(name))
-                    DeleteFileWide(homeDir.filePath(name));
-        }
+        QSet<QString> kept;
+        for (const QString &t : homeFiles.Targets())
+            kept.insert(QFileInfo(t).fileName());
         // Packed or kept in the home folder, the index goes from memory (a
         // new index file is plain UTF-8, as UpdateFile writes it); only a
         // copy to Target is written here first.
@@ -239,6 +292,21 @@ bool WriteIndex(TFBEdit &Edit, const QString &Target, int Mode, const QList<int>
         const bool committed = homeFiles.Commit(&error);
         if (!committed)
             DebugLog(QStringLiteral("WriteProjectDat: ") + error);
+        // One listing: the thumbnails packed below (no hidden or linked
+        // ones), the other ".bmp" files removed.
+        QStringList thumbnails;
+        if (!home.isEmpty()) {
+            const QFileInfoList bmps =
+                QDir(home).entryInfoList({QStringLiteral("*.bmp")}, QDir::Files | QDir::Hidden, QDir::Name);
+            for (const QFileInfo &bmp : bmps) {
+                if (!kept.contains(bmp.fileName()))
+                    DeleteFileWide(bmp.filePath());
+                else if (!bmp.isSymLink() && !bmp.isHidden())
+                    thumbnails << bmp.fileName();
+            }
+        }
+        // The home folder stays as it is from here: its files may go.
+        TFilesBeside files(Mode == 0 ? Files : nullptr);
 
         switch (Mode) {
         case 2:
@@ -255,20 +323,16 @@ bool WriteIndex(TFBEdit &Edit, const QString &Target, int Mode, const QList<int>
             // from the archive being replaced as they are stored there.
             zip.ReuseStoredFrom(Target);
             zip.AddData(indexBytes, QStringLiteral("project.dat"), password);
-            if (!home.isEmpty()) {
-                const QStringList thumbnails =
-                    QDir(home).entryList({QStringLiteral("*.bmp")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
-                for (const QString &name : thumbnails)
-                    zip.AddFile(home + u'/' + name, name, password);
-            }
+            for (const QString &name : std::as_const(thumbnails))
+                zip.AddFile(home + u'/' + name, name, password);
             // A comment given goes in with the entries (setting it
             // afterwards would write the whole archive again) and is read
             // back before the archive takes Target's name.
             if (Comment)
                 zip.SetComment(ScrambledComment(*Comment));
-            if (Comment || ThenFiles)
+            if (Comment || Files)
                 zip.SetCommitCheck([&](const QString &file) {
-                    return (!Comment || CommentReadsBack(file, *Comment)) && (!ThenFiles || ThenFiles());
+                    return (!Comment || CommentReadsBack(file, *Comment)) && files.Wait();
                 });
             TFBZipHook hook(Edit, zip, false);
             zip.Commit();
@@ -290,7 +354,7 @@ bool WriteIndex(TFBEdit &Edit, const QString &Target, int Mode, const QList<int>
 } // namespace
 
 bool TFBEdit::WriteProjectDat(const QString &Target, int Mode, const QList<int> *Spreads, const QString *Comment) {
-    return WriteIndex(*this, Target, Mode, Spreads, Comment, {});
+    return WriteIndex(*this, Target, Mode, Spreads, Comment, nullptr);
 }
 
 bool TFBEdit::WriteArchiveComment(int Version, const QString &ZipFile, const TSaveData &Data) {
@@ -325,17 +389,14 @@ bool TFBEdit::SaveAsSplitArchive(const TSaveData &Data) {
         if (!QFileInfo(work).isDir()) // else the mirror would empty the side folder
             return false;
         const QString comment = ArchiveCommentText(*this, 4, Data);
-        // The files go while the new index archive goes to disk, before it
-        // takes the target's name: until then the previous index stays in
-        // force, and the files it names are only replaced; those the new
-        // index no longer names go only once it is in place.
-        const TProgressCallback progress = [this](int Percent) {
-            if (OnProgress && !Cancel)
-                OnProgress(*this, Percent);
-        };
+        // The files go while the new index archive is made and goes to
+        // disk, before it takes the target's name: until then the previous
+        // index stays in force, and the files it names are only replaced;
+        // those the new index no longer names go only once it is in place.
         QStringList stale;
-        const auto files = [&] {
-            if (!MirrorFolder(work, side, progress, &stale)) {
+        TIndexFiles files;
+        files.Copy = [&](const TProgressCallback &Progress) {
+            if (!MirrorFolder(work, side, Progress, &stale)) {
                 DebugLog(QStringLiteral("Save: cannot copy the project's files to ") + side);
                 return false;
             }
@@ -343,7 +404,11 @@ bool TFBEdit::SaveAsSplitArchive(const TSaveData &Data) {
             stale.removeAll(side + u'/' + QLatin1String(kSideFolderMarker));
             return true;
         };
-        if (!WriteIndex(*this, target, 0, nullptr, &comment, files))
+        files.Progress = [this](int Percent) {
+            if (OnProgress && !Cancel)
+                OnProgress(*this, Percent);
+        };
+        if (!WriteIndex(*this, target, 0, nullptr, &comment, &files))
             return false;
         for (const QString &file : std::as_const(stale))
             QFile::remove(file);

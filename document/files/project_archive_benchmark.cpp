@@ -161,6 +161,8 @@ void BM_SaveSplitArchiveOneChanged(benchmark::State &state) {
     p.Remove(QStringLiteral("resave.vbk"));
     if (!p.Edit().SaveAsSplitArchive(p.Data(QStringLiteral("resave.vbk"))))
         state.SkipWithError("first save failed");
+    // The earlier save a while ago, as in a session (see Project).
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();

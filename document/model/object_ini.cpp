@@ -249,8 +249,9 @@ bool TFBObjectIni::CheckDataFiles(bool Deep) const {
         ok = true;
         break;
     case otImage:
-        ok = (FileExists(data + QStringLiteral(".image")) &&
-              IsImageFileReadable(data + QStringLiteral(".image"))) ||
+        // A ".image" reads as a picture only when it is a file: one look at
+        // it, not two (every save checks every picture).
+        ok = IsImageFileReadable(data + QStringLiteral(".image")) ||
              (FileExists(data + QStringLiteral(".imagex")) &&
               IsImageFileReadable(data + QStringLiteral(".imagex")));
         break;

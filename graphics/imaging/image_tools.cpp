@@ -109,9 +109,10 @@ bool GpHeaderFromFile(const QString &path, ImageHeader &header) {
     static std::mutex mutex;
     static QHash<QString, KnownHeader> known;
     constexpr qsizetype kMostKnown = 20000;
+    // Only a file is read (not a folder, nor a pipe that would block).
     TDecodedPictures::Identity before;
     if (!TDecodedPictures::IdentityOf(path, before))
-        return ReadGpHeader(path, header);
+        return false;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         const auto it = known.constFind(path);

@@ -212,14 +212,16 @@ std::vector<EntryRange> ReadEntryRanges(QFile &file, qint64 count) {
             return {};
         quint64 compressed = 0, offset = 0;
         DirectorySizes(h, rest, compressed, offset);
-        const qint64 back = file.pos();
-        QByteArray local;
-        if (offset > quint64(size) || compressed > quint64(size) || !file.seek(qint64(offset)) ||
-            (local = file.read(30)).size() != 30 || !local.startsWith("PK\x03\x04") || !file.seek(back))
+        // The local header read where it lies: the directory goes on being
+        // read in order, from the file's buffer.
+        char local[30];
+        if (offset > quint64(size) || compressed > quint64(size) || file.handle() < 0 ||
+            ::pread(file.handle(), local, sizeof local, off_t(offset)) != ssize_t(sizeof local) ||
+            std::memcmp(local, "PK\x03\x04", 4) != 0)
             return {};
-        const qint64 data = qint64(offset) + 30 + u16(local.constData() + 26) + u16(local.constData() + 28);
-        ranges.push_back({qint64(offset), data + qint64(compressed), data, i, quint16(u16(local.constData() + 6)),
-                          quint16(u16(local.constData() + 8))});
+        const qint64 data = qint64(offset) + 30 + u16(local + 26) + u16(local + 28);
+        ranges.push_back({qint64(offset), data + qint64(compressed), data, i, quint16(u16(local + 6)),
+                          quint16(u16(local + 8))});
     }
     std::sort(ranges.begin(), ranges.end(), [](const EntryRange &a, const EntryRange &b) { return a.start < b.start; });
     return ranges;
@@ -1221,8 +1223,7 @@ struct ZipReusable {
 
 namespace {
 
-// The checksum and size of a file's bytes as they are now.
-bool FileSum(const QString &name, quint32 &crc, qint64 &size) {
+bool ReadSum(const QString &name, quint32 &crc, qint64 &size) {
     QFile in(name);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
@@ -1238,6 +1239,59 @@ bool FileSum(const QString &name, quint32 &crc, qint64 &size) {
         crc = Crc32(crc, block.constData(), n);
         size += n;
     }
+}
+
+// The checksum and size of a file's bytes as they are now. Every save
+// packs the spreads' thumbnails again: a file not written since it was
+// summed is not read again. One changed in the last two seconds is not
+// remembered (written again within the file system's clock tick, its times
+// would stay as they are).
+bool FileSum(const QString &name, quint32 &crc, qint64 &size) {
+    struct Known {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        timespec modified, changed;
+        quint32 crc;
+        bool Matches(const struct stat &st) const {
+            return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+                   st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec &&
+                   st.st_ctim.tv_sec == changed.tv_sec && st.st_ctim.tv_nsec == changed.tv_nsec;
+        }
+    };
+    static std::mutex mutex;
+    static QHash<QString, Known> known;
+    constexpr qsizetype kMostKnown = 20000;
+    const QByteArray native = QFile::encodeName(name);
+    struct stat before {};
+    if (native.isEmpty() || ::stat(native.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto it = known.constFind(name);
+        if (it != known.constEnd() && it->Matches(before)) {
+            crc = it->crc;
+            size = qint64(it->size);
+            return true;
+        }
+    }
+    if (!ReadSum(name, crc, size))
+        return false;
+    struct stat after {};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const Known sum{before.st_dev, before.st_ino, before.st_size, before.st_mtim, before.st_ctim, crc};
+    constexpr qint64 kSettled = qint64(2) * 1000000000;
+    const qint64 sinceChange = (qint64(now.tv_sec) - before.st_ctim.tv_sec) * 1000000000 +
+                               (now.tv_nsec - before.st_ctim.tv_nsec);
+    if (::stat(native.constData(), &after) == 0 && sum.Matches(after) && size == qint64(before.st_size) &&
+        sinceChange >= kSettled) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (known.size() >= kMostKnown)
+            known.clear();
+        known.insert(name, sum);
+    }
+    return true;
 }
 
 } // namespace
@@ -1364,30 +1418,37 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
     if (!writable_)
         throw EZipError(Tr("The archive %1 is open for reading only.").arg(fileName_));
     CheckPassword(password, fileName_);
-    QFile probe(sourceFile);
-    if (!QFileInfo(sourceFile).isFile() || !probe.open(QIODevice::ReadOnly))
-        throw EZipError(Tr("Cannot read %1 to add it to %2.").arg(sourceFile, fileName_));
-    probe.close();
-    const QFileInfo info(sourceFile);
+    // A file that opens for reading (a pipe is not waited for), from one
+    // look at it.
+    struct stat st {};
+    {
+        const int fd = ::open(QFile::encodeName(sourceFile).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const bool isFile = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (fd >= 0)
+            ::close(fd);
+        if (!isFile)
+            throw EZipError(Tr("Cannot read %1 to add it to %2.").arg(sourceFile, fileName_));
+    }
+    const qint64 fileSize = qint64(st.st_size);
     // The headers of a stored entry are mended in their 32-bit fields: one
     // that needs ZIP64 sizes is left to libzip's own encryption.
-    const bool mendable = method == ZipMethod::Deflate || info.size() < qint64(0xFFFFFFFFu) - 2 * kCipherHeaderSize;
+    const bool mendable = method == ZipMethod::Deflate || fileSize < qint64(0xFFFFFFFFu) - 2 * kCipherHeaderSize;
     if (!password.isEmpty() && mendable) {
         auto *state = new EncryptingSource;
         state->fromFile = true;
         state->file = sourceFile;
-        state->size = info.size();
-        state->mtime = time_t(info.lastModified().toSecsSinceEpoch());
+        state->size = fileSize;
+        state->mtime = st.st_mtime;
         const auto earlier = reusable_ ? reusable_->byName.constFind(entryName.toUtf8())
                                        : QHash<QByteArray, ZipReusable::Entry>::const_iterator();
-        const bool reuse = reusable_ && earlier != reusable_->byName.constEnd() && earlier->size == info.size();
-        if (method == ZipMethod::Store && info.size() <= ZipEncryptAhead::kMaxEntry && !reuse) {
+        const bool reuse = reusable_ && earlier != reusable_->byName.constEnd() && earlier->size == fileSize;
+        if (method == ZipMethod::Store && fileSize <= ZipEncryptAhead::kMaxEntry && !reuse) {
             if (!storedFixes_->ahead)
                 storedFixes_->ahead = std::make_shared<ZipEncryptAhead>();
             state->job = std::make_shared<ZipEncryptAhead::Job>();
             state->job->file = sourceFile;
             state->job->password = password;
-            state->job->declared = info.size();
+            state->job->declared = fileSize;
             storedFixes_->ahead->Add(state->job);
         }
         auto own = std::make_shared<ZipOwnEntry>();

@@ -12,7 +12,11 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -1231,4 +1235,33 @@ TEST_F(ZipArchiveTest, EntriesAnEarlierArchiveHoldsAreCopiedAsStored) {
         ZipArchive read(Path("again.zip"), ZipArchive::OpenMode::Read);
         EXPECT_EQ(read.ReadEntry(0, kPassword), vtest::ReadFileBytes(source("same.txt")));
     }
+}
+
+// The checksum of a file packed again is remembered while the file stays
+// as it was; written again (even to the same size, its time put back), it
+// is read again and packed anew.
+TEST_F(ZipArchiveTest, AFileWrittenAgainIsPackedAnewThoughItsSumWasRemembered) {
+    VTEST_REQUIRE_TOOL("unzip");
+    const QString source = Path("in/thumb.bmp");
+    QByteArray bytes = Noise(20000);
+    vtest::WriteFileBytes(source, bytes);
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &written), 0);
+    // Only a file left alone for a while is remembered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const QByteArray file = QFile::encodeName(Path("book.zip"));
+    const auto pack = [&] {
+        ZipArchive zip(Path("book.zip"), ZipArchive::OpenMode::Create);
+        zip.ReuseStoredFrom(Path("book.zip"));
+        zip.AddFile(source, "thumb.bmp", kPassword, ZipMethod::Store);
+        zip.Commit();
+        return RunToolWithBytes({"unzip", "-p", "-P", kPassword, file, "thumb.bmp"}).out;
+    };
+    for (int round = 0; round < 3; ++round) // the first makes it, the others copy it as stored
+        EXPECT_EQ(pack(), bytes) << round;
+    bytes[100] = char(bytes[100] ^ 0x5A);
+    vtest::WriteFileBytes(source, bytes);
+    const timespec times[2] = {written.st_atim, written.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
+    EXPECT_EQ(pack(), bytes);
 }

@@ -13,12 +13,14 @@
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -191,7 +193,17 @@ TEST_F(ArchiveTest, BothFormsCarryTheirEntriesAndComment) {
     const QStringList elementFiles = Tree(home_).filter(QRegularExpression(QStringLiteral("\\.(image|jpg)$")));
     ASSERT_EQ(elementFiles.size(), 5);
 
+    // Thumbnails of no spread go and are not packed: one left over, a
+    // hidden one, a link (only the link goes).
+    vtest::WriteFileBytes(home_ + QStringLiteral("/7.bmp"), "a thumbnail of a spread that went");
+    vtest::WriteFileBytes(home_ + QStringLiteral("/.8.bmp"), "hidden");
+    vtest::WriteFileBytes(Path("outside.bmp"), "someone else's");
+    ASSERT_TRUE(QFile::link(Path("outside.bmp"), home_ + QStringLiteral("/9.bmp")));
     ASSERT_TRUE(Edit().SaveAsSplitArchive(Data("Summer.vbk")));
+    EXPECT_EQ(QDir(home_).entryList({QStringLiteral("*.bmp")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              QStringList({"0.bmp", "1.bmp", "2.bmp", "3.bmp"}));
+    EXPECT_EQ(vtest::ReadFileBytes(Path("outside.bmp")), "someone else's");
+    QFile::remove(Path("outside.bmp"));
     QString commentText;
     EXPECT_EQ(GetArchiveVersion(Path("Summer.vbk"), &commentText), kArchiveProjectV4);
     EXPECT_EQ(commentText, ReadArchiveComment(Path("Summer.vbk")));
@@ -362,6 +374,20 @@ TEST_F(ArchiveTest, ProgressAndCancelReachTheZipWhileSaving) {
     EXPECT_EQ(FilesBeside(), QStringList({"p.vbk"}));
     EXPECT_FALSE(Edit().ZipCancel); // no hook outlives the save
     Edit().SetCancel(false);
+
+    // The split form copies its files beside the packing of its index; what
+    // the copy reports reaches the window on the saving thread.
+    heard.clear();
+    bool elsewhere = false;
+    Edit().OnProgress = [&](TZuProject &, int percent) {
+        heard << percent;
+        elsewhere = elsewhere || QThread::currentThread() != QCoreApplication::instance()->thread();
+    };
+    ASSERT_TRUE(Edit().SaveAsSplitArchive(Data("s.vbk")));
+    ASSERT_FALSE(heard.isEmpty());
+    EXPECT_EQ(heard.last(), 100);
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_FALSE(elsewhere);
     Edit().OnProgress = nullptr;
     Edit().SetBusyState(bsIdle);
 }
@@ -518,13 +544,15 @@ TEST_F(ArchiveTest, KillingASavingProcessLeavesThePreviousArchive) {
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(ready[0]);
-            // Tells the parent at the first progress and then goes slowly,
-            // so that the kill lands in the middle of the save.
+            // Tells the parent at the first progress and stops there, so
+            // that the kill lands in the middle of the save (the split
+            // form's files are copied by then, its index not yet in place).
             Edit().SetBusyState(bsSaving);
             Edit().OnProgress = [&](TZuProject &, int percent) {
-                if (percent > 0 && percent < 100) {
+                if (percent > 0) {
                     (void)!::write(ready[1], "p", 1);
-                    ::usleep(20000);
+                    for (;;)
+                        ::pause();
                 }
             };
             single ? Edit().SaveAsSingleArchive(data) : Edit().SaveAsSplitArchive(data);

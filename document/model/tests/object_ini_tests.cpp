@@ -192,6 +192,7 @@ TEST_F(Records, CheckDataFilesByKind) {
     Make(HomeFile(QStringLiteral("alt.image")), "not a picture");
     Make(HomeFile(QStringLiteral("alt.imagex")), JpegBytes());
     Make(HomeFile(QStringLiteral("bg.image")), JpegBytes());
+    ASSERT_TRUE(QDir().mkpath(HomeFile(QStringLiteral("folder.image"))));
     Make(HomeFile(QStringLiteral("fx.clp")), ClipChunk());
     Make(HomeFile(QStringLiteral("fx.e1.clp")), "damaged");
     struct Case {
@@ -209,6 +210,8 @@ TEST_F(Records, CheckDataFilesByKind) {
         {otImage, "photo", "", false, true, true},
         {otImage, "broken", "", false, false, false},
         {otImage, "alt", "", false, true, true},
+        {otImage, "folder", "", false, false, false},
+        {otImage, "none", "", false, false, false},
         {otBackground, "bg", "image", false, true, true},
         {otBackground, "nothing", "image", false, false, false},
         {otBackground, "nothing", "color", false, true, true},

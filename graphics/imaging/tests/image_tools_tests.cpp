@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 using imgtest::Convert;
@@ -63,6 +65,12 @@ TEST_F(ImageTools, ReadabilityCmykAndOriginalFormat) {
     vtest::WriteFileBytes(Path("broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0 garbage", 12));
     EXPECT_FALSE(IsImageFileReadable(Path("broken.jpg")));
     EXPECT_FALSE(IsImageFileReadable(Path("missing.png")));
+    // Only a file is a picture: a folder or a pipe of that name is not (and
+    // a pipe is not read, which would wait for a writer).
+    ASSERT_TRUE(QDir().mkpath(Path("folder.image")));
+    EXPECT_FALSE(IsImageFileReadable(Path("folder.image")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.image")).constData(), 0600), 0);
+    EXPECT_FALSE(IsImageFileReadable(Path("pipe.image")));
     const QString jpg = Make(QStringLiteral("a.jpg"), QStringLiteral("20x10"));
     const QString png = Make(QStringLiteral("a.png"), QStringLiteral("20x10"));
     EXPECT_TRUE(IsImageFileReadable(jpg));
