@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -263,79 +264,93 @@ bool WriteIndex(TFBEdit &Edit, const QString &Target, int Mode, const QList<int>
         WriteList(ini, QStringLiteral("template"), Edit.Template);
         ini.WriteString(QStringLiteral("template"), QStringLiteral("id"), Edit.TemplateId);
 
+        // The archive being replaced is read, for what the new one may copy
+        // as it is stored there, while the spreads are saved.
+        std::optional<ZipArchive> zip;
+        if (Mode == 0) {
+            zip.emplace(Target, ZipArchive::OpenMode::Create);
+            zip->ReuseStoredFrom(Target);
+        }
         const QString home = ElementHomeFolder();
         const qsizetype count = Spreads ? Spreads->size() : qsizetype(Edit.Spreads.size());
+        const auto spread = [&](qsizetype i) -> TFBDoublePage & { return SpreadOf(Edit, Spreads ? Spreads->at(i) : i); };
         // The thumbnails come in together before anything below reads them;
         // one that cannot be written is left out, as ever. A thumbnail that
         // did not change keeps its file (and its time, so the side folder's
         // copy stays); every other ".bmp" of the home folder goes.
-        AtomicFileBatch homeFiles;
+        AtomicFileBatch thumbnailFiles;
         for (qsizetype i = 0; i < count; ++i)
-            SpreadOf(Edit, Spreads ? Spreads->at(i) : i).SaveToFile(ini, int(i), &homeFiles);
+            spread(i).SaveThumbnail(int(i), &thumbnailFiles);
         QSet<QString> kept;
-        for (const QString &t : homeFiles.Targets())
+        for (const QString &t : thumbnailFiles.Targets())
             kept.insert(QFileInfo(t).fileName());
+        QString error;
+        const bool thumbnailsCommitted = thumbnailFiles.Commit(&error);
+        if (!thumbnailsCommitted)
+            DebugLog(QStringLiteral("WriteProjectDat: ") + error);
+        // One listing: the thumbnails packed below (no hidden or linked
+        // ones, in the order of their names), the other ".bmp" files removed.
+        QStringList thumbnails;
+        if (!home.isEmpty()) {
+            QDirIterator it(home, QDir::Files | QDir::Hidden | QDir::System);
+            while (it.hasNext()) {
+                const QFileInfo bmp = it.nextFileInfo();
+                if (!bmp.fileName().endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
+                    continue;
+                if (!kept.contains(bmp.fileName()))
+                    DeleteFileWide(bmp.filePath());
+                else if (!bmp.isSymLink() && !bmp.isHidden())
+                    thumbnails << bmp.fileName();
+            }
+            thumbnails.sort();
+        }
+        // The home folder stays as it is from here: the files beside an
+        // index archive are copied while the records are saved and packed.
+        TFilesBeside files(Mode == 0 ? Files : nullptr);
+        for (qsizetype i = 0; i < count; ++i)
+            spread(i).SaveRecordsTo(ini, int(i));
         // Packed or kept in the home folder, the index goes from memory (a
         // new index file is plain UTF-8, as UpdateFile writes it); only a
         // copy to Target is written here first.
         const QByteArray indexBytes = ini.GetText().toUtf8();
         if (Mode == 1)
             ini.UpdateFile();
-        // The index kept in the home folder joins them (mode 2).
+        // The index kept in the home folder (mode 2).
         bool indexAdded = false;
-        QString error;
         if (Mode == 2 && !home.isEmpty()) {
-            indexAdded = homeFiles.Add(home + QStringLiteral("/project.dat"), indexBytes, &error);
+            AtomicFileBatch indexFile;
+            indexAdded = indexFile.Add(home + QStringLiteral("/project.dat"), indexBytes, &error) &&
+                         indexFile.Commit(&error);
             if (!indexAdded)
                 DebugLog(QStringLiteral("WriteProjectDat: ") + error);
         }
-        const bool committed = homeFiles.Commit(&error);
-        if (!committed)
-            DebugLog(QStringLiteral("WriteProjectDat: ") + error);
-        // One listing: the thumbnails packed below (no hidden or linked
-        // ones), the other ".bmp" files removed.
-        QStringList thumbnails;
-        if (!home.isEmpty()) {
-            const QFileInfoList bmps =
-                QDir(home).entryInfoList({QStringLiteral("*.bmp")}, QDir::Files | QDir::Hidden, QDir::Name);
-            for (const QFileInfo &bmp : bmps) {
-                if (!kept.contains(bmp.fileName()))
-                    DeleteFileWide(bmp.filePath());
-                else if (!bmp.isSymLink() && !bmp.isHidden())
-                    thumbnails << bmp.fileName();
-            }
-        }
-        // The home folder stays as it is from here: its files may go.
-        TFilesBeside files(Mode == 0 ? Files : nullptr);
 
         switch (Mode) {
         case 2:
-            result = indexAdded && committed;
+            result = indexAdded && thumbnailsCommitted;
             break;
         case 1:
             result = CopyFileSet(index, Target, 0);
             break;
         case 0: {
             // The commit replaces Target only with the whole archive.
-            const QByteArray password = ProjectArchivePassword();
-            ZipArchive zip(Target, ZipArchive::OpenMode::Create);
             // The thumbnails of the spreads that did not change are copied
             // from the archive being replaced as they are stored there.
-            zip.ReuseStoredFrom(Target);
-            zip.AddData(indexBytes, QStringLiteral("project.dat"), password);
+            const QByteArray password = ProjectArchivePassword();
+            zip->AddData(indexBytes, QStringLiteral("project.dat"), password);
             for (const QString &name : std::as_const(thumbnails))
-                zip.AddFile(home + u'/' + name, name, password);
+                zip->AddFile(home + u'/' + name, name, password);
             // A comment given goes in with the entries (setting it
             // afterwards would write the whole archive again) and is read
             // back before the archive takes Target's name.
             if (Comment)
-                zip.SetComment(ScrambledComment(*Comment));
+                zip->SetComment(ScrambledComment(*Comment));
             if (Comment || Files)
-                zip.SetCommitCheck([&](const QString &file) {
+                zip->SetCommitCheck([&](const QString &file) {
                     return (!Comment || CommentReadsBack(file, *Comment)) && files.Wait();
                 });
-            TFBZipHook hook(Edit, zip, false);
-            zip.Commit();
+            TFBZipHook hook(Edit, *zip, false);
+            zip->Commit();
             result = true;
             break;
         }

@@ -498,9 +498,18 @@ void TFBDoublePage::LoadFromFile(const TZuMemIniFile &File, bool Refresh) {
 }
 
 bool TFBDoublePage::SaveToFile(TZuMemIniFile &File, int Number, AtomicFileBatch *Thumbnails) {
+    SaveRecordsTo(File, Number);
+    return SaveThumbnail(Number, Thumbnails);
+}
+
+void TFBDoublePage::SaveRecordsTo(TZuMemIniFile &File, int Number) {
     const int n = Number == -1 ? GetIndex() : Number;
     Left->SaveRecords(File, QString::number(n * 2));
     Right->SaveRecords(File, QString::number(n * 2 + 1));
+}
+
+bool TFBDoublePage::SaveThumbnail(int Number, AtomicFileBatch *Thumbnails) {
+    const int n = Number == -1 ? GetIndex() : Number;
     const QString home = ElementHomeFolder();
     if (home.isEmpty() || n < 0)
         return true;

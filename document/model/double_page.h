@@ -77,10 +77,14 @@ public:
     // is complete (a render is the costly part of a new spread).
     void InitFromStyle(int Part, const TZuMemIniFile *StyleFile, bool MakeThumbnail = true);
     void LoadFromFile(const TZuMemIniFile &File, bool Refresh);
+    // The records, then the thumbnail (SaveRecordsTo, SaveThumbnail).
+    bool SaveToFile(TZuMemIniFile &File, int Number, AtomicFileBatch *Thumbnails = nullptr);
+    // The records of its pages, as spread Number (-1: its own index).
+    void SaveRecordsTo(TZuMemIniFile &File, int Number);
     // The thumbnail goes to "<Number>.bmp" in the element home, at once or,
     // with Thumbnails, into that batch for its caller to commit; false when
     // it cannot be written.
-    bool SaveToFile(TZuMemIniFile &File, int Number, AtomicFileBatch *Thumbnails = nullptr);
+    bool SaveThumbnail(int Number, AtomicFileBatch *Thumbnails = nullptr);
     void SaveWithFiles(TZuMemIniFile &File, const QString &TargetFolder);
     void LoadWithFiles(const TZuMemIniFile &File, const QString &SourceFolder);
 

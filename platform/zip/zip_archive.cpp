@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtEndian>
@@ -37,6 +38,7 @@
 #include <ctime>
 #include <deque>
 #include <exception>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -1297,8 +1299,27 @@ bool FileSum(const QString &name, quint32 &crc, qint64 &size) {
 } // namespace
 
 void ZipArchive::ReuseStoredFrom(const QString &earlier) {
-    auto reusable = std::make_shared<ZipReusable>(earlier);
-    reusable_ = reusable->byName.isEmpty() ? nullptr : std::move(reusable);
+    QThread *const caller = QThread::currentThread();
+    const auto read = [earlier, caller]() -> std::shared_ptr<ZipReusable> {
+        auto reusable = std::make_shared<ZipReusable>(earlier);
+        if (reusable->byName.isEmpty())
+            return nullptr;
+        reusable->file.moveToThread(caller); // read from there on
+        return reusable;
+    };
+    reusable_.reset();
+    reusableAhead_ = {};
+    try {
+        reusableAhead_ = std::async(std::launch::async, read);
+    } catch (const std::system_error &) {
+        reusable_ = read();
+    }
+}
+
+ZipReusable *ZipArchive::Reusable() {
+    if (reusableAhead_.valid())
+        reusable_ = reusableAhead_.get();
+    return reusable_.get();
 }
 
 ZipArchive::ZipArchive(const QString &fileName, OpenMode mode) : fileName_(fileName) {
@@ -1439,9 +1460,10 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
         state->file = sourceFile;
         state->size = fileSize;
         state->mtime = st.st_mtime;
-        const auto earlier = reusable_ ? reusable_->byName.constFind(entryName.toUtf8())
-                                       : QHash<QByteArray, ZipReusable::Entry>::const_iterator();
-        const bool reuse = reusable_ && earlier != reusable_->byName.constEnd() && earlier->size == fileSize;
+        ZipReusable *const reusable = Reusable();
+        const auto earlier = reusable ? reusable->byName.constFind(entryName.toUtf8())
+                                      : QHash<QByteArray, ZipReusable::Entry>::const_iterator();
+        const bool reuse = reusable && earlier != reusable->byName.constEnd() && earlier->size == fileSize;
         if (method == ZipMethod::Store && fileSize <= ZipEncryptAhead::kMaxEntry && !reuse) {
             if (!storedFixes_->ahead)
                 storedFixes_->ahead = std::make_shared<ZipEncryptAhead>();
@@ -1862,7 +1884,7 @@ bool ZipArchive::WriteOwn() {
         quint32 fileCrc = 0;
         qint64 fileSize = 0;
         const bool reused = e->reuse && FileSum(e->file, fileCrc, fileSize) &&
-                            reusable_->Take(e->name, e->password, fileCrc, fileSize, earlier, earlierBytes);
+                            Reusable()->Take(e->name, e->password, fileCrc, fileSize, earlier, earlierBytes);
         EncryptingSource src;
         src.fixes = storedFixes_;
         src.name = e->name;

@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -168,7 +169,7 @@ public:
     // descriptor, are copied from Earlier as they are stored there instead
     // of being deflated and encrypted anew. Earlier may be the file this
     // archive replaces; one that cannot be read, or no archive, is not
-    // used.
+    // used. Earlier is read on a thread of its own until a file is added.
     void ReuseStoredFrom(const QString &earlier);
 
     // Progress of Commit (the bytes of every entry, kept ones included)
@@ -278,7 +279,10 @@ private:
     std::atomic<bool> cancel_{false};
     std::shared_ptr<ZipStoredFixes> storedFixes_; // shared with the sources of a write
     std::vector<std::shared_ptr<ZipOwnEntry>> own_; // in the order added
+    // What ReuseStoredFrom read (reusableAhead_ until it is asked for).
+    ZipReusable *Reusable();
     std::shared_ptr<ZipReusable> reusable_;
+    std::future<std::shared_ptr<ZipReusable>> reusableAhead_;
     bool onlyOwn_ = false;
     QByteArray comment_;
 };
