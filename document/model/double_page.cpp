@@ -520,8 +520,8 @@ bool TFBDoublePage::SaveThumbnail(int Number, AtomicFileBatch *Thumbnails) {
     const QString file = home + u'/' + QString::number(n) + QStringLiteral(".bmp");
     if (!Thumbnails)
         return SaveGPBitmap(Thumbnail, file, 100, QStringLiteral("bmp"));
-    TDecodedPictures::Identity now;
-    const bool stated = TDecodedPictures::IdentityOf(file, now);
+    TFileIdentity now;
+    const bool stated = FileIdentityOf(file, now);
     if (stated && savedThumbnail_.key == Thumbnail.cacheKey() && savedThumbnail_.file == file &&
         savedThumbnail_.identity == now) {
         Thumbnails->Keep(file);

@@ -9,7 +9,7 @@
 
 #include "document/editor/fb_edit.h"
 #include "document/model/single_page.h"
-#include "graphics/imaging/decoded_pictures.h"
+#include "platform/files/file_identity.h"
 
 #include <QImage>
 #include <QRect>
@@ -140,7 +140,7 @@ private:
     struct SavedThumbnail {
         qint64 key = 0;
         QString file;
-        TDecodedPictures::Identity identity;
+        TFileIdentity identity;
     };
     SavedThumbnail savedThumbnail_;
 

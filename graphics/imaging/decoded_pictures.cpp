@@ -1,9 +1,5 @@
 #include "graphics/imaging/decoded_pictures.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
 TDecodedPictures::TDecodedPictures(qint64 budgetBytes) : budget_(budgetBytes) {}
 
 TDecodedPictures &TDecodedPictures::Shared() {
@@ -11,23 +7,10 @@ TDecodedPictures &TDecodedPictures::Shared() {
     return shared;
 }
 
-bool TDecodedPictures::IdentityOf(const QString &file, Identity &identity) {
-    struct stat st {};
-    const QByteArray name = QFile::encodeName(file);
-    if (name.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    identity.device = quint64(st.st_dev);
-    identity.inode = quint64(st.st_ino);
-    identity.size = qint64(st.st_size);
-    identity.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    identity.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return true;
-}
-
 bool TDecodedPictures::Load(const QString &file, const QString &variant, Bitmap32 &bitmap,
                             const std::function<bool(Bitmap32 &)> &decode) {
-    Identity before;
-    if (!IdentityOf(file, before)) {
+    TFileIdentity before;
+    if (!FileIdentityOf(file, before)) {
         // Nothing to tell its versions apart by: decoded, never kept.
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -65,12 +48,12 @@ bool TDecodedPictures::Load(const QString &file, const QString &variant, Bitmap3
         return false;
     }
     bitmap.Assign(decoded.Image());
-    Identity after;
+    TFileIdentity after;
     std::lock_guard<std::mutex> lock(mutex_);
     ++decodes_;
     // A file that changed while it was decoded is not kept: which of its
     // states the pixels show is unknown.
-    if (!IdentityOf(file, after) || after != before)
+    if (!FileIdentityOf(file, after) || after != before)
         return true;
     const qint64 bytes = decoded.Image().sizeInBytes();
     if (bytes > budget_ / 2)

@@ -7,6 +7,7 @@
 // with whoever got them until either side changes them. Bounded by bytes;
 // the least recently used go first.
 
+#include "platform/files/file_identity.h"
 #include "platform/graphics32/bitmap32.h"
 
 #include <QString>
@@ -38,19 +39,10 @@ public:
     // The program's own, for page backgrounds (64 MiB).
     static TDecodedPictures &Shared();
 
-    // A plain file's state on disk, which any write or replacement changes.
-    struct Identity {
-        quint64 device = 0, inode = 0;
-        qint64 size = -1, modified = 0, changed = 0;
-        bool operator==(const Identity &) const = default;
-    };
-    // False for anything but a plain file (or a missing one).
-    static bool IdentityOf(const QString &file, Identity &identity);
-
 private:
     struct Entry {
         QString file, variant;
-        Identity identity;
+        TFileIdentity identity;
         QImage pixels;
         qint64 bytes = 0;
     };

@@ -1,7 +1,6 @@
 #include "graphics/imaging/image_tools.h"
 
 #include "graphics/imaging/bitmap_helpers.h"
-#include "graphics/imaging/decoded_pictures.h"
 #include "graphics/imaging/image_loader.h"
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/imaging_log.h"
@@ -14,18 +13,17 @@
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/codecs/tiff_codec.h"
+#include "platform/files/file_identity.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHash>
 #include <QPainter>
 #include <QScreen>
 
 #include <cmath>
-#include <ctime>
 #include <limits>
-#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -99,44 +97,21 @@ bool ReadGpHeader(const QString &path, ImageHeader &header) {
 
 // Every save checks every picture of the project: a file not written since
 // its header was read is not read again.
-struct KnownHeader {
-    TDecodedPictures::Identity identity;
-    bool ok = false;
-    ImageHeader header;
-};
-
 bool GpHeaderFromFile(const QString &path, ImageHeader &header) {
-    static std::mutex mutex;
-    static QHash<QString, KnownHeader> known;
-    constexpr qsizetype kMostKnown = 20000;
-    // Only a file is read (not a folder, nor a pipe that would block).
-    TDecodedPictures::Identity before;
-    if (!TDecodedPictures::IdentityOf(path, before))
+    struct Read {
+        bool ok = false;
+        ImageHeader header;
+    };
+    static TFileMemo<Read> known;
+    const std::optional<Read> read = known.Get(path, [&] {
+        Read r;
+        r.ok = ReadGpHeader(path, r.header);
+        return r;
+    });
+    if (!read || !read->ok)
         return false;
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const auto it = known.constFind(path);
-        if (it != known.constEnd() && it->identity == before) {
-            header = it->header;
-            return it->ok;
-        }
-    }
-    const bool ok = ReadGpHeader(path, header);
-    // Written while it was read: which state the answer belongs to is unknown.
-    // Nor is a file changed just now kept: a second write within the file
-    // system's clock tick would leave its times as they are.
-    TDecodedPictures::Identity after;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    constexpr qint64 kSettled = qint64(2) * 1000000000;
-    if (!TDecodedPictures::IdentityOf(path, after) || after != before ||
-        qint64(now.tv_sec) * 1000000000 + now.tv_nsec - before.changed < kSettled)
-        return ok;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (known.size() >= kMostKnown)
-        known.clear();
-    known.insert(path, KnownHeader{before, ok, ok ? header : ImageHeader()});
-    return ok;
+    header = read->header;
+    return true;
 }
 
 // The bitmap library's load: the decoder registered for the extension.

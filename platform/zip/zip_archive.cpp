@@ -2,6 +2,7 @@
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/extract_budget.h"
+#include "platform/files/file_identity.h"
 #include "platform/files/pending_files.h"
 #include "platform/files/safe_path.h"
 
@@ -1245,54 +1246,23 @@ bool ReadSum(const QString &name, quint32 &crc, qint64 &size) {
 
 // The checksum and size of a file's bytes as they are now. Every save
 // packs the spreads' thumbnails again: a file not written since it was
-// summed is not read again. One changed in the last two seconds is not
-// remembered (written again within the file system's clock tick, its times
-// would stay as they are).
+// summed is not read again.
 bool FileSum(const QString &name, quint32 &crc, qint64 &size) {
-    struct Known {
-        dev_t device;
-        ino_t inode;
-        off_t size;
-        timespec modified, changed;
-        quint32 crc;
-        bool Matches(const struct stat &st) const {
-            return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
-                   st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec &&
-                   st.st_ctim.tv_sec == changed.tv_sec && st.st_ctim.tv_nsec == changed.tv_nsec;
-        }
+    struct Sum {
+        bool ok = false;
+        quint32 crc = 0;
+        qint64 size = 0;
     };
-    static std::mutex mutex;
-    static QHash<QString, Known> known;
-    constexpr qsizetype kMostKnown = 20000;
-    const QByteArray native = QFile::encodeName(name);
-    struct stat before {};
-    if (native.isEmpty() || ::stat(native.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+    static TFileMemo<Sum> known;
+    const std::optional<Sum> sum = known.Get(name, [&] {
+        Sum s;
+        s.ok = ReadSum(name, s.crc, s.size);
+        return s;
+    });
+    if (!sum || !sum->ok)
         return false;
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const auto it = known.constFind(name);
-        if (it != known.constEnd() && it->Matches(before)) {
-            crc = it->crc;
-            size = qint64(it->size);
-            return true;
-        }
-    }
-    if (!ReadSum(name, crc, size))
-        return false;
-    struct stat after {};
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const Known sum{before.st_dev, before.st_ino, before.st_size, before.st_mtim, before.st_ctim, crc};
-    constexpr qint64 kSettled = qint64(2) * 1000000000;
-    const qint64 sinceChange = (qint64(now.tv_sec) - before.st_ctim.tv_sec) * 1000000000 +
-                               (now.tv_nsec - before.st_ctim.tv_nsec);
-    if (::stat(native.constData(), &after) == 0 && sum.Matches(after) && size == qint64(before.st_size) &&
-        sinceChange >= kSettled) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (known.size() >= kMostKnown)
-            known.clear();
-        known.insert(name, sum);
-    }
+    crc = sum->crc;
+    size = sum->size;
     return true;
 }
 
