@@ -1,9 +1,11 @@
 // Placing camera photographs: 300 JPEG files of 12 megapixels (4000 x 3000,
-// with grain like a camera's, 2-3 MB each) dropped onto the 100 spreads of
-// the demo photo book with ObjectAdd, three a spread. "ms_per_photo" is what
-// one drop costs, from the file to its picture built, cached and the
-// spread's thumbnail refreshed. Six different photographs take turns, so
-// making them stays short; each drop copies and decodes its file anew.
+// with grain like a camera's, about 4 MB each) dropped onto the 100 spreads
+// of the demo photo book with ObjectAdd, three a spread. "ms_per_photo" is
+// what one drop costs, from the file to its picture built, cached and the
+// spread's thumbnail refreshed; "decode_ms" is the decoder alone reading the
+// same files at the size a drop asks of it, the floor of a drop. Six
+// different photographs take turns, so making them stays short; each drop
+// copies and decodes its file anew.
 // "BM_AutoFillCameraPhotos" fills the same book with them in one quick fill.
 
 #include "core/environment/placeholders.h"
@@ -13,6 +15,8 @@
 #include "document/files/project_lifecycle.h"
 #include "document/files/tests/large_book.h"
 #include "graphics/imaging/image_probe.h"
+#include "graphics/imaging/image_tools.h"
+#include "platform/graphics32/bitmap32.h"
 #include "platform/graphics32/image32.h"
 
 #include <QCoreApplication>
@@ -116,6 +120,15 @@ void BM_ObjectAddCameraPhotos(benchmark::State &state) {
     }
     if (placed != kPhotos)
         state.SkipWithError("not every photograph was placed");
+    // The decoder alone, at the eighth a 90 x 60 mm box asks of these.
+    QElapsedTimer decodeTimer;
+    decodeTimer.start();
+    for (int i = 0; i < kPhotos; ++i) {
+        Bitmap32 decoded;
+        if (!LoadImageToBitmap32(b.photos[i % kDistinct], decoded, 500, 375) || decoded.Width() != 500)
+            state.SkipWithError("a photograph did not decode at an eighth");
+    }
+    state.counters["decode_ms"] = double(decodeTimer.nsecsElapsed()) / 1e6 / kPhotos;
     state.counters["ms_per_photo"] = double(ns) / 1e6 / double(kPhotos * std::max<qint64>(1, state.iterations()));
     state.counters["photo_MB"] = double(QFileInfo(b.photos.first()).size()) / 1e6;
 }
