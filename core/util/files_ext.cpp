@@ -5,6 +5,7 @@
 #include "core/util/numbers.h"
 #include "core/util/system_check.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/start_beside.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -23,7 +24,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -318,16 +318,10 @@ bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCal
     // listed side by side (a look at every file each).
     QStringList sourceFiles, destFiles;
     QList<TFileFacts> sourceFacts, destFacts;
-    const auto listDest = [&] { FindFilesByExt(Dest, QStringLiteral("*"), true, destFiles, &destFacts); };
-    std::future<void> destListed;
-    try {
-        destListed = std::async(std::launch::async, listDest);
-    } catch (const std::system_error &) {
-        listDest();
-    }
+    std::future<void> destListed =
+        StartBeside([&] { FindFilesByExt(Dest, QStringLiteral("*"), true, destFiles, &destFacts); });
     FindFilesByExt(Source, QStringLiteral("*"), true, sourceFiles, &sourceFacts);
-    if (destListed.valid())
-        destListed.get();
+    destListed.get();
     // The listing gives each file as the folder's path, "/" and its own.
     const qsizetype sourceTop = AddTrailingBackslash(Source).size(), destTop = AddTrailingBackslash(Dest).size();
     QHash<QString, qsizetype> destIndex;

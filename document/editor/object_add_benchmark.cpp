@@ -118,15 +118,19 @@ void BM_ObjectAddCameraPhotos(benchmark::State &state) {
         }
         ns += timer.nsecsElapsed();
     }
-    if (placed != kPhotos)
+    if (placed != kPhotos) {
         state.SkipWithError("not every photograph was placed");
+        return;
+    }
     // The decoder alone, at the eighth a 90 x 60 mm box asks of these.
     QElapsedTimer decodeTimer;
     decodeTimer.start();
     for (int i = 0; i < kPhotos; ++i) {
         Bitmap32 decoded;
-        if (!LoadImageToBitmap32(b.photos[i % kDistinct], decoded, 500, 375) || decoded.Width() != 500)
+        if (!LoadImageToBitmap32(b.photos[i % kDistinct], decoded, 500, 375) || decoded.Width() != 500) {
             state.SkipWithError("a photograph did not decode at an eighth");
+            return;
+        }
     }
     state.counters["decode_ms"] = double(decodeTimer.nsecsElapsed()) / 1e6 / kPhotos;
     state.counters["ms_per_photo"] = double(ns) / 1e6 / double(kPhotos * std::max<qint64>(1, state.iterations()));

@@ -17,6 +17,7 @@
 #include "document/model/element_files.h"
 #include "document/model/product_names.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/start_beside.h"
 #include "platform/zip/zip_archive.h"
 
 #include <QDateTime>
@@ -35,7 +36,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <unistd.h>
 
 // project.dat, as written (an INI file in UTF-8, sections in this order):
@@ -207,19 +207,7 @@ public:
     explicit TFilesBeside(const TIndexFiles *Files) : files_(Files) {
         if (!files_)
             return;
-        const auto run = [this] { return files_->Copy([this](int Percent) { percent_ = Percent; }); };
-        try {
-            done_ = std::async(std::launch::async, run);
-        } catch (const std::system_error &) {
-            deferred_ = true; // no thread: it runs in Wait
-            done_ = std::async(std::launch::deferred, run);
-        }
-    }
-    // A copy under way is waited for also when nobody asks for its answer
-    // (one that has not begun does not begin).
-    ~TFilesBeside() {
-        if (done_.valid() && !deferred_)
-            done_.wait();
+        done_ = StartBeside([this] { return files_->Copy([this](int Percent) { percent_ = Percent; }); });
     }
     bool Wait() {
         if (answer_)
@@ -243,8 +231,9 @@ public:
 private:
     const TIndexFiles *files_;
     std::atomic<int> percent_{-1};
-    bool deferred_ = false;
     std::optional<bool> answer_;
+    // Last: its end waits for a copy under way, also when nobody asked for
+    // its answer, while what the copy reports to still stands.
     std::future<bool> done_;
 };
 

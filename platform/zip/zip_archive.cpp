@@ -5,6 +5,7 @@
 #include "platform/files/file_identity.h"
 #include "platform/files/pending_files.h"
 #include "platform/files/safe_path.h"
+#include "platform/files/start_beside.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1278,12 +1279,7 @@ void ZipArchive::ReuseStoredFrom(const QString &earlier) {
         return reusable;
     };
     reusable_.reset();
-    reusableAhead_ = {};
-    try {
-        reusableAhead_ = std::async(std::launch::async, read);
-    } catch (const std::system_error &) {
-        reusable_ = read();
-    }
+    reusableAhead_ = StartBeside(read);
 }
 
 ZipReusable *ZipArchive::Reusable() {
