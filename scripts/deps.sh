@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_pkgs=(
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache mold pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-webengine-dev libqt6webenginecore6-bin
   zlib1g-dev libbz2-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev
   libopenjp2-7-dev libssl-dev libzip-dev libdeflate-dev libcurl4-openssl-dev libhunspell-dev

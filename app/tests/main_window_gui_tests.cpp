@@ -26,7 +26,7 @@ namespace {
 QString DriverProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/volumbra_startup_driver"); }
 
 QString ShotFolder() {
-    return QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/") +
+    return vtest::BinaryPath(QStringLiteral("test-screenshots/")) +
            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
@@ -131,7 +131,7 @@ protected:
     // A copy of the demo book in the installation's folder; empty when the
     // demo projects are not built.
     QString CopyDemoBook() {
-        const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
+        const QString demo = vtest::DataPath(QStringLiteral("projects/Demo book.vbk"));
         const QString book = inst_.Folder() + QStringLiteral("/Book.vbk");
         return QFileInfo(demo).isFile() && QFile::copy(demo, book) ? book : QString();
     }
@@ -587,7 +587,7 @@ TEST_P(NewUserOnScreen, TemplatePackageFilledByTheAssistantAndSaved) {
     const QString lang = QLatin1String(GetParam());
     const QString prefix = QStringLiteral("new-user-") + lang + QStringLiteral("-");
     // The package, as the lab's download page leaves it in the user's templates.
-    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/summer.vbk"));
+    const QString demo = vtest::DataPath(QStringLiteral("projects/summer.vbk"));
     ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
     const QString templates = inst_.Folder() + QStringLiteral("/home/Documents/Volumbra/Program Data/lib/templates");
     ASSERT_TRUE(QDir().mkpath(templates));

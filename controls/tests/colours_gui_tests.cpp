@@ -236,7 +236,7 @@ TEST_F(ColoursOnScreen, DialogInEnglishAndHebrewWithItsPipette) {
         // ImageMagick reads the old colour's swatch in a shot of the whole screen.
         ASSERT_FALSE(vtest::Screenshot(QStringLiteral("root"), shotName + "-screen").isNull());
         const QPoint old = parts["XShapeOld"].center();
-        const QString screen = QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/") +
+        const QString screen = vtest::BinaryPath(QStringLiteral("test-screenshots/")) +
                                QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + "/" +
                                shotName + "-screen.png";
         const auto r = vtest::RunTool(

@@ -1,5 +1,7 @@
 #include "orders/tests/demo_lab.h"
 
+#include "tests/support/test_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +39,7 @@ bool DemoLab::Start(const QStringList &faults) {
 }
 
 QString DemoLab::OfferDemoTemplate() const {
-    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/summer.vbk"));
+    const QString demo = vtest::DataPath(QStringLiteral("projects/summer.vbk"));
     const QString offered = root_.filePath(QStringLiteral("templates/summer.vbk"));
     if (!QFileInfo(demo).isFile() || !QDir().mkpath(root_.filePath(QStringLiteral("templates"))) ||
         !QFile::copy(demo, offered))

@@ -34,6 +34,10 @@ QString DataPath(const QString &relative) {
     return QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(relative);
 }
 
+QString BinaryPath(const QString &relative) {
+    return QDir(QStringLiteral(VOLUMBRA_BINARY_DIR)).filePath(relative);
+}
+
 bool HaveTool(const QString &program) {
     return !QStandardPaths::findExecutable(program).isEmpty();
 }

@@ -27,6 +27,7 @@ protected:
 // Source tree and build tree locations, for fixtures and the demo edition.
 QString SourcePath(const QString &relative);
 QString DataPath(const QString &relative);
+QString BinaryPath(const QString &relative);
 
 bool HaveTool(const QString &program);
 

@@ -47,7 +47,7 @@ void JourneyOnScreen::TearDown() {
 // installation, and the desktop tools' caches made as packages make them.
 bool JourneyOnScreen::InstallDesktopFiles() {
     const QString prefix = DesktopPrefix();
-    const QString source = QStringLiteral(VOLUMBRA_SOURCE_DIR "/edition/desktop/");
+    const QString source = vtest::SourcePath(QStringLiteral("edition/desktop/"));
     for (const char *sub : {"share/applications", "share/mime/packages", "bin"})
         QDir().mkpath(prefix + QLatin1Char('/') + QLatin1String(sub));
     if (!QFile::copy(source + QStringLiteral("volumbra.desktop"), prefix + QStringLiteral("/share/applications/volumbra.desktop")) ||
@@ -64,7 +64,7 @@ bool JourneyOnScreen::InstallDesktopFiles() {
 }
 
 QString JourneyOnScreen::ShotFolder() const {
-    return QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/") +
+    return vtest::BinaryPath(QStringLiteral("test-screenshots/")) +
            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 

@@ -432,7 +432,7 @@ TEST_P(NewBookJourney, PhotoBookFromNothing) {
                         "print(' '.join(book) + '|' + ' '.join(source))\n"
                         "sys.exit(0 if book and source and not set(source) & set(book) - "
                         "{'#ffffff'} else 1)\n"),
-         style, QStringLiteral(VOLUMBRA_SOURCE_DIR "/edition/content/cliparts/heart.svg")});
+         style, vtest::SourcePath(QStringLiteral("edition/content/cliparts/heart.svg"))});
     EXPECT_EQ(colours.exitCode, 0) << colours.out.toStdString() << style.toStdString();
 
     // The first page's photograph cropped and without red eyes.

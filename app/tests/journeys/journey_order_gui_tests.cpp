@@ -56,7 +56,7 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     otest::DemoLab lab;
     OTEST_START_LAB(lab, {QStringLiteral("--drop-after"), QStringLiteral("40000")});
     PointAtLab(lab);
-    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
+    const QString demo = vtest::DataPath(QStringLiteral("projects/Demo book.vbk"));
     ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
     const QString book = inst_.Folder() + QStringLiteral("/Summer.vbk");
     ASSERT_TRUE(QFile::copy(demo, book));

@@ -83,7 +83,7 @@ protected:
 };
 
 TEST_P(ReopenJourney, XdgOpenShowsTheSavedPageAndKeepsTheChanges) {
-    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
+    const QString demo = vtest::DataPath(QStringLiteral("projects/Demo book.vbk"));
     ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
     const QString book = inst_.Folder() + QStringLiteral("/home/Summer trip %1.vbk").arg(Lang());
     ASSERT_TRUE(QFile::copy(demo, book));

@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_P(TemplatesJourney, SavedLayoutMovesToANewCategoryAndTakesAnotherPage) {
-    const QString demo = QDir(QStringLiteral(VOLUMBRA_DATA_DIR)).filePath(QStringLiteral("projects/Demo book.vbk"));
+    const QString demo = vtest::DataPath(QStringLiteral("projects/Demo book.vbk"));
     ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
     const QString book = inst_.Folder() + QStringLiteral("/home/Layouts %1.vbk").arg(Lang());
     ASSERT_TRUE(QFile::copy(demo, book));

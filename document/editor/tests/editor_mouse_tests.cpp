@@ -104,7 +104,7 @@ TEST_F(EditorMouse, GridCoversBothPagesOfAMiddleSpread) {
     };
     NewPicture(60, 90);
     NewPicture(S(kMiddle).Width - 60, 90);
-    const QString folder = QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/document_tests");
+    const QString folder = vtest::BinaryPath(QStringLiteral("test-screenshots/document_tests"));
     QDir().mkpath(folder);
     struct LeftToRight {
         ~LeftToRight() { SetRightToLeftLayout(false); }

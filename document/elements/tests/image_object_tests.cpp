@@ -609,7 +609,7 @@ TEST_F(Pictures, PageOfFilledFittedTurnedAndMirroredPictures) {
     page.Clear(0xFFFFFFFFu);
     for (TFBImageObject *p : {&fill, &fit, &turned, &mirrored})
         p->DoPaint(page);
-    const QString dir = QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/document_tests");
+    const QString dir = vtest::BinaryPath(QStringLiteral("test-screenshots/document_tests"));
     QDir().mkpath(dir);
     page.Image().save(dir + QStringLiteral("/pictures.png"));
     const auto at = [&](TFBImageObject &p, double fx, double fy) {

@@ -99,7 +99,7 @@ protected:
     }
 
     static QString Keep(const QString &jpeg, const QString &name) {
-        const QString folder = QStringLiteral(VOLUMBRA_BINARY_DIR "/test-screenshots/document_tests");
+        const QString folder = vtest::BinaryPath(QStringLiteral("test-screenshots/document_tests"));
         QDir().mkpath(folder);
         const QString target = folder + u'/' + name + QStringLiteral(".jpg");
         QFile::remove(target);
