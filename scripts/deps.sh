@@ -55,5 +55,27 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another package manager (a second set-up script, the desktop's updater) may
+# hold the locks: wait for it instead of failing. apt-get waits for the dpkg
+# lock itself; the package lists' lock it does not wait for, so the update is
+# tried again while that lock is taken.
+lock_wait=600
+apt_get() { "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=$lock_wait "$@"; }
+deadline=$((SECONDS + lock_wait))
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+said=0
+while :; do
+  rc=0
+  apt_get update -q 2>"$err" || rc=$?
+  if [ $rc -ne 0 ] && grep -q "Could not get lock" "$err" && [ $SECONDS -lt $deadline ]; then
+    [ $said = 1 ] || echo "deps.sh: another package manager holds the lock; waiting for it"
+    said=1
+    sleep 5
+    continue
+  fi
+  cat "$err" >&2
+  [ $rc -eq 0 ] || exit $rc
+  break
+done
+apt_get install -y -q --no-install-recommends "${missing[@]}"
