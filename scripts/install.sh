@@ -4,6 +4,10 @@
 # in PREFIX/lib/volumbra, the desktop entry, icons and project MIME type in
 # PREFIX/share. Then refreshes the desktop's caches when their tools exist.
 #   ./scripts/install.sh PREFIX        (for example ~/.local or /usr/local)
+# The install test runs this script on a tree built like the tests' own, so
+# that the compiler cache serves it:
+#   VOLUMBRA_INSTALL_BUILD   the build folder (build/release)
+#   VOLUMBRA_INSTALL_CONFIG  its build options instead of the optimised ones
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 PREFIX" >&2; exit 2; }
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,9 +19,12 @@ prefix=$(cd "$prefix" && pwd)
 ./scripts/deps.sh build run
 
 jobs=$(nproc 2>/dev/null || echo 2)
-build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLUMBRA_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target volumbra
+build=${VOLUMBRA_INSTALL_BUILD:-build/release}
+read -r -a config <<<"${VOLUMBRA_INSTALL_CONFIG:--DCMAKE_BUILD_TYPE=RelWithDebInfo}"
+cmake -S . -B "$build" -G Ninja "${config[@]}" -DVOLUMBRA_TESTS=OFF -DVOLUMBRA_BENCHMARKS=OFF >/dev/null
+# Everything the installation holds: the program, the checkout program,
+# Kalvend and the edition made at build time.
+cmake --build "$build" -j "$jobs"
 cmake --install "$build" --prefix "$prefix"
 
 share=$prefix/share

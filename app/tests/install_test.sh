@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# The installation as a user gets it: `cmake --install` into a temporary
-# prefix, the desktop entry, icons and project MIME type as the desktop tools
+# The installation as a user gets it: scripts/install.sh into a temporary
+# prefix (on a tree of its own beside BUILD_DIR, built with the same options
+# so that the compiler cache serves it), the desktop entry, icons and project MIME type as the desktop tools
 # see them, then the installed command started on its own X server (Xvfb with
 # openbox), in English and in Hebrew: it finds its data (no integrity error,
 # the translated captions), shows exactly the titles it gives its windows,
 # carries its icon, has Kalvend beside its data, and ends cleanly on SIGTERM.
 #
-# Usage: install_test.sh BUILD_DIR KALVEND_HOST
+# Usage: install_test.sh BUILD_DIR KALVEND_HOST [KEEP_LOADED]
 #   KALVEND_HOST: the exit-test host built like the program (loads a library,
 #   calls its exports and prints "1 1 42 0").
+#   KEEP_LOADED: in sanitizer builds, the library preloaded into the program
+#   so that libraries stay loaded at dlclose (see tests/support/gui_session.h).
+#   VOLUMBRA_INSTALL_CONFIG: BUILD_DIR's build options, for the install's tree.
 # Exit 77 (skipped) when an outside tool is missing. VOLUMBRA_SCREENSHOT_DIR,
 # when set, receives the screenshots.
 set -euo pipefail
 
 build=$1
 host=$2
+keep_loaded=${3:-}
+src=$(cd "$(dirname "$0")/../.." && pwd)
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 for tool in Xvfb openbox xdotool xprop import identify desktop-file-validate update-mime-database xdg-mime gio python3; do
@@ -34,7 +40,8 @@ shots=${VOLUMBRA_SCREENSHOT_DIR:-$tmp}
 
 # --- the installation --------------------------------------------------------
 prefix=$tmp/prefix
-cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "cmake --install"; }
+VOLUMBRA_INSTALL_BUILD="$build-install" "$src/scripts/install.sh" "$prefix" >"$tmp/install.log" 2>&1 ||
+  { cat "$tmp/install.log"; fail "scripts/install.sh"; }
 program_dir=$(dirname "$(readlink -f "$prefix/bin/volumbra")")
 [ -L "$prefix/bin/volumbra" ] || fail "bin/volumbra is not a link into the program's folder"
 case $program_dir in "$(readlink -f "$prefix")"/*) ;; *) fail "the link leaves the prefix: $program_dir" ;; esac
@@ -115,7 +122,12 @@ wait_window() { # pid title
 }
 
 run_once() { # language warning-title main-title
-  "$prefix/bin/volumbra" >"$tmp/run-$1.log" 2>&1 &
+  if [ -n "$keep_loaded" ]; then
+    LD_PRELOAD=$keep_loaded ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+      "$prefix/bin/volumbra" >"$tmp/run-$1.log" 2>&1 &
+  else
+    "$prefix/bin/volumbra" >"$tmp/run-$1.log" 2>&1 &
+  fi
   local pid=$!
   pids+=("$pid")
   local dialog main exe code=0
