@@ -23,18 +23,24 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+started=$SECONDS
 ./scripts/deps.sh build test
+packages_done=$SECONDS
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build=build/asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLUMBRA_SANITIZE=ON -DVOLUMBRA_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+build_done=$SECONDS
 
 status=0
 if [ "$shuffle" = 1 ]; then
   export GTEST_SHUFFLE=1
 fi
 (cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
+tests_done=$SECONDS
+minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
+echo "Packages $(minutes $((packages_done - started))), build $(minutes $((build_done - packages_done))), tests $(minutes $((tests_done - build_done))) on $jobs cores"
 
 if [ -n "${VOLUMBRA_FUZZ_SECONDS:-}" ]; then
   ./scripts/fuzz.sh "$VOLUMBRA_FUZZ_SECONDS" || status=1

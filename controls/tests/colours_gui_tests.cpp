@@ -60,9 +60,7 @@ protected:
     }
 
     static void ClickAt(QPoint screen, int button = 1) {
-        vtest::XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(screen.x()),
-                        QString::number(screen.y())});
-        vtest::SyncDisplay();
+        vtest::MouseMoveOnScreen(screen.x(), screen.y());
         vtest::XDoTool({QStringLiteral("click"), QString::number(button)});
         vtest::SyncDisplay();
     }
@@ -99,8 +97,7 @@ TEST_F(ColoursOnScreen, ColourButtonPipetteAndDialogEndToEnd) {
     ASSERT_TRUE(parts.contains("sbtColorPick")) << app.Transcript().toStdString();
     vtest::Screenshot(QStringLiteral("root"), QStringLiteral("popup-en"));
     ClickAt(parts["sbtColorPick"].center());
-    vtest::XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(Desktop().x()),
-                    QString::number(Desktop().y())});
+    vtest::MouseMoveOnScreen(Desktop().x(), Desktop().y());
     QThread::msleep(vtest::ScaledWaitMs(300)); // a few of the pipette's ticks
     ClickAt(Desktop());
     EXPECT_EQ(app.WaitLine(QStringLiteral("select")), (QStringList{"select", "#FF12AB34", "1"}))
@@ -263,8 +260,7 @@ TEST_F(ColoursOnScreen, DialogInEnglishAndHebrewWithItsPipette) {
 
         // The dialog's own pipette picks the desktop's colour.
         ClickAt(parts["sbtColorPick"].center());
-        vtest::XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(Desktop().x()),
-                        QString::number(Desktop().y())});
+        vtest::MouseMoveOnScreen(Desktop().x(), Desktop().y());
         QThread::msleep(vtest::ScaledWaitMs(300));
         ClickAt(Desktop());
         app.Send({QStringLiteral("state")});

@@ -181,9 +181,14 @@ TEST_F(WorkspaceOnScreen, ArrowKeysAndADragThatLosesTheFocusAreOneUndoStepEach) 
     EXPECT_EQ(Status().value(1), QLatin1String("1")) << "the key is still down";
     ASSERT_EQ(vtest::XDoTool({QStringLiteral("keyup"), QStringLiteral("Left")}).exitCode, 0);
     vtest::SyncDisplay();
+    // The view holds a release back for 30 ms, in case it is half of a repeat.
+    QString action;
+    for (QDeadlineTimer until(vtest::ScaledWaitMs(5000)); !until.hasExpired(); QThread::msleep(20))
+        if ((action = Status().value(0)) == QLatin1String("0"))
+            break;
     x = State(a).x;
     EXPECT_LE(x, 95);
-    EXPECT_EQ(Status().value(0), QLatin1String("0"));
+    EXPECT_EQ(action, QLatin1String("0"));
     Undo();
     EXPECT_DOUBLE_EQ(State(a).x, 100) << "one undo step takes all the presses back";
     EXPECT_EQ(Selected(), a) << "the undo keeps the selection";

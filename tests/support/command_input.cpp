@@ -1,13 +1,35 @@
 #include "tests/support/command_input.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
+
+#include <cstdio>
 
 #include <unistd.h>
 
 namespace vtest {
+namespace {
+
+void AnswerSync(const QString &token) {
+    // A round trip to the display puts every event it sent before into the
+    // queue; handling one may post more (a repaint, a zero timer), so a few
+    // passes, each ending with the paints flushed to the display.
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::processEvents();
+        if (gui)
+            QGuiApplication::sync();
+    }
+    std::fputs(("synced\t" + token.toUtf8() + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
 
 void ReadCommandLines(std::function<void(const QStringList &fields)> OnLine, std::function<void()> OnEnd) {
+    std::fputs("syncable\n", stdout);
+    std::fflush(stdout);
     auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
     auto pending = std::make_shared<QByteArray>();
     QObject::connect(input, &QSocketNotifier::activated, input, [input, pending, OnLine, OnEnd] {
@@ -24,7 +46,9 @@ void ReadCommandLines(std::function<void(const QStringList &fields)> OnLine, std
         while ((nl = pending->indexOf('\n')) >= 0) {
             const QStringList fields = QString::fromUtf8(pending->left(nl)).split(QLatin1Char('\t'));
             pending->remove(0, nl + 1);
-            if (OnLine)
+            if (fields.value(0) == QLatin1String("sync"))
+                AnswerSync(fields.value(1));
+            else if (OnLine)
                 OnLine(fields);
         }
     });

@@ -3,6 +3,11 @@
 // split at tabs and handed over; the end of the input is reported once.
 // The GUI driver programs and the program's test driver read their
 // commands this way.
+//
+// One command is answered here for all of them: "sync <token>" prints
+// "synced <token>" once the input the display sent before the command has
+// been handled and what it changed is drawn; a program that answers it
+// says "syncable" first. Tests wait on that instead of a fixed time.
 
 #include <QStringList>
 

@@ -11,13 +11,25 @@ TDemoInstallation::TDemoInstallation(const QString &folder) : folder_(folder) {}
 bool TDemoInstallation::Create(const QString &driverProgram) {
     const QString bin = QStringLiteral(VOLUMBRA_BINARY_DIR "/bin");
     const QString inst = folder_ + QStringLiteral("/inst");
-    const auto copyTree = [](const QString &from, const QString &to, const auto &self) -> bool {
+    // Programs and libraries are hard-linked: the checkout program alone is
+    // some 160 MB in a sanitizer build, copied for every screen test before.
+    // Tests never write into them in place (a stand-in replaces the file).
+    const auto place = [](const QFileInfo &fi, const QString &target) {
+        if (fi.isExecutable() || fi.suffix() == QLatin1String("so")) {
+            const QByteArray from = QFile::encodeName(fi.filePath());
+            const QByteArray to = QFile::encodeName(target);
+            if (::link(from.constData(), to.constData()) == 0)
+                return true;
+        }
+        return QFile::copy(fi.filePath(), target);
+    };
+    const auto copyTree = [&place](const QString &from, const QString &to, const auto &self) -> bool {
         if (!QDir().mkpath(to))
             return false;
         const QDir dir(from);
         for (const QFileInfo &fi : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
             const QString target = to + QLatin1Char('/') + fi.fileName();
-            if (fi.isDir() ? !self(fi.filePath(), target, self) : !QFile::copy(fi.filePath(), target))
+            if (fi.isDir() ? !self(fi.filePath(), target, self) : !place(fi, target))
                 return false;
         }
         return true;

@@ -187,11 +187,38 @@ QString GuiDriverPath(const QString &module) {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + module + QStringLiteral("_gui_driver");
 }
 
+void AddDisplayEnvironment(QProcessEnvironment &env) {
+    env.insert(QStringLiteral("DISPLAY"), GuiDisplay());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Tests name pixels: no scaling, whatever the desktop would ask for.
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    env.remove(QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"));
+    const QString keep = QStringLiteral(VOLUMBRA_KEEP_LOADED);
+    if (keep.isEmpty() || !QFileInfo::exists(keep) || env.value(QStringLiteral("LD_PRELOAD")).contains(keep))
+        return;
+    const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
+    env.insert(QStringLiteral("LD_PRELOAD"), preload.isEmpty() ? keep : keep + QLatin1Char(' ') + preload);
+    // The sanitizer's run-time then no longer comes first, which it would refuse.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
+                                                   QStringLiteral("verify_asan_link_order=0"));
+}
+
 TGuiDriver::TGuiDriver(const QString &program) : program_(program), env_(QProcessEnvironment::systemEnvironment()) {}
+
+namespace {
+// The drivers of this test process, for SyncDisplay.
+std::vector<TGuiDriver *> &LiveDrivers() {
+    static std::vector<TGuiDriver *> drivers;
+    return drivers;
+}
+} // namespace
 
 TGuiDriver::~TGuiDriver() {
     if (process_ && process_->state() != QProcess::NotRunning)
         Finish(5000);
+    std::erase(LiveDrivers(), this);
 }
 
 void TGuiDriver::SetEnv(const QString &name, const QString &value) { env_.insert(name, value); }
@@ -253,14 +280,12 @@ bool TGuiDriver::Start(const QStringList &arguments) {
     }
     process_ = std::make_unique<QProcess>();
     QProcessEnvironment env = env_;
-    env.insert(QStringLiteral("DISPLAY"), GuiDisplay());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // Tests name pixels: no scaling, whatever the desktop would ask for.
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
-    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
-    env.remove(QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"));
+    AddDisplayEnvironment(env);
     process_->setProcessEnvironment(env);
     process_->start(program_, arguments);
+    syncable_ = false;
+    if (std::find(LiveDrivers().begin(), LiveDrivers().end(), this) == LiveDrivers().end())
+        LiveDrivers().push_back(this);
     return process_->waitForStarted(ScaledWaitMs(10000));
 }
 
@@ -271,9 +296,36 @@ void TGuiDriver::ReadAvailable() {
     errors_ += process_->readAllStandardError();
     int nl;
     while ((nl = pending_.indexOf('\n')) >= 0) {
-        lines_ << QString::fromUtf8(pending_.left(nl));
+        const QByteArray line = pending_.left(nl);
         pending_.remove(0, nl + 1);
+        // The sync handshake stays out of the lines the tests read.
+        if (line == "syncable")
+            syncable_ = true;
+        else if (line.startsWith("synced\t"))
+            syncedTokens_ << line.mid(7).toInt();
+        else
+            lines_ << QString::fromUtf8(line);
     }
+}
+
+bool TGuiDriver::SyncInput() {
+    ReadAvailable();
+    if (!process_ || process_->state() != QProcess::Running || !syncable_)
+        return false;
+    const int token = ++syncToken_;
+    Send({QStringLiteral("sync"), QString::number(token)});
+    // A program busy on its own thread answers when it is done, as it then
+    // handles the input; one that stays busy longer is left to the test's
+    // own waits.
+    const QDeadlineTimer deadline(ScaledWaitMs(20000));
+    while (!syncedTokens_.contains(token)) {
+        if (deadline.hasExpired() || process_->state() != QProcess::Running)
+            return false;
+        process_->waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
+        ReadAvailable();
+    }
+    syncedTokens_.clear();
+    return true;
 }
 
 double WaitScale() {
@@ -360,7 +412,9 @@ int TGuiDriver::Finish(int timeoutMs) {
         Send({QStringLiteral("quit")});
         process_->closeWriteChannel();
     }
-    if (!process_->waitForFinished(ScaledWaitMs(timeoutMs))) {
+    // A driver that ended while a sync waited on it is known to have ended:
+    // waiting for it again would report a failure.
+    if (process_->state() != QProcess::NotRunning && !process_->waitForFinished(ScaledWaitMs(timeoutMs))) {
         process_->kill();
         process_->waitForFinished();
         ReadAvailable();
@@ -396,13 +450,24 @@ void TDemoInstallation::ApplyTo(TGuiDriver &driver) const {
 ToolResult XDoTool(const QStringList &args) { return RunOnDisplay(QStringLiteral("xdotool"), args); }
 
 void SyncDisplay() {
-    // xdotool answers after the server processed its request; the window
-    // manager's own reactions get a moment more.
+    // xdotool answers after the server processed its request; the programs
+    // then say when they have handled it. Without a program that can, the
+    // window manager and the program get a moment.
     XDoTool({QStringLiteral("getmouselocation")});
-    QThread::msleep(ScaledWaitMs(100));
+    bool synced = false;
+    for (TGuiDriver *driver : std::vector<TGuiDriver *>(LiveDrivers()))
+        synced = driver->SyncInput() || synced;
+    if (!synced)
+        QThread::msleep(ScaledWaitMs(100));
 }
 
 bool Activate(const QString &window) {
+    // A pop-up (a menu, a drop-down) is no window the window manager
+    // activates: it has the keyboard through its grab already, and
+    // xdotool's wait for its activation would only run out (15 s).
+    if (RunOnDisplay(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window})
+            .out.contains("Override Redirect State: yes"))
+        return true;
     if (XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}).exitCode == 0)
         return true;
     return XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).exitCode == 0;
@@ -476,10 +541,19 @@ QString FindWindowByTitle(const QString &pattern, int timeoutMs) {
     return {};
 }
 
+// No --sync: xdotool then waits for motion, which never comes when the
+// pointer already stands there (it gives up after 15 s). Its requests are
+// done when it ends, and SyncDisplay waits for the programs.
 bool MouseMove(const QString &window, int x, int y) {
-    const bool ok = XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
-                             QString::number(x), QString::number(y)})
+    const bool ok = XDoTool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                             QString::number(y)})
                         .exitCode == 0;
+    SyncDisplay();
+    return ok;
+}
+
+bool MouseMoveOnScreen(int x, int y) {
+    const bool ok = XDoTool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)}).exitCode == 0;
     SyncDisplay();
     return ok;
 }

@@ -54,6 +54,12 @@ bool HaveGuiTools();
 
 // The driver program of a suite, built beside the test executable.
 QString GuiDriverPath(const QString &module);
+// What a program shown on the test display needs in its environment: the
+// display, the xcb platform without scaling, and libraries kept loaded at
+// dlclose (the GL driver is unloaded before the leak check at exit, which
+// would then report what the driver's globals still hold, with no library
+// name for a suppression to match).
+void AddDisplayEnvironment(QProcessEnvironment &env);
 
 // How much longer than on an idle machine of four cores a wait on another
 // process may take here: more for fewer cores and for a busy machine (the
@@ -102,6 +108,10 @@ public:
     int Finish(int timeoutMs = 30000);
     // Everything the driver printed so far, for failure messages.
     QString Transcript() const;
+    // Once the driver said it answers "sync" (tests/support/command_input.h):
+    // waits until it handled what the display sent it so far; false when it
+    // cannot answer (not started, ended, or not a driver that answers).
+    bool SyncInput();
 
 private:
     void ReadAvailable();
@@ -116,6 +126,9 @@ private:
     QByteArray pending_;
     QByteArray errors_;
     int previousWaitMs_ = 0;
+    bool syncable_ = false;
+    int syncToken_ = 0;
+    QList<int> syncedTokens_;
 };
 
 // The processes other than this one that run Program (the same file under
@@ -143,8 +156,9 @@ bool SetClipboard(const QStringList &xclipArgs, const QByteArray &input, const Q
 // expression (a window of another program, such as one the program under
 // test starts); empty after the time-out.
 QString FindWindowByTitle(const QString &pattern, int timeoutMs = 30000);
-// Moves the pointer to (X, Y) of the window's client area.
+// Moves the pointer to (X, Y) of the window's client area, or of the screen.
 bool MouseMove(const QString &window, int x, int y);
+bool MouseMoveOnScreen(int x, int y);
 // A click of a button (1 left, 3 right) at (X, Y) of the window.
 bool Click(const QString &window, int x, int y, int button = 1);
 bool MouseDown(int button = 1);
@@ -160,7 +174,9 @@ QImage Screenshot(const QString &window, const QString &name);
 // Where a picture a test makes of its own (a crop, a render) is kept under
 // Name beside the screenshots.
 QString ScreenshotFile(const QString &name);
-// Lets the X server and the window manager catch up (a round trip).
+// Lets the X server and the programs on the display catch up: every running
+// driver that answers "sync" has handled the input sent so far (a short
+// fixed wait where none does).
 void SyncDisplay();
 
 } // namespace vtest

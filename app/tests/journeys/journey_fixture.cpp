@@ -96,9 +96,7 @@ void JourneyOnScreen::XdgOpen(const QString &file) {
     env.insert(QStringLiteral("PATH"), prefix + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("XDG_DATA_DIRS"), prefix + QStringLiteral("/share:/usr/share"));
     env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    env.insert(QStringLiteral("DISPLAY"), vtest::GuiDisplay());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
+    vtest::AddDisplayEnvironment(env);
     QProcess open;
     open.setProcessEnvironment(env);
     open.start(QStringLiteral("xdg-open"), {file});

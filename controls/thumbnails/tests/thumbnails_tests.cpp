@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -255,6 +256,10 @@ TEST_F(ThumbnailFolder, VisiblePicturesGoFirstByFileAfterTheListSorted) {
     QThreadPool &pool = TTemplatePictureQueue::Pool();
     const int oldThreads = pool.maxThreadCount();
     pool.setMaxThreadCount(1);
+    // The one worker waits until the list is sorted: on a loaded machine it
+    // would otherwise take more than the first job before the call.
+    QSemaphore hold;
+    pool.start([&hold] { hold.acquire(); });
     TThumbnailLoader loader;
     loader.SetSide(120);
     QStringList got;
@@ -267,6 +272,7 @@ TEST_F(ThumbnailFolder, VisiblePicturesGoFirstByFileAfterTheListSorted) {
     // Sorted, the last three files now stand in rows 0 to 2.
     const QStringList shown{Path("q9.jpg"), Path("q10.jpg"), Path("q11.jpg")};
     loader.Prioritise(QSet<QString>(shown.begin(), shown.end()));
+    hold.release();
     const bool done = WaitUntil([&] { return loader.Pending() == 0 && got.size() == 12; });
     pool.setMaxThreadCount(oldThreads);
     ASSERT_TRUE(done) << got.join(u' ').toStdString();

@@ -25,9 +25,7 @@ QRect RectOf(const QStringList &f, int from) {
 }
 
 void ClickAt(QPoint screen, int button = 1) {
-    vtest::XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(screen.x()),
-                    QString::number(screen.y())});
-    vtest::SyncDisplay();
+    vtest::MouseMoveOnScreen(screen.x(), screen.y());
     vtest::XDoTool({QStringLiteral("click"), QString::number(button)});
     vtest::SyncDisplay();
 }
@@ -214,8 +212,7 @@ TEST_F(StyleEditorOnScreen, PipettePutsTheDesktopColourIntoTheClass) {
     ClickAt(Child(QStringLiteral("sbtColorPick")).center());
     const QRect window = Ask({QStringLiteral("form")}, 1);
     const QPoint desktop(qMax(4, window.x() / 2), qMax(4, window.y() / 2));
-    vtest::XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(desktop.x()),
-                    QString::number(desktop.y())});
+    vtest::MouseMoveOnScreen(desktop.x(), desktop.y());
     EXPECT_EQ(WaitValue(QStringLiteral("sun"), QStringLiteral("fill"), QStringLiteral("#12AB34")), QStringLiteral("#12AB34"))
         << Trace().toStdString();
     ClickAt(desktop); // ends the pick

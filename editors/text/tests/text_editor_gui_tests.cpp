@@ -138,8 +138,7 @@ protected:
     }
 
     static void ClickScreen(const QRect &r, int button = 1, int clicks = 1) {
-        vtest::XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(r.center().x()),
-                        QString::number(r.center().y())});
+        vtest::MouseMoveOnScreen(r.center().x(), r.center().y());
         vtest::XDoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
                         QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)});
         vtest::SyncDisplay();

@@ -114,8 +114,7 @@ TEST_F(TextServicesOnScreen, TemplateBoxListInEnglishAndHebrew) {
                          .isNull());
         const QRect row = Ask(*app, {"row", "2"}, QStringLiteral("row"));
         EXPECT_EQ(row.height(), 36);
-        vtest::XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(row.center().x()),
-                        QString::number(row.center().y())});
+        vtest::MouseMoveOnScreen(row.center().x(), row.center().y());
         vtest::XDoTool({QStringLiteral("click"), QStringLiteral("1")});
         const QStringList chosen = app->WaitLine(QStringLiteral("chosen"));
         EXPECT_EQ(chosen.value(1), QStringLiteral("2")) << app->Transcript().toStdString();
