@@ -4,6 +4,22 @@
 set(VOLUMBRA_TEST_ENVIRONMENT
   "PATH=/usr/bin:/bin:$ENV{PATH};QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;ASAN_OPTIONS=detect_odr_violation=2;UBSAN_OPTIONS=print_stacktrace=1")
 
+# What each long test took (seconds), so that ctest starts the longest first
+# on a fresh clone, where it has no times of its own yet; two tests waiting
+# on the same one at the end would leave the other core idle.
+set(VOLUMBRA_TEST_COSTS
+  app=570 controls=430 editors=320 workspace=240 document=165 journeys_new_book_en=140 journeys_new_book_he=140
+  orders=115 journeys_order_he=70 platform=65 journeys_templates_en=57 journeys_templates_he=57 journeys_order_en=55
+  graphics=50 core=40 journeys_calendar_en=38 journeys_calendar_he=35 journeys_reopen_en=30 journeys_reopen_he=30
+  install=25 checkout=20)
+function(volumbra_test_cost test)
+  foreach(entry IN LISTS VOLUMBRA_TEST_COSTS)
+    if(entry MATCHES "^${test}=([0-9]+)$")
+      set_tests_properties(${test} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endfunction()
+
 # volumbra_module(<name> [LINK <targets...>] [WIDGETS])
 #
 # One library per subsystem folder. Sources are found by name so that a new
@@ -32,6 +48,7 @@ function(volumbra_test_executable module test widgets)
   # A screen suite on two cores shared with a parallel build runs well over
   # half an hour.
   set_tests_properties(${test} PROPERTIES ENVIRONMENT "${VOLUMBRA_TEST_ENVIRONMENT}" TIMEOUT 3600)
+  volumbra_test_cost(${test})
 endfunction()
 
 function(volumbra_module name)

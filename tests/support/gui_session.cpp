@@ -558,15 +558,30 @@ bool MouseMoveOnScreen(int x, int y) {
     return ok;
 }
 
+namespace {
+// Two presses closer than the double-click interval (400 ms in Qt, which the
+// display may not tell) are one double click: a test's separate clicks keep
+// further apart. A double click is asked of xdotool itself (click --repeat).
+void PressApart() {
+    static QElapsedTimer last;
+    constexpr qint64 kApartMs = 500;
+    if (last.isValid() && last.elapsed() < kApartMs)
+        QThread::msleep(static_cast<unsigned long>(kApartMs - last.elapsed()));
+    last.start();
+}
+} // namespace
+
 bool Click(const QString &window, int x, int y, int button) {
     if (!MouseMove(window, x, y))
         return false;
+    PressApart();
     const bool ok = XDoTool({QStringLiteral("click"), QString::number(button)}).exitCode == 0;
     SyncDisplay();
     return ok;
 }
 
 bool MouseDown(int button) {
+    PressApart();
     const bool ok = XDoTool({QStringLiteral("mousedown"), QString::number(button)}).exitCode == 0;
     SyncDisplay();
     return ok;

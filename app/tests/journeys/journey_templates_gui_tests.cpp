@@ -196,7 +196,10 @@ TEST_P(TemplatesJourney, SavedLayoutMovesToANewCategoryAndTakesAnotherPage) {
     EXPECT_FALSE(WaitThumbs(QStringLiteral("LVL"), [&](const QStringList &t) { return !t.contains(added[0]); })
                      .contains(added[0]));
     PickFromCombo(QStringLiteral("cbLayout"), -1);
-    ASSERT_EQ(Thumbs(QStringLiteral("LVL")), QStringList{moved}) << app_->Transcript().toStdString();
+    // The panel reads the category it was switched to on its workers.
+    ASSERT_EQ(WaitThumbs(QStringLiteral("LVL"), [&](const QStringList &t) { return t == QStringList{moved}; }),
+              QStringList{moved})
+        << app_->Transcript().toStdString();
     Shot(QStringLiteral("templates-5-new-category-in-library"));
 
     // Dragged onto the next spread's leading page.
