@@ -299,6 +299,7 @@ void TfrmImageEdit::FormCreate() {
         setGeometry(s.left() + 40, s.top() + 40, std::max(640, s.width() - 80), std::max(480, s.height() - 80));
     }
     SetPaintStages(pmNormal);
+    ShowActionControls(false);
     LoadSettings();
     loading_ = false;
     UpdateCommands();
@@ -858,7 +859,7 @@ void TfrmImageEdit::Reset(bool Ask) {
     p.Height = p.SourceHeight = working_->Height();
     p.CornerOrder = QStringLiteral("0123");
     p.CropRect = {0, 0, p.Width, p.Height};
-    p.EditedFlag = newSource_;
+    p.EditedFlag = newSource_ || pixelsApplied_;
     p.ExtraFlag = props_.ExtraFlag;
     SetProperties(p);
 }
@@ -873,17 +874,23 @@ void TfrmImageEdit::SetAction(int Action, std::function<void(bool Apply)> End) {
         const int tag = MenuTag(w);
         w->setEnabled(tag == Action || tag == 99);
     }
-    u.btActionApply->setVisible(true);
-    u.btActionCancel->setVisible(true);
-    u.btActionUndo->setVisible(false);
-    u.btActionRedo->setVisible(false);
-    if (TSplitterEx *s = SplitterBottom())
-        s->setEnabled(false);
-    u.btApply->setEnabled(false);
-    u.btCancel->setEnabled(false);
-    for (QAction *a : pmnuTools_->actions())
-        a->setVisible(MenuTag(a) == 1);
+    ShowActionControls(true);
     UpdateCommands();
+}
+
+void TfrmImageEdit::ShowActionControls(bool Running) {
+    Ui::TfrmImageEdit &u = *ui_;
+    // The action's own Apply and Cancel only while it runs; undo and redo otherwise.
+    u.btActionApply->setVisible(Running);
+    u.btActionCancel->setVisible(Running);
+    u.btActionUndo->setVisible(!Running);
+    u.btActionRedo->setVisible(!Running);
+    if (TSplitterEx *s = SplitterBottom())
+        s->setEnabled(!Running);
+    u.btApply->setEnabled(!Running);
+    u.btCancel->setEnabled(!Running);
+    for (QAction *a : pmnuTools_->actions())
+        a->setVisible(MenuTag(a) == (Running ? 1 : 0));
 }
 
 void TfrmImageEdit::EndAction(bool Apply) {
@@ -895,16 +902,7 @@ void TfrmImageEdit::EndAction(bool Apply) {
     if (end)
         end(Apply);
     action_ = maNone;
-    u.btActionApply->setVisible(false);
-    u.btActionCancel->setVisible(false);
-    u.btActionUndo->setVisible(true);
-    u.btActionRedo->setVisible(true);
-    if (TSplitterEx *s = SplitterBottom())
-        s->setEnabled(true);
-    u.btApply->setEnabled(true);
-    u.btCancel->setEnabled(true);
-    for (QAction *a : pmnuTools_->actions())
-        a->setVisible(MenuTag(a) == 0);
+    ShowActionControls(false);
     EnableTabControls();
     ShowHelpPage(helpPages_.value(u.PageControl->currentIndex()));
     UpdateStatus();
@@ -999,6 +997,12 @@ bool TfrmImageEdit::ApplyToObject() {
     }
     // The element keeps the pixels now; a later apply writes them only when they change again.
     props_.EditedFlag = false;
+    if (p.EditedFlag) {
+        // The step kept for undo or redo and the picture as loaded are no
+        // longer the element's pixels: going back to them changes its pixels.
+        undoProps_.EditedFlag = true;
+        pixelsApplied_ = true;
+    }
     applied_ = true;
     return true;
 }

@@ -186,8 +186,18 @@ void TfrmImageEdit::RenderPreview() {
     }
     Bitmap32 picture;
     picture.Assign(preview_);
+    TFBImageProperties oriented = props_;
+    ApplyImageProperties(picture, oriented, ipOrientationOnly);
+    view.BeginUpdate();
+    // The crop frame finds its place on the preview's new size first: the
+    // mask or frame below is drawn where it now lies.
+    view.SetBitmapSize(picture.Width(), picture.Height());
+    ++renderCount_;
+    rendering_ = true;
+    if (auto *layer = FrameLayer())
+        layer->PreviewChanged();
+    rendering_ = false;
     TFBImageProperties p = GetProperties();
-    ApplyImageProperties(picture, p, ipOrientationOnly);
     // The effects of the preview are sized for the element's box on it.
     const double boxWidth = image_ ? image_->Width : 0;
     const int maskWidth = p.MaskRect.Right - p.MaskRect.Left;
@@ -195,14 +205,7 @@ void TfrmImageEdit::RenderPreview() {
                                                             : 96;
     p.MaskFrame.Scale = 1;
     ApplyImageProperties(picture, p, ipNoOrientation | (action_ == maFreeRotation ? ipNoMaskFrame : 0));
-    view.BeginUpdate();
-    view.SetBitmapSize(picture.Width(), picture.Height());
     view.Bitmap().Assign(picture);
-    ++renderCount_;
-    rendering_ = true;
-    if (auto *layer = FrameLayer())
-        layer->PreviewChanged();
-    rendering_ = false;
     view.EndUpdate();
     view.Changed();
 }
