@@ -536,15 +536,10 @@ void TfrmImageEdit::ToolLayerChanged() {
 }
 
 void TfrmImageEdit::CropChanged(const TRect32 &crop, const TRect32 &display) {
-    const bool moved = !(props_.MaskRect == display);
     props_.CropRect = crop;
     props_.MaskRect = display;
     if (loading_)
         return;
-    // A mask or frame of the preview is drawn where the crop lies.
-    const quint8 kind = props_.MaskFrame.Kind;
-    if (moved && !rendering_ && HasPicture() && (kind == mfSquareMask || kind == mfRoundMask || kind == mfFrame))
-        RenderPreview();
     UpdateStatus();
 }
 
@@ -792,8 +787,6 @@ void TfrmImageEdit::SetProperties(const TFBImageProperties &Props) {
         }
         RebuildPreview();
         SetToolLayer(tlCrop);
-        // Now that the crop frame has placed the display rectangle.
-        RenderPreview();
         ShowHelpPage(helpPages_.value(u.PageControl->currentIndex()));
     }
     FillResampleList();

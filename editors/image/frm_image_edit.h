@@ -222,7 +222,6 @@ private:
     QString rotatedKey_;
     // Counts the renderings of the preview.
     quint64 renderCount_ = 0;
-    bool rendering_ = false;
     int undoState_ = 0;
     TFBImageObject *image_ = nullptr;
     std::unique_ptr<TCustomLayer> toolLayer_;

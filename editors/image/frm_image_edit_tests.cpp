@@ -503,10 +503,10 @@ TEST_F(ImageEditor, SettingsAreKeptAndReadBack) {
     EXPECT_EQ(F().HelpPage(), "ie_colors");
 }
 
-// From the second opening on the splitter sizes are stored: the preview of a
-// masked or framed picture still shows the whole picture in the frame, not
-// the effect drawn where the crop lay on the preview of the moment before.
-TEST_F(ImageEditor, MaskedPreviewFillsTheViewOnEveryOpening) {
+// The page draws a picture without its record's mask or frame, and so does
+// the preview, on the first opening and on later ones (with the splitter
+// sizes the earlier one stored).
+TEST_F(ImageEditor, PreviewShowsThePictureAsThePageDoes) {
     const QString photo = Photo(300, 200);
     TMaskFrameData round;
     round.Kind = mfRoundMask;
@@ -514,18 +514,17 @@ TEST_F(ImageEditor, MaskedPreviewFillsTheViewOnEveryOpening) {
     TMaskFrameData frame;
     frame.Kind = mfFrame;
     frame.Name = QStringLiteral("roundframe");
-    for (const TMaskFrameData &effect : {round, frame}) {
-        SCOPED_TRACE(effect.Name.toStdString());
-        for (int opening = 1; opening <= 2; ++opening) {
-            SCOPED_TRACE(opening);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QByteArray plain;
+        for (const TMaskFrameData &effect : {TMaskFrameData{}, round, frame}) {
+            SCOPED_TRACE(effect.Name.toStdString());
             Open(photo, effect);
-            const Bitmap32 &shown = F().View().Bitmap();
-            ASSERT_GT(shown.Width(), 100);
-            int opaque = 0;
-            for (int y = 0; y < shown.Height(); ++y)
-                for (int x = 0; x < shown.Width(); ++x)
-                    opaque += AlphaComponent(shown.Pixel(x, y)) == 255;
-            EXPECT_GT(opaque, shown.Width() * shown.Height() / 2);
+            const QByteArray shown = PixelBytes(F().View().Bitmap());
+            if (effect.Name.isEmpty())
+                plain = shown;
+            else
+                EXPECT_EQ(shown, plain);
             form_.reset();
         }
     }

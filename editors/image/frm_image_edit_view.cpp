@@ -186,25 +186,18 @@ void TfrmImageEdit::RenderPreview() {
     }
     Bitmap32 picture;
     picture.Assign(preview_);
-    TFBImageProperties oriented = props_;
-    ApplyImageProperties(picture, oriented, ipOrientationOnly);
+    TFBImageProperties p = GetProperties();
+    ApplyImageProperties(picture, p, ipOrientationOnly);
     view.BeginUpdate();
-    // The crop frame finds its place on the preview's new size first: the
-    // mask or frame below is drawn where it now lies.
+    // The crop frame finds its place on the preview's new size before the
+    // picture shows: the record's display rectangle is the one of this size.
     view.SetBitmapSize(picture.Width(), picture.Height());
     ++renderCount_;
-    rendering_ = true;
     if (auto *layer = FrameLayer())
         layer->PreviewChanged();
-    rendering_ = false;
-    TFBImageProperties p = GetProperties();
-    // The effects of the preview are sized for the element's box on it.
-    const double boxWidth = image_ ? image_->Width : 0;
-    const int maskWidth = p.MaskRect.Right - p.MaskRect.Left;
-    p.MaskFrame.Resolution = boxWidth > 0 && maskWidth > 0 ? std::max(1, int(std::lround(maskWidth / boxWidth * 25.4)))
-                                                            : 96;
-    p.MaskFrame.Scale = 1;
-    ApplyImageProperties(picture, p, ipNoOrientation | (action_ == maFreeRotation ? ipNoMaskFrame : 0));
+    // The page and the print draw the picture without the record's mask or
+    // frame (frames are the element's layout effects): so does the preview.
+    ApplyImageProperties(picture, p, ipNoOrientation | ipNoMaskFrame);
     view.Bitmap().Assign(picture);
     view.EndUpdate();
     view.Changed();

@@ -263,17 +263,20 @@ TEST_F(ImageEditorOnScreen, TabsActionsAssistantAndScanInEnglishAndHebrew) {
     }
 }
 
-// A framed picture opened twice (the second time with the splitter sizes
-// the first one stored): the view shows the whole picture in its frame, and
-// the action panel has no Apply or Cancel while no action runs.
-TEST_F(ImageEditorOnScreen, FramedPictureShowsOnEveryOpening) {
+// A picture whose record carries a frame, opened twice (the second time
+// with the splitter sizes the first one stored): the view shows the whole
+// picture without the frame, as the page does, and the action panel has no
+// Apply or Cancel while no action runs.
+TEST_F(ImageEditorOnScreen, FramedPictureShowsAsOnThePage) {
     const QString photo = Photo(900, 600);
     for (const char *language : {"english", "hebrew"}) {
         SCOPED_TRACE(language);
         const QString lang = QLatin1String(language).left(2);
         SetLanguage(QLatin1String(language));
         auto app = StartWith({QStringLiteral("imageedit"), photo, QStringLiteral("roundframe")}, QString());
-        ASSERT_FALSE(app->WaitWindow(QStringLiteral("book")).isEmpty()) << app->Transcript().toStdString();
+        const QString book = app->WaitWindow(QStringLiteral("book"));
+        ASSERT_FALSE(book.isEmpty()) << app->Transcript().toStdString();
+        vtest::Screenshot(book, QStringLiteral("image-edit-framed-page-%1").arg(lang));
         for (int opening = 1; opening <= 2; ++opening) {
             SCOPED_TRACE(opening);
             Command(*app, {QStringLiteral("edit")}, QStringLiteral("editing"));
@@ -284,14 +287,14 @@ TEST_F(ImageEditorOnScreen, FramedPictureShowsOnEveryOpening) {
             const QImage shot =
                 vtest::Screenshot(w, QStringLiteral("image-edit-framed-%1-%2").arg(opening).arg(lang));
             ASSERT_FALSE(shot.isNull());
-            // The photograph is strongly coloured; the view's grey and the
-            // checkerboard are not.
+            // The photograph is strongly coloured; the view's grey, the
+            // checkerboard and a white frame are not.
             const QImage part = shot.copy(view);
-            int coloured = 0;
+            int coloured = 0, samples = 0;
             for (int y = 0; y < part.height(); y += 2)
-                for (int x = 0; x < part.width(); x += 2)
+                for (int x = 0; x < part.width(); x += 2, ++samples)
                     coloured += QColor(part.pixel(x, y)).hsvSaturation() > 80;
-            EXPECT_GT(coloured, part.width() * part.height() / 4 / 3) << "the preview shows the picture";
+            EXPECT_GT(coloured, samples * 8 / 10) << "the preview shows the whole picture, unframed";
             EXPECT_TRUE(Where(*app, QStringLiteral("btActionApply")).isEmpty());
             EXPECT_TRUE(Where(*app, QStringLiteral("btActionCancel")).isEmpty());
             vtest::Key(w, QStringLiteral("Escape"));
