@@ -429,20 +429,14 @@ void TfrmImageEdit::ConnectControls() {
         connect(b, &QAbstractButton::clicked, this, [this, b] { EffectClick(b); });
 
     // Key preview: Escape reaches the form from every control of its own
-    // window; a slider's open track bar is a window of its own and takes
-    // Escape itself.
-    InstallKeyPreview(
-        *this,
-        [this](int Key) {
-            if (Key != Qt::Key_Escape)
-                return false;
-            reject();
-            return true;
-        },
-        [this](QObject *Target) {
-            auto *w = qobject_cast<QWidget *>(Target);
-            return !w || w->window() != this;
-        });
+    // window (a slider's open track bar is a window of its own and takes
+    // Escape itself).
+    InstallKeyPreview(*this, [this](int Key) {
+        if (Key != Qt::Key_Escape)
+            return false;
+        reject();
+        return true;
+    });
 }
 
 void TfrmImageEdit::MirrorForRightToLeft() {
