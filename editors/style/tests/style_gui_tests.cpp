@@ -6,8 +6,10 @@
 
 #include "tests/support/gui_session.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -154,6 +156,31 @@ TEST_F(StyleEditorOnScreen, PagesInEnglishAndHebrew) {
             Tab(tab);
             const QImage shot = vtest::Screenshot(window_, QStringLiteral("style-editor-page%1-%2").arg(tab).arg(QLatin1String(language)));
             EXPECT_FALSE(shot.isNull());
+            if (tab != 2)
+                continue;
+            // Colorize: one hue (180) for every colour, the gradient's too.
+            const QString stop = Value(QStringLiteral("col1"), QStringLiteral("stop-color"));
+            ClickAt(Child(QStringLiteral("chkbColorize")).center());
+            WaitValueChanged(QStringLiteral("col1"), QStringLiteral("stop-color"), stop);
+            vtest::Screenshot(window_, QStringLiteral("style-editor-colorized-%1").arg(QLatin1String(language)));
+            const QString preview = Path(QStringLiteral("colorized-%1.png").arg(QLatin1String(language)));
+            app_->Send({QStringLiteral("preview"), preview});
+            app_->WaitLine(QStringLiteral("preview"));
+            const QImage shown(preview);
+            ASSERT_FALSE(shown.isNull());
+            int coloured = 0;
+            QStringList other;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor c = QColor::fromRgb(shown.pixel(x, y));
+                    if (c.hslSaturation() < 60 || c.lightness() < 20 || c.lightness() > 235)
+                        continue;
+                    ++coloured;
+                    if (std::abs(c.hslHue() - 180) > 6 && other.size() < 5)
+                        other << c.name();
+                }
+            EXPECT_GT(coloured, 1000);
+            EXPECT_TRUE(other.isEmpty()) << other.join(u' ').toStdString();
         }
         vtest::Key(window_, QStringLiteral("Escape"));
         EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << Trace().toStdString();
