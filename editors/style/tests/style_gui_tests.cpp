@@ -156,6 +156,23 @@ TEST_F(StyleEditorOnScreen, PagesInEnglishAndHebrew) {
             Tab(tab);
             const QImage shot = vtest::Screenshot(window_, QStringLiteral("style-editor-page%1-%2").arg(tab).arg(QLatin1String(language)));
             EXPECT_FALSE(shot.isNull());
+            if (tab == 0) {
+                // A colour cell keeps its wheel in the tree; its pop-up offers
+                // colours only, no bar for no colour.
+                ClickAt(Cell(QStringLiteral("badge"), QStringLiteral("fill")).center());
+                const QRect wheel = WaitChild(QStringLiteral("sbtColorWheel"));
+                ASSERT_FALSE(wheel.isNull()) << Trace().toStdString();
+                EXPECT_TRUE(Child(QStringLiteral("StyleEditor")).contains(wheel));
+                ClickAt(wheel.center());
+                ASSERT_FALSE(WaitChild(QStringLiteral("ColorGridDefault")).isNull()) << Trace().toStdString();
+                app_->Send({QStringLiteral("child"), QStringLiteral("sbtNoColor")});
+                EXPECT_EQ(app_->WaitLine(QStringLiteral("child")).value(2), QStringLiteral("none"));
+                vtest::Screenshot(QStringLiteral("root"),
+                                  QStringLiteral("style-editor-colour-popup-%1").arg(QLatin1String(language)));
+                Keys({QStringLiteral("Escape")}); // the pop-up goes
+                vtest::Key(window_, QStringLiteral("Escape")); // and the cell's edit
+                EXPECT_FALSE(WaitEditing(false)) << Trace().toStdString();
+            }
             if (tab != 2)
                 continue;
             // Colorize: one hue (180) for every colour, the gradient's too.
