@@ -48,13 +48,17 @@ class StyleEditorOnScreen : public vtest::DemoOnScreenTest {
 protected:
     StyleEditorOnScreen() : DemoOnScreenTest(QStringLiteral("editors")) {}
 
-    // The editor on the demo card with the pages of Modes; false when it did not show.
-    bool Open(int modes, const QString &language = QStringLiteral("english"), const QString &repaint = {}) {
+    // The editor on the demo card (or Drawing) with the pages of Modes; false
+    // when it did not show.
+    bool Open(int modes, const QString &language = QStringLiteral("english"), const QString &repaint = {},
+              const QString &drawing = {}) {
         SetLanguage(language);
         out_ = Path(QStringLiteral("returned-%1.svg").arg(++runs_));
         QStringList args = {QStringLiteral("styleeditor"), QString::number(modes), out_};
-        if (!repaint.isEmpty())
+        if (!repaint.isEmpty() || !drawing.isEmpty())
             args << repaint;
+        if (!drawing.isEmpty())
+            args << drawing;
         app_ = Start(args);
         window_ = app_->WaitWindow(QStringLiteral("styleeditor"), kStartMs);
         vtest::SyncDisplay();
@@ -199,6 +203,21 @@ TEST_F(StyleEditorOnScreen, PagesInEnglishAndHebrew) {
             EXPECT_GT(coloured, 1000);
             EXPECT_TRUE(other.isEmpty()) << other.join(u' ').toStdString();
         }
+        vtest::Key(window_, QStringLiteral("Escape"));
+        EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << Trace().toStdString();
+        EXPECT_EQ(app_->Finish(kWaitMs), 0) << Trace().toStdString();
+    }
+}
+
+// The demo calendar's drawing in the style tree reads in the interface's
+// language, every class and property by its caption.
+TEST_F(StyleEditorOnScreen, TheCalendarsClassesInEnglishAndHebrew) {
+    for (const char *language : {"english", "hebrew"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(Open(1, QLatin1String(language), {}, QStringLiteral("{libroot}/03/240/style/calendar.clp")))
+            << Trace().toStdString();
+        EXPECT_FALSE(Cell(QStringLiteral("weekday"), QStringLiteral("fill")).isNull()) << Trace().toStdString();
+        vtest::Screenshot(window_, QStringLiteral("style-editor-calendar-%1").arg(QLatin1String(language)));
         vtest::Key(window_, QStringLiteral("Escape"));
         EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << Trace().toStdString();
         EXPECT_EQ(app_->Finish(kWaitMs), 0) << Trace().toStdString();

@@ -8,11 +8,14 @@
 #include "controls/colors/zu_color_popup.h"
 #include "controls/combos/zu_font_combo_box.h"
 #include "controls/tests/widget_events.h"
+#include "core/i18n/language_file.h"
+#include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -93,6 +96,50 @@ TEST(StyleTree, RowsFollowTheClassesLinksPairsAndFixedProperties) {
 
     model.SetMeasure(2);
     EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("10.00 cm"));
+}
+
+// The demo calendar's drawing, with each of its styles, shows a caption of
+// the edition's texts for every class and property, in English and Hebrew.
+TEST(StyleTree, TheDemoCalendarReadsInTheEditionsLanguages) {
+    const QString texts = vtest::SourcePath(QStringLiteral("edition/program/volumbra.VLB-DEMO.lng"));
+    QList<QByteArray> drawings = {
+        vtest::ReadFileBytes(vtest::SourcePath(QStringLiteral("edition/content/drawings/calendar.svg")))};
+    for (const char *style : {"harbour", "sunset", "forest"})
+        drawings << styletest::SvgText(
+            vtest::ReadFileBytes(vtest::SourcePath(QStringLiteral("edition/content/styles/%1.css").arg(QLatin1String(style)))),
+            {});
+    ASSERT_FALSE(drawings.first().isEmpty());
+    for (const char *language : {"english", "hebrew"}) {
+        SCOPED_TRACE(language);
+        ClearLanguageListCache();
+        const std::optional<TLanguageItems> items =
+            ReadLanguageSection(texts, QLatin1String(language), QStringLiteral("STYLEEDITOR"));
+        ASSERT_TRUE(items.has_value());
+        QHash<QString, QString> captions;
+        for (const TLanguageItem &item : *items)
+            if (const std::optional<QByteArray> key = ItemKey(item.Line))
+                captions.insert(QString::fromLatin1(*key), ItemValueText(item));
+        const bool hebrew = QLatin1String(language) == QLatin1String("hebrew");
+        for (const QByteArray &text : drawings) {
+            auto doc = styletest::LoadSvg(text);
+            TZuStyleTreeModel model;
+            QStringList missing;
+            model.Load(doc.get(), [&](const QString &key, const QString &def) {
+                const QString caption = captions.value(key);
+                return caption.isEmpty() ? def : caption;
+            });
+            for (const TStyleNode *node : model.AllNodes()) {
+                if (!node->Visible || (node->Parent && !node->Parent->Visible))
+                    continue;
+                const QString key = node->Group ? node->Name : node->Item->Name + u'-' + node->Name;
+                const QString caption = captions.value(key);
+                if (caption.isEmpty() || (hebrew && !caption.contains(QRegularExpression(QStringLiteral("[\\x{05D0}-\\x{05EA}]")))))
+                    missing << key;
+            }
+            EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+        }
+    }
+    ClearLanguageListCache();
 }
 
 TEST(StyleTree, PicturesComeFromTheProgramsStrips) {
