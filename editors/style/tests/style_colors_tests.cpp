@@ -126,19 +126,9 @@ TEST(StyleColors, ColorizeGivesGradientsTheHueToo) {
         Bitmap32 painted(200, 200);
         painted.Clear(0);
         doc->PaintToBitmap32(painted, painted.BoundsRect(), true);
-        int coloured = 0;
-        QStringList other;
-        for (int y = 0; y < painted.Height(); ++y)
-            for (int x = 0; x < painted.Width(); ++x) {
-                const QColor c = QColor::fromRgba(painted.Pixel(x, y));
-                if (c.alpha() < 255 || c.hslSaturation() < 60 || c.lightness() < 20 || c.lightness() > 235)
-                    continue;
-                ++coloured;
-                if (std::abs(c.hslHue() - 120) > 3 && other.size() < 5)
-                    other << c.name();
-            }
-        EXPECT_GT(coloured, 500);
-        EXPECT_TRUE(other.isEmpty()) << other.join(u' ').toStdString();
+        const styletest::THueCount hues = styletest::CountHue(painted.Image(), 120, 3);
+        EXPECT_GT(hues.Coloured, 500);
+        EXPECT_TRUE(hues.Other.isEmpty()) << hues.Other.join(u' ').toStdString();
         // Starting again from the snapshot gives the drawing back.
         ColorizeColors(*doc, base, false, {});
         EXPECT_EQ(SvgXmlText(*doc), before);

@@ -4,9 +4,9 @@
 // gauge, Escape in a cell), the pipette on the desktop, and the card edited
 // end to end; the alignment pop-up's fields.
 
+#include "editors/style/tests/style_test_support.h"
 #include "tests/support/gui_session.h"
 
-#include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -189,19 +189,9 @@ TEST_F(StyleEditorOnScreen, PagesInEnglishAndHebrew) {
             app_->WaitLine(QStringLiteral("preview"));
             const QImage shown(preview);
             ASSERT_FALSE(shown.isNull());
-            int coloured = 0;
-            QStringList other;
-            for (int y = 0; y < shown.height(); ++y)
-                for (int x = 0; x < shown.width(); ++x) {
-                    const QColor c = QColor::fromRgb(shown.pixel(x, y));
-                    if (c.hslSaturation() < 60 || c.lightness() < 20 || c.lightness() > 235)
-                        continue;
-                    ++coloured;
-                    if (std::abs(c.hslHue() - 180) > 6 && other.size() < 5)
-                        other << c.name();
-                }
-            EXPECT_GT(coloured, 1000);
-            EXPECT_TRUE(other.isEmpty()) << other.join(u' ').toStdString();
+            const styletest::THueCount hues = styletest::CountHue(shown, 180, 6);
+            EXPECT_GT(hues.Coloured, 1000);
+            EXPECT_TRUE(hues.Other.isEmpty()) << hues.Other.join(u' ').toStdString();
         }
         vtest::Key(window_, QStringLiteral("Escape"));
         EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << Trace().toStdString();
