@@ -688,6 +688,20 @@ TEST_P(NewUserOnScreen, TemplatePackageFilledByTheAssistantAndSaved) {
     QThread::msleep(vtest::ScaledWaitMs(500));
     vtest::SyncDisplay();
     vtest::Screenshot(quick, prefix + QStringLiteral("6-quick-pictures"));
+    // The collected picture's menu: Escape closes the menu only, the
+    // assistant and its collection stay.
+    vtest::Click(quick, turn[1].toInt(), turn[2].toInt(), 3);
+    ASSERT_FALSE(app_->WaitWindow(QStringLiteral("Menu")).isEmpty()) << app_->Transcript().toStdString();
+    vtest::Screenshot(QStringLiteral("root"), prefix + QStringLiteral("6-quick-menu"));
+    vtest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
+    vtest::SyncDisplay();
+    EXPECT_EQ(app_->AskUntil({QStringLiteral("modal")}, QStringLiteral("modal"),
+                             [](const QStringList &m) { return m.value(1) != u"Menu"; })
+                  .value(1),
+              QStringLiteral("frmQuickAssistant"));
+    ASSERT_TRUE(WaitQuick([&](const QStringList &q) { return q.value(3).toInt() == kPhotos; }))
+        << app_->Transcript().toStdString();
+    vtest::Screenshot(quick, prefix + QStringLiteral("6-quick-menu-closed"));
     Press(quick, QStringLiteral("btNext"));
 
     // The auto-fill fills the book.

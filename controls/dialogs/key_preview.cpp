@@ -11,20 +11,27 @@ namespace {
 class TKeyPreview : public QObject {
 public:
     TKeyPreview(QWidget &Form, std::function<bool(int)> KeyDown, std::function<bool(QObject *)> KeepsKeys)
-        : QObject(&Form), keyDown_(std::move(KeyDown)), keepsKeys_(std::move(KeepsKeys)) {}
+        : QObject(&Form), form_(Form), keyDown_(std::move(KeyDown)), keepsKeys_(std::move(KeepsKeys)) {}
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override {
         if (Event->type() != QEvent::KeyPress || (keepsKeys_ && keepsKeys_(Watched)))
             return false;
-        // Filters see events before the widget's own check: a form disabled
-        // while a task runs takes no keys.
-        if (auto *w = qobject_cast<QWidget *>(Watched); w && !w->isEnabled())
-            return false;
+        if (auto *w = qobject_cast<QWidget *>(Watched)) {
+            // Filters see events before the widget's own check: a form
+            // disabled while a task runs takes no keys.
+            if (!w->isEnabled())
+                return false;
+            // A pop-up of a control (a menu, a list's drop-down) is a window
+            // of its own: its keys, Escape first, close the pop-up only.
+            if (w->window() != form_.window())
+                return false;
+        }
         return keyDown_(static_cast<QKeyEvent *>(Event)->key());
     }
 
 private:
+    QWidget &form_;
     std::function<bool(int)> keyDown_;
     std::function<bool(QObject *)> keepsKeys_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Key preview: a form sees the key presses of its controls before they do,
-// as its KeyDown handler wants; KeyDown returns true for a key it took.
+// as its KeyDown handler wants; KeyDown returns true for a key it took. The
+// pop-up windows of its controls (menus, drop-down lists) keep their keys.
 // KeepsKeys, when given, names controls that keep their own keys (a caption
 // being typed in place).
 

@@ -1,9 +1,12 @@
 #include "controls/dialogs/key_preview.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QWidget>
 
@@ -68,6 +71,36 @@ TEST(KeyPreview, PlainDialogsCloseOnEscapeAndAskForHelpOnF1) {
     Press(name, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// A menu or a list's drop-down open over the dialog takes Escape itself: it
+// closes, the dialog stays.
+TEST(KeyPreview, PopUpsOfTheDialogKeepTheirKeys) {
+    QDialog dialog;
+    auto *help = new QPushButton(&dialog);
+    auto *menu = new QMenu(&dialog);
+    menu->addAction(QStringLiteral("One"));
+    auto *list = new QComboBox(&dialog);
+    list->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    QAbstractItemView *items = list->view(); // its pop-up exists from now on
+    InstallDialogKeys(dialog, *help);
+    dialog.show();
+
+    menu->popup(dialog.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(menu->isVisible());
+    Press(menu, Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(dialog.isVisible());
+
+    list->showPopup();
+    ASSERT_TRUE(items->isVisible());
+    Press(items, Qt::Key_Escape);
+    EXPECT_FALSE(items->isVisible());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+
+    Press(list, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible()) << "the dialog's own controls still pass Escape on";
 }
 
 } // namespace

@@ -20,6 +20,14 @@ TFBLayoutObject *Element(TCustomLayer *Layer) {
 
 bool IsKind(TFBLayoutObject *E, quint8 Type) { return E && E->Ini->ObjectType == Type; }
 
+// A background lies under the page's elements, whatever their indices say
+// (an element sent to the back of a spread without backgrounds holds the
+// index a background made later is given); the others keep their order.
+void KeepBackgroundsUnder(std::vector<TFBLayoutObject *> &Elements) {
+    std::stable_partition(Elements.begin(), Elements.end(),
+                          [](TFBLayoutObject *e) { return IsKind(e, otBackground); });
+}
+
 } // namespace
 
 void TFBEdit::ArrangeLayers(int Mode, TImage32 *OtherView) {
@@ -62,6 +70,7 @@ void TFBEdit::ArrangeLayers(int Mode, TImage32 *OtherView) {
         elements.clear();
         for (const auto &k : keyed)
             elements.push_back(k.second);
+        KeepBackgroundsUnder(elements);
     } else {
         std::vector<TFBLayoutObject *> ordinary, top;
         for (TFBLayoutObject *e : elements) {
@@ -74,6 +83,7 @@ void TFBEdit::ArrangeLayers(int Mode, TImage32 *OtherView) {
                 ordinary.push_back(e);
             }
         }
+        KeepBackgroundsUnder(ordinary);
         elements = ordinary;
         elements.insert(elements.end(), top.begin(), top.end());
         // Linked elements stand beside the element they belong to.

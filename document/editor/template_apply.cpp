@@ -186,6 +186,20 @@ void DropLayersOffView(const TFBEdit &Edit, TFBDoublePage *Spread) {
         r->FreeLayer();
 }
 
+// The counterpart on the spread on view: a record the page operation made
+// there without a layer (a page's first background) gets one, as the new
+// elements of a layout do, so that the view shows it and arranges it.
+void MakeLayersOnView(TFBEdit &Edit, TFBDoublePage *Spread) {
+    if (!Spread || Spread != ShownSpread(Edit))
+        return;
+    QList<TFBObjectIni *> records = Spread->Left->RecordList();
+    if (Spread->Right.get() != Spread->Left.get())
+        records << Spread->Right->RecordList();
+    for (TFBObjectIni *r : records)
+        if (!r->Layer)
+            r->CreateLayer(&Edit.LayerImage, 0);
+}
+
 QString SpreadIndexText(const TFBDoublePage *Spread) { return QString::number(Spread ? Spread->GetIndex() : -1); }
 
 // The page of the hovered element, else of the selected one when asked for.
@@ -231,7 +245,7 @@ void BackgroundStep(TFBEdit &Edit, TFBDoublePage *Spread, const QString &Name, F
     WaitCursor wait;
     Edit.BeginUpdate();
     const bool opened = Edit.BeginAction(2);
-    const TApplyEnding ending{[&] { DropLayersOffView(Edit, Spread); },
+    const TApplyEnding ending{[&] { DropLayersOffView(Edit, Spread); }, [&] { MakeLayersOnView(Edit, Spread); },
                               [&] { Edit.EndAction(0); }, [&] { Edit.EndUpdateAndRefresh(1); },
                               [&] { Edit.SetModified(true, 0xFFFFFFFFu, -1); }};
     if (opened)

@@ -299,6 +299,7 @@ void TfrmImageEdit::FormCreate() {
         setGeometry(s.left() + 40, s.top() + 40, std::max(640, s.width() - 80), std::max(480, s.height() - 80));
     }
     SetPaintStages(pmNormal);
+    ShowActionControls(false);
     LoadSettings();
     loading_ = false;
     UpdateCommands();
@@ -428,20 +429,14 @@ void TfrmImageEdit::ConnectControls() {
         connect(b, &QAbstractButton::clicked, this, [this, b] { EffectClick(b); });
 
     // Key preview: Escape reaches the form from every control of its own
-    // window; a slider's open track bar is a window of its own and takes
-    // Escape itself.
-    InstallKeyPreview(
-        *this,
-        [this](int Key) {
-            if (Key != Qt::Key_Escape)
-                return false;
-            reject();
-            return true;
-        },
-        [this](QObject *Target) {
-            auto *w = qobject_cast<QWidget *>(Target);
-            return !w || w->window() != this;
-        });
+    // window (a slider's open track bar is a window of its own and takes
+    // Escape itself).
+    InstallKeyPreview(*this, [this](int Key) {
+        if (Key != Qt::Key_Escape)
+            return false;
+        reject();
+        return true;
+    });
 }
 
 void TfrmImageEdit::MirrorForRightToLeft() {
@@ -535,15 +530,10 @@ void TfrmImageEdit::ToolLayerChanged() {
 }
 
 void TfrmImageEdit::CropChanged(const TRect32 &crop, const TRect32 &display) {
-    const bool moved = !(props_.MaskRect == display);
     props_.CropRect = crop;
     props_.MaskRect = display;
     if (loading_)
         return;
-    // A mask or frame of the preview is drawn where the crop lies.
-    const quint8 kind = props_.MaskFrame.Kind;
-    if (moved && !rendering_ && HasPicture() && (kind == mfSquareMask || kind == mfRoundMask || kind == mfFrame))
-        RenderPreview();
     UpdateStatus();
 }
 
@@ -791,8 +781,6 @@ void TfrmImageEdit::SetProperties(const TFBImageProperties &Props) {
         }
         RebuildPreview();
         SetToolLayer(tlCrop);
-        // Now that the crop frame has placed the display rectangle.
-        RenderPreview();
         ShowHelpPage(helpPages_.value(u.PageControl->currentIndex()));
     }
     FillResampleList();
@@ -858,7 +846,7 @@ void TfrmImageEdit::Reset(bool Ask) {
     p.Height = p.SourceHeight = working_->Height();
     p.CornerOrder = QStringLiteral("0123");
     p.CropRect = {0, 0, p.Width, p.Height};
-    p.EditedFlag = newSource_;
+    p.EditedFlag = newSource_ || pixelsApplied_;
     p.ExtraFlag = props_.ExtraFlag;
     SetProperties(p);
 }
@@ -873,17 +861,23 @@ void TfrmImageEdit::SetAction(int Action, std::function<void(bool Apply)> End) {
         const int tag = MenuTag(w);
         w->setEnabled(tag == Action || tag == 99);
     }
-    u.btActionApply->setVisible(true);
-    u.btActionCancel->setVisible(true);
-    u.btActionUndo->setVisible(false);
-    u.btActionRedo->setVisible(false);
-    if (TSplitterEx *s = SplitterBottom())
-        s->setEnabled(false);
-    u.btApply->setEnabled(false);
-    u.btCancel->setEnabled(false);
-    for (QAction *a : pmnuTools_->actions())
-        a->setVisible(MenuTag(a) == 1);
+    ShowActionControls(true);
     UpdateCommands();
+}
+
+void TfrmImageEdit::ShowActionControls(bool Running) {
+    Ui::TfrmImageEdit &u = *ui_;
+    // The action's own Apply and Cancel only while it runs; undo and redo otherwise.
+    u.btActionApply->setVisible(Running);
+    u.btActionCancel->setVisible(Running);
+    u.btActionUndo->setVisible(!Running);
+    u.btActionRedo->setVisible(!Running);
+    if (TSplitterEx *s = SplitterBottom())
+        s->setEnabled(!Running);
+    u.btApply->setEnabled(!Running);
+    u.btCancel->setEnabled(!Running);
+    for (QAction *a : pmnuTools_->actions())
+        a->setVisible(MenuTag(a) == (Running ? 1 : 0));
 }
 
 void TfrmImageEdit::EndAction(bool Apply) {
@@ -895,16 +889,7 @@ void TfrmImageEdit::EndAction(bool Apply) {
     if (end)
         end(Apply);
     action_ = maNone;
-    u.btActionApply->setVisible(false);
-    u.btActionCancel->setVisible(false);
-    u.btActionUndo->setVisible(true);
-    u.btActionRedo->setVisible(true);
-    if (TSplitterEx *s = SplitterBottom())
-        s->setEnabled(true);
-    u.btApply->setEnabled(true);
-    u.btCancel->setEnabled(true);
-    for (QAction *a : pmnuTools_->actions())
-        a->setVisible(MenuTag(a) == 0);
+    ShowActionControls(false);
     EnableTabControls();
     ShowHelpPage(helpPages_.value(u.PageControl->currentIndex()));
     UpdateStatus();
@@ -999,6 +984,12 @@ bool TfrmImageEdit::ApplyToObject() {
     }
     // The element keeps the pixels now; a later apply writes them only when they change again.
     props_.EditedFlag = false;
+    if (p.EditedFlag) {
+        // The step kept for undo or redo and the picture as loaded are no
+        // longer the element's pixels: going back to them changes its pixels.
+        undoProps_.EditedFlag = true;
+        pixelsApplied_ = true;
+    }
     applied_ = true;
     return true;
 }

@@ -188,6 +188,8 @@ private:
     QString Text(const QString &Key) const;
     void ControlsFromProperties(const TFBImageProperties &Props);
     void EnableTabControls();
+    // The action panel, the pop-up menu and OK and Cancel while an action runs or not.
+    void ShowActionControls(bool Running);
     void CropFieldsChanged();
     void ResampleSelected();
     void ResampleFieldChanged(bool Width);
@@ -220,7 +222,6 @@ private:
     QString rotatedKey_;
     // Counts the renderings of the preview.
     quint64 renderCount_ = 0;
-    bool rendering_ = false;
     int undoState_ = 0;
     TFBImageObject *image_ = nullptr;
     std::unique_ptr<TCustomLayer> toolLayer_;
@@ -232,6 +233,8 @@ private:
     // A slider gesture runs: its step was recorded when it began.
     bool sliding_ = false;
     bool newSource_ = false;
+    // An apply wrote the working pixels into the element.
+    bool pixelsApplied_ = false;
     int paintMode_ = pmNormal;
     QString lastFolder_;
     QString helpPage_;

@@ -150,6 +150,16 @@ TEST_F(ImageEditor, SizeCheckAgainstTheProductsLimit) {
 // other commands wait for it; changing tabs asks.
 TEST_F(ImageEditor, ModalActionsKeepTheWindowAndTheirTools) {
     Open(Photo(300, 200));
+    const auto idle = [this] {
+        // Apply and Cancel of an action only while one runs.
+        EXPECT_FALSE(U().btActionApply->isVisible());
+        EXPECT_FALSE(U().btActionCancel->isVisible());
+        EXPECT_FALSE(U().pmnuToolsApply->isVisible());
+        EXPECT_FALSE(U().pmnuToolsCancel->isVisible());
+        EXPECT_TRUE(U().btActionUndo->isVisible());
+        EXPECT_TRUE(U().pmnuToolsSelectAll->isVisible());
+    };
+    idle();
     U().PageControl->setCurrentWidget(U().tsOptimize);
     U().sbtRedEye->click();
     ASSERT_EQ(F().Action(), maRedEye);
@@ -192,6 +202,7 @@ TEST_F(ImageEditor, ModalActionsKeepTheWindowAndTheirTools) {
     EXPECT_EQ(PixelBytes(F().WorkingBitmap()), before);
     EXPECT_FALSE(U().sbtRedEye->isChecked());
     EXPECT_EQ(F().ToolLayerKind(), TfrmImageEdit::tlCrop);
+    idle();
     EXPECT_TRUE(U().btApply->isEnabled());
     EXPECT_TRUE(U().seditSharpness->isEnabled());
     EXPECT_EQ(F().HelpPage(), "ie_effects") << "the new tab's page";
@@ -393,6 +404,46 @@ TEST_F(ImageEditor, ApplyHandsThePictureToTheElement) {
     EXPECT_FALSE(picture_->Properties.EditedFlag);
 }
 
+// After File > Apply the element holds the applied pixels: a later undo,
+// redo or reset hands its own pixels back with OK, so the element's picture
+// and its record describe the same picture.
+TEST_F(ImageEditor, StepsBackAfterAnApplyHandTheirPixelsBack) {
+    const QString photo = Photo(300, 200);
+    struct Case {
+        const char *name;
+        std::function<void(ImageEditor &)> back;
+        QSize handed;
+    };
+    const Case cases[] = {
+        {"undo", [](ImageEditor &t) { t.U().mnuEditUndo->trigger(); }, QSize(300, 200)},
+        {"reset", [](ImageEditor &t) { t.F().Reset(false); }, QSize(300, 200)},
+        {"undo, apply, redo",
+         [](ImageEditor &t) {
+             t.U().mnuEditUndo->trigger();
+             t.U().mnuFileApply->trigger();
+             t.U().mnuEditRedo->trigger();
+         },
+         QSize(200, 200)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(photo);
+        U().mnuEditSelectAll->trigger();
+        U().seditCropWidth->SetValue(200);
+        U().sbtCropApply->click();
+        U().mnuFileApply->trigger();
+        c.back(*this);
+        ASSERT_EQ(F().WorkingBitmap().Width(), c.handed.width());
+        U().btApply->click();
+        ASSERT_EQ(F().result(), QDialog::Accepted);
+        Bitmap32 held;
+        ASSERT_TRUE(picture_->LoadRawBitmap(&held));
+        EXPECT_EQ(QSize(held.Width(), held.Height()), c.handed);
+        EXPECT_EQ(QSize(picture_->Properties.Width, picture_->Properties.Height), c.handed);
+        EXPECT_LE(picture_->Properties.CropRect.Right, held.Width());
+    }
+}
+
 TEST_F(ImageEditor, EmptyElementShowsTheAssistant) {
     QGuiApplication::clipboard()->clear();
     Open(QString());
@@ -450,6 +501,33 @@ TEST_F(ImageEditor, SettingsAreKeptAndReadBack) {
     EXPECT_EQ(U().PageControl->currentIndex(), 2);
     EXPECT_FALSE(U().mnuWindowTools->isChecked());
     EXPECT_EQ(F().HelpPage(), "ie_colors");
+}
+
+// The page draws a picture without its record's mask or frame, and so does
+// the preview, on the first opening and on later ones (with the splitter
+// sizes the earlier one stored).
+TEST_F(ImageEditor, PreviewShowsThePictureAsThePageDoes) {
+    const QString photo = Photo(300, 200);
+    TMaskFrameData round;
+    round.Kind = mfRoundMask;
+    round.Name = QStringLiteral("roundmask");
+    TMaskFrameData frame;
+    frame.Kind = mfFrame;
+    frame.Name = QStringLiteral("roundframe");
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QByteArray plain;
+        for (const TMaskFrameData &effect : {TMaskFrameData{}, round, frame}) {
+            SCOPED_TRACE(effect.Name.toStdString());
+            Open(photo, effect);
+            const QByteArray shown = PixelBytes(F().View().Bitmap());
+            if (effect.Name.isEmpty())
+                plain = shown;
+            else
+                EXPECT_EQ(shown, plain);
+            form_.reset();
+        }
+    }
 }
 
 // Copy puts the full-size result on the clipboard over white; the

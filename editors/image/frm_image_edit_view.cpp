@@ -188,21 +188,17 @@ void TfrmImageEdit::RenderPreview() {
     picture.Assign(preview_);
     TFBImageProperties p = GetProperties();
     ApplyImageProperties(picture, p, ipOrientationOnly);
-    // The effects of the preview are sized for the element's box on it.
-    const double boxWidth = image_ ? image_->Width : 0;
-    const int maskWidth = p.MaskRect.Right - p.MaskRect.Left;
-    p.MaskFrame.Resolution = boxWidth > 0 && maskWidth > 0 ? std::max(1, int(std::lround(maskWidth / boxWidth * 25.4)))
-                                                            : 96;
-    p.MaskFrame.Scale = 1;
-    ApplyImageProperties(picture, p, ipNoOrientation | (action_ == maFreeRotation ? ipNoMaskFrame : 0));
     view.BeginUpdate();
+    // The crop frame finds its place on the preview's new size before the
+    // picture shows: the record's display rectangle is the one of this size.
     view.SetBitmapSize(picture.Width(), picture.Height());
-    view.Bitmap().Assign(picture);
     ++renderCount_;
-    rendering_ = true;
     if (auto *layer = FrameLayer())
         layer->PreviewChanged();
-    rendering_ = false;
+    // The page and the print draw the picture without the record's mask or
+    // frame (frames are the element's layout effects): so does the preview.
+    ApplyImageProperties(picture, p, ipNoOrientation | ipNoMaskFrame);
+    view.Bitmap().Assign(picture);
     view.EndUpdate();
     view.Changed();
 }

@@ -270,7 +270,7 @@ void TfrmStyleEditor::Initialize(const QString &Caption, TSVGImage &Svg, TZuStyl
     StyleEditor->LoadStyles(svg_.get());
     for (const auto &sheet : svg_->StyleSheets)
         sheet->BackupItems();
-    colorizeBase_ = SnapshotClasses(*svg_);
+    colorizeBase_ = SnapshotColors(*svg_);
     if (Modes & semColors)
         BuildColorList();
     if (Modes & semGradient) {
@@ -298,7 +298,7 @@ void TfrmStyleEditor::Initialize(const QString &Caption, TSVGImage &Svg, TZuStyl
     }
     currentPage_ = PageControl->currentIndex();
     if (PageControl->currentWidget() == tsColorize)
-        colorizeBase_ = SnapshotClasses(*svg_);
+        colorizeBase_ = SnapshotColors(*svg_);
     RepaintPreview();
 }
 
@@ -433,7 +433,7 @@ void TfrmStyleEditor::PageControlChanging(int Index) {
         return;
     // Each page starts from what the others have done.
     if (entered == tsColorize)
-        colorizeBase_ = SnapshotClasses(*svg_);
+        colorizeBase_ = SnapshotColors(*svg_);
     else if (entered == tsColors && (modes_ & semColors))
         BuildColorList();
     else if (entered == tsStyles)
@@ -656,7 +656,7 @@ void TfrmStyleEditor::Colorize(QObject *Sender) {
     colorizeBusy_ = false;
     if (!svg_)
         return;
-    ColorizeClasses(*svg_, colorizeBase_, colorizeMode_, ColorizeValues());
+    ColorizeColors(*svg_, colorizeBase_, colorizeMode_, ColorizeValues());
     RepaintPreview();
 }
 

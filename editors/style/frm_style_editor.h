@@ -136,7 +136,7 @@ private:
 
     std::unique_ptr<Ui::frmStyleEditor> ui_;
     std::unique_ptr<TZuSvg> svg_;
-    ZuStyleEditor::TClassItems colorizeBase_;
+    ZuStyleEditor::TColorSnapshot colorizeBase_;
     ZuStyleEditor::THSLValues colorizeSlots_[2];
     bool colorizeMode_ = false;
     bool colorChanging_ = false;

@@ -3,6 +3,7 @@
 #include "editors/style/style_values.h"
 #include "graphics/imaging/adjust_filters.h"
 #include "graphics/vector/svg_image.h"
+#include "graphics/vector/svg_kinds.h"
 #include "platform/graphics32/hsl.h"
 
 #include <algorithm>
@@ -59,37 +60,65 @@ QRgb ColorizeColor(QRgb Color, bool Colorize, const THSLValues &Values) {
                     lightness, qAlpha(Color));
 }
 
-TClassItems SnapshotClasses(const TSVGImage &Svg) {
-    TClassItems items;
-    for (const auto &sheet : Svg.StyleSheets)
-        items.push_back(sheet->Items);
-    return items;
+namespace {
+
+template <class F>
+void ForEachGradient(const TSVGImage &Svg, F &&Do) {
+    for (const auto &obj : Svg.Objects)
+        if (obj->IsGradient())
+            Do(static_cast<TSVGObjectGradient &>(*obj));
 }
 
-void RestoreClasses(TSVGImage &Svg, const TClassItems &Items) {
-    for (size_t i = 0; i < Svg.StyleSheets.size() && i < Items.size(); ++i) {
+} // namespace
+
+TColorSnapshot SnapshotColors(const TSVGImage &Svg) {
+    TColorSnapshot base;
+    for (const auto &sheet : Svg.StyleSheets)
+        base.Classes.push_back(sheet->Items);
+    ForEachGradient(Svg, [&base](const TSVGObjectGradient &g) { base.Stops.push_back(g.StopColors); });
+    return base;
+}
+
+void RestoreColors(TSVGImage &Svg, const TColorSnapshot &Base) {
+    for (size_t i = 0; i < Svg.StyleSheets.size() && i < Base.Classes.size(); ++i) {
         TSVGStyleSheet &sheet = *Svg.StyleSheets[i];
-        sheet.Items = Items[i];
+        sheet.Items = Base.Classes[i];
         sheet.MergedCount = std::min(sheet.MergedCount, sheet.Items.size());
     }
+    size_t n = 0;
+    ForEachGradient(Svg, [&Base, &n](TSVGObjectGradient &g) {
+        if (n < Base.Stops.size() && Base.Stops[n].size() == g.StopColors.size())
+            g.StopColors = Base.Stops[n];
+        ++n;
+    });
 }
 
-void ColorizeClasses(TSVGImage &Svg, const TClassItems &Base, bool Colorize, const THSLValues &Values) {
-    RestoreClasses(Svg, Base);
+void ColorizeColors(TSVGImage &Svg, const TColorSnapshot &Base, bool Colorize, const THSLValues &Values) {
+    RestoreColors(Svg, Base);
     const bool identity = !Colorize && Values == THSLValues{};
-    for (const auto &sheetPtr : Svg.StyleSheets) {
-        TSVGStyleSheet &sheet = *sheetPtr;
-        if (!identity)
-            for (const QLatin1String name : {QLatin1String("fill"), QLatin1String("stroke")}) {
-                const TSVGStyleSheetItem *item = Applying(sheet.Items, name);
-                const std::optional<unsigned> rgb = item ? ColorOfValue(item->Value) : std::nullopt;
-                if (!rgb)
-                    continue;
-                const QRgb mapped = ColorizeColor(QRgb(*rgb) | 0xFF000000u, Colorize, Values);
-                SetClassValue(sheet, name, ColorValue(mapped & 0xFFFFFFu));
+    const auto map = [Colorize, &Values](QRgb c) {
+        return (ColorizeColor(c | 0xFF000000u, Colorize, Values) & 0xFFFFFFu) | (c & 0xFF000000u);
+    };
+    if (!identity) {
+        for (const auto &sheet : Svg.StyleSheets)
+            for (const QLatin1String name :
+                 {QLatin1String("fill"), QLatin1String("stroke"), QLatin1String("stop-color")}) {
+                const TSVGStyleSheetItem *item = Applying(sheet->Items, name);
+                if (const std::optional<unsigned> rgb = item ? ColorOfValue(item->Value) : std::nullopt)
+                    SetClassValue(*sheet, name, ColorValue(map(QRgb(*rgb)) & 0xFFFFFFu));
             }
-        sheet.Apply();
+        // Stops of a class take the class's colour when the gradient is finished.
+        ForEachGradient(Svg, [&map](TSVGObjectGradient &g) {
+            for (int i = 0; i < g.StopCount(); ++i)
+                if (g.StopClasses.value(i).isEmpty())
+                    g.StopColors[size_t(i)] = map(g.StopColors[size_t(i)]);
+        });
     }
+    for (const auto &sheet : Svg.StyleSheets)
+        sheet->Apply();
+    // The elements painting with a gradient take its new brush.
+    ForEachGradient(Svg, [](TSVGObjectGradient &g) { g.Finish(); });
+    Svg.RebuildPaint();
 }
 
 QString GradientEntry(QRgb Color1, QRgb Color2) {

@@ -1,6 +1,6 @@
 #pragma once
 // The colour work of the style editor on a drawing's classes: the fill
-// colours one by one, every fill and stroke at once by hue, saturation and
+// colours one by one, every colour at once by hue, saturation and
 // lightness, and the two-colour gradients with their list entries.
 //
 // A value set in a class goes into every item of that name and, when only
@@ -49,14 +49,20 @@ struct THSLRanges {
 THSLRanges HSLRanges(bool Colorize);
 QRgb ColorizeColor(QRgb Color, bool Colorize, const THSLValues &Values);
 
-// The items of every class, to start the colour changes from.
-using TClassItems = std::vector<TSVGStyleSheetItems>;
-TClassItems SnapshotClasses(const TSVGImage &Svg);
-// Every class back to the snapshot (classes the snapshot lacks stay).
-void RestoreClasses(TSVGImage &Svg, const TClassItems &Items);
-// Every class from the snapshot, then each fill and stroke that is a colour
-// mapped; "none" and other values stay. Adjusting by nothing maps nothing.
-void ColorizeClasses(TSVGImage &Svg, const TClassItems &Base, bool Colorize, const THSLValues &Values);
+// The items of every class and the stop colours of every gradient, to start
+// the colour changes from.
+struct TColorSnapshot {
+    std::vector<TSVGStyleSheetItems> Classes;
+    std::vector<std::vector<QRgb>> Stops;
+};
+TColorSnapshot SnapshotColors(const TSVGImage &Svg);
+// Every class and gradient back to the snapshot (those it lacks stay).
+void RestoreColors(TSVGImage &Svg, const TColorSnapshot &Base);
+// Everything from the snapshot, then every colour the drawing paints with
+// mapped: each fill, stroke and stop colour of a class, and each gradient
+// stop that no class colours; "none" and other values stay. Adjusting by
+// nothing maps nothing.
+void ColorizeColors(TSVGImage &Svg, const TColorSnapshot &Base, bool Colorize, const THSLValues &Values);
 
 // Gradient list entries: "0;#RRGGBB;1;#RRGGBB"; a header has no ";".
 QString GradientEntry(QRgb Color1, QRgb Color2);

@@ -231,8 +231,8 @@ void TZuColorEdit::paintEvent(QPaintEvent *) {
 void TZuColorEdit::ChooseColor() {
     QPointer<TZuColorEdit> self(this);
     TColor c = RgbToWinColor(color_);
-    // The value written is always a colour: no "no colour" bar.
-    if (!ShowColorPopup(wheel_, c, cpoNoColorBar) || !self || c == kNoColorChoice)
+    // The value written is always a colour: the pop-up has no bar for no colour.
+    if (!ShowColorPopup(wheel_, c, 0) || !self || c == kNoColorChoice)
         return;
     SetColor(WinColorToRgb(c));
     emit Changed();

@@ -264,6 +264,9 @@ void TZuStylePropertyEditLink::updateEditorGeometry(QWidget *editor, const QStyl
             r.translate(-2, 0);
         else
             r = QRect(r.left() - 4, r.top(), r.width(), r.height() - 1);
+        // The value column is the tree's leftmost: nothing of the editor
+        // (a colour's wheel button) may leave the tree there.
+        r.setLeft(std::max(r.left(), 0));
     }
     editor->setGeometry(r);
 }

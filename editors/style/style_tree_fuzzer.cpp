@@ -28,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (const TStyleNode *node : model.AllNodes())
             (void)DisplayValue(node->Name, node->Value, measure);
     }
-    const TClassItems base = SnapshotClasses(doc);
+    const TColorSnapshot base = SnapshotColors(doc);
     for (const TColorEntry &entry : CollectFillColors(doc))
         SetClassValue(*entry.Sheet, QStringLiteral("fill"), ColorValue(0x12AB34));
-    ColorizeClasses(doc, base, true, {200, 60, -30});
-    ColorizeClasses(doc, base, false, {-90, 50, 40});
-    ColorizeClasses(doc, base, false, {});
+    ColorizeColors(doc, base, true, {200, 60, -30});
+    ColorizeColors(doc, base, false, {-90, 50, 40});
+    ColorizeColors(doc, base, false, {});
     TSVG_GDI again;
     ReadBackXml(doc, again);
     return 0;

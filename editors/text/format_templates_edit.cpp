@@ -341,7 +341,7 @@ void TfrmFormatTemplatesEdit::ChooseColor(const QModelIndex &index) {
     // The colour pop-up opens at once below the cell.
     auto *helper = new TZuColorButtonHelper(ui_->VST->viewport());
     helper->setGeometry(ui_->VST->visualRect(index));
-    helper->Options = cpoNoColorBar; // a text always has a colour
+    helper->Options = 0; // a text always has a colour: no bar for no colour
     helper->SetColorWin(RgbToWinColor(model_->Templates[static_cast<size_t>(index.row())].Color));
     if (helper->Execute() && (helper->Color() & 0xFF000000u) != 0)
         model_->setData(index, QColor::fromRgb(WinColorToRgb(helper->ColorWin())), Qt::EditRole);

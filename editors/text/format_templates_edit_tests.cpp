@@ -1,12 +1,15 @@
 #include "editors/text/format_templates_edit.h"
 
 #include "core/environment/settings.h"
+#include "controls/colors/color_grid.h"
+#include "controls/colors/zu_color_popup.h"
 #include "core/environment/tests/settings_files_test.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +52,29 @@ TEST_F(FormatTemplatesEdit, ButtonsMoveDeleteAndFocusAsTheRowsAllow) {
     d.Button("btDelete")->click();
     EXPECT_EQ(d.FocusedRow(), 0);
     EXPECT_EQ(d.Model()->Templates[0].Name, QStringLiteral("Added"));
+}
+
+// A template's text always has a colour: the colour cell's pop-up offers no
+// bar for no colour.
+TEST_F(FormatTemplatesEdit, ColourCellOffersColoursOnly) {
+    TfrmFormatTemplatesEdit d;
+    d.LoadTemplates();
+    d.show();
+    TFormatTemplatesModel *m = d.Model();
+    const QRgb before = m->Templates[0].Color;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *popup = qobject_cast<TZuColorPopup *>(QApplication::activePopupWidget())) {
+            opened = true;
+            EXPECT_FALSE(popup->sbtNoColor->isVisible());
+            EXPECT_TRUE(popup->ColorGridDefault->isVisible());
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+            QApplication::sendEvent(popup->ColorGridDefault, &escape);
+        }
+    });
+    d.ActivateCell(m->index(0, 7));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(m->Templates[0].Color, before);
 }
 
 TEST_F(FormatTemplatesEdit, EditsAndOkWriteEntriesWithoutThePrefix) {

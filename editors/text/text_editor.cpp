@@ -557,8 +557,14 @@ void TfrmTextEditor::ApplySimpleFormat(const TZuSimpleText &Format) {
 }
 
 void TfrmTextEditor::LoadRtf(const QByteArray &Rtf) {
-    if (!ReadRtf(Rtf, *Editor()->document()))
+    QTextDocument *doc = Editor()->document();
+    if (!ReadRtf(Rtf, *doc))
         DebugLog(QStringLiteral("TextEditor: the text was read only in part"));
+    // A paragraph whose text is deleted keeps the format its text began
+    // with, as the typing that follows does (not the editor's own font).
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (const QTextBlock::iterator first = b.begin(); !first.atEnd())
+            QTextCursor(b).setBlockCharFormat(first.fragment().charFormat());
 }
 
 void TfrmTextEditor::LoadTextElement(const TFBTextObject &Text) {

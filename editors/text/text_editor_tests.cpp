@@ -325,6 +325,49 @@ TEST_F(TextEditor, EmptyTextsBothWays) {
     EXPECT_TRUE(f->Button(QStringLiteral("tbAlignRight"))->Down());
 }
 
+// Select all and delete, by key or menu: what is typed next keeps the
+// element's font, size and colour, not the editor's own font.
+TEST_F(TextEditor, TypingAfterDeletingEverythingKeepsTheFormat) {
+    QTextDocument doc;
+    QTextCharFormat own;
+    own.setFontFamilies({QStringLiteral("DejaVu Serif")});
+    own.setFontPointSize(20);
+    own.setForeground(QColor(200, 0, 0));
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("First line"), own);
+    c.insertBlock();
+    c.insertText(QStringLiteral("Second line"), own);
+    const QString rtf = QString::fromLatin1(WriteRtf(doc));
+    const auto key = [](TfrmTextEditor &f, int code, const QString &text = {}) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(f.Editor(), &press);
+    };
+    struct Way {
+        const char *name;
+        std::function<void(TfrmTextEditor &)> clear;
+    };
+    const Way ways[] = {
+        {"delete key", [&key](TfrmTextEditor &f) { f.mnuEditSelectAllClick(); key(f, Qt::Key_Delete); }},
+        {"backspace", [&key](TfrmTextEditor &f) { f.mnuEditSelectAllClick(); key(f, Qt::Key_Backspace); }},
+        {"menu", [](TfrmTextEditor &f) { f.mnuEditSelectAllClick(); f.mnuEditDeleteClick(); }},
+    };
+    for (const Way &w : ways) {
+        SCOPED_TRACE(w.name);
+        TFBTextObject *text = AddText(rtf);
+        ASSERT_TRUE(text);
+        auto f = Open(text);
+        w.clear(*f);
+        ASSERT_TRUE(f->Editor()->toPlainText().isEmpty());
+        key(*f, Qt::Key_X, QStringLiteral("x"));
+        ASSERT_EQ(f->Editor()->toPlainText(), QStringLiteral("x"));
+        const QTextCharFormat typed = FormatAt(*f, 0);
+        EXPECT_EQ(typed.fontFamilies().toStringList().value(0), QStringLiteral("DejaVu Serif"));
+        EXPECT_EQ(typed.fontPointSize(), 20);
+        EXPECT_EQ(typed.foreground().color(), QColor(200, 0, 0));
+        EXPECT_EQ(f->cbFont()->FontName(), QStringLiteral("DejaVu Serif"));
+    }
+}
+
 // The spine: an empty one takes the first template (without templates it
 // keeps the project's default format); no vertical alignment.
 TEST_F(TextEditor, EmptySpineTakesTheFirstTemplate) {

@@ -77,7 +77,9 @@ public:
         bold.setBold(true);
         P->setFont(bold);
         const int line = QFontMetrics(bold).height();
-        const int align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap;
+        // Absolute: the painter of a right-to-left program would mirror a plain side again.
+        const int align =
+            (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextWordWrap;
         P->drawText(text, align, e.Title);
         P->setFont(Option.font);
         QString counts;

@@ -410,6 +410,44 @@ TEST_F(TemplatePackagesTest, ChosenPackageOpensAsTemplate) {
     EXPECT_EQ(data.AutoFillData.AssistantOption, 3);
 }
 
+// A package row reads from the far side of the thumbnail: title, tag and
+// counts start at the left edge of the text in a left-to-right interface
+// and end at the right edge in a right-to-left one.
+TEST_F(TemplatePackagesTest, RowTextKeepsToTheReadingSide) {
+    MakePackage(QStringLiteral("holiday.vbk"), Index("holiday", "00", 2), true);
+    TZuNewData data;
+    Run(2, data, [](TfrmAssistant &f) {
+        Ui::TfrmAssistant &ui = f.Form();
+        ASSERT_EQ(f.Templates().size(), 1);
+        const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(direction);
+            // As the program runs in a right-to-left language.
+            QGuiApplication::setLayoutDirection(direction);
+            ui.VDT->setLayoutDirection(direction);
+            ui.VDT->clearSelection();
+            const QRect row = ui.VDT->visualRect(ui.VDT->model()->index(0, 0));
+            ASSERT_GT(row.width(), 300);
+            const QImage shot = ui.VDT->viewport()->grab(row).toImage();
+            // The text's ink, outside the thumbnail's 84-pixel column.
+            const bool rtl = direction == Qt::RightToLeft;
+            const int from = rtl ? 84 : 0, to = rtl ? shot.width() : shot.width() - 84;
+            int left = shot.width(), right = -1;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = from; x < to; ++x)
+                    if (qGray(shot.pixel(x, y)) < 100) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            ASSERT_GE(right, 0) << "no text drawn";
+            if (rtl)
+                EXPECT_GT(right, shot.width() - 4 - 12) << "the text ends at the right";
+            else
+                EXPECT_LT(left, 4 + 12) << "the text starts at the left";
+        }
+    });
+}
+
 // Delete takes only a regular file inside the template folder; a download
 // link's name lands there by its base name, with the project extension.
 TEST_F(TemplatePackagesTest, DeleteAndDownloadStayInTheTemplateFolder) {

@@ -162,6 +162,46 @@ TEST_F(ApplyTemplates, BackgroundOnOnePageOrTheSpreadAndTheOtherHalfReset) {
     EXPECT_EQ(E().ActionLevel(), 0);
 }
 
+// A background lies under the page's elements whatever their order was: a
+// picture sent to the back of a spread without backgrounds stays above the
+// background a template then gives its page (the right page of a middle
+// spread gives a new background the index above the left one's), on the
+// view at once, in the records and when the spread is shown again.
+TEST_F(ApplyTemplates, ABackgroundComesUnderAPictureSentToTheBack) {
+    for (const bool rightPage : {false, true}) {
+        SCOPED_TRACE(rightPage ? "right page" : "left page");
+        const int spread = rightPage ? 3 : 2;
+        TFBSinglePage &left = *S(spread).Left, &right = *S(spread).Right;
+        TFBSinglePage &page = rightPage ? right : left;
+        // A spread without backgrounds, as a format without a style makes it.
+        for (TFBSinglePage *p : {&left, &right})
+            for (TFBObjectIni *r : p->RecordList())
+                if (r->ObjectType == otBackground)
+                    p->RemoveRecord(r);
+        E().Navigate(spread == 2 ? 3 : 2);
+        E().Navigate(spread);
+        TFBLayoutObject *picture = ElementOf(page, "img");
+        ASSERT_TRUE(picture);
+        const QString id = picture->Ini->Id;
+        E().ArrangeObject(1, picture);
+        E().ApplyBackground(QStringLiteral("{background}\\meadow.data|lib"), &page);
+        TFBObjectIni &background = Background(page);
+        ASSERT_EQ(background.ObjectType, otBackground);
+        TFBObjectIni *record = nullptr;
+        ASSERT_TRUE(E().FindObjectIni(id, record));
+        TLayerCollection &layers = *E().LayerCollection();
+        const auto under = [&] {
+            ASSERT_TRUE(background.Layer && record->Layer);
+            EXPECT_LT(layers.IndexOf(background.Layer.get()), layers.IndexOf(record->Layer.get()));
+            EXPECT_LT(background.ReadInteger(objectkeys::Index, -1), record->ReadInteger(objectkeys::Index, -1));
+        };
+        under();
+        E().Navigate(spread == 2 ? 3 : 2);
+        E().Navigate(spread);
+        under();
+    }
+}
+
 TEST_F(ApplyTemplates, APageOfASpreadNotShownUsesItsOwnSpread) {
     TFBSinglePage &left = *S(3).Left, &right = *S(3).Right;
     ASSERT_FALSE(Background(right).Layer);

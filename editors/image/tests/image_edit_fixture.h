@@ -70,6 +70,8 @@ public:
         RegisterVirtualPath(QStringLiteral("data"), vtest::DataPath(QString()), 0);
         RegisterVirtualPath(QStringLiteral("home"), Path(QStringLiteral("home")), vpCreate);
         RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
+        // The masks and frames of the demo library.
+        RegisterVirtualPath(QStringLiteral("libroot"), vtest::DataPath(QStringLiteral("../lib")), 0);
         // A style loaded by an earlier test sets the pictures' defaults (a
         // frame from its library); these pictures start from none.
         savedDefaults_ = DefaultPictureSettings();
@@ -103,9 +105,9 @@ public:
         return file;
     }
 
-    // A picture element of 80 x 60 mm holding File (none: empty), and the
-    // editor opened on it.
-    TfrmImageEdit &Open(const QString &File) {
+    // A picture element of 80 x 60 mm holding File (none: empty) with the
+    // mask or frame effect Effect, and the editor opened on it.
+    TfrmImageEdit &Open(const QString &File, const TMaskFrameData &Effect = {}) {
         form_.reset();
         picture_.reset();
         doc_ = std::make_unique<eltest::ElementDocument>();
@@ -114,6 +116,7 @@ public:
         if (!File.isEmpty()) {
             EXPECT_TRUE(picture_->AssignSource(File));
         }
+        picture_->Properties.MaskFrame = Effect;
         TImageEditorContext context;
         context.Measure = 1;
         context.MeasureUnit = QStringLiteral("mm");

@@ -4,13 +4,16 @@
 // "empty"); a double click on it opens the editor as the program does, and
 // an applied edit refreshes the picture (picture command 3).
 //
-//   imageedit <photo|empty>
+//   imageedit <photo|empty> [frame]
+//
+// A frame name (of the demo library's effects) puts that frame on the picture.
 //
 // Commands (tab-separated), each answered with one line:
 //   element                  the picture's box in the window: "box x y w h"
 //   edit                     opens the editor as the double click does
 //   where <name> [index]     a control of the editor (a tab of PageControl by
 //                            index): "where x y w h" in the editor's window
+//                            (empty while the control is hidden)
 //   state                    "state <action> <tab> <undo> <w> <h> <crop l t r b>
 //                            <help page> <1: takes input, 0: busy>"
 //   set <name> <value>       a number field or a combo box of the editor
@@ -122,6 +125,12 @@ VGUI_SCENE(imageedit) {
         vgui::Report({QStringLiteral("error"), QStringLiteral("picture")});
         return;
     }
+    if (const QString frame = args.value(1); !frame.isEmpty()) {
+        picture->Properties.MaskFrame.Kind = mfFrame;
+        picture->Properties.MaskFrame.Name = frame;
+        picture->Rebuild(rbFull | rbFilter);
+        picture->Invalidate();
+    }
     const QString id = picture->Ini ? picture->Ini->Id : QString();
 
     edit->OnEditObject = [](TFBEdit &Edit, TFBLayoutObject *Element, int) {
@@ -175,7 +184,7 @@ VGUI_SCENE(imageedit) {
             if (auto *tabs = qobject_cast<QTabWidget *>(w); tabs && f.size() > 2) {
                 const QRect tab = tabs->tabBar()->tabRect(f.value(2).toInt());
                 r = QRect(tabs->tabBar()->mapTo(form, tab.topLeft()), tab.size());
-            } else if (w) {
+            } else if (w && w->isVisible()) {
                 r = QRect(w->mapTo(form, QPoint(0, 0)), w->size());
             }
             vgui::Report(RectFields("where", r));

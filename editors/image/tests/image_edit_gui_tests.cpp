@@ -263,6 +263,47 @@ TEST_F(ImageEditorOnScreen, TabsActionsAssistantAndScanInEnglishAndHebrew) {
     }
 }
 
+// A picture whose record carries a frame, opened twice (the second time
+// with the splitter sizes the first one stored): the view shows the whole
+// picture without the frame, as the page does, and the action panel has no
+// Apply or Cancel while no action runs.
+TEST_F(ImageEditorOnScreen, FramedPictureShowsAsOnThePage) {
+    const QString photo = Photo(900, 600);
+    for (const char *language : {"english", "hebrew"}) {
+        SCOPED_TRACE(language);
+        const QString lang = QLatin1String(language).left(2);
+        SetLanguage(QLatin1String(language));
+        auto app = StartWith({QStringLiteral("imageedit"), photo, QStringLiteral("roundframe")}, QString());
+        const QString book = app->WaitWindow(QStringLiteral("book"));
+        ASSERT_FALSE(book.isEmpty()) << app->Transcript().toStdString();
+        vtest::Screenshot(book, QStringLiteral("image-edit-framed-page-%1").arg(lang));
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE(opening);
+            Command(*app, {QStringLiteral("edit")}, QStringLiteral("editing"));
+            const QString w = app->WaitWindow(QStringLiteral("imageedit"));
+            ASSERT_FALSE(w.isEmpty()) << app->Transcript().toStdString();
+            vtest::SyncDisplay();
+            const QRect view = Where(*app, QStringLiteral("Image"));
+            const QImage shot =
+                vtest::Screenshot(w, QStringLiteral("image-edit-framed-%1-%2").arg(opening).arg(lang));
+            ASSERT_FALSE(shot.isNull());
+            // The photograph is strongly coloured; the view's grey, the
+            // checkerboard and a white frame are not.
+            const QImage part = shot.copy(view);
+            int coloured = 0, samples = 0;
+            for (int y = 0; y < part.height(); y += 2)
+                for (int x = 0; x < part.width(); x += 2, ++samples)
+                    coloured += QColor(part.pixel(x, y)).hsvSaturation() > 80;
+            EXPECT_GT(coloured, samples * 8 / 10) << "the preview shows the whole picture, unframed";
+            EXPECT_TRUE(Where(*app, QStringLiteral("btActionApply")).isEmpty());
+            EXPECT_TRUE(Where(*app, QStringLiteral("btActionCancel")).isEmpty());
+            vtest::Key(w, QStringLiteral("Escape"));
+            ASSERT_EQ(app->WaitLine(QStringLiteral("edited")).value(1), QStringLiteral("0"));
+        }
+        EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
+    }
+}
+
 // A scan cancelled from the progress window or ended by a device error:
 // "MsgScanError", the picture there before (none, or the photograph), nothing
 // left in the working folder.

@@ -3,6 +3,7 @@
 #include "editors/style/style_colors.h"
 #include "editors/style/tests/style_test_support.h"
 
+#include "platform/graphics32/bitmap32.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -80,13 +81,13 @@ TEST(StyleColors, ColorizeAgreesWithColorsys) {
 TEST(StyleColors, ColorizeMapsColoursOnlyAndWritesMergedOnesIntoTheClass) {
     auto doc = styletest::LoadSvg(styletest::EveryKind());
     const QByteArray before = SvgXmlText(*doc);
-    const TClassItems base = SnapshotClasses(*doc);
+    const TColorSnapshot base = SnapshotColors(*doc);
 
     // Adjusting by nothing changes nothing, not even the spelling of a colour.
-    ColorizeClasses(*doc, base, false, {});
+    ColorizeColors(*doc, base, false, {});
     EXPECT_EQ(SvgXmlText(*doc), before);
 
-    ColorizeClasses(*doc, base, true, {120, 100, 0});
+    ColorizeColors(*doc, base, true, {120, 100, 0});
     const auto value = [&](const char *cls, const char *name) {
         QString v;
         for (const TSVGStyleSheetItem &item : doc->FindStyleSheet(QLatin1String(cls))->Items)
@@ -107,8 +108,31 @@ TEST(StyleColors, ColorizeMapsColoursOnlyAndWritesMergedOnesIntoTheClass) {
     EXPECT_EQ(ObjectOfClass(*doc, "merged")->Stroke, value("merged", "stroke"));
 
     // Starting again from the snapshot drops what was done.
-    ColorizeClasses(*doc, base, false, {});
+    ColorizeColors(*doc, base, false, {});
     EXPECT_EQ(SvgXmlText(*doc), before);
+}
+
+// "One hue for all colours" reaches every colour the drawing paints with:
+// the demo balloon's gradient skin (stops of no class) and a gradient whose
+// stops take their colours from classes come out green as the rest.
+TEST(StyleColors, ColorizeGivesGradientsTheHueToo) {
+    const QByteArray balloon = vtest::ReadFileBytes(vtest::SourcePath(QStringLiteral("edition/content/cliparts/balloon.svg")));
+    ASSERT_FALSE(balloon.isEmpty());
+    for (const QByteArray &text : {balloon, styletest::EveryKind()}) {
+        auto doc = styletest::LoadSvg<TZuSvg>(text);
+        const QByteArray before = SvgXmlText(*doc);
+        const TColorSnapshot base = SnapshotColors(*doc);
+        ColorizeColors(*doc, base, true, {120, 100, 0});
+        Bitmap32 painted(200, 200);
+        painted.Clear(0);
+        doc->PaintToBitmap32(painted, painted.BoundsRect(), true);
+        const styletest::THueCount hues = styletest::CountHue(painted.Image(), 120, 3);
+        EXPECT_GT(hues.Coloured, 500);
+        EXPECT_TRUE(hues.Other.isEmpty()) << hues.Other.join(u' ').toStdString();
+        // Starting again from the snapshot gives the drawing back.
+        ColorizeColors(*doc, base, false, {});
+        EXPECT_EQ(SvgXmlText(*doc), before);
+    }
 }
 
 TEST(StyleColors, TheColourListAndSettingAColour) {

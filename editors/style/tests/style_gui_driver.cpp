@@ -1,8 +1,9 @@
 // Scenes of the style editor and the alignment drop-down on the demo
 // installation.
 //
-// Scene "styleeditor MODES OUT [REPAINT]": the style editor on the edition's
-// example card ({clipart}/styledemo.clp). Reports "window styleeditor ID"
+// Scene "styleeditor MODES OUT [REPAINT [DRAWING]]": the style editor on the
+// edition's example card ({clipart}/styledemo.clp) or on DRAWING (a clip-art
+// file, placeholders expanded). Reports "window styleeditor ID"
 // once it shows, "styles CLASS NAMES VALUES" for every value the tree
 // applies (names and values joined by ","), and when it closes "result 0|1"
 // (the text it returned is written to OUT; with REPAINT that text, read
@@ -146,7 +147,7 @@ VGUI_SCENE(styleeditor) {
     if (!StartEdition())
         return QCoreApplication::exit(1);
     static TZuClipart drawing;
-    const QString file = ExpandPath(QStringLiteral("{clipart}/styledemo.clp"));
+    const QString file = ExpandPath(args.value(3).isEmpty() ? QStringLiteral("{clipart}/styledemo.clp") : args.value(3));
     try {
         drawing.LoadFromFile(file);
     } catch (const EZuError &e) {

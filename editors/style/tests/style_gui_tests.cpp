@@ -4,10 +4,12 @@
 // gauge, Escape in a cell), the pipette on the desktop, and the card edited
 // end to end; the alignment pop-up's fields.
 
+#include "editors/style/tests/style_test_support.h"
 #include "tests/support/gui_session.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -44,13 +46,17 @@ class StyleEditorOnScreen : public vtest::DemoOnScreenTest {
 protected:
     StyleEditorOnScreen() : DemoOnScreenTest(QStringLiteral("editors")) {}
 
-    // The editor on the demo card with the pages of Modes; false when it did not show.
-    bool Open(int modes, const QString &language = QStringLiteral("english"), const QString &repaint = {}) {
+    // The editor on the demo card (or Drawing) with the pages of Modes; false
+    // when it did not show.
+    bool Open(int modes, const QString &language = QStringLiteral("english"), const QString &repaint = {},
+              const QString &drawing = {}) {
         SetLanguage(language);
         out_ = Path(QStringLiteral("returned-%1.svg").arg(++runs_));
         QStringList args = {QStringLiteral("styleeditor"), QString::number(modes), out_};
-        if (!repaint.isEmpty())
+        if (!repaint.isEmpty() || !drawing.isEmpty())
             args << repaint;
+        if (!drawing.isEmpty())
+            args << drawing;
         app_ = Start(args);
         window_ = app_->WaitWindow(QStringLiteral("styleeditor"), kStartMs);
         vtest::SyncDisplay();
@@ -152,7 +158,54 @@ TEST_F(StyleEditorOnScreen, PagesInEnglishAndHebrew) {
             Tab(tab);
             const QImage shot = vtest::Screenshot(window_, QStringLiteral("style-editor-page%1-%2").arg(tab).arg(QLatin1String(language)));
             EXPECT_FALSE(shot.isNull());
+            if (tab == 0) {
+                // A colour cell keeps its wheel in the tree; its pop-up offers
+                // colours only, no bar for no colour.
+                ClickAt(Cell(QStringLiteral("badge"), QStringLiteral("fill")).center());
+                const QRect wheel = WaitChild(QStringLiteral("sbtColorWheel"));
+                ASSERT_FALSE(wheel.isNull()) << Trace().toStdString();
+                EXPECT_TRUE(Child(QStringLiteral("StyleEditor")).contains(wheel));
+                ClickAt(wheel.center());
+                ASSERT_FALSE(WaitChild(QStringLiteral("ColorGridDefault")).isNull()) << Trace().toStdString();
+                app_->Send({QStringLiteral("child"), QStringLiteral("sbtNoColor")});
+                EXPECT_EQ(app_->WaitLine(QStringLiteral("child")).value(2), QStringLiteral("none"));
+                vtest::Screenshot(QStringLiteral("root"),
+                                  QStringLiteral("style-editor-colour-popup-%1").arg(QLatin1String(language)));
+                Keys({QStringLiteral("Escape")}); // the pop-up goes
+                vtest::Key(window_, QStringLiteral("Escape")); // and the cell's edit
+                EXPECT_FALSE(WaitEditing(false)) << Trace().toStdString();
+            }
+            if (tab != 2)
+                continue;
+            // Colorize: one hue (180) for every colour, the gradient's too.
+            const QString stop = Value(QStringLiteral("col1"), QStringLiteral("stop-color"));
+            ClickAt(Child(QStringLiteral("chkbColorize")).center());
+            WaitValueChanged(QStringLiteral("col1"), QStringLiteral("stop-color"), stop);
+            vtest::Screenshot(window_, QStringLiteral("style-editor-colorized-%1").arg(QLatin1String(language)));
+            const QString preview = Path(QStringLiteral("colorized-%1.png").arg(QLatin1String(language)));
+            app_->Send({QStringLiteral("preview"), preview});
+            app_->WaitLine(QStringLiteral("preview"));
+            const QImage shown(preview);
+            ASSERT_FALSE(shown.isNull());
+            const styletest::THueCount hues = styletest::CountHue(shown, 180, 6);
+            EXPECT_GT(hues.Coloured, 1000);
+            EXPECT_TRUE(hues.Other.isEmpty()) << hues.Other.join(u' ').toStdString();
         }
+        vtest::Key(window_, QStringLiteral("Escape"));
+        EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << Trace().toStdString();
+        EXPECT_EQ(app_->Finish(kWaitMs), 0) << Trace().toStdString();
+    }
+}
+
+// The demo calendar's drawing in the style tree reads in the interface's
+// language, every class and property by its caption.
+TEST_F(StyleEditorOnScreen, TheCalendarsClassesInEnglishAndHebrew) {
+    for (const char *language : {"english", "hebrew"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(Open(1, QLatin1String(language), {}, QStringLiteral("{libroot}/03/240/style/calendar.clp")))
+            << Trace().toStdString();
+        EXPECT_FALSE(Cell(QStringLiteral("weekday"), QStringLiteral("fill")).isNull()) << Trace().toStdString();
+        vtest::Screenshot(window_, QStringLiteral("style-editor-calendar-%1").arg(QLatin1String(language)));
         vtest::Key(window_, QStringLiteral("Escape"));
         EXPECT_EQ(app_->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << Trace().toStdString();
         EXPECT_EQ(app_->Finish(kWaitMs), 0) << Trace().toStdString();

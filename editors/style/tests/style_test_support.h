@@ -6,6 +6,11 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QStringList>
+
+#include <cstdlib>
 
 #include <memory>
 
@@ -62,6 +67,27 @@ inline QByteArray EveryKind() {
                    "<rect class=\"merged\" x=\"75\" y=\"2\" width=\"20\" height=\"20\"/>\n"
                    "<rect x=\"2\" y=\"30\" width=\"96\" height=\"18\" fill=\"url(#gra0)\"/>\n"
                    "<text class=\"title\" x=\"50\" y=\"25\">Hi</text>");
+}
+
+// The strongly coloured opaque pixels of a picture (neither grey nor near
+// black or white), and the first few of them whose hue is not Hue (within
+// Tolerance degrees).
+struct THueCount {
+    int Coloured = 0;
+    QStringList Other;
+};
+inline THueCount CountHue(const QImage &Picture, int Hue, int Tolerance) {
+    THueCount out;
+    for (int y = 0; y < Picture.height(); ++y)
+        for (int x = 0; x < Picture.width(); ++x) {
+            const QColor c = QColor::fromRgba(Picture.pixel(x, y));
+            if (c.alpha() < 255 || c.hslSaturation() < 60 || c.lightness() < 20 || c.lightness() > 235)
+                continue;
+            ++out.Coloured;
+            if (std::abs(c.hslHue() - Hue) > Tolerance && out.Other.size() < 5)
+                out.Other << c.name();
+        }
+    return out;
 }
 
 } // namespace styletest

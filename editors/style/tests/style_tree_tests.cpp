@@ -4,12 +4,20 @@
 #include "editors/style/style_property_tree.h"
 #include "editors/style/tests/style_test_support.h"
 
+#include "controls/colors/color_grid.h"
+#include "controls/colors/zu_color_popup.h"
 #include "controls/combos/zu_font_combo_box.h"
 #include "controls/tests/widget_events.h"
+#include "core/i18n/language_file.h"
+#include "tests/support/test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -88,6 +96,50 @@ TEST(StyleTree, RowsFollowTheClassesLinksPairsAndFixedProperties) {
 
     model.SetMeasure(2);
     EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("10.00 cm"));
+}
+
+// The demo calendar's drawing, with each of its styles, shows a caption of
+// the edition's texts for every class and property, in English and Hebrew.
+TEST(StyleTree, TheDemoCalendarReadsInTheEditionsLanguages) {
+    const QString texts = vtest::SourcePath(QStringLiteral("edition/program/volumbra.VLB-DEMO.lng"));
+    QList<QByteArray> drawings = {
+        vtest::ReadFileBytes(vtest::SourcePath(QStringLiteral("edition/content/drawings/calendar.svg")))};
+    for (const char *style : {"harbour", "sunset", "forest"})
+        drawings << styletest::SvgText(
+            vtest::ReadFileBytes(vtest::SourcePath(QStringLiteral("edition/content/styles/%1.css").arg(QLatin1String(style)))),
+            {});
+    ASSERT_FALSE(drawings.first().isEmpty());
+    for (const char *language : {"english", "hebrew"}) {
+        SCOPED_TRACE(language);
+        ClearLanguageListCache();
+        const std::optional<TLanguageItems> items =
+            ReadLanguageSection(texts, QLatin1String(language), QStringLiteral("STYLEEDITOR"));
+        ASSERT_TRUE(items.has_value());
+        QHash<QString, QString> captions;
+        for (const TLanguageItem &item : *items)
+            if (const std::optional<QByteArray> key = ItemKey(item.Line))
+                captions.insert(QString::fromLatin1(*key), ItemValueText(item));
+        const bool hebrew = QLatin1String(language) == QLatin1String("hebrew");
+        for (const QByteArray &text : drawings) {
+            auto doc = styletest::LoadSvg(text);
+            TZuStyleTreeModel model;
+            QStringList missing;
+            model.Load(doc.get(), [&](const QString &key, const QString &def) {
+                const QString caption = captions.value(key);
+                return caption.isEmpty() ? def : caption;
+            });
+            for (const TStyleNode *node : model.AllNodes()) {
+                if (!node->Visible || (node->Parent && !node->Parent->Visible))
+                    continue;
+                const QString key = node->Group ? node->Name : node->Item->Name + u'-' + node->Name;
+                const QString caption = captions.value(key);
+                if (caption.isEmpty() || (hebrew && !caption.contains(QRegularExpression(QStringLiteral("[\\x{05D0}-\\x{05EA}]")))))
+                    missing << key;
+            }
+            EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+        }
+    }
+    ClearLanguageListCache();
 }
 
 TEST(StyleTree, PicturesComeFromTheProgramsStrips) {
@@ -253,14 +305,16 @@ TEST_F(StyleTreeEditing, PairsReportBothNamesAndButtonsApplyAtOnce) {
 
 // The editor covers the value cell; the button rows stand at the cell's
 // start, its right edge when mirrored, where a check box also moves 2
-// pixels left and other fields 4 pixels left and one pixel shorter.
+// pixels left and other fields 4 pixels left and one pixel shorter, as far
+// as the tree reaches: nothing of an editor leaves it.
 TEST_F(StyleTreeEditing, EditorsArePlacedInTheCellForBothDirections) {
     enum Place { Buttons, Check, Field };
     const struct {
         const char *cls, *name;
         Place place;
     } cases[] = {{"title", "font-styleex", Buttons}, {"title", "text-anchor", Buttons}, {"lone", "baseline-anchor", Buttons},
-                 {"box", "display", Check},         {"box", "width", Field},           {"title", "font-size", Field}};
+                 {"box", "display", Check},         {"box", "width", Field},           {"title", "font-size", Field},
+                 {"base", "fill", Field}};
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
         tree_.setLayoutDirection(direction);
         const bool rtl = direction == Qt::RightToLeft;
@@ -276,17 +330,49 @@ TEST_F(StyleTreeEditing, EditorsArePlacedInTheCellForBothDirections) {
                 EXPECT_EQ(rtl ? r.right() : r.left(), rtl ? cell.right() : cell.left());
                 EXPECT_LT(r.width(), cell.width());
                 break;
-            case Check: EXPECT_EQ(r, rtl ? cell.translated(-2, 0) : cell); break;
+            case Check:
+                EXPECT_EQ(r, rtl ? QRect(QPoint(qMax(0, cell.left() - 2), cell.top()), cell.bottomRight() - QPoint(2, 0))
+                                 : cell);
+                break;
             case Field: {
-                // A number field keeps the height its font needs.
-                const QRect want = rtl ? QRect(cell.left() - 4, cell.top(), cell.width(), cell.height() - 1) : cell;
+                // A number field keeps the height its font needs; nothing
+                // is moved out of the tree.
+                const QRect want =
+                    rtl ? QRect(QPoint(qMax(0, cell.left() - 4), cell.top()), cell.bottomRight() - QPoint(4, 1)) : cell;
                 EXPECT_EQ(r, QRect(want.topLeft(), QSize(want.width(), qMax(want.height(), editor->minimumHeight()))));
                 break;
             }
             }
+            // Every part of the editor (a colour's wheel button too) lies in the tree.
+            QList<QWidget *> parts = editor->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            parts << editor;
+            for (QWidget *part : parts)
+                if (part->isVisible()) {
+                    const QRect shown(part->mapTo(tree_.viewport(), QPoint(0, 0)), part->size());
+                    EXPECT_TRUE(tree_.viewport()->rect().contains(shown)) << part->objectName().toStdString();
+                }
             tree_.CancelEditNode();
         }
     }
+}
+
+// A fill or stroke is always written as a colour: the wheel's pop-up has no
+// bar for no colour.
+TEST_F(StyleTreeEditing, ColourPopUpOffersColoursOnly) {
+    auto *colour = Edit<TZuColorEdit>("base", "fill");
+    ASSERT_TRUE(colour);
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (auto *popup = qobject_cast<TZuColorPopup *>(QApplication::activePopupWidget())) {
+            opened = true;
+            EXPECT_FALSE(popup->sbtNoColor->isVisible());
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+            QApplication::sendEvent(popup->ColorGridDefault, &escape);
+        }
+    });
+    colour->WheelButton()->click();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(reports_.isEmpty()) << "nothing chosen, nothing written";
 }
 
 TEST_F(StyleTreeEditing, EscapeDropsTheEditAndTellsTheWindow) {

@@ -216,14 +216,18 @@ TEST_F(TextEditorOnScreen, HebrewOnTheDemoText) {
         auto app = Start({QStringLiteral("texteditor"), QStringLiteral("hebrew")});
         const QString w = app->WaitWindow(QStringLiteral("texteditor"));
         ASSERT_FALSE(w.isEmpty()) << app->Transcript().toStdString();
-        const QString original = Ask(*app, {QStringLiteral("state")}).value(1);
+        const QStringList opened = Ask(*app, {QStringLiteral("state")});
+        const QString original = opened.value(1);
         vtest::Screenshot(w, QStringLiteral("texteditor-open-%1").arg(QLatin1String(language)));
 
+        // Typed after deleting everything: still in the element's font.
         Keys(w, QStringLiteral("ctrl+a"));
         Keys(w, QStringLiteral("Delete"));
         ASSERT_TRUE(vtest::TypeText(w, kTyped, 90));
-        ASSERT_EQ(StateWhen(*app, [](const QStringList &s) { return s.value(1) == kTyped; }).value(1), kTyped)
-            << app->Transcript().toStdString();
+        const QStringList typed = StateWhen(*app, [](const QStringList &s) { return s.value(1) == kTyped; });
+        ASSERT_EQ(typed.value(1), kTyped) << app->Transcript().toStdString();
+        EXPECT_EQ(typed.value(5), opened.value(5));
+        vtest::Screenshot(w, QStringLiteral("texteditor-retyped-%1").arg(QLatin1String(language)));
 
         // The body template on all of it.
         Keys(w, QStringLiteral("ctrl+a"));
