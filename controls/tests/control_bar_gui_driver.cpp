@@ -19,6 +19,7 @@
 #include "core/i18n/language_source.h"
 #include "tests/support/gui_driver.h"
 
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -43,11 +44,15 @@ void ReportGeometry(QWidget *window, const QString &name) {
 
 // A long task's worker: works in steps until the window is cancelled.
 void KeepWorking(TProgressWindow *sender, void *, int &step, int &position, int &, quint8 &done) {
-    if (step == 0)
+    // Until Esc, however fast the steps come on this machine; a minute at most.
+    static QElapsedTimer running;
+    if (step == 0) {
         vgui::ReportWhenShown(sender, QStringLiteral("progress"));
+        running.start();
+    }
     position = step % 100;
     sender->SetPosition(position + 1, 50);
-    if (sender->Cancelled || step > 1200)
+    if (sender->Cancelled || running.elapsed() > 60000)
         done = 2;
 }
 
