@@ -8,6 +8,7 @@
 #include "core/environment/settings.h"
 #include "core/util/ini_engine.h"
 #include "document/elements/image_object.h"
+#include "document/elements/object_kinds.h"
 #include "document/model/double_page.h"
 #include "document/model/single_page.h"
 #include "workspace/main/page_drops.h"
@@ -438,6 +439,63 @@ TEST_F(PageDropsTest, FilesOfOtherProgramsDroppedOnThePage) {
                                                            QStringLiteral("CMYK")});
     DropFiles({cmyk});
     EXPECT_EQ(dialogs_.shown.value(0), DropsText(QStringLiteral("MsgImageCMYKError")));
+}
+
+} // namespace
+namespace {
+
+// A picture placed where nothing says where (a QR code, a new empty
+// picture) lands centred on one page: the page the user clicked on (its
+// background or an element on it), else the spread's own page; never
+// across the fold of a two-page spread.
+TEST_F(PageDropsTest, PicturesAtTheDefaultPlaceLandOnOnePage) {
+    VTEST_REQUIRE_TOOL("convert");
+    ASSERT_TRUE(NewBook());
+    HandleModals();
+    const QString code = Jpeg(QStringLiteral("code.jpg"), 300, 300);
+    enum TClick { None, LeftBackground, RightBackground, RightElement };
+    const struct {
+        const char *name;
+        int spread;
+        TClick click;
+        bool right;
+    } cases[] = {
+        {"middle, nothing clicked", 2, None, false},
+        {"middle, right page clicked", 2, RightBackground, true},
+        {"middle, left page clicked", 2, LeftBackground, false},
+        {"middle, element on the right page", 3, RightElement, true},
+        {"first spread", 1, None, true},
+        {"last spread", 4, None, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        E().Navigate(c.spread, true);
+        auto *spread = dynamic_cast<TFBDoublePage *>(E().GetCurrentDoublePage());
+        ASSERT_NE(spread, nullptr);
+        TFBSinglePage *page = c.right ? spread->Right.get() : spread->Left.get();
+        switch (c.click) {
+        case None: E().SetSelectedObject(nullptr); break;
+        case LeftBackground: E().SetSelectedObject(spread->Left->GetBackground()); break;
+        case RightBackground: E().SetSelectedObject(spread->Right->GetBackground()); break;
+        case RightElement: {
+            float x = spread->Right->GetOffset() + 40;
+            TFBLayoutObject *e = E().ObjectAdd(otText, QString(), x, 40, 30, 20, 0, StateBit(losSelected));
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(e->Ini->Page, spread->Right.get());
+            break;
+        }
+        }
+        // The QR code's way and the Object menu's new picture.
+        M().PlaceImageFile(code, nullptr, StateBit(losSelected), 30, 30, -10000, -10000);
+        TFBLayoutObject *placed = E().Selected;
+        TFBLayoutObject *added = E().ObjectAdd(otImage, QString(), -10000, -10000, 130, 90, 0, 0);
+        for (TFBLayoutObject *e : {placed, added}) {
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->Ini->Page, page);
+            EXPECT_FLOAT_EQ(e->X, page->Width / 2);
+            EXPECT_LE(e->X + e->Width / 2, page->Width) << "across the fold";
+        }
+    }
 }
 
 } // namespace
