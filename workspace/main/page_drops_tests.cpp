@@ -6,11 +6,13 @@
 #include "controls/views/img_view32.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/formats/image_cache_io.h"
 #include "core/util/ini_engine.h"
 #include "document/elements/image_object.h"
 #include "document/elements/object_kinds.h"
 #include "document/model/double_page.h"
 #include "document/model/single_page.h"
+#include "graphics/imaging/tests/camera_photos.h"
 #include "workspace/main/page_drops.h"
 #include "workspace/main/picture_import.h"
 #include "workspace/tests/main_window_fixture.h"
@@ -495,6 +497,34 @@ TEST_F(PageDropsTest, PicturesAtTheDefaultPlaceLandOnOnePage) {
             EXPECT_FLOAT_EQ(e->X, page->Width / 2);
             EXPECT_LE(e->X + e->Width / 2, page->Width) << "across the fold";
         }
+    }
+}
+
+// A photograph taken with the camera turned is placed upright: its box
+// has the upright shape, the page and everything that reads the record's
+// adjustments (the copy, the image editor, the order) show it upright, and
+// the user's file stays as it was.
+TEST_F(PageDropsTest, CameraPhotographsArePlacedUpright) {
+    VTEST_REQUIRE_TOOL("convert");
+    VTEST_REQUIRE_TOOL("exiftool");
+    ASSERT_TRUE(NewBook());
+    HandleModals();
+    E().Navigate(2, true);
+    for (int orientation = 0; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString file = Path(QStringLiteral("camera%1.jpg").arg(orientation));
+        const QString fault = camtest::WriteTurnedPhoto(file, orientation);
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+        const QByteArray before = vtest::ReadFileBytes(file);
+        // At its own size, as a double click places it.
+        M().PlaceImageFile(file, nullptr, StateBit(losSelected), -9999, -9999, -10000, -10000);
+        auto *image = dynamic_cast<TFBImageObject *>(E().Selected);
+        ASSERT_NE(image, nullptr);
+        EXPECT_GT(image->Width, image->Height);
+        EXPECT_EQ(camtest::UprightFault(image->ImageCache->Filtered.Image()), "") << "the page";
+        EXPECT_EQ(camtest::UprightFault(image->ClipboardPicture()), "") << "the adjustments";
+        EXPECT_EQ(vtest::ReadFileBytes(file), before);
+        E().DeleteObject(false, image);
     }
 }
 
