@@ -8,7 +8,7 @@
 #include "tests/support/test_support.h"
 
 #include <QColor>
-#include <QFileInfo>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
@@ -57,6 +57,7 @@ inline QString WriteTurnedPhoto(const QString &file, int orientation) {
                                                                         QStringList{QStringLiteral("-strip"),
                                                                                     QStringLiteral("-quality"),
                                                                                     QStringLiteral("95"), file});
+    QFile::remove(upright);
     if (r.exitCode != 0)
         return QStringLiteral("convert: ") + QString::fromUtf8(r.err);
     if (orientation > 0) {
