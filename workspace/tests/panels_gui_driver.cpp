@@ -4,6 +4,7 @@
 
 #include "controls/buttons/zu_buttons.h"
 #include "controls/menus/zu_menu.h"
+#include "controls/templatebox/template_box.h"
 #include "controls/thumbnails/image_list_model.h"
 #include "document/elements/image_object.h"
 #include "document/elements/layout_effect.h"
@@ -109,6 +110,17 @@ VGUI_SCENE(panels) {
                     shown += images->Model()->Item(i).Thumb.isNull() ? 0 : 1;
             }
             vgui::Report({QStringLiteral("thumbs"), QString::number(count), QString::number(shown)});
+        } else if (command == u"clipart") {
+            // The first clip art in the preview: where it is drawn in the panel.
+            TfmImageView *images = ImageViewFrame(*main);
+            images->findChild<QTabWidget *>(QStringLiteral("PageControl"))->setCurrentIndex(1);
+            TTemplateBox *box = images->ClipartBox();
+            if (box->CellCount() > 0)
+                box->Cells(0)->Select(Qt::NoModifier);
+            images->RefreshPreview();
+            const QRect drawn = images->Preview()->DrawnRect();
+            vgui::Report({QStringLiteral("clipart"), QString::number(drawn.width()), QString::number(drawn.height()),
+                          QString::number(images->Preview()->width()), QString::number(images->Preview()->height())});
         } else if (command == u"library") {
             main->Library()->SelectTab(ltBackground);
             vgui::Report({QStringLiteral("library")});

@@ -2,8 +2,9 @@
 // photograph taken with the camera turned, placed where nothing says where,
 // lands upright on one page and shows upright in the image browser; its
 // frame effect shows in the effect rows with their pictures, the turn
-// button drops the menu's turn and mirror items with theirs, and the book
-// opened again shows the effect in its chooser.
+// button drops the menu's turn and mirror items with theirs, a clip art
+// fills the browser's preview, and the book opened again shows the effect
+// in its chooser.
 
 #include "graphics/imaging/tests/camera_photos.h"
 #include "tests/support/gui_session.h"
@@ -26,6 +27,9 @@ protected:
         const QString fault = camtest::WriteTurnedPhoto(photo, 6);
         ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
         SetLanguage(Language);
+        // The image browser's preview shown, 220 pixels high.
+        inst_.SetUserSetting(QStringLiteral("imageview"), QStringLiteral("view"), QStringLiteral("1;0;1;1;1"));
+        inst_.SetUserSetting(QStringLiteral("imageview"), QStringLiteral("splitter"), QStringLiteral("220"));
         const auto app = Start({QStringLiteral("panels")});
         const QString window = app->WaitWindow(QStringLiteral("main"));
         ASSERT_FALSE(window.isEmpty()) << app->Transcript().toStdString();
@@ -57,6 +61,13 @@ protected:
         ASSERT_FALSE(app->WaitWindow(QStringLiteral("effectmenu")).isEmpty()) << app->Transcript().toStdString();
         vtest::Screenshot(QStringLiteral("root"), QStringLiteral("panels-effectmenu-") + tag);
         ASSERT_TRUE(vtest::Key(window, QStringLiteral("Escape")));
+
+        // A clip art fills the preview less 16 pixels each way.
+        const QStringList clip = command({QStringLiteral("clipart")}, QStringLiteral("clipart"));
+        ASSERT_EQ(clip.size(), 5) << app->Transcript().toStdString();
+        EXPECT_TRUE(clip[1].toInt() == clip[3].toInt() - 32 || clip[2].toInt() == clip[4].toInt() - 32)
+            << clip.join(u' ').toStdString();
+        vtest::Screenshot(window, QStringLiteral("panels-clipart-") + tag);
 
         // Opened again, the chooser shows the frame.
         const QStringList reopened =
