@@ -3,6 +3,7 @@
 // counter of the controls' beeps.
 
 #include "controls/common/zu_beep.h"
+#include "controls/menus/zu_menu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -116,6 +117,18 @@ inline bool PressMenuArrow(QToolButton *Button, const std::function<void(QMenu *
     Mouse(Button, QEvent::MouseButtonPress, arrow.center());
     Mouse(Button, QEvent::MouseButtonRelease, arrow.center());
     return opened;
+}
+
+// The Tags of the items (not separators) the menu that a press on the
+// button's arrow opens shows; empty when none opened.
+inline QList<int> MenuArrowTags(QToolButton *Button) {
+    QList<int> shown;
+    PressMenuArrow(Button, [&](QMenu *menu) {
+        for (const QAction *a : menu->actions())
+            if (a->isVisible() && !a->isSeparator())
+                shown << MenuTag(a);
+    });
+    return shown;
 }
 
 // Counts the emissions of one signal.

@@ -6,8 +6,6 @@
 
 #include "workspace/assistants/frm_quick_assistant.h"
 
-#include "controls/menus/zu_menu.h"
-#include "controls/menus/zu_popup_helpers.h"
 #include "controls/tests/widget_events.h"
 #include "controls/thumbnails/image_list_model.h"
 #include "controls/views/thumb_delegate.h"
@@ -208,13 +206,7 @@ TEST_F(QuickAssistantTest, SizeAndSortArrowsDropTheirOwnItems) {
     for (const auto &c : cases) {
         auto *button = images.findChild<QToolButton *>(QLatin1String(c.button));
         ASSERT_NE(button, nullptr) << c.button;
-        QList<int> shown;
-        EXPECT_TRUE(ctest::PressMenuArrow(button, [&](QMenu *menu) {
-            for (const QAction *a : menu->actions())
-                if (a->isVisible() && !a->isSeparator())
-                    shown << MenuTag(a);
-        })) << c.button;
-        EXPECT_EQ(shown, c.shown) << c.button;
+        EXPECT_EQ(ctest::MenuArrowTags(button), c.shown) << c.button;
     }
 }
 

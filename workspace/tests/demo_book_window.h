@@ -5,9 +5,9 @@
 #include "controls/tests/edition_gui_driver.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
-#include "document/files/project_lifecycle.h"
 #include "tests/support/gui_driver.h"
 #include "workspace/main/frm_main.h"
+#include "workspace/tests/demo_book.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,12 +36,7 @@ inline TfrmMain *DemoBookWindow(int Pages) {
     if (!main)
         return nullptr;
     main->resize(1200, 800);
-    TZuNewData d;
-    d.ProductCode = QStringLiteral("00");
-    d.Format = 210;
-    d.FormatStr = QStringLiteral("Demo 21 x 21");
-    d.Style = QStringLiteral("default");
-    d.Pages = Pages;
+    TZuNewData d = wtest::DemoBookData(Pages);
     if (!main->NewProject(d)) {
         vgui::Report({QStringLiteral("error"), QStringLiteral("book")});
         return nullptr;

@@ -3,7 +3,6 @@
 // in Hebrew, and the clip-art preview.
 
 #include "controls/imagelist/zu_image_list.h"
-#include "controls/menus/zu_menu.h"
 #include "controls/menus/zu_popup_helpers.h"
 #include "controls/templatebox/template_box.h"
 #include "controls/tests/widget_events.h"
@@ -57,15 +56,8 @@ TEST_F(ImageBrowser, ArrowsDropTheirOwnItems) {
         {"tbOptions", {1024, 1025, 1026, 1027}},
         {"tbSize", {256, 257, 258}},
     };
-    for (const auto &c : cases) {
-        QList<int> shown;
-        EXPECT_TRUE(ctest::PressMenuArrow(B(c.button), [&](QMenu *menu) {
-            for (const QAction *a : menu->actions())
-                if (a->isVisible() && !a->isSeparator())
-                    shown << MenuTag(a);
-        })) << c.button;
-        EXPECT_EQ(shown, c.shown) << c.button;
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(ctest::MenuArrowTags(B(c.button)), c.shown) << c.button;
 }
 
 // The buttons show the browser's own pictures, and so do the menu's
