@@ -190,6 +190,12 @@ VGUI_SCENE(browser) {
             const int x = !split ? b->width() / 2 : b->isRightToLeft() ? 5 : b->width() - 6;
             const QPoint at = b->mapTo(b->window(), QPoint(x, b->height() / 2));
             vgui::Report({QStringLiteral("arrowat"), QString::number(at.x()), QString::number(at.y())});
+        } else if (command == u"listat") {
+            // The middle of the first picture's cell, in the window.
+            QListView *lv = images->List();
+            const QRect cell = lv->visualRect(lv->model()->index(0, 0));
+            const QPoint at = lv->viewport()->mapTo(lv->window(), cell.center());
+            vgui::Report({QStringLiteral("listat"), QString::number(at.x()), QString::number(at.y())});
         } else if (command == u"download") {
             vgui::ReportNextModal(QStringLiteral("download"));
             QTimer::singleShot(0, explorer, [] {

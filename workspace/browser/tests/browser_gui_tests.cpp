@@ -126,6 +126,15 @@ protected:
             vtest::Screenshot(QStringLiteral("root"), shot + QStringLiteral("-") + QLatin1String(a.button));
             ASSERT_TRUE(vtest::Key(window, QStringLiteral("Escape")));
         }
+        // The list's own menu: insert, size and sort with their pictures.
+        app->Send({QStringLiteral("listat")});
+        const QStringList cell = app->WaitLine(QStringLiteral("listat"));
+        ASSERT_EQ(cell.size(), 3) << app->Transcript().toStdString();
+        ASSERT_TRUE(vtest::Click(window, cell[1].toInt(), cell[2].toInt(), 3));
+        EXPECT_EQ(app->WaitLine(QStringLiteral("menu")).mid(1), QStringList({"768", "769", "770", "771"}));
+        ASSERT_FALSE(app->WaitWindow(QStringLiteral("popup")).isEmpty()) << app->Transcript().toStdString();
+        vtest::Screenshot(QStringLiteral("root"), shot + QStringLiteral("-menu"));
+        ASSERT_TRUE(vtest::Key(window, QStringLiteral("Escape")));
 
         // Favourites: the same folder twice gives two files, 1 and 2, that
         // an outside reader of settings files understands.
