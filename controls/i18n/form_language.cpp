@@ -206,7 +206,8 @@ void FlipChildPositions(QWidget *container) {
 void MirrorControls(QWidget *container, bool recursive) {
     if (container->children().isEmpty())
         return;
-    if (qobject_cast<QToolBar *>(container) || container->property("keepLeftToRight").toBool())
+    const bool bar = qobject_cast<QToolBar *>(container) && !container->property("mirrorRightToLeft").toBool();
+    if (bar || container->property("keepLeftToRight").toBool())
         container->setLayoutDirection(Qt::LeftToRight);
     FlipChildPositions(container);
     if (!recursive)

@@ -28,8 +28,8 @@ bool UseQtTranslation(const QString &Language);
 
 // Right-to-left layout of a container: children placed by hand are flipped
 // within the container's width (containers with a layout are mirrored by Qt
-// itself); tool bars and widgets with the property "keepLeftToRight" keep
-// their order.
+// itself); tool bars (unless they have the property "mirrorRightToLeft")
+// and widgets with the property "keepLeftToRight" keep their order.
 void MirrorControls(QWidget *container, bool recursive);
 void FlipChildPositions(QWidget *container);
 

@@ -96,6 +96,10 @@ TEST(WidgetLanguageApplier, RightToLeftMirrorsHandPlacedControls) {
     auto *second = new QToolButton;
     bar->addWidget(first);
     bar->addWidget(second);
+    // A panel's own tool bar may follow the form.
+    auto *mirrored = new QToolBar(&form);
+    mirrored->setProperty("mirrorRightToLeft", true);
+    mirrored->addWidget(new QToolButton);
     auto *fixed = new QWidget(&form);
     fixed->setProperty("keepLeftToRight", true);
     fixed->setGeometry(0, 0, 60, 60);
@@ -119,6 +123,7 @@ TEST(WidgetLanguageApplier, RightToLeftMirrorsHandPlacedControls) {
     EXPECT_EQ(kept->x(), 2);
     EXPECT_EQ(onPage->x(), 0);
     EXPECT_EQ(bar->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(mirrored->layoutDirection(), Qt::RightToLeft);
     bar->show();
     form.show();
     EXPECT_LT(first->x(), second->x());

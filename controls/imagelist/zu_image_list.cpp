@@ -35,6 +35,21 @@ QImage Masked(const QImage &image, QRgb maskColor) {
     return out;
 }
 
+// The key colour of a frame: the colour of its corner pixel, for a bitmap
+// drawn on a key colour. A picture with transparency of its own (the
+// program's strips) has none: a corner that the picture itself covers, as
+// the bar of a "first" arrow does, would take the picture's own colour out.
+QRgb KeyColour(const QImage &frame, QRgb corner) {
+    const QImage argb = frame.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) < 255)
+                return 0;
+    }
+    return corner;
+}
+
 // Frame Index of a strip of square frames (side = strip height); an empty
 // transparent frame when the strip has no such frame.
 QImage SquareFrame(const QImage &strip, int index) {
@@ -113,7 +128,7 @@ void AddResourceStripToImageList(TZuImageList *List, const QString &ResourceName
     const int h = qMin(List->Height(), strip.height());
     for (int i = 0; i < strip.width() / w; ++i) {
         const QImage frame = strip.copy(i * w, 0, w, List->Height());
-        List->AddMasked(frame, frame.pixel(0, h - 1));
+        List->AddMasked(frame, KeyColour(frame, frame.pixel(0, h - 1)));
     }
 }
 
@@ -186,7 +201,7 @@ void MirrorImageListEntry(TZuImageList *List, int Index) {
     if (image.isNull())
         return;
     const QImage flipped = image.mirrored(true, false);
-    List->ReplaceMasked(Index, flipped, flipped.pixel(0, 0));
+    List->ReplaceMasked(Index, flipped, KeyColour(flipped, flipped.pixel(0, 0)));
 }
 
 void MirrorImageListPair(TZuImageList *ActiveList, TZuImageList *DisabledList, int Index) {

@@ -55,8 +55,9 @@ void InitControlsResources();
 
 std::unique_ptr<TZuImageList> CreateImageList(int Width, int Height);
 // Adds strip ResourceName frame by frame: strip width div list width frames,
-// each masked with the colour of its bottom-left pixel. Nothing for a missing
-// resource or a list without a size.
+// each masked with the colour of its bottom-left pixel unless the frame has
+// transparency of its own. Nothing for a missing resource or a list
+// without a size.
 void AddResourceStripToImageList(TZuImageList *List, const QString &ResourceName);
 // Name + "_A" into ActiveList and Name + "_D" into DisabledList (either may be null).
 void LoadImageListPair(TZuImageList *ActiveList, TZuImageList *DisabledList, const QString &Name);
@@ -68,6 +69,8 @@ void LoadButtonGlyphs(const QString &Name, const QList<QWidget *> &Buttons, cons
 // 1 (when there are two) the disabled one.
 void SetButtonGlyph(QWidget *Button, const QImage &Glyph, int NumGlyphs);
 
+// Flips entry Index and masks it with its new top-left pixel's colour,
+// unless the entry has transparency of its own.
 void MirrorImageListEntry(TZuImageList *List, int Index);
 void MirrorImageListPair(TZuImageList *ActiveList, TZuImageList *DisabledList, int Index);
 // Flips each of Count side-by-side frames horizontally in place.

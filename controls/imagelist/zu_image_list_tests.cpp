@@ -79,6 +79,19 @@ TEST(ZuImageList, MirroringFlipsEntriesAndFrames) {
     MirrorImageListEntry(nullptr, 0);
     MirrorImageListEntry(&list, 5);
 
+    // A picture with transparency of its own keeps every colour it draws,
+    // also one that reaches the corner the key comes from: the bar of the
+    // "first" arrow and the outline of its colour, before and after
+    // mirroring.
+    TZuImageList strip(16, 16);
+    AddResourceStripToImageList(&strip, QStringLiteral("ZU_IL_NAVI_A"));
+    ASSERT_GT(strip.Count(), 0);
+    const QImage first = strip.GetBitmap(0);
+    EXPECT_EQ(At(first, 0, 15).alpha(), 255) << "the bar of the first arrow";
+    MirrorImageListEntry(&strip, 0);
+    EXPECT_EQ(At(strip.GetBitmap(0), 15, 15), At(first, 0, 15));
+    EXPECT_EQ(strip.GetBitmap(0), first.mirrored(true, false));
+
     QImage frames(32, 16, QImage::Format_ARGB32);
     frames.fill(Qt::red);
     QPainter p(&frames);

@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QPixmap>
+#include <QToolButton>
 
 namespace {
 
@@ -322,6 +324,57 @@ void PopupMenuFor(QMenu *Menu, QObject *Component, const QPoint &GlobalPos) {
     // The menu may have gone with whatever an item did.
     if (alive)
         alive->setProperty("PopupComponent", QVariant::fromValue<QObject *>(nullptr));
+}
+
+namespace {
+
+void SetPopupComponent(QMenu *Menu, QObject *Component) {
+    Menu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(Component));
+}
+
+QObject *PopupComponentOf(const QMenu *Menu) { return Menu->property("PopupComponent").value<QObject *>(); }
+
+// A press on the button (or a key while it has the focus) may open its
+// menu within the press; the release, or the menu closing, ends it.
+class TMenuOpenerFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *button = qobject_cast<QToolButton *>(watched);
+        QMenu *menu = button ? button->menu() : nullptr;
+        if (!menu)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            SetPopupComponent(menu, button);
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+            if (!menu->isVisible() && PopupComponentOf(menu) == button)
+                SetPopupComponent(menu, nullptr);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void NameButtonInItsMenu(QToolButton *Button) {
+    if (!Button || !Button->menu())
+        return;
+    Button->installEventFilter(new TMenuOpenerFilter(Button));
+    QMenu *menu = Button->menu();
+    QObject::connect(menu, &QMenu::aboutToHide, Button, [menu, Button] {
+        if (PopupComponentOf(menu) == Button)
+            SetPopupComponent(menu, nullptr);
+    });
 }
 
 TZuPopupHelper::TZuPopupHelper(QWidget *parent) : QWidget(parent) { hide(); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAction;
+class QToolButton;
 
 struct TZuPopupItemInfo {
     qint32 Group;
@@ -78,6 +79,12 @@ void ApplyPopupItemStates(QMenu *Menu, const std::vector<int> &Tags, const std::
 // Shows Menu modally at the global point; while it is open its
 // "PopupComponent" property names the control it was opened for.
 void PopupMenuFor(QMenu *Menu, QObject *Component, const QPoint &GlobalPos);
+// For a tool button that drops its own menu (QToolButton::setMenu): while
+// the button opens the menu, the menu's "PopupComponent" names the button.
+// Pressing a split button's arrow leaves the button up, so that a menu
+// shared by several buttons cannot tell its opener by isDown(). Call it
+// once the button has its menu.
+void NameButtonInItsMenu(QToolButton *Button);
 
 // A hidden control that carries a pop-up menu and shows it on request.
 class TZuPopupHelper : public QWidget {

@@ -242,3 +242,39 @@ TEST(PopupBuilder, AMenuComponentIsCurrentOnceMade) {
 }
 
 } // namespace
+
+namespace {
+
+// Two split buttons and an instant one share a menu: whichever opens it,
+// by its arrow or by itself, is named while it is open and no longer
+// after; a press that opens nothing leaves no name behind.
+TEST(PopupBuilder, ASharedMenuKnowsTheButtonThatOpenedIt) {
+    QWidget form;
+    QMenu menu(&form);
+    menu.addAction(QStringLiteral("x"));
+    QList<QToolButton *> buttons;
+    for (const auto mode : {QToolButton::MenuButtonPopup, QToolButton::MenuButtonPopup, QToolButton::InstantPopup}) {
+        auto *b = new QToolButton(&form);
+        b->setPopupMode(mode);
+        b->setMenu(&menu);
+        b->resize(40, 24);
+        NameButtonInItsMenu(b);
+        buttons << b;
+    }
+    QObject *atShow = nullptr;
+    QObject::connect(&menu, &QMenu::aboutToShow, [&] { atShow = menu.property("PopupComponent").value<QObject *>(); });
+    form.show();
+    for (QToolButton *b : buttons) {
+        atShow = nullptr;
+        QObject *whileOpen = nullptr;
+        ASSERT_TRUE(ctest::PressMenuArrow(b, [&](QMenu *m) { whileOpen = m->property("PopupComponent").value<QObject *>(); }));
+        EXPECT_EQ(atShow, b);
+        EXPECT_EQ(whileOpen, b);
+        EXPECT_EQ(menu.property("PopupComponent").value<QObject *>(), nullptr);
+    }
+    // The split button's own part clicks without a menu.
+    ctest::Click(buttons[0], QPoint(4, 12));
+    EXPECT_EQ(menu.property("PopupComponent").value<QObject *>(), nullptr);
+}
+
+} // namespace

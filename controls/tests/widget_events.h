@@ -3,11 +3,16 @@
 // counter of the controls' beeps.
 
 #include "controls/common/zu_beep.h"
+#include "controls/menus/zu_menu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -84,6 +89,46 @@ private:
 inline void Later(std::vector<std::function<void()>> steps) {
     auto *s = new Steps(std::move(steps));
     QTimer::singleShot(0, s, &Steps::Next);
+}
+
+// Presses a tool button where its menu opens (the arrow of a split button,
+// anywhere on another) and gives Shown the pop-up that opened, which is
+// then closed; false when none opened.
+inline bool PressMenuArrow(QToolButton *Button, const std::function<void(QMenu *)> &Shown) {
+    QStyleOptionToolButton option;
+    option.initFrom(Button);
+    option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+    option.features = QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
+    const QRect arrow = Button->popupMode() == QToolButton::MenuButtonPopup
+                            ? Button->style()->subControlRect(QStyle::CC_ToolButton, &option,
+                                                              QStyle::SC_ToolButtonMenu, Button)
+                            : Button->rect();
+    bool opened = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            watch.stop();
+            opened = true;
+            Shown(menu);
+            menu->close();
+        }
+    });
+    watch.start(5);
+    Mouse(Button, QEvent::MouseButtonPress, arrow.center());
+    Mouse(Button, QEvent::MouseButtonRelease, arrow.center());
+    return opened;
+}
+
+// The Tags of the items (not separators) the menu that a press on the
+// button's arrow opens shows; empty when none opened.
+inline QList<int> MenuArrowTags(QToolButton *Button) {
+    QList<int> shown;
+    PressMenuArrow(Button, [&](QMenu *menu) {
+        for (const QAction *a : menu->actions())
+            if (a->isVisible() && !a->isSeparator())
+                shown << MenuTag(a);
+    });
+    return shown;
 }
 
 // Counts the emissions of one signal.

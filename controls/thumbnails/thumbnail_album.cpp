@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'L', 'B', 'A', 'L', 'B', '0', '1'};
+// 02: thumbnails upright by their camera's orientation (01 ones are made again).
+constexpr char kMagic[8] = {'V', 'L', 'B', 'A', 'L', 'B', '0', '2'};
 
 void PutU32(QByteArray &out, quint32 v) {
     char b[4];

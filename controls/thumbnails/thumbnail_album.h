@@ -15,7 +15,7 @@
 struct TAlbumEntry {
     qint64 Size = 0;
     qint64 ModifiedMs = 0;
-    int Width = 0; // the picture's own size
+    int Width = 0; // the picture's own size, upright
     int Height = 0;
     QByteArray Jpeg; // the thumbnail, JPEG
 };

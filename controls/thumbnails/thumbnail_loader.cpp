@@ -4,10 +4,12 @@
 #include "controls/thumbnails/image_listing.h"
 #include "controls/thumbnails/thumbnail_album.h"
 #include "core/diagnostics/debug_log.h"
+#include "graphics/imaging/image_orientation.h"
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/image_tools.h"
 #include "platform/codecs/jpeg_codec.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QMutex>
@@ -58,6 +60,14 @@ QImage Fitted(const QImage &image, int side) {
         return image.convertToFormat(QImage::Format_ARGB32);
     return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_ARGB32);
+}
+
+// A photograph as the camera held it (its EXIF orientation), with its
+// size as shown.
+QImage Upright(const QImage &image, int orientation, int &width, int &height) {
+    if (OrientationTurnsQuarter(orientation))
+        std::swap(width, height);
+    return OrientedPicture(image, orientation);
 }
 
 // The bytes a decode of Path will hold; 0 when unknown.
@@ -264,7 +274,10 @@ bool TThumbnailLoader::DecodeThumbnail(const QString &path, int side, bool dctSc
         const int d = dctScaling ? JpegScaleDenom(width, height, side) : 1;
         if (!DecodeJpeg(data, d, decoded) || decoded.isNull())
             return false;
-        out = Fitted(decoded, side);
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        out = Fitted(Upright(decoded, PictureOrientation(buffer), width, height), side);
         return !out.isNull();
     }
     int w = -1, h = -1;
@@ -287,7 +300,7 @@ bool TThumbnailLoader::DecodeThumbnail(const QString &path, int side, bool dctSc
             const int box = side * 4;
             if (image.width() > box || image.height() > box)
                 image = image.scaled(box, box, Qt::KeepAspectRatio, Qt::FastTransformation);
-            out = Fitted(image, side);
+            out = Fitted(Upright(image, PictureOrientation(path), width, height), side);
             return !out.isNull();
         }
     }
@@ -296,7 +309,7 @@ bool TThumbnailLoader::DecodeThumbnail(const QString &path, int side, bool dctSc
         return false;
     width = w > 0 ? w : bitmap.Width();
     height = h > 0 ? h : bitmap.Height();
-    out = Fitted(Bitmap32ToGPBitmap(bitmap, 0).copy(), side);
+    out = Fitted(Upright(Bitmap32ToGPBitmap(bitmap, 0).copy(), PictureOrientation(path), width, height), side);
     return !out.isNull();
 }
 

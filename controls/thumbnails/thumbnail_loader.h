@@ -2,7 +2,8 @@
 // Thumbnails of picture files decoded off the user-interface thread, on the
 // shared picture pool (one worker per processor). JPEGs are decoded at the
 // DCT scale that the picture's fitted size in the cell allows, other
-// formats through the bitmap loader at that size. Results go back to the
+// formats through the bitmap loader at that size; a photograph is shown
+// upright as its camera's orientation tag says. Results go back to the
 // loader's thread queued, tagged with the generation of the request: a new
 // folder restarts the loader and whatever an older generation still
 // delivers is dropped. Decoding in flight has a memory budget; a picture
@@ -36,9 +37,9 @@ struct TThumbnailResult {
     int Row = -1;
     QString Path;
     bool Ok = false;
-    QImage Image;    // fitted into Side × Side
+    QImage Image;    // fitted into Side × Side, upright
     QByteArray Jpeg; // the same, encoded for the disk cache
-    int Width = 0;   // the picture's own size
+    int Width = 0;   // the picture's own size, upright
     int Height = 0;
     bool FromCache = false;
 };

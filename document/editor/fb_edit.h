@@ -317,8 +317,9 @@ public:
     int SpreadIndexOfPage(int PageNumber) const;
     // -1 when the style does not allow the count.
     int IndexOfPageCount(int Pages) const;
-    // X = -10000: the drop target's page or the spread's default page, with
-    // X and Y at its centre.
+    // X = -10000: the drop target's page, on a middle spread the page of the
+    // selected element, else the spread's default page, with X and Y at
+    // its centre.
     TFBObjectPage *ResolveTargetPage(float &X, float &Y);
     void SetPageCount(int Pages);
     // A record from a snapshot section "page;prefix;id" on its page.

@@ -453,7 +453,15 @@ TFBObjectPage *TFBEdit::ResolveTargetPage(float &X, float &Y) {
             page = place.LeftPage;
             X = page ? centreOf(page) : place.Width / 2;
             break;
-        default: // cover and middle
+        case spMiddle: {
+            // The page the user clicked last (its background or an element
+            // on it), else the left page; centred on it, not on the fold.
+            const TFBObjectPage *clicked = Selected && Selected->Ini ? Selected->Ini->Page : nullptr;
+            page = clicked && clicked == place.RightPage ? place.RightPage : place.LeftPage;
+            X = page ? centreOf(page) : place.Width / 2;
+            break;
+        }
+        default: // the cover: its one page
             page = place.LeftPage;
             X = place.Width / 2;
             break;

@@ -121,10 +121,18 @@ bool TFBImageObject::LoadFromIni(const QString &Params) {
                     EffectManager->LoadFromIni(15);
                 }
                 Rebuild(rbReload | rbFull | rbFilter | rbSaveCache);
+                // A photograph taken with the camera turned shows upright:
+                // its record takes the orientation, its file stays as it is.
+                const int orientation = PictureOrientation(HomeFile(kImage));
                 bool ok = false;
                 const int turns = fields.value(2).toInt(&ok);
-                if (ok && turns != 0)
-                    RotateImage(turns);
+                if (orientation != 1 || (ok && turns != 0)) {
+                    OrientImageProperties(Properties, orientation);
+                    if (ok)
+                        TurnImageProperties(Properties, turns);
+                    Rebuild(rbEffects | rbFull | rbFilter);
+                    Invalidate();
+                }
             } else {
                 // A spread shows the filtered picture: the unfiltered one
                 // is read when an edit needs it (one held is kept current).

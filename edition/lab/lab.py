@@ -171,6 +171,8 @@ class LabHttpHandler(BaseHTTPRequestHandler):
             self.answer("ok")
         elif url.path == "/libdownload":
             self.libdownload(query.get("library", ""), query.get("language", ""))
+        elif url.path == "/imagedownload":
+            self.imagedownload(query.get("library", ""), query.get("language", ""))
         elif url.path == "/templatedownload":
             self.templatedownload(query.get("language", ""))
         else:
@@ -202,6 +204,18 @@ class LabHttpHandler(BaseHTTPRequestHandler):
         else:
             page = ('<html><head><meta charset="utf-8"></head><body><h1>Lumen lab: %s</h1>'
                     "<p>No packages to download yet.</p></body></html>" % group)
+        self.answer(page, kind="text/html; charset=utf-8")
+
+    def imagedownload(self, library, language):
+        # The page the explorer's picture download opens. The demo lab
+        # offers no pictures yet.
+        log("IMAGEDOWNLOAD %s %s" % (library, language))
+        if language.lower() == "hebrew":
+            page = ('<html dir="rtl"><head><meta charset="utf-8"></head><body><h1>מעבדת לומן: תמונות</h1>'
+                    "<p>אין עדיין תמונות להורדה.</p></body></html>")
+        else:
+            page = ('<html><head><meta charset="utf-8"></head><body><h1>Lumen lab: pictures</h1>'
+                    "<p>No pictures to download yet.</p></body></html>")
         self.answer(page, kind="text/html; charset=utf-8")
 
     def templatedownload(self, language):

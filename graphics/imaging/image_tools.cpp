@@ -1,6 +1,7 @@
 #include "graphics/imaging/image_tools.h"
 
 #include "graphics/imaging/bitmap_helpers.h"
+#include "graphics/imaging/image_orientation.h"
 #include "graphics/imaging/image_loader.h"
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/imaging_log.h"
@@ -240,9 +241,10 @@ bool MakeResampledJpegCopy(const QString &source, const QString &destination, in
         if (!LoadPathToBitmap32(source, bitmap, tw, th) ||
             !ResampleBitmap32Checked(bitmap, tw, th, TStretchFilter::sfLanczos))
             return false;
+        // The copy carries no camera orientation: it is written upright.
         QByteArray bytes;
         QString error;
-        if (!EncodeJpeg(bitmap.Image(), 80, false, bytes, &error)) {
+        if (!EncodeJpeg(OrientedPicture(bitmap.Image(), PictureOrientation(source)), 80, false, bytes, &error)) {
             qCDebug(lcImaging) << "MakeResampledJpegCopy:" << error;
             return false;
         }

@@ -26,7 +26,8 @@ bool IsImageFileReadable(const QString &fileName);
 // [settings] imageformats lists (default ".jpg.jpeg.jpe").
 bool IsOriginalFormatAllowed(const QString &fileName);
 // The picture fitted into MaxWidth × MaxHeight (it may enlarge), resampled
-// with Lanczos and written to Destination as JPEG of quality 80.
+// with Lanczos and written to Destination as JPEG of quality 80, upright as
+// its camera's orientation says.
 bool MakeResampledJpegCopy(const QString &source, const QString &destination, int maxWidth,
                            int maxHeight);
 bool ResampleBitmap32Checked(Bitmap32 &bitmap, int width, int height, TStretchFilter filter);

@@ -71,13 +71,7 @@ TEST_F(BrowserOnScreen, LinksAndPopUpInEnglishAndHebrew) {
         SetLanguage(language);
         auto app = std::make_unique<vtest::TGuiDriver>(inst_.Exe());
         inst_.ApplyTo(*app);
-        app->SetEnv(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        app->SetEnv(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
-        // The engine's sized deletes and the GL driver's leaks (unloaded, so
-        // no suppression can name them) are not ours; the offscreen window
-        // tests keep leak checking.
-        app->SetEnv(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") +
-                                                        QStringLiteral(":new_delete_type_mismatch=0:detect_leaks=0"));
+        app->AllowWebEngine();
         ASSERT_TRUE(app->Start({QStringLiteral("browser"), url})) << app->Transcript().toStdString();
         const QString w = app->WaitWindow(QStringLiteral("browser"), 60000);
         if (w.isEmpty())

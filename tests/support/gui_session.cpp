@@ -223,6 +223,13 @@ TGuiDriver::~TGuiDriver() {
 
 void TGuiDriver::SetEnv(const QString &name, const QString &value) { env_.insert(name, value); }
 
+void TGuiDriver::AllowWebEngine() {
+    SetEnv(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    SetEnv(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
+    SetEnv(QStringLiteral("ASAN_OPTIONS"),
+           qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":new_delete_type_mismatch=0:detect_leaks=0"));
+}
+
 QList<qint64> RunningInstances(const QString &program, const QString &runtimeDir) {
     struct stat want {};
     if (::stat(QFile::encodeName(program).constData(), &want) != 0)

@@ -78,6 +78,11 @@ public:
     TGuiDriver &operator=(const TGuiDriver &) = delete;
 
     void SetEnv(const QString &name, const QString &value);
+    // For a driver that shows web pages: the engine runs without its sandbox
+    // (the tests may run as root) and without the GPU, and its sized deletes
+    // and the GL driver's leaks (unloaded, so no suppression can name them)
+    // are not counted as ours; windows without the engine keep leak checking.
+    void AllowWebEngine();
     // For a program that hands its start over to a running instance of
     // itself (one per runtime folder, as the program proper does): Start
     // first waits up to TimeoutMs (stretched by WaitScale) for every earlier

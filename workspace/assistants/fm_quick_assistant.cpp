@@ -263,13 +263,16 @@ TfmQuickAssistant::TfmQuickAssistant(QWidget *parent)
     menu_->setObjectName(QStringLiteral("Menu"));
     menu_->SetImages(images_.get());
     BuildMenu();
-    ui_->tbSize->setMenu(menu_);
-    ui_->tbSort->setMenu(menu_);
-    // The drop-down shows the group of the button held down while it opens.
+    for (QToolButton *b : {ui_->tbSize, ui_->tbSort}) {
+        b->setMenu(menu_);
+        NameButtonInItsMenu(b);
+    }
+    // The drop-down shows the group of the button that opened it.
     connect(menu_, &QMenu::aboutToShow, this, [this] {
-        if (ui_->tbSize->isDown())
+        const QObject *opener = menu_->property("PopupComponent").value<QObject *>();
+        if (opener == ui_->tbSize)
             PopupFor(256);
-        else if (ui_->tbSort->isDown())
+        else if (opener == ui_->tbSort)
             PopupFor(512);
     });
     connect(lv, &QWidget::customContextMenuRequested, this, [this, lv](const QPoint &pos) {

@@ -6,6 +6,7 @@
 
 #include "workspace/assistants/frm_quick_assistant.h"
 
+#include "controls/tests/widget_events.h"
 #include "controls/thumbnails/image_list_model.h"
 #include "controls/views/thumb_delegate.h"
 #include "core/util/progress_window.h"
@@ -184,6 +185,29 @@ TEST_F(QuickAssistantTest, BrowserListsWholeImageExtensionsOnly) {
         names << QFileInfo(file).fileName();
     names.sort();
     EXPECT_EQ(names, QStringList({"a.JPG", "c.jpeg", "f.jpe"}));
+}
+
+// The arrows of the size and sort buttons drop their own items, in either
+// order, not the whole menu nor the group opened before.
+TEST_F(QuickAssistantTest, SizeAndSortArrowsDropTheirOwnItems) {
+    Photos(2);
+    TfrmQuickAssistant &f = Open(0);
+    f.ShowPage(1);
+    TfmQuickAssistant &images = *f.Images();
+    ASSERT_TRUE(WaitFor([&] { return !images.Listing() && images.Folder() == photos_; }, 10000));
+    const struct {
+        const char *button;
+        QList<int> shown;
+    } cases[] = {
+        {"tbSize", {256, 257, 258}},
+        {"tbSort", {512, 513, 514, 515, 516}},
+        {"tbSize", {256, 257, 258}},
+    };
+    for (const auto &c : cases) {
+        auto *button = images.findChild<QToolButton *>(QLatin1String(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_EQ(ctest::MenuArrowTags(button), c.shown) << c.button;
+    }
 }
 
 TEST_F(QuickAssistantTest, SizeCheckAndProgressWindowOfLargeAdditions) {

@@ -141,6 +141,9 @@ QTreeWidgetItem *TExplorerTree::AddFavoriteNode(const TFavorite &favorite, int k
     item->setData(0, FileRole, favorite.File);
     item->setData(0, LoadedRole, true);
     item->setIcon(0, style()->standardIcon(QStyle::SP_DirLinkIcon));
+    // The explorer's favourites are renamed in place (F2, a slow click).
+    if (kind == enkFavorite)
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
     return item;
 }
 

@@ -42,6 +42,7 @@ TfmExplorer::TfmExplorer(QWidget *parent) : QWidget(parent), ui_(std::make_uniqu
     menu_ = new TZuPopupMenu(this);
     menu_->setObjectName(QStringLiteral("Menu"));
     ui_->tbOptions->setMenu(menu_);
+    NameButtonInItsMenu(ui_->tbOptions);
     ui_->tbFavorite->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     ui_->tbExplorer->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     ui_->tbSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -69,7 +70,7 @@ TfmExplorer::TfmExplorer(QWidget *parent) : QWidget(parent), ui_(std::make_uniqu
         menu_->exec(tree->viewport()->mapToGlobal(pos));
     });
     connect(menu_, &QMenu::aboutToShow, this, [this] {
-        if (!ui_->tbOptions->isDown())
+        if (menu_->property("PopupComponent").value<QObject *>() != ui_->tbOptions)
             return;
         HidePopupItems(menu_);
         if (QAction *a = FindPopupItemByTag(menu_, 512))
@@ -311,7 +312,7 @@ void TfmExplorer::tbDownloadClick() {
     const int h = ReadProductSetting(QStringLiteral("height"), QStringLiteral("imagedownload"), QStringLiteral("500")).toInt();
     const int w = ReadProductSetting(QStringLiteral("width"), QStringLiteral("imagedownload"), QStringLiteral("700")).toInt();
     const QString url = ExpandUrlPlaceholders(ReadProductSetting(QStringLiteral("url"), QStringLiteral("imagedownload")),
-                                              {QStringLiteral("library"), QStringLiteral("image")});
+                                              {QStringLiteral("library;image")});
     ShowBrowser(Text(QStringLiteral("TxtDownload")), QStringLiteral("imagedownload"), url,
                 ReadProductSetting(QStringLiteral("navigation"), QStringLiteral("imagedownload")) == QLatin1String("1"),
                 nullptr, h > 0 ? h : 500, w > 0 ? w : 700);

@@ -2,6 +2,7 @@
 
 #include "ui_fm_image_view.h"
 
+#include "controls/imagelist/zu_image_list.h"
 #include "controls/menus/zu_menu.h"
 #include "controls/menus/zu_popup_helpers.h"
 #include "controls/progress/progress_window.h"
@@ -22,6 +23,9 @@
 #include "document/elements/layout_object.h"
 #include "document/elements/object_kinds.h"
 #include "document/model/double_page.h"
+#include "graphics/imaging/image_tools.h"
+#include "graphics/script/zu_svg.h"
+#include "platform/graphics32/bitmap32.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -45,33 +49,73 @@ QString ViewSetting(const char *key) { return UserIniReadString(QStringLiteral("
 // Thumbnails are kept at the large cell's picture size and drawn smaller.
 constexpr int kThumbSide = 120;
 
+// The options picture among the navigation strip's frames.
+constexpr int kNaviOptionsImage = 8;
+
 } // namespace
 
 // ---------------------------------------------------------------- preview
 
 TImagePreview::TImagePreview(QWidget *parent) : QWidget(parent) { setMinimumHeight(20); }
 
+TImagePreview::~TImagePreview() = default;
+
 void TImagePreview::SetImage(const QImage &image, const QString &fileName) {
     image_ = image;
     fileName_ = fileName;
+    clipart_.reset();
+    clipartImage_ = QImage();
     update();
 }
 
-void TImagePreview::paintEvent(QPaintEvent *) {
-    if (image_.isNull())
-        return;
-    QPainter p(this);
+void TImagePreview::SetClipart(std::unique_ptr<TZuClipart> clipart) {
+    SetImage({}, {});
+    if (clipart && !clipart->IsEmpty() && clipart->Width > 0 && clipart->Height > 0)
+        clipart_ = std::move(clipart);
+    update();
+}
+
+QRect TImagePreview::DrawnRect() const {
     const QRect area = rect().adjusted(Margin, Margin, -Margin, -Margin);
     if (area.width() <= 0 || area.height() <= 0)
-        return;
-    QSize s = image_.size();
-    s.scale(area.size(), Qt::KeepAspectRatio);
-    if (image_.width() <= area.width() && image_.height() <= area.height())
+        return {};
+    QSize s;
+    if (clipart_) {
+        // A drawing scales: the largest size of its aspect that fits.
+        s = QSize(int(std::lround(clipart_->Width * 10)), int(std::lround(clipart_->Height * 10)));
+        s.scale(area.size(), Qt::KeepAspectRatio);
+    } else if (!image_.isNull()) {
         s = image_.size();
-    const QRect target(area.x() + (area.width() - s.width()) / 2, area.y() + (area.height() - s.height()) / 2,
-                       s.width(), s.height());
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, image_);
+        if (image_.width() > area.width() || image_.height() > area.height())
+            s.scale(area.size(), Qt::KeepAspectRatio);
+    }
+    if (s.isEmpty())
+        return {};
+    return {area.x() + (area.width() - s.width()) / 2, area.y() + (area.height() - s.height()) / 2, s.width(),
+            s.height()};
+}
+
+void TImagePreview::paintEvent(QPaintEvent *) {
+    const QRect target = DrawnRect();
+    if (target.isEmpty())
+        return;
+    QPainter p(this);
+    if (clipart_) {
+        if (clipartImage_.size() != target.size()) {
+            Bitmap32 bitmap(target.width(), target.height());
+            bitmap.Clear(0);
+            try {
+                clipart_->PaintToBitmap32(bitmap, bitmap.BoundsRect(), true);
+            } catch (const std::exception &e) {
+                DebugLog(QStringLiteral("Clip-art preview: ") + QString::fromUtf8(e.what()));
+            }
+            clipartImage_ = Bitmap32ToGPBitmap(bitmap, 0).copy();
+        }
+        p.drawImage(target.topLeft(), clipartImage_);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, image_);
+    }
     p.setPen(Qt::black);
     p.drawRect(target.adjusted(-1, -1, 0, 0));
 }
@@ -202,14 +246,10 @@ TfmImageView::TfmImageView(QWidget *parent)
         menu_->exec(ui_->LVC->viewport()->mapToGlobal(pos));
     });
 
-    ui_->tbInsert->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    ui_->tbSize->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    ui_->tbSort->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    ui_->tbOptions->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    ui_->sbtNaviFirst->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    ui_->sbtNaviPrev->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    ui_->sbtNaviNext->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    ui_->sbtNaviLast->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    images_ = new TZuImageList(16, 16, this);
+    disabledImages_ = new TZuImageList(16, 16, this);
+    menu_->SetImages(images_);
+    LoadButtonImages();
     connect(ui_->tbInsert, &QToolButton::clicked, this, [this] {
         if (ui_->PageControl->currentWidget() == ui_->tsCliparts)
             InsertClipart();
@@ -218,17 +258,19 @@ TfmImageView::TfmImageView(QWidget *parent)
     });
     connect(ui_->tbSize, &QToolButton::clicked, this, [this] { SetThumbSize((thumbSize_ + 1) % 3); });
     connect(ui_->tbSort, &QToolButton::clicked, this, [this] { SetSort(sortColumn_, !descending_); });
-    ui_->tbSize->setMenu(menu_);
-    ui_->tbSort->setMenu(menu_);
-    ui_->tbOptions->setMenu(menu_);
-    // Which group the drop-down shows depends on the button that opened it
-    // (held down while its menu opens); the lists set theirs before.
+    for (QToolButton *b : {ui_->tbSize, ui_->tbSort, ui_->tbOptions}) {
+        b->setMenu(menu_);
+        NameButtonInItsMenu(b);
+    }
+    // Which group the drop-down shows depends on the button that opened it;
+    // the lists set theirs before.
     connect(menu_, &QMenu::aboutToShow, this, [this] {
-        if (ui_->tbSize->isDown())
+        const QObject *opener = menu_->property("PopupComponent").value<QObject *>();
+        if (opener == ui_->tbSize)
             PopupFor(256, ui_->tbSize);
-        else if (ui_->tbSort->isDown())
+        else if (opener == ui_->tbSort)
             PopupFor(512, ui_->tbSort);
-        else if (ui_->tbOptions->isDown())
+        else if (opener == ui_->tbOptions)
             PopupFor(1024, ui_->tbOptions);
     });
     connect(ui_->sbtNaviFirst, &QToolButton::clicked, this, [this] { NavigateTo(0); });
@@ -372,11 +414,39 @@ void TfmImageView::LanguageChanged() {
     model_->HintFormat = wasHints ? Text(QStringLiteral("TxtDetailsHint")) : QString();
     model_->Locale = QLocale();
     ui_->LV->setLayoutDirection(lng_->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    LoadButtonImages();
     ReloadCliparts(true);
     UpdateButtons();
 }
 
 // ---------------------------------------------------------------- menu
+
+void TfmImageView::LoadButtonImages() {
+    // The tool bar's pictures, then the navigation arrows after them.
+    images_->Clear();
+    disabledImages_->Clear();
+    LoadImageListPair(images_, disabledImages_, QStringLiteral("ZU_IL_IMAGES"));
+    const int navi = images_->Count();
+    LoadImageListPair(images_, disabledImages_, QStringLiteral("ZU_IL_NAVI"));
+    // Right to left the row is mirrored: the arrows point the other way.
+    if (lng_->IsRightToLeft())
+        for (int i = 0; i < images_->Count(); ++i)
+            MirrorImageListPair(images_, disabledImages_, i);
+    const auto icon = [this](int index) {
+        QIcon i(QPixmap::fromImage(images_->GetBitmap(index)));
+        if (index < disabledImages_->Count())
+            i.addPixmap(QPixmap::fromImage(disabledImages_->GetBitmap(index)), QIcon::Disabled);
+        return i;
+    };
+    ui_->tbInsert->setIcon(icon(0));
+    ui_->tbSize->setIcon(icon(1));
+    ui_->tbSort->setIcon(icon(2));
+    ui_->tbOptions->setIcon(icon(navi + kNaviOptionsImage));
+    const QList<QToolButton *> arrows = {ui_->sbtNaviFirst, ui_->sbtNaviPrev, ui_->sbtNaviNext, ui_->sbtNaviLast};
+    for (int i = 0; i < arrows.size(); ++i)
+        arrows[i]->setIcon(icon(navi + i));
+    menu_->UpdateImages();
+}
 
 void TfmImageView::BuildMenu() {
     menu_->clear();
@@ -638,12 +708,23 @@ void TfmImageView::RefreshPreview() {
     if (ui_->PageControl->currentWidget() == ui_->tsCliparts) {
         view->Margin = 16;
         previewLoader_->Restart(++previewGeneration_);
-        // Clip art is drawn on this thread only: the box's own picture of it.
+        // Clip art is a drawing: read from its library on this thread and
+        // drawn at the preview's size.
         TTemplateThumb *cell = ui_->LVC->Selection().Focused();
-        if (cell && cell->PictureLoaded())
-            view->SetImage(cell->Picture(), QString());
-        else
+        const TZuTemplate *t = cell ? cell->Template() : nullptr;
+        if (t) {
+            auto clipart = std::make_unique<TZuClipart>();
+            try {
+                const QString library = t->LibrarySource.isEmpty() ? t->FileName : t->LibrarySource;
+                clipart->LoadFromLibrary(ExpandPath(library), t->BaseName);
+            } catch (const std::exception &e) {
+                DebugLog(QStringLiteral("Clip-art preview: ") + QString::fromUtf8(e.what()));
+                clipart.reset();
+            }
+            view->SetClipart(std::move(clipart));
+        } else {
             view->Clear();
+        }
     } else {
         view->Margin = 8;
         QString file;

@@ -21,6 +21,8 @@ class TLanguageSource;
 class TTemplateBox;
 class TThumbnailAlbum;
 class TThumbnailLoader;
+class TZuClipart;
+class TZuImageList;
 class TZuPopupMenu;
 class TZuThumbDelegate;
 struct TImageFileEntry;
@@ -45,14 +47,20 @@ protected:
 };
 
 // The preview: a picture drawn fitted into the area less 8 pixels each way,
-// with a black frame; a press drags the picture's file.
+// or a clip art drawn at the largest size that fits the area less 16
+// pixels, with a black frame; a press drags the picture's file.
 class TImagePreview : public QWidget {
     Q_OBJECT
 public:
     explicit TImagePreview(QWidget *parent = nullptr);
+    ~TImagePreview() override;
     void SetImage(const QImage &image, const QString &fileName);
+    void SetClipart(std::unique_ptr<TZuClipart> clipart);
     void Clear() { SetImage({}, {}); }
     const QImage &Image() const { return image_; }
+    const TZuClipart *Clipart() const { return clipart_.get(); }
+    // Where the picture or clip art is drawn; empty when nothing is.
+    QRect DrawnRect() const;
     QString FileName() const { return fileName_; }
     // Margin 8 for pictures, 16 for clip art.
     int Margin = 8;
@@ -69,6 +77,8 @@ protected:
 private:
     QImage image_;
     QString fileName_;
+    std::unique_ptr<TZuClipart> clipart_;
+    QImage clipartImage_; // the clip art as last drawn, at its drawn size
 };
 
 class TfmImageView : public QWidget {
@@ -139,6 +149,7 @@ signals:
     void PreviewShown(const QString &fileName);
 
 private:
+    void LoadButtonImages();
     void BuildMenu();
     void MenuClick(int tag);
     void PopupFor(int group, QWidget *anchor);
@@ -159,6 +170,8 @@ private:
     TLanguageSource *lng_ = nullptr;
     TFBEdit *edit_ = nullptr;
     TZuPopupMenu *menu_ = nullptr;
+    TZuImageList *images_ = nullptr;
+    TZuImageList *disabledImages_ = nullptr;
     TImageListModel *model_ = nullptr;
     TZuThumbDelegate *delegate_ = nullptr;
     TImageFolderLister *lister_ = nullptr;

@@ -12,6 +12,7 @@
 #include "document/elements/object_kinds.h"
 #include "document/model/double_page.h"
 #include "document/model/single_page.h"
+#include "graphics/imaging/image_orientation.h"
 #include "graphics/imaging/image_tools.h"
 #include "platform/graphics32/layers.h"
 #include "workspace/main/frm_main.h"
@@ -392,6 +393,9 @@ void TPageDrops::PlaceImageFile(QString FileName, TFBImageObject *Target, quint3
                 // the aspect of its pixels.
                 int w = -1, h = -1;
                 GetImageFileSizeEx(FileName, w, h);
+                // A photograph taken with the camera turned is placed upright.
+                if (OrientationTurnsQuarter(PictureOrientation(FileName)))
+                    std::swap(w, h);
                 const QSize fitted = FitSizeInBox(w, h, 100, 100);
                 Width = float(fitted.width());
                 Height = float(fitted.height());

@@ -6,10 +6,13 @@
 #include "controls/views/img_view32.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/formats/image_cache_io.h"
 #include "core/util/ini_engine.h"
 #include "document/elements/image_object.h"
+#include "document/elements/object_kinds.h"
 #include "document/model/double_page.h"
 #include "document/model/single_page.h"
+#include "graphics/imaging/tests/camera_photos.h"
 #include "workspace/main/page_drops.h"
 #include "workspace/main/picture_import.h"
 #include "workspace/tests/main_window_fixture.h"
@@ -438,6 +441,91 @@ TEST_F(PageDropsTest, FilesOfOtherProgramsDroppedOnThePage) {
                                                            QStringLiteral("CMYK")});
     DropFiles({cmyk});
     EXPECT_EQ(dialogs_.shown.value(0), DropsText(QStringLiteral("MsgImageCMYKError")));
+}
+
+} // namespace
+namespace {
+
+// A picture placed where nothing says where (a QR code, a new empty
+// picture) lands centred on one page: the page the user clicked on (its
+// background or an element on it), else the spread's own page; never
+// across the fold of a two-page spread.
+TEST_F(PageDropsTest, PicturesAtTheDefaultPlaceLandOnOnePage) {
+    VTEST_REQUIRE_TOOL("convert");
+    ASSERT_TRUE(NewBook());
+    HandleModals();
+    const QString code = Jpeg(QStringLiteral("code.jpg"), 300, 300);
+    enum TClick { None, LeftBackground, RightBackground, RightElement };
+    const struct {
+        const char *name;
+        int spread;
+        TClick click;
+        bool right;
+    } cases[] = {
+        {"middle, nothing clicked", 2, None, false},
+        {"middle, right page clicked", 2, RightBackground, true},
+        {"middle, left page clicked", 2, LeftBackground, false},
+        {"middle, element on the right page", 3, RightElement, true},
+        {"first spread", 1, None, true},
+        {"last spread", 4, None, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        E().Navigate(c.spread, true);
+        auto *spread = dynamic_cast<TFBDoublePage *>(E().GetCurrentDoublePage());
+        ASSERT_NE(spread, nullptr);
+        TFBSinglePage *page = c.right ? spread->Right.get() : spread->Left.get();
+        switch (c.click) {
+        case None: E().SetSelectedObject(nullptr); break;
+        case LeftBackground: E().SetSelectedObject(spread->Left->GetBackground()); break;
+        case RightBackground: E().SetSelectedObject(spread->Right->GetBackground()); break;
+        case RightElement: {
+            float x = spread->Right->GetOffset() + 40;
+            TFBLayoutObject *e = E().ObjectAdd(otText, QString(), x, 40, 30, 20, 0, StateBit(losSelected));
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(e->Ini->Page, spread->Right.get());
+            break;
+        }
+        }
+        // The QR code's way and the Object menu's new picture.
+        M().PlaceImageFile(code, nullptr, StateBit(losSelected), 30, 30, -10000, -10000);
+        TFBLayoutObject *placed = E().Selected;
+        TFBLayoutObject *added = E().ObjectAdd(otImage, QString(), -10000, -10000, 130, 90, 0, 0);
+        for (TFBLayoutObject *e : {placed, added}) {
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->Ini->Page, page);
+            EXPECT_FLOAT_EQ(e->X, page->Width / 2);
+            EXPECT_LE(e->X + e->Width / 2, page->Width) << "across the fold";
+        }
+    }
+}
+
+// A photograph taken with the camera turned is placed upright: its box
+// has the upright shape, the page and everything that reads the record's
+// adjustments (the copy, the image editor, the order) show it upright, and
+// the user's file stays as it was.
+TEST_F(PageDropsTest, CameraPhotographsArePlacedUpright) {
+    VTEST_REQUIRE_TOOL("convert");
+    VTEST_REQUIRE_TOOL("exiftool");
+    ASSERT_TRUE(NewBook());
+    HandleModals();
+    E().Navigate(2, true);
+    for (int orientation = 0; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString file = Path(QStringLiteral("camera%1.jpg").arg(orientation));
+        const QString fault = camtest::WriteTurnedPhoto(file, orientation);
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+        const QByteArray before = vtest::ReadFileBytes(file);
+        // At its own size, as a double click places it.
+        M().PlaceImageFile(file, nullptr, StateBit(losSelected), -9999, -9999, -10000, -10000);
+        auto *image = dynamic_cast<TFBImageObject *>(E().Selected);
+        ASSERT_NE(image, nullptr);
+        EXPECT_GT(image->Width, image->Height);
+        EXPECT_EQ(camtest::UprightFault(image->ImageCache->Filtered.Image()), "") << "the page";
+        EXPECT_EQ(camtest::UprightFault(image->ClipboardPicture()), "") << "the adjustments";
+        EXPECT_EQ(vtest::ReadFileBytes(file), before);
+        E().DeleteObject(false, image);
+    }
 }
 
 } // namespace

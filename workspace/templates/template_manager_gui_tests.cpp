@@ -265,11 +265,7 @@ TEST_F(TemplateManagerOnScreen, DownloadShowsTheLabsPageForTheGroup) {
     SetLanguage(QStringLiteral("hebrew"));
     auto app = std::make_unique<vtest::TGuiDriver>(inst_.Exe());
     inst_.ApplyTo(*app);
-    app->SetEnv(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    app->SetEnv(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
-    // The engine's sized deletes and the GL driver's leaks are not ours.
-    app->SetEnv(QStringLiteral("ASAN_OPTIONS"),
-                qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":new_delete_type_mismatch=0:detect_leaks=0"));
+    app->AllowWebEngine();
     ASSERT_TRUE(app->Start({QStringLiteral("manager")})) << app->Transcript().toStdString();
     const QString window = app->WaitWindow(QStringLiteral("manager"));
     ASSERT_FALSE(window.isEmpty()) << app->Transcript().toStdString();

@@ -21,6 +21,7 @@
 #include "tests/support/test_support.h"
 #include "workspace/main/frm_main.h"
 #include "workspace/main/main_entries.h"
+#include "workspace/tests/demo_book.h"
 
 #include <QAction>
 #include <QApplication>
@@ -135,15 +136,7 @@ protected:
     QMenu *Menu(const char *name) { return main_->findChild<QMenu *>(QLatin1String(name)); }
 
     // The demo photo book as the start assistant would ask for it.
-    static TZuNewData DemoBook(int Pages = 6) {
-        TZuNewData d;
-        d.ProductCode = QStringLiteral("00");
-        d.Format = 210;
-        d.FormatStr = QStringLiteral("Demo 21 x 21");
-        d.Style = QStringLiteral("default");
-        d.Pages = Pages;
-        return d;
-    }
+    static TZuNewData DemoBook(int Pages = 6) { return DemoBookData(Pages); }
     bool NewBook(int Pages = 6) {
         TZuNewData d = DemoBook(Pages);
         return main_->NewProject(d);

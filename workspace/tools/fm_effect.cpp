@@ -2,6 +2,7 @@
 
 #include "controls/buttons/zu_buttons.h"
 #include "controls/buttons/zu_color_button.h"
+#include "controls/imagelist/zu_image_list.h"
 #include "controls/library/zu_lib_browser.h"
 #include "controls/sliders/zu_slider_edit.h"
 #include "core/diagnostics/debug_log.h"
@@ -12,6 +13,7 @@
 #include "core/util/units.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/layout_effect.h"
+#include "document/elements/layout_effect_manager.h"
 
 #include "ui_fm_effect.h"
 
@@ -52,6 +54,7 @@ TfmEffect::TfmEffect(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui
     lng_->SetSectionName(QStringLiteral("FMEFFECT"));
     lng_->SetReadLanguageFromIni(true);
     lng_->Loaded();
+    LoadButtonGlyphs(QStringLiteral("ZU_IL_EFFECT"), {ui_->sldbtnWidth, ui_->sbtEdit, ui_->sbtRotateMirror}, {2, 1, 0});
     ui_->sldbtnWidth->SetMinValue(0);
     ui_->sldbtnWidth->SetMaxValue(15);
     ui_->sldbtnWidth->SetLabelVisible(true);
@@ -120,6 +123,13 @@ void TfmEffect::SetEffect(TFBLayoutEffect *AEffect, bool Visible) {
     Effect = AEffect;
     // Hidden rows leave the page's layout, so the rows below close up.
     setVisible(Visible);
+    // An effect read back with its book is built when first drawn and has
+    // no preview yet: the chooser would show "no effect".
+    if (Effect && !Effect->Preview) {
+        if (Effect->Manager)
+            Effect->Manager->RebuildAll(false);
+        Effect->BuildPreview();
+    }
     const int flags = RowFlags(Effect);
     ui_->sldbtnWidth->setVisible(flags & erfWidth);
     ui_->sbtColor->setVisible(flags & erfColor);

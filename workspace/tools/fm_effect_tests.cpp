@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLayout>
 #include <QScopeGuard>
+#include <QToolButton>
 
 namespace {
 
@@ -252,6 +253,48 @@ TEST_F(EffectRows, ApplyToTheSpreadIsOneStep) {
     E().Undo();
     EXPECT_EQ(ById(otherId)->EffectManager->Effect(3), nullptr);
     EXPECT_NE(ById(sourceId)->EffectManager->Effect(3), nullptr);
+}
+
+// The width, edit and turn buttons and the menu's turn and mirror items
+// show their pictures; the other items have none.
+TEST_F(EffectRows, ButtonsAndMenuItemsHaveTheirPictures) {
+    for (const char *name : {"sldbtnWidth", "sbtEdit", "sbtRotateMirror"})
+        EXPECT_FALSE(Row<QToolButton>(3, name)->icon().isNull()) << name;
+    QMenu *menu = tools_->EffectMenu();
+    ASSERT_NE(menu, nullptr);
+    for (int tag : {512, 513, 514, 515, 516})
+        EXPECT_FALSE(FindPopupItemByTag(menu, tag)->icon().isNull()) << tag;
+    for (int tag : {256, 257, 768, 769})
+        EXPECT_TRUE(FindPopupItemByTag(menu, tag)->icon().isNull()) << tag;
+}
+
+// A book opened again shows each effect's picture in its chooser, not the
+// crossed box of an empty slot.
+TEST_F(EffectRows, ChooserShowsTheEffectOfABookOpenedAgain) {
+    HandleModals();
+    TFBLayoutObject *p = Picture(20);
+    E().ObjectCommand(3, lib_ + QStringLiteral("|plainframe"), p);
+    const QString id = E().Selected->Ini->Id;
+    const int spread = E().CurrentSpread;
+    const QString file = Path(QStringLiteral("Projects/Framed.vbk"));
+    fileAnswers << file;
+    ASSERT_EQ(M().SaveProject(2), spDone);
+    ASSERT_TRUE(NewBook());
+    fileAnswers << file;
+    dialogs_.answers = {mrNo};
+    TZuNewData open;
+    ASSERT_TRUE(M().OpenProject(open, true));
+    E().Navigate(spread);
+    ASSERT_NE(ById(id), nullptr);
+    Select(ById(id));
+    ASSERT_NE(tools_->EffectRow(3)->Effect, nullptr);
+    TZuDropDownButton empty;
+    const TZuDropDownButton *chooser = Row<TZuDropDownButtonEx>(3, "sbtEffect")->MainButton();
+    empty.resize(chooser->size());
+    empty.SetPreview(nullptr);
+    EXPECT_FALSE(chooser->Preview().isNull());
+    EXPECT_TRUE(chooser->Preview() != empty.Preview()) << "the chooser shows the crossed box";
+    EXPECT_FALSE(Row<TZuSliderButton>(3, "sldbtnWidth")->isHidden());
 }
 
 } // namespace

@@ -171,6 +171,8 @@ void TfmTools::Setup() {
     const int year = QDate::currentDate().year();
     for (int y = year; y <= year + 10; ++y)
         ui_->cbCalYear->addItem(QString::number(y));
+    menuImages_ = new TZuImageList(16, 16, this);
+    LoadImageListPair(menuImages_, nullptr, QStringLiteral("ZU_IL_MIRRORROTATE"));
     LoadButtonGlyphs(QStringLiteral("ZU_IL_MIRRORROTATE"),
                      {ui_->sbtImageRotateLeft, ui_->sbtImageRotate180, ui_->sbtImageRotateRight,
                       ui_->sbtImageMirrorH, ui_->sbtImageMirrorV, ui_->sbtBackgroundMirrorH,
@@ -1204,6 +1206,7 @@ void TfmTools::BuildEffectMenu() {
     auto *menu = new TZuPopupMenu(this);
     menu->setObjectName(QStringLiteral("EffectMenu"));
     menu->setLayoutDirection(layoutDirection());
+    menu->SetImages(menuImages_);
     BuildPopupMenu(menu, kEffectMenu, Text(QStringLiteral("TxtPopup")), [this](QAction *Item) {
         const int tag = Item->property("Tag").toInt();
         Guarded("Effects", [&] { EffectMenuClick(tag); });

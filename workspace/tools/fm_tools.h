@@ -25,6 +25,7 @@ class TFBLayoutObject;
 class TFBCalendariumObject;
 class TFBPageNumberObject;
 class TLanguageSource;
+class TZuImageList;
 class TZuPanel;
 class TZuSliderEdit;
 namespace Ui {
@@ -146,6 +147,8 @@ private:
 
     TfmEffect *rows_[4] = {};
     QPointer<QMenu> effectMenu_;
+    // The effect menu's pictures (turning and mirroring).
+    TZuImageList *menuImages_ = nullptr;
     // The row whose menu is open, and whose effect is being dragged.
     QPointer<TfmEffect> menuRow_;
     QPointer<TfmEffect> DragEffectRow;

@@ -1,7 +1,7 @@
 // The picture list's parts: which names are listed, the folder listing,
-// the list model's filters and sorting, the thumbnail decoder's scale and
-// memory budget, generations that cancel, and the disk cache's damage
-// handling.
+// the list model's filters and sorting, the thumbnail decoder's scale,
+// upright camera photographs and memory budget, generations that cancel,
+// and the disk cache's damage handling.
 
 #include "controls/templatebox/template_picture_queue.h"
 #include "controls/thumbnails/image_list_model.h"
@@ -9,6 +9,7 @@
 #include "controls/thumbnails/thumbnail_album.h"
 #include "controls/thumbnails/thumbnail_loader.h"
 #include "controls/views/thumb_delegate.h"
+#include "graphics/imaging/tests/camera_photos.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -194,6 +195,27 @@ TEST_F(ThumbnailFolder, DecodesFittedWithTheOwnSize) {
     // A cut file ends the decode, whatever it gives, without a crash.
     (void)TThumbnailLoader::DecodeThumbnail(Path("cut.jpg"), 120, true, out, w, h);
     EXPECT_FALSE(TThumbnailLoader::DecodeThumbnail(Path("missing.jpg"), 120, true, out, w, h));
+}
+
+// A photograph taken with the camera turned shows upright, with its size
+// as shown, whatever its orientation tag says (0: none), whole or at a
+// decoder scale.
+TEST_F(ThumbnailFolder, CameraPhotographsShowUpright) {
+    VTEST_REQUIRE_TOOL("convert");
+    VTEST_REQUIRE_TOOL("exiftool");
+    for (int orientation = 0; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString file = Path(QStringLiteral("turned%1.jpg").arg(orientation));
+        const QString fault = camtest::WriteTurnedPhoto(file, orientation);
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+        for (const int side : {120, 24}) {
+            QImage out;
+            int w = 0, h = 0;
+            ASSERT_TRUE(TThumbnailLoader::DecodeThumbnail(file, side, true, out, w, h));
+            EXPECT_EQ(QSize(w, h), QSize(camtest::kUprightWidth, camtest::kUprightHeight)) << side;
+            EXPECT_EQ(camtest::UprightFault(out), "") << side;
+        }
+    }
 }
 
 TEST_F(ThumbnailFolder, NewGenerationDropsOlderResultsAndBudgetHolds) {

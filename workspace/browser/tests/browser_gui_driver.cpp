@@ -2,6 +2,8 @@
 // the main window's left column holds them, driven by commands.
 
 #include "controls/tests/edition_gui_driver.h"
+#include "controls/menus/zu_menu.h"
+#include "controls/menus/zu_popup_helpers.h"
 #include "controls/thumbnails/image_list_model.h"
 #include "controls/thumbnails/thumbnail_album.h"
 #include "core/environment/placeholders.h"
@@ -22,6 +24,8 @@
 #include <QListView>
 #include <QPointer>
 #include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -99,6 +103,15 @@ VGUI_SCENE(browser) {
         const QString album = TThumbnailAlbum::AlbumFileName(ExpandPath(QStringLiteral("{_cache}")), images->Folder());
         vgui::Report({QStringLiteral("thumbs"), QString::number(loaded), QString::number(QFileInfo::exists(album))});
     });
+    // The items a drop-down shows, told once its own handler has chosen them.
+    QObject::connect(images->Menu(), &QMenu::aboutToShow, [] {
+        QStringList shown{QStringLiteral("menu")};
+        for (const QAction *a : images->Menu()->actions())
+            if (a->isVisible() && !a->isSeparator())
+                shown << QString::number(MenuTag(a));
+        vgui::Report(shown);
+        QTimer::singleShot(0, images, [] { vgui::ReportWhenShown(images->Menu(), QStringLiteral("popup")); });
+    });
     explorer->Setup(
         [](const QString &folder) {
             if (images && folder != images->Folder())
@@ -167,6 +180,28 @@ VGUI_SCENE(browser) {
             for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
                 files << dir.filePath(name);
             vgui::Report(files);
+        } else if (command == u"arrow") {
+            // Where a tool button's menu opens, in the window: the arrow at
+            // the trailing end of a split button, else its middle.
+            auto *b = images->findChild<QToolButton *>(fields.value(1));
+            if (!b)
+                return;
+            const bool split = b->popupMode() == QToolButton::MenuButtonPopup;
+            const int x = !split ? b->width() / 2 : b->isRightToLeft() ? 5 : b->width() - 6;
+            const QPoint at = b->mapTo(b->window(), QPoint(x, b->height() / 2));
+            vgui::Report({QStringLiteral("arrowat"), QString::number(at.x()), QString::number(at.y())});
+        } else if (command == u"listat") {
+            // The middle of the first picture's cell, in the window.
+            QListView *lv = images->List();
+            const QRect cell = lv->visualRect(lv->model()->index(0, 0));
+            const QPoint at = lv->viewport()->mapTo(lv->window(), cell.center());
+            vgui::Report({QStringLiteral("listat"), QString::number(at.x()), QString::number(at.y())});
+        } else if (command == u"download") {
+            vgui::ReportNextModal(QStringLiteral("download"));
+            QTimer::singleShot(0, explorer, [] {
+                explorer->tbDownloadClick();
+                vgui::Report({QStringLiteral("downloaded")});
+            });
         } else if (command == u"quit") {
             explorer->SaveSettings();
             images->SaveSettings();

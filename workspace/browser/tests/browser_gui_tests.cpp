@@ -2,11 +2,14 @@
 // installation: the sample folder chosen in the explorer fills the
 // browser with thumbnails (cached on disk), the pictures are auto-filled
 // into the demo book and get their ticks; three quick key presses preview
-// the last picture; favourites are added twice (crudini reads their files)
-// and one is deleted with the Delete key, in English and in Hebrew. A
-// folder of a huge PNG, a cut JPEG and a link loop keeps the window
-// answering while it loads.
+// the last picture; the size and sort arrows open their own items;
+// favourites are added twice (crudini reads their files), one is renamed
+// with F2 and deleted with the Delete key, in English and in Hebrew. The
+// picture download asks the demo lab for the picture library. A folder of
+// a huge PNG, a cut JPEG and a link loop keeps the window answering while
+// it loads.
 
+#include "orders/tests/demo_lab.h"
 #include "tests/support/gui_session.h"
 
 #include <QDir>
@@ -71,7 +74,7 @@ class BrowserOnScreen : public vtest::DemoOnScreenTest {
 protected:
     BrowserOnScreen() : DemoOnScreenTest(QStringLiteral("workspace")) {}
 
-    void Run(const QString &language, const QString &shot) {
+    void Run(const QString &language, const QString &shot, const QString &name) {
         SetLanguage(language);
         // Medium cells, no captions, hints, the preview and its navigation.
         inst_.SetUserSetting(QStringLiteral("imageview"), QStringLiteral("view"), QStringLiteral("1;0;1;1;1"));
@@ -104,6 +107,35 @@ protected:
         EXPECT_EQ(app->WaitLine(QStringLiteral("previewed")).mid(1), QStringList({order[3], "1"}));
         vtest::Screenshot(window, shot + QStringLiteral("-preview"));
 
+        // The drop-down arrows of size and sort, clicked where they are
+        // drawn, open their own items.
+        const struct {
+            const char *button;
+            QStringList shown;
+        } arrows[] = {
+            {"tbSize", {"256", "257", "258"}},
+            {"tbSort", {"512", "513", "514", "515", "516", "517", "518"}},
+        };
+        for (const auto &a : arrows) {
+            app->Send({QStringLiteral("arrow"), QLatin1String(a.button)});
+            const QStringList at = app->WaitLine(QStringLiteral("arrowat"));
+            ASSERT_EQ(at.size(), 3) << app->Transcript().toStdString();
+            ASSERT_TRUE(vtest::Click(window, at[1].toInt(), at[2].toInt()));
+            EXPECT_EQ(app->WaitLine(QStringLiteral("menu")).mid(1), a.shown) << a.button;
+            ASSERT_FALSE(app->WaitWindow(QStringLiteral("popup")).isEmpty()) << app->Transcript().toStdString();
+            vtest::Screenshot(QStringLiteral("root"), shot + QStringLiteral("-") + QLatin1String(a.button));
+            ASSERT_TRUE(vtest::Key(window, QStringLiteral("Escape")));
+        }
+        // The list's own menu: insert, size and sort with their pictures.
+        app->Send({QStringLiteral("listat")});
+        const QStringList cell = app->WaitLine(QStringLiteral("listat"));
+        ASSERT_EQ(cell.size(), 3) << app->Transcript().toStdString();
+        ASSERT_TRUE(vtest::Click(window, cell[1].toInt(), cell[2].toInt(), 3));
+        EXPECT_EQ(app->WaitLine(QStringLiteral("menu")).mid(1), QStringList({"768", "769", "770", "771"}));
+        ASSERT_FALSE(app->WaitWindow(QStringLiteral("popup")).isEmpty()) << app->Transcript().toStdString();
+        vtest::Screenshot(QStringLiteral("root"), shot + QStringLiteral("-menu"));
+        ASSERT_TRUE(vtest::Key(window, QStringLiteral("Escape")));
+
         // Favourites: the same folder twice gives two files, 1 and 2, that
         // an outside reader of settings files understands.
         app->Send({QStringLiteral("favorite")});
@@ -131,10 +163,27 @@ protected:
         EXPECT_FALSE(app->WaitLine(QStringLiteral("selected")).value(1).isEmpty());
         vtest::Screenshot(window, shot);
 
-        // The Delete key on a favourite removes its file only.
+        // F2 renames the focused favourite in place: its file takes the
+        // new name, the folder it names stays.
         app->Send({QStringLiteral("focusfavorite")});
         const QString folder = app->WaitLine(QStringLiteral("focused")).value(1);
         EXPECT_TRUE(folder.endsWith(QLatin1String("photos"))) << folder.toStdString();
+        ASSERT_TRUE(vtest::Key(window, QStringLiteral("F2")));
+        ASSERT_TRUE(vtest::TypeText(window, name));
+        vtest::Screenshot(window, shot + QStringLiteral("-rename"));
+        ASSERT_TRUE(vtest::Key(window, QStringLiteral("Return")));
+        const QString suffix = QStringLiteral(" - ") + name;
+        const QStringList renamed = app->AskUntil({QStringLiteral("favfiles")}, QStringLiteral("favfiles"),
+                                                  [&](const QStringList &f) {
+                                                      return f.size() == 3 && (f[1].endsWith(suffix) || f[2].endsWith(suffix));
+                                                  });
+        ASSERT_FALSE(renamed.isEmpty()) << app->Transcript().toStdString();
+        const QString renamedFile = renamed[1].endsWith(suffix) ? renamed[1] : renamed[2];
+        if (vtest::HaveTool(QStringLiteral("crudini"))) {
+            EXPECT_EQ(Crudini(renamedFile, QStringLiteral("path")), folder);
+        }
+
+        // The Delete key on a favourite removes its file only.
         ASSERT_TRUE(vtest::Key(window, QStringLiteral("Delete")));
         app->Send({QStringLiteral("count")});
         EXPECT_EQ(app->WaitLine(QStringLiteral("favorites")).mid(1), QStringList({"1", "1"}));
@@ -143,6 +192,7 @@ protected:
         const QStringList left = app->WaitLine(QStringLiteral("favfiles")).mid(1);
         ASSERT_EQ(left.size(), 1);
         EXPECT_TRUE(favorites.contains(left[0]));
+        EXPECT_FALSE(left[0].endsWith(suffix));
         if (vtest::HaveTool(QStringLiteral("crudini"))) {
             EXPECT_EQ(Crudini(left[0], QStringLiteral("path")), folder);
         }
@@ -151,9 +201,53 @@ protected:
     }
 };
 
-TEST_F(BrowserOnScreen, SampleFolderFillsTheBrowserInEnglish) { Run(QStringLiteral("english"), QStringLiteral("browser-en")); }
+TEST_F(BrowserOnScreen, SampleFolderFillsTheBrowserInEnglish) {
+    Run(QStringLiteral("english"), QStringLiteral("browser-en"), QStringLiteral("Harbour days"));
+}
 
-TEST_F(BrowserOnScreen, SampleFolderFillsTheBrowserInHebrew) { Run(QStringLiteral("hebrew"), QStringLiteral("browser-he")); }
+TEST_F(BrowserOnScreen, SampleFolderFillsTheBrowserInHebrew) {
+    Run(QStringLiteral("hebrew"), QStringLiteral("browser-he"), QStringLiteral("ימי נמל"));
+}
+
+// The explorer's picture download opens the lab's page of the picture
+// library in the browser window; Escape closes it.
+TEST_F(BrowserOnScreen, DownloadAsksTheLabForThePictureLibrary) {
+    VTEST_REQUIRE_TOOL("crudini");
+    otest::DemoLab lab;
+    OTEST_START_LAB(lab);
+    const QString license = inst_.Folder() + QStringLiteral("/inst/data/license.dat");
+    ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"),
+                             {QStringLiteral("--set"), license, QStringLiteral("imagedownload"), QStringLiteral("url"),
+                              QStringLiteral("http://127.0.0.1:%1/imagedownload?library={library}&language={language}")
+                                  .arg(lab.HttpPort())})
+                  .exitCode,
+              0);
+    for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
+        SCOPED_TRACE(language.toStdString());
+        SetLanguage(language);
+        auto app = std::make_unique<vtest::TGuiDriver>(inst_.Exe());
+        inst_.ApplyTo(*app);
+        app->AllowWebEngine();
+        ASSERT_TRUE(app->Start({QStringLiteral("browser")})) << app->Transcript().toStdString();
+        ASSERT_FALSE(app->WaitWindow(QStringLiteral("browser")).isEmpty()) << app->Transcript().toStdString();
+        app->Send({QStringLiteral("download")});
+        const QString browser = app->WaitWindow(QStringLiteral("download"), 60000);
+        if (browser.isEmpty())
+            GTEST_SKIP() << "the web engine did not start here: " << app->Transcript().toStdString();
+        const QString want = QStringLiteral("IMAGEDOWNLOAD image ") + language;
+        QString asked;
+        for (int i = 0; i < vtest::ScaledWaitMs(300) && !asked.contains(want); ++i) {
+            QThread::msleep(100);
+            asked = lab.Log().join(u'\n');
+        }
+        EXPECT_TRUE(asked.contains(want)) << asked.toStdString();
+        vtest::Screenshot(browser, QStringLiteral("browser-download-") + language.left(2));
+        ASSERT_TRUE(vtest::Key(browser, QStringLiteral("Escape")));
+        EXPECT_FALSE(app->WaitLine(QStringLiteral("downloaded"), 30000).isEmpty()) << app->Transcript().toStdString();
+        app->Send({QStringLiteral("quit")});
+        app->Finish();
+    }
+}
 
 // A 16384 x 16384 PNG, a JPEG cut in half and two links that point at each
 // other: the listing and the thumbnails run while the window answers every

@@ -148,9 +148,15 @@ TfmLibrary::TfmLibrary(QWidget *parent) : QWidget(parent), ui_(std::make_unique<
     images_ = new TZuImageList(16, 16, this);
     disabledImages_ = new TZuImageList(16, 16, this);
     LoadImageListPair(images_, disabledImages_, QStringLiteral("ZU_IL_LIBRARY"));
+    if (RightToLeftLayout())
+        for (int i = 0; i < images_->Count(); ++i)
+            MirrorImageListPair(images_, disabledImages_, i);
 
     toolBar_ = new QToolBar(ui_->panToolBar);
     toolBar_->setObjectName(QStringLiteral("ToolBar"));
+    // Unlike the window's tool bar, the panel's buttons start at the right
+    // in a right-to-left layout.
+    toolBar_->setProperty("mirrorRightToLeft", true);
     toolBar_->setIconSize(QSize(16, 16));
     ui_->panToolBar->layout()->addWidget(toolBar_);
     const auto button = [this](const char *Name, int Image, void (TfmLibrary::*Slot)()) {

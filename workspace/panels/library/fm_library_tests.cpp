@@ -174,6 +174,38 @@ TEST_F(LibraryPanelTest, TabsFollowTheSpread) {
     EXPECT_FALSE(L().ToolBar()->isHidden());
 }
 
+// Each button of the tool bar shows a picture of its own.
+TEST_F(LibraryPanelTest, ToolBarButtonsShowTheirPictures) {
+    const auto drawn = [](const QAction *a) {
+        const QImage image = a->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    return true;
+        return false;
+    };
+    for (const char *name : {"tbInsert", "tbSave", "tbDelete", "tbManage", "tbDownload"}) {
+        ASSERT_NE(L().Button(name), nullptr) << name;
+        EXPECT_TRUE(drawn(L().Button(name))) << name;
+    }
+}
+
+class HebrewLibraryPanel : public LibraryPanelTest {
+protected:
+    void PrepareSettings(TZuMemIniFile &Ini) override {
+        LibraryPanelTest::PrepareSettings(Ini);
+        Ini.WriteString(QStringLiteral("common"), QStringLiteral("language"), QStringLiteral("hebrew"));
+    }
+};
+
+// Right to left the panel's tool bar starts at the right, as the panel does.
+TEST_F(HebrewLibraryPanel, ToolBarRunsRightToLeft) {
+    ASSERT_TRUE(NewBook());
+    E().Navigate(1, false);
+    EXPECT_EQ(L().layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(L().ToolBar()->layoutDirection(), Qt::RightToLeft);
+}
+
 TEST_F(LibraryPanelTest, UnregisteredFoldersAreSkipped) {
     ASSERT_TRUE(NewBook());
     EXPECT_TRUE(TemplateFolderRegistered(QStringLiteral("{_content}")));

@@ -2,16 +2,11 @@
 // demo photo book, driven by commands from the test.
 
 #include "controls/templatebox/template_box.h"
-#include "controls/tests/edition_gui_driver.h"
-#include "document/editor/fb_edit.h"
-#include "document/elements/fb_objects.h"
 #include "document/elements/object_kinds.h"
-#include "document/files/project_lifecycle.h"
 #include "document/model/double_page.h"
 #include "document/model/object_ini.h"
-#include "tests/support/gui_driver.h"
-#include "workspace/main/frm_main.h"
 #include "workspace/panels/library/fm_library.h"
+#include "workspace/tests/demo_book_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,34 +30,9 @@ QString Backgrounds(TFBEdit &e) {
 } // namespace
 
 VGUI_SCENE(library) {
-    static std::unique_ptr<TfrmMain> main;
-    // The window goes before the environment, however the driver ends.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-        if (main) {
-            main.reset();
-            DoneFBObjectsUnit();
-        }
-    });
-    if (!StartEdition())
-        return QCoreApplication::exit(1);
-    // The new book's progress window closes before the main window shows:
-    // that last window closing must not end the driver.
-    qApp->setQuitOnLastWindowClosed(false);
-    InitFBObjectsUnit();
-    main = TfrmMain::Create();
+    static TfrmMain *main = DemoBookWindow(12);
     if (!main)
         return QCoreApplication::exit(1);
-    main->resize(1200, 800);
-    TZuNewData d;
-    d.ProductCode = QStringLiteral("00");
-    d.Format = 210;
-    d.FormatStr = QStringLiteral("Demo 21 x 21");
-    d.Style = QStringLiteral("default");
-    d.Pages = 12;
-    if (!main->NewProject(d)) {
-        vgui::Report({QStringLiteral("error"), QStringLiteral("book")});
-        return QCoreApplication::exit(1);
-    }
     main->Editor()->Navigate(1, false);
     vgui::OnCommand([](const QStringList &fields) {
         TfmLibrary *library = main ? main->Library() : nullptr;
@@ -104,5 +74,5 @@ VGUI_SCENE(library) {
             QCoreApplication::quit();
         }
     });
-    vgui::ShowAndReport(main.get(), QStringLiteral("main"));
+    vgui::ShowAndReport(main, QStringLiteral("main"));
 }
