@@ -37,10 +37,13 @@ status=0
 if [ "$shuffle" = 1 ]; then
   export GTEST_SHUFFLE=1
 fi
-(cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
+# Screen tests spend much of their time waiting for a program or the display:
+# two more tests than cores keep the cores busy.
+test_jobs=$((jobs + 2))
+(cd "$build" && ctest --output-on-failure -j "$test_jobs") || status=$?
 tests_done=$SECONDS
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
-echo "Packages $(minutes $((packages_done - started))), build $(minutes $((build_done - packages_done))), tests $(minutes $((tests_done - build_done))) on $jobs cores"
+echo "Packages $(minutes $((packages_done - started))), build $(minutes $((build_done - packages_done))), tests $(minutes $((tests_done - build_done))) ($jobs cores, $test_jobs tests at a time)"
 
 if [ -n "${VOLUMBRA_FUZZ_SECONDS:-}" ]; then
   ./scripts/fuzz.sh "$VOLUMBRA_FUZZ_SECONDS" || status=1
