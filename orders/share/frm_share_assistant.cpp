@@ -124,6 +124,8 @@ TfrmShareAssistant::TfrmShareAssistant(TFBEdit &Editor, QWidget *parent)
     LoadPage(ui_->htmlTerms, QStringLiteral("share_terms.html"));
     // Addresses typed right to left are not checked as they are left.
     ui_->editEmail->CanCheck = !RightToLeftLayout();
+    ui_->editEmail->MessageCompare = Text(QStringLiteral("MsgEmailCompare"));
+    ui_->editEmail->MessageError = Text(QStringLiteral("MsgEmailError"));
     connect(ui_->htmlInfo, &QTextBrowser::anchorClicked, this, &TfrmShareAssistant::LinkClicked);
     connect(ui_->htmlTerms, &QTextBrowser::anchorClicked, this, &TfrmShareAssistant::LinkClicked);
     connect(ui_->editName, &QLineEdit::editingFinished, this, &TfrmShareAssistant::editNameExit);

@@ -8,6 +8,7 @@
 #include "controls/progress/progress_window.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/i18n/language_source.h"
 #include "core/i18n/message_dlg.h"
 #include "core/util/ini_engine.h"
 #include "document/editor/tests/demo_book.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -144,6 +146,43 @@ TEST_F(ShareAssistant, PagesAskForNameAddressAndTheTerms) {
     // The comment keeps to 300 characters.
     form.memComment()->setPlainText(QString(400, u'x'));
     EXPECT_EQ(form.memComment()->toPlainText().size(), 300);
+}
+
+// Leaving the address field asks for the address once more with the
+// edition's text; a wrong address or a second entry that differs says why
+// before the field is emptied.
+TEST_F(ShareAssistant, LeavingTheAddressAsksAgainAndSaysWhatIsWrong) {
+    const QString lng = vtest::DataPath(QStringLiteral("../volumbra.lng"));
+    ASSERT_TRUE(QFileInfo(lng).isFile()) << "the demo edition is not built";
+    SetDefaultLanguageFileName(lng);
+    vtest::WriteFileBytes(Path(QStringLiteral("user.ini")), "[common]\r\nlanguage=english\r\n");
+    SetLanguageIniFile(Path(QStringLiteral("user.ini")));
+    TLanguageSource::ClearSectionCache();
+    const auto restore = qScopeGuard([] {
+        SetDefaultLanguageFileName({});
+        SetLanguageIniFile({});
+        TLanguageSource::ClearSectionCache();
+    });
+    const QString compare = QStringLiteral("Please type your e-mail address once more to confirm it:");
+    const QString error = QStringLiteral(
+        "This is not a valid e-mail address, or the two entries differ. Please enter your e-mail address again.");
+    const struct {
+        const char *typed, *again;
+        QStringList shown;
+        bool kept;
+    } cases[] = {{"anna@example.org", "ANNA@example.org", {compare}, true},
+                 {"anna@example.org", "anna@example.com", {compare, error}, false},
+                 {"anna@example", "", {error}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TfrmShareAssistant form(E());
+        host.texts.clear();
+        host.editText = QString::fromLatin1(c.again);
+        form.editEmail()->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(form.editEmail()->CheckOnExit(), c.kept);
+        EXPECT_EQ(host.texts.join(u'|').toStdString(), c.shown.join(u'|').toStdString());
+        EXPECT_EQ(form.editEmail()->text(), c.kept ? QString::fromLatin1(c.typed) : QString());
+    }
 }
 
 // End to end: the package reaches the lab's share server; the staging folder is emptied.
