@@ -64,9 +64,9 @@ QStringList ListSupportFiles(const QString &ProjectsFolder, const QString &Order
     QString extension = ProjectExtension();
     if (!extension.startsWith(u'.'))
         extension.prepend(u'.');
+    // Order archives are offered without any project too: the customer may
+    // ask about an order whose project is gone.
     QStringList list = FilesWithSuffix(ProjectsFolder, extension);
-    if (list.isEmpty())
-        return list;
     list << QStringLiteral("-");
     list << FilesWithSuffix(OrdersFolder, QStringLiteral(".zuo"));
     while (!list.isEmpty() && list.first() == QLatin1String("-"))

@@ -20,9 +20,9 @@ namespace Ui {
 class TfrmEmergency;
 }
 
-// The files offered: the projects directly in ProjectsFolder and, when there
-// is one, a "-" and the order archives directly in OrdersFolder; full paths,
-// sorted by name, no separator at either end.
+// The files offered: the projects directly in ProjectsFolder, a "-" and the
+// order archives directly in OrdersFolder; full paths, sorted by name, no
+// separator at either end (none with only one kind).
 QStringList ListSupportFiles(const QString &ProjectsFolder, const QString &OrdersFolder);
 
 // Writes what the support server receives for FileName into Target: archives

@@ -66,9 +66,13 @@ void TypeText(QWidget *w, const QString &text) {
 TEST_F(SupportTransfer, ListsProjectsThenOrdersWithoutSeparatorAtTheEnds) {
     const QString projects = Path(QStringLiteral("projects"));
     const QString orders = Path(QStringLiteral("orders"));
-    // No project: nothing, even with orders.
-    vtest::WriteFileBytes(orders + QStringLiteral("/a.zuo"), "x");
     EXPECT_TRUE(ListSupportFiles(projects, orders).isEmpty());
+    // No project (it was moved away): the order archives all the same.
+    vtest::WriteFileBytes(orders + QStringLiteral("/a.zuo"), "x");
+    vtest::WriteFileBytes(orders + QStringLiteral("/B.ZUO"), "x");
+    EXPECT_EQ(ListSupportFiles(projects, orders),
+              (QStringList{orders + QStringLiteral("/a.zuo"), orders + QStringLiteral("/B.ZUO")}));
+    QFile::remove(orders + QStringLiteral("/B.ZUO"));
 
     vtest::WriteFileBytes(projects + QStringLiteral("/Trip.VBK"), "x");
     vtest::WriteFileBytes(projects + QStringLiteral("/b.vbk"), "x");
