@@ -96,4 +96,41 @@ TEST_F(OrderWindowsOnScreen, DiscWriterShareAndSupportInEnglishAndHebrew) {
     }
 }
 
+// The share assistant's address field as it is left: the address asked once
+// more with its text, and a second entry that differs refused with the
+// reason. Right to left the field is not checked as it is left.
+TEST_F(OrderWindowsOnScreen, ShareAddressAskedAgainAndRefusedWithAReason) {
+    for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
+        SCOPED_TRACE(language.toStdString());
+        SetLanguage(language);
+        const auto app = Start({QStringLiteral("share"), QStringLiteral("messages")});
+        const QString share = app->WaitWindow(QStringLiteral("share"));
+        ASSERT_FALSE(share.isEmpty()) << app->Transcript().toStdString();
+        vtest::Key(share, QStringLiteral("Return"));
+        vtest::TypeText(share, QStringLiteral("anna"));
+        vtest::Key(share, QStringLiteral("Tab"));
+        vtest::TypeText(share, QStringLiteral("anna@example.org"));
+        vtest::Key(share, QStringLiteral("Tab"));
+        if (language == u"hebrew") {
+            // No question: the page stays as it is.
+            QThread::msleep(vtest::ScaledWaitMs(1000));
+            vtest::SyncDisplay();
+            EXPECT_FALSE(vtest::Screenshot(QStringLiteral("root"), QStringLiteral("share-address-") + language).isNull());
+        } else {
+            const QString again = app->WaitWindow(QStringLiteral("message1"));
+            ASSERT_FALSE(again.isEmpty()) << app->Transcript().toStdString();
+            vtest::TypeText(again, QStringLiteral("anna@example.com"));
+            EXPECT_FALSE(vtest::Screenshot(QStringLiteral("root"), QStringLiteral("share-address-again-") + language).isNull());
+            vtest::Key(again, QStringLiteral("Return"));
+            const QString refused = app->WaitWindow(QStringLiteral("message2"));
+            ASSERT_FALSE(refused.isEmpty()) << app->Transcript().toStdString();
+            EXPECT_FALSE(vtest::Screenshot(QStringLiteral("root"), QStringLiteral("share-address-refused-") + language).isNull());
+            vtest::Key(refused, QStringLiteral("Return"));
+        }
+        vtest::Key(share, QStringLiteral("Escape"));
+        EXPECT_EQ(app->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << app->Transcript().toStdString();
+        app->Finish();
+    }
+}
+
 } // namespace

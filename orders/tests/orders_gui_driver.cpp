@@ -20,7 +20,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -104,7 +106,26 @@ VGUI_SCENE(support) {
     QCoreApplication::quit();
 }
 
-// ShowShareAssistant on a new demo book of six pages.
+// Every modal window that opens over the scene's first one is reported as
+// "message <n>", n counted from 1.
+void ReportMessages() {
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [seen = QList<QPointer<QWidget>>()]() mutable {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        for (const QPointer<QWidget> &s : seen)
+            if (s == w)
+                return;
+        seen << w;
+        if (seen.size() > 1)
+            vgui::ReportWhenShown(w, QStringLiteral("message%1").arg(seen.size() - 1));
+    });
+    timer->start(20);
+}
+
+// ShowShareAssistant on a new demo book of six pages; with "messages" the
+// message windows over it are reported too.
 VGUI_SCENE(share) {
     if (!StartEdition())
         return QCoreApplication::exit(1);
@@ -118,6 +139,8 @@ VGUI_SCENE(share) {
     edit->NoProject = false;
     edit->Navigate(0);
     vgui::ReportNextModal(QStringLiteral("share"));
+    if (args.value(0) == QLatin1String("messages"))
+        ReportMessages();
     const bool ok = ShowShareAssistant(*edit);
     vgui::Report({QStringLiteral("result"), QString::number(ok)});
     QCoreApplication::quit();
