@@ -8,11 +8,11 @@
 #include "controls/progress/progress_window.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
-#include "core/i18n/language_source.h"
 #include "core/i18n/message_dlg.h"
 #include "core/util/ini_engine.h"
 #include "document/editor/tests/demo_book.h"
 #include "orders/tests/demo_lab.h"
+#include "orders/tests/edition_texts.h"
 #include "orders/tests/recording_host.h"
 #include "tests/support/test_support.h"
 
@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -102,6 +101,38 @@ TEST_F(ShareAssistant, ThePackageHoldsTheSpreadsAndTheDescription) {
                   .arg(E().GetPageCount()));
 }
 
+// The product's [share] snapshot_withbleed: the flip book's pages whole with
+// their bleed, or trimmed to the book's size, at the asked width.
+TEST_F(ShareAssistant, SnapshotsWithAndWithoutTheBleed) {
+    VTEST_REQUIRE_TOOL("identify");
+    ReleaseSettings();
+    RegisterVirtualPath(QStringLiteral("data"), Path(QStringLiteral("data")), vpCreate);
+    TZuMemIniFile *ini = ProductConfig();
+    ASSERT_NE(ini, nullptr);
+    ini->WriteString(QStringLiteral("share"), QStringLiteral("snapshot_width"), QStringLiteral("500"));
+    const auto &cover = static_cast<const TFBDoublePage &>(*E().Spreads.front());
+    const TFBBookPart &part = E().BookFormat.Parts[spCover];
+    ASSERT_GT(part.BleedX, 0) << "the demo book has a bleed";
+    for (const bool withBleed : {false, true}) {
+        SCOPED_TRACE(withBleed);
+        ini->WriteString(QStringLiteral("share"), QStringLiteral("snapshot_withbleed"),
+                         withBleed ? QStringLiteral("1") : QStringLiteral("0"));
+        const QString folder = Path(QStringLiteral("share%1").arg(withBleed));
+        QDir().mkpath(folder);
+        ASSERT_FALSE(BuildSharePackage(E(), folder, Fields()).isEmpty());
+        const QStringList size =
+            QString::fromUtf8(vtest::RunTool(QStringLiteral("identify"),
+                                             {QStringLiteral("-format"), QStringLiteral("%w %h"),
+                                              folder + QStringLiteral("/snapshot0.jpg")})
+                                  .out)
+                .split(u' ');
+        ASSERT_EQ(size.size(), 2);
+        const double bx = withBleed ? 0 : part.BleedX + part.DynamicBleed, by = withBleed ? 0 : part.BleedY;
+        EXPECT_EQ(size[0].toInt(), 500);
+        EXPECT_NEAR(size[1].toInt(), 500 * (cover.Height - 2 * by) / (cover.Width - 2 * bx), 1.0);
+    }
+}
+
 TEST_F(ShareAssistant, PagesAskForNameAddressAndTheTerms) {
     struct Sends : TfrmShareAssistant {
         using TfrmShareAssistant::TfrmShareAssistant;
@@ -152,17 +183,8 @@ TEST_F(ShareAssistant, PagesAskForNameAddressAndTheTerms) {
 // edition's text; a wrong address or a second entry that differs says why
 // before the field is emptied.
 TEST_F(ShareAssistant, LeavingTheAddressAsksAgainAndSaysWhatIsWrong) {
-    const QString lng = vtest::DataPath(QStringLiteral("../volumbra.lng"));
-    ASSERT_TRUE(QFileInfo(lng).isFile()) << "the demo edition is not built";
-    SetDefaultLanguageFileName(lng);
-    vtest::WriteFileBytes(Path(QStringLiteral("user.ini")), "[common]\r\nlanguage=english\r\n");
-    SetLanguageIniFile(Path(QStringLiteral("user.ini")));
-    TLanguageSource::ClearSectionCache();
-    const auto restore = qScopeGuard([] {
-        SetDefaultLanguageFileName({});
-        SetLanguageIniFile({});
-        TLanguageSource::ClearSectionCache();
-    });
+    const otest::EditionTexts texts(Path(QString()));
+    ASSERT_TRUE(texts.Available()) << "the demo edition is not built";
     const QString compare = QStringLiteral("Please type your e-mail address once more to confirm it:");
     const QString error = QStringLiteral(
         "This is not a valid e-mail address, or the two entries differ. Please enter your e-mail address again.");
