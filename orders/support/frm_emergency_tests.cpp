@@ -53,6 +53,19 @@ protected:
         zip.Commit();
         return file;
     }
+    // The product's support server is Lab.
+    void UseLab(const otest::DemoLab &lab) {
+        TZuMemIniFile *ini = ProductConfig();
+        ASSERT_NE(ini, nullptr);
+        const auto set = [ini](const char *key, const QString &value) {
+            ini->WriteString(QStringLiteral("emergency"), QLatin1String(key), value);
+        };
+        set("server", lab.Host());
+        set("user", QStringLiteral("lab"));
+        set("password", lab.Password());
+        set("transferlink",
+            QStringLiteral("http://127.0.0.1:%1/transfer?zuo={zuo}&zuosize={zuosize}").arg(lab.HttpPort()));
+    }
     RecordingHost host;
 };
 
@@ -165,13 +178,8 @@ TEST_F(SupportTransfer, AFailedPreparationSaysWhyAndSendsNothing) {
 TEST_F(SupportTransfer, TheChosenProjectArrivesAtTheLab) {
     otest::DemoLab lab;
     OTEST_START_LAB(lab, {});
-    TZuMemIniFile *ini = ProductConfig();
-    ASSERT_NE(ini, nullptr);
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("server"), lab.Host());
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("user"), QStringLiteral("lab"));
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("password"), lab.Password());
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("transferlink"),
-                     QStringLiteral("http://127.0.0.1:%1/transfer?zuo={zuo}&zuosize={zuosize}").arg(lab.HttpPort()));
+    UseLab(lab);
+    ASSERT_FALSE(HasFatalFailure());
     const QString project = Archive(QStringLiteral("projects/Trip.vbk"), QStringLiteral("[common]\r\nversion=5"));
     TfrmEmergency form;
     form.cbFiles()->setCurrentIndex(0);
@@ -192,13 +200,8 @@ TEST_F(SupportTransfer, TheChosenProjectArrivesAtTheLab) {
 TEST_F(SupportTransfer, ARetryContinuesTheLabsPartialCopy) {
     otest::DemoLab lab;
     OTEST_START_LAB(lab, {QStringLiteral("--drop-after"), QStringLiteral("100000")});
-    TZuMemIniFile *ini = ProductConfig();
-    ASSERT_NE(ini, nullptr);
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("server"), lab.Host());
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("user"), QStringLiteral("lab"));
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("password"), lab.Password());
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("transferlink"),
-                     QStringLiteral("http://127.0.0.1:%1/transfer?zuo={zuo}&zuosize={zuosize}").arg(lab.HttpPort()));
+    UseLab(lab);
+    ASSERT_FALSE(HasFatalFailure());
     // A split project: what is sent is zipped afresh at every preparation.
     Archive(QStringLiteral("projects/Trip.vbk"), QStringLiteral("[common]\r\nversion=4"));
     QDir().mkpath(Path(QStringLiteral("projects/Trip Files")));
