@@ -52,7 +52,6 @@ protected:
         }
         if (!keys.isEmpty()) {
             vtest::Key(w, keys);
-            QThread::msleep(vtest::ScaledWaitMs(300));
             vtest::SyncDisplay();
         }
         if (progress) {
@@ -164,7 +163,6 @@ TEST_F(OrderWindowsOnScreen, ShareAddressAskedAgainAndRefusedWithAReason) {
         vtest::Key(share, QStringLiteral("Tab"));
         if (language == u"hebrew") {
             // No question: the page stays as it is.
-            QThread::msleep(vtest::ScaledWaitMs(1000));
             vtest::SyncDisplay();
             EXPECT_FALSE(vtest::Screenshot(QStringLiteral("root"), QStringLiteral("share-address-") + language).isNull());
         } else {
@@ -181,6 +179,9 @@ TEST_F(OrderWindowsOnScreen, ShareAddressAskedAgainAndRefusedWithAReason) {
         vtest::Key(share, QStringLiteral("Escape"));
         EXPECT_EQ(app->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << app->Transcript().toStdString();
         app->Finish();
+        if (language == u"hebrew") {
+            EXPECT_FALSE(app->Transcript().contains(QStringLiteral("message1"))) << app->Transcript().toStdString();
+        }
     }
 }
 
