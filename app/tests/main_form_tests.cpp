@@ -13,6 +13,7 @@ namespace {
 class MainFormStart : public vtest::TempDirTest {
 protected:
     void SetUp() override {
+        SetDefaultLanguageFileName(Path(QStringLiteral("volumbra.lng")));
         vtest::WriteFileBytes(DefaultLanguageFileName(),
                               "$ENGLISH\r\n[FBOBJECTS]\r\nMsgTextEngine=\"No text engine\"\r\n"
                               "$HEBREW\r\n[FBOBJECTS]\r\nMsgTextEngine=\"\xEE\xF0\xE5\xF2\"\r\n");
@@ -26,7 +27,7 @@ protected:
     void TearDown() override {
         DoneFBObjectsUnit();
         SetLanguageIniFile({});
-        QFile::remove(DefaultLanguageFileName());
+        SetDefaultLanguageFileName({});
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
     }

@@ -19,6 +19,7 @@ namespace {
 class ScriptWarning : public vtest::TempDirTest {
 protected:
     void SetUp() override {
+        SetDefaultLanguageFileName(Path(QStringLiteral("volumbra.lng")));
         vtest::WriteFileBytes(DefaultLanguageFileName(),
                               "$ENGLISH\r\n[LANGUAGESOURCE]\r\nTxtOK=\"Fine\"\r\n"
                               "TxtMsgDlgWarning=\"Script warning\"\r\n");
@@ -35,7 +36,7 @@ protected:
         SetMessageDialogHost(nullptr);
         SetLanguageApplier(nullptr);
         SetLanguageIniFile({});
-        QFile::remove(DefaultLanguageFileName());
+        SetDefaultLanguageFileName({});
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
     }

@@ -88,8 +88,6 @@
 //                                <action> <product> <format> <options>")
 //   VOLUMBRA_DRIVER_SETTING      "section/key=value": a user setting changed at
 //                                the first idle moment (not written to disk)
-//   VOLUMBRA_DRIVER_DISC         a libburn "stdio:" address: an image file is
-//                                the only disc writer (Order > Write to disc)
 // Unless the real one is asked for, the start assistant answers Cancel at
 // start and the demo photo book (six pages of the demo format) for File > New.
 
@@ -107,7 +105,6 @@
 #include "document/files/project_lifecycle.h"
 #include "editors/text/text_editor.h"
 #include "editors/text/text_editor_view.h"
-#include "orders/cdburn/frm_cd_burn.h"
 #include "tests/support/command_input.h"
 #include "tests/support/url_catcher.h"
 #include "workspace/main/frm_main.h"
@@ -668,18 +665,6 @@ int main(int argc, char **argv) {
             Print({QStringLiteral("assistant-result"), QString::number(result), Data.ProductCode,
                    QString::number(Data.Format), Data.Options});
             return result;
-        };
-    }
-
-    // An image file stands in for the disc writer.
-    const QString disc = qEnvironmentVariable("VOLUMBRA_DRIVER_DISC");
-    if (!disc.isEmpty()) {
-        MainEntries().HasCdWriter = [] { return true; };
-        MainEntries().BurnOrderToCd = [disc](const QString &FileName) {
-            const QList<TCdDevice> drives{TCdDevice{disc, QStringLiteral("Image file")}};
-            TfrmCDBurn form(QApplication::activeWindow());
-            if (form.Init(FileName, &drives))
-                form.exec();
         };
     }
 

@@ -250,8 +250,7 @@ QString ReadAutostartValue(const QString &name) {
 }
 
 bool SelectLanguage() {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    g_mainLanguageFile = exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + ".lng";
+    g_mainLanguageFile = DefaultLanguageFileName();
     const QString swap = UserIniReadString(QStringLiteral("common"), QStringLiteral("languageswap"));
     if (!swap.isEmpty()) {
         UserIniWriteValue(QStringLiteral("common"), QStringLiteral("language"), swap, false);

@@ -28,6 +28,7 @@ public:
 TPlainApplier g_plainApplier;
 TLanguageApplier *g_applier = nullptr;
 QString g_languageIniFile;
+QString g_defaultLanguageFile;
 
 // Section items per (file name without folder + "-" + "[SECTION]"), lower case.
 QHash<QString, TLanguageItems> &SectionCache() {
@@ -70,7 +71,10 @@ QString LanguageIniFile() {
     return g_languageIniFile.isEmpty() ? ExePathWith(QStringLiteral(".ini")) : g_languageIniFile;
 }
 void SetLanguageIniFile(const QString &fileName) { g_languageIniFile = fileName; }
-QString DefaultLanguageFileName() { return ExePathWith(QStringLiteral(".lng")); }
+QString DefaultLanguageFileName() {
+    return g_defaultLanguageFile.isEmpty() ? ExePathWith(QStringLiteral(".lng")) : g_defaultLanguageFile;
+}
+void SetDefaultLanguageFileName(const QString &fileName) { g_defaultLanguageFile = fileName; }
 
 QString MissingText(const QString &key) {
     return QStringLiteral("$ERROR:") + key + QLatin1Char('$');

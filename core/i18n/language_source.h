@@ -37,8 +37,11 @@ TLanguageApplier &CurrentLanguageApplier();
 // The INI file whose [common] language components read (the user settings).
 QString LanguageIniFile();
 void SetLanguageIniFile(const QString &fileName);
-// The executable's path with the extension ".lng".
+// The executable's path with the extension ".lng", or the file set in its
+// place (empty restores the executable's): tests that run one executable
+// side by side each read a copy of their own.
 QString DefaultLanguageFileName();
+void SetDefaultLanguageFileName(const QString &fileName);
 
 // Missing translations read "$ERROR:" + key + "$".
 QString MissingText(const QString &key);

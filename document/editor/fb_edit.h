@@ -482,9 +482,11 @@ public:
     // The seed of the fill's random choices; 0 draws a fresh one each time.
     quint32 AutoFillSeed = 0;
     // Every spread (or those of Subset, in its order) as Folder/snapshot<n>.jpg,
-    // n counted from 0, Width wide for the cover and scaled by part. Flags:
-    // 1 no joined first-and-last picture (layout 1), 2 no scaling by part.
-    // False on an error; files written before it stay.
+    // n counted from 0, Width wide for the cover and scaled by part, trimmed
+    // to the final size. Flags (ExportSnapshotFlags): 1 no joined
+    // first-and-last picture (layout 1), 2 no scaling by part, 4 the whole
+    // spread with its bleed. False on an error; files written before it stay.
+    enum ExportSnapshotFlags : quint32 { esNoJoin = 1, esNoScaling = 2, esWithBleed = 4 };
     bool ExportSnapshots(const QString &Folder, int Width, quint32 Flags, const QList<int> *Subset, int Quality);
 
     // --- Undo and redo ------------------------------------------------------

@@ -1,7 +1,8 @@
-// JPEG snapshots of the spreads: each spread as Folder/snapshot<n>.jpg, its
-// width the cover's scaled by the part's width against the cover; in a book
-// without a cover (layout 1) the last and the first page are joined into
-// snapshot0.jpg as the closed book's outside.
+// JPEG snapshots of the spreads: each spread as Folder/snapshot<n>.jpg,
+// trimmed to the final size or whole with its bleed, its width the cover's
+// scaled by the part's width against the cover; in a book without a cover
+// (layout 1) the last and the first page are joined into snapshot0.jpg as
+// the closed book's outside.
 
 #include "document/editor/fb_edit.h"
 
@@ -27,7 +28,7 @@ constexpr int kMaxSnapshotWidth = 16384;
 
 // The spread's width against the cover's; 0 when the format gives none.
 double WidthFactor(const TFBBookFormat &Format, int Part, quint32 Flags) {
-    if (Flags & 2)
+    if (Flags & TFBEdit::esNoScaling)
         return 1;
     const TFBBookPart &cover = Format.Parts[spCover];
     const TFBBookPart &page = Format.Parts[static_cast<size_t>(std::clamp(Part, 0, 3))];
@@ -101,7 +102,7 @@ bool TFBEdit::ExportSnapshots(const QString &Folder, int Width, quint32 Flags, c
                 return false;
             }
             QString file;
-            spread->RenderToJpeg(RoundHalfEvenInt(width), quality, file);
+            spread->RenderToJpeg(RoundHalfEvenInt(width), quality, file, !(Flags & esWithBleed));
             if (!file.isEmpty()) {
                 const QString target = folder.filePath(QStringLiteral("snapshot%1.jpg").arg(n));
                 if (!MoveFileReplacing(file, target)) {
@@ -118,12 +119,16 @@ bool TFBEdit::ExportSnapshots(const QString &Folder, int Width, quint32 Flags, c
                 ProgressWindowSetPosition(RoundHalfEvenInt((n + 1) * 100.0 / order.size()), -1);
             QCoreApplication::processEvents();
         }
-        if (BookFormat.ProjectLayout == 1 && !(Flags & 1) && !firstFile.isEmpty() && !lastFile.isEmpty() &&
+        if (BookFormat.ProjectLayout == 1 && !(Flags & esNoJoin) && !firstFile.isEmpty() && !lastFile.isEmpty() &&
             firstFile != lastFile) {
             const float coverWidth = BookFormat.Parts[spCover].Width;
             if (coverWidth <= 0)
                 return false;
-            const int bleed = RoundHalfEvenInt(static_cast<double>(Width) * BookFormat.Parts[spFirst].BleedX / coverWidth);
+            // Whole pages overlap by their bleed at the spine; trimmed ones meet.
+            const int bleed =
+                Flags & esWithBleed
+                    ? RoundHalfEvenInt(static_cast<double>(Width) * BookFormat.Parts[spFirst].BleedX / coverWidth)
+                    : 0;
             if (!JoinFirstAndLast(firstFile, lastFile, bleed, quality, folder.filePath(QStringLiteral("snapshot0.jpg"))))
                 return false;
             if (lastFile != folder.filePath(QStringLiteral("snapshot0.jpg")))

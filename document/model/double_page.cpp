@@ -603,15 +603,32 @@ std::atomic<int> spreadRenders{0};
 
 int SpreadRenderCount() { return spreadRenders.load(); }
 
-bool TFBDoublePage::RenderSpread(Bitmap32 &Target, int TargetWidth, int TargetHeight, quint8 LayerMode) {
+QPointF TFBDoublePage::TrimmedBleed() const {
+    if (!Edit)
+        return {};
+    const TFBBookPart &part = Edit->BookFormat.Parts[std::min<size_t>(Part, 3)];
+    return {std::max(0.0f, part.BleedX + part.DynamicBleed), std::max(0.0f, part.BleedY)};
+}
+
+bool TFBDoublePage::RenderSpread(Bitmap32 &Target, int TargetWidth, int TargetHeight, quint8 LayerMode,
+                                 bool Trimmed) {
     if (TargetWidth <= 0 || TargetHeight <= 0 || WidthPx() <= 0 || HeightPx() <= 0 || !Edit)
         return false;
     // Never more than a few times the spread's own pixels.
     if (static_cast<qint64>(TargetWidth) * TargetHeight > qint64(64) << 20)
         return false;
+    const QPointF bleed = Trimmed ? TrimmedBleed() : QPointF();
+    const int width = static_cast<int>(MMToPixels(WorkingResolution, Width - 2 * bleed.x()));
+    const int height = static_cast<int>(MMToPixels(WorkingResolution, Height - 2 * bleed.y()));
+    if (width <= 0 || height <= 0)
+        return false;
     ++spreadRenders;
     try {
-        TSpreadRenderImage render(WidthPx(), HeightPx());
+        TSpreadRenderImage render(width, height);
+        // Trimmed: the bleed lies outside the bitmap, as in the trimmed preview.
+        if (Trimmed)
+            render.image.Layers().SetShift(QPointF(-MMToPixels(WorkingResolution, bleed.x()),
+                                                   -MMToPixels(WorkingResolution, bleed.y())));
         // The render image gets the export stages; the editor's own view and
         // mode stay as they are.
         Edit->SetPaintMode(2, &render.image);
@@ -717,17 +734,20 @@ const QImage &TFBDoublePage::GetThumbnail(bool Refresh) {
     return Thumbnail;
 }
 
-void TFBDoublePage::RenderToJpeg(int TargetWidth, int Quality, QString &FileName) {
+void TFBDoublePage::RenderToJpeg(int TargetWidth, int Quality, QString &FileName, bool Trimmed) {
     FileName.clear();
     struct ResetChanged {
         quint8 &changed;
         ~ResetChanged() { changed = 0; }
     } reset{Changed};
-    if (TargetWidth <= 0 || WidthPx() <= 0 || HeightPx() <= 0)
+    const QPointF bleed = Trimmed ? TrimmedBleed() : QPointF();
+    const int width = static_cast<int>(MMToPixels(WorkingResolution, Width - 2 * bleed.x()));
+    const int height = static_cast<int>(MMToPixels(WorkingResolution, Height - 2 * bleed.y()));
+    if (TargetWidth <= 0 || width <= 0 || height <= 0)
         return;
-    const int H = static_cast<int>(std::lround(TargetWidth / (static_cast<double>(WidthPx()) / HeightPx())));
+    const int H = static_cast<int>(std::lround(TargetWidth / (static_cast<double>(width) / height)));
     Bitmap32 bitmap;
-    if (H <= 0 || !RenderSpread(bitmap, TargetWidth, H, 2))
+    if (H <= 0 || !RenderSpread(bitmap, TargetWidth, H, 2, Trimmed))
         return;
     QString name;
     MakeUniqueTempName(QStringLiteral("Tessarine"), name);

@@ -12,6 +12,7 @@
 #include "platform/files/file_identity.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 
@@ -92,11 +93,16 @@ public:
     const QImage &GetThumbnail(bool Refresh);
     // The thumbnail's size: the spread (or its one page) fitted into 100 x 71.
     QSize ThumbnailSize() const;
+    // The bleed that trimming cuts off each side, in millimetres (x, y):
+    // the part's bleed and, on the cover, its dynamic bleed.
+    QPointF TrimmedBleed() const;
     // The spread as Width x Height bitmap on white, painted at twice the
     // size and reduced with Lanczos; false when it could not be painted.
-    bool RenderSpread(Bitmap32 &Target, int Width, int Height, quint8 LayerMode);
-    // FileName: a new JPEG file, or empty when it could not be written.
-    void RenderToJpeg(int Width, int Quality, QString &FileName);
+    // Trimmed: only what lies inside the bleed, as the final book shows it.
+    bool RenderSpread(Bitmap32 &Target, int Width, int Height, quint8 LayerMode, bool Trimmed = false);
+    // FileName: a new JPEG file Width wide, or empty when it could not be
+    // written. The whole spread with its bleed, or Trimmed.
+    void RenderToJpeg(int Width, int Quality, QString &FileName, bool Trimmed = false);
 
     void ApplySpreadLayout(const QString &Name);
     void RedistributeByPosition();

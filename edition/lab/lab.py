@@ -7,7 +7,8 @@ before an order. /templatedownload lists the template packages in
 
   lab.py --root DIR [--ftp-port N] [--http-port N] [--user U --password P]
          [--log FILE] [--drop-after N] [--drops K] [--size-offset N]
-         [--stall SECONDS] [--notify-answer TEXT] [--notify-delay SECONDS]
+         [--stall SECONDS] [--throttle BYTES] [--notify-answer TEXT]
+         [--notify-delay SECONDS]
          [--update-version V] [--installer NAME] [--update-key PEM]
          [--update-answer TEXT] [--no-update-info] [--price-ids IDS]
          [--price-version V] [--price-answer TEXT]
@@ -17,7 +18,8 @@ Port 0 picks free ports; the ports in use are printed as one line
 tests: --drop-after N cuts the control and data connections after N bytes
 of a transfer (the first K transfers, default 1), --size-offset adds N to
 every SIZE answer, --stall holds the first transfer that is not cut for
-that many seconds,
+that many seconds, --throttle N takes and sends the data of every transfer
+at N bytes a second (a slow lab),
 --notify-answer replaces the "ok" of a good notification, --notify-delay
 holds that answer back so many seconds, --update-answer
 and --price-answer replace the update and price-list answers as they stand.
@@ -52,7 +54,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import ThreadedFTPServer
 
 args = None
@@ -321,6 +323,7 @@ def main():
     p.add_argument("--drops", type=int, default=1)
     p.add_argument("--size-offset", type=int, default=0)
     p.add_argument("--stall", type=float, default=0)
+    p.add_argument("--throttle", type=int, default=0)
     p.add_argument("--notify-answer", default="ok")
     p.add_argument("--notify-delay", type=float, default=0)
     p.add_argument("--update-version")
@@ -344,6 +347,11 @@ def main():
     prepare_prices()
     LabFtpHandler.authorizer = authorizer
     LabFtpHandler.passive_ports = None
+    if args.throttle > 0:
+        class SlowDTPHandler(ThrottledDTPHandler):
+            read_limit = args.throttle
+            write_limit = args.throttle
+        LabFtpHandler.dtp_handler = SlowDTPHandler
     ftp = ThreadedFTPServer(("127.0.0.1", args.ftp_port), LabFtpHandler)
     http = ThreadingHTTPServer(("127.0.0.1", args.http_port), LabHttpHandler)
     http.daemon_threads = True

@@ -17,15 +17,19 @@
 #include "core/util/files_ext.h"
 #include "core/util/shell.h"
 #include "orders/archive/zuo_class.h"
+#include "platform/files/start_beside.h"
 
 #include "ui_frm_cd_burn.h"
 
 #include <QStyle>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -60,6 +64,30 @@ QString DiscMountPoint(const QString &DeviceAddress) {
     return {};
 }
 
+QList<TCdDevice> ConfiguredDiscDrives(const QString &Description) {
+    static const QString kStdio = QStringLiteral("stdio:");
+    QList<TCdDevice> drives;
+    const QString names = ReadProductSetting(QStringLiteral("drives"), QStringLiteral("cdburn"));
+    for (const QString &name : names.split(u';', Qt::SkipEmptyParts)) {
+        const QString entry = name.trimmed();
+        // Only image files: a real device is found by the scan, and an
+        // address of another kind is no drive of ours.
+        if (!entry.startsWith(kStdio))
+            continue;
+        const QString path = ExpandPath(entry.mid(kStdio.size()));
+        if (path.isEmpty() || path.contains(u'{') || !QFileInfo(path).isAbsolute() || path.endsWith(u'/')) {
+            DebugLog(QStringLiteral("Disc writing: drive not usable: ") + entry);
+            continue;
+        }
+        TCdDevice device;
+        device.Address = kStdio + QDir::cleanPath(path);
+        device.Description =
+            Description.isEmpty() ? QFileInfo(path).fileName() : FillTextArgs(Description, {QFileInfo(path).fileName()});
+        drives << device;
+    }
+    return drives;
+}
+
 TfrmCDBurn::TfrmCDBurn(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Ui::TfrmCDBurn>()) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -88,7 +116,10 @@ TfrmCDBurn::TfrmCDBurn(QWidget *parent) : QDialog(parent), ui_(std::make_unique<
     ui_->btBurn->setEnabled(false);
 }
 
-TfrmCDBurn::~TfrmCDBurn() { timer_->stop(); }
+TfrmCDBurn::~TfrmCDBurn() {
+    timer_->stop();
+    TakeCheck(true);
+}
 
 QComboBox *TfrmCDBurn::cbDrives() const { return ui_->cbDrives; }
 TZuCustomComboEdit *TfrmCDBurn::feditFileName() const { return ui_->feditFileName; }
@@ -103,7 +134,16 @@ bool TfrmCDBurn::Init(const QString &FileName, const QList<TCdDevice> *Devices) 
         LngMessageDlg(Text(QStringLiteral("MsgAspiError")), mtError, MsgButtons({mbOK}), 0);
         return false;
     }
-    devices_ = Devices ? *Devices : burner_.ScanWriters();
+    if (Devices) {
+        devices_ = *Devices;
+    } else {
+        devices_ = burner_.ScanWriters();
+        const QList<TCdDevice> images = ConfiguredDiscDrives(Text(QStringLiteral("TxtImageDrive")));
+        // The image file is the disc: its folder is the drive's tray.
+        for (const TCdDevice &image : images)
+            ForceFolder(QFileInfo(image.Address.mid(6)).absolutePath());
+        devices_ << images;
+    }
     {
         const QSignalBlocker block(ui_->cbDrives);
         ui_->cbDrives->clear();
@@ -124,20 +164,67 @@ bool TfrmCDBurn::Init(const QString &FileName, const QList<TCdDevice> *Devices) 
     return true;
 }
 
-void TfrmCDBurn::cbDrivesChange() {
+QString TfrmCDBurn::ChosenAddress() const {
     const int index = ui_->cbDrives->currentIndex();
-    if (index < 0 || index >= devices_.size()) {
+    return index >= 0 && index < devices_.size() ? devices_.at(index).Address : QString();
+}
+
+void TfrmCDBurn::cbDrivesChange() {
+    // The drive is taken and asked by the next readiness check.
+    ready_ = false;
+    if (ChosenAddress().isEmpty()) {
+        TakeCheck(true);
         burner_.Close();
-        return;
+        heldAddress_.clear();
     }
-    if (!burner_.Open(devices_.at(index).Address))
-        DebugLog(QStringLiteral("Disc writing: drive not taken: ") + burner_.LastError());
     TimerTimer();
 }
 
+bool TfrmCDBurn::DriveReady(const QString &Address) {
+    if (heldAddress_ != Address || !burner_.IsOpen()) {
+        heldAddress_.clear();
+        if (!burner_.Open(Address)) {
+            DebugLog(QStringLiteral("Disc writing: drive not taken: ") + burner_.LastError());
+            return false;
+        }
+        heldAddress_ = Address;
+    }
+    return burner_.IsBlankDiscLoaded();
+}
+
+qint64 TfrmCDBurn::DiscSpace() { return burner_.AvailableSpace(); }
+
+void TfrmCDBurn::TakeCheck(bool Wait) {
+    if (!check_.valid())
+        return;
+    if (!Wait && check_.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
+        return;
+    const TCheck answer = check_.get();
+    checkedAddress_ = answer.Address;
+    ready_ = answer.Ready;
+}
+
+bool TfrmCDBurn::HoldChosenDrive() {
+    const QString address = ChosenAddress();
+    if (address.isEmpty())
+        return false;
+    if (heldAddress_ == address && burner_.IsOpen())
+        return true;
+    heldAddress_.clear();
+    if (!burner_.Open(address))
+        return false;
+    heldAddress_ = address;
+    return true;
+}
+
 void TfrmCDBurn::TimerTimer() {
-    ui_->btBurn->setEnabled(ui_->cbDrives->currentIndex() >= 0 && burner_.IsOpen() && !file_.isEmpty() &&
-                            IsZuoFile(file_) && burner_.IsBlankDiscLoaded());
+    // The drive is asked beside the window: the window never waits for it.
+    TakeCheck(false);
+    const QString address = ChosenAddress();
+    if (!address.isEmpty() && !check_.valid())
+        check_ = StartBeside([this, address] { return TCheck{address, DriveReady(address)}; });
+    ui_->btBurn->setEnabled(!address.isEmpty() && ready_ && checkedAddress_ == address && !file_.isEmpty() &&
+                            IsZuoFile(file_));
 }
 
 void TfrmCDBurn::feditFileNameChange() {
@@ -162,10 +249,27 @@ bool TfrmCDBurn::AcceptChosenFile(const QString &FileName) {
 
 int TfrmCDBurn::Burn() {
     timer_->stop();
+    TakeCheck(true);
+    // The next check asks the drive afresh: what was blank is written now.
+    ready_ = false;
+    const QString discName = DiscNameOf(file_);
+    if (!HoldChosenDrive()) {
+        DebugLog(QStringLiteral("Disc writing: drive not taken: ") + burner_.LastError());
+        timer_->start();
+        return 3;
+    }
+    // An archive the disc cannot hold is refused before anything is
+    // written: a started write would use the blank disc up.
+    needed_ = burner_.ImageSize(file_, discName, GetApplicationName());
+    space_ = DiscSpace();
+    if (needed_ > 0 && space_ >= 0 && needed_ > space_) {
+        DebugLog(QStringLiteral("Disc writing: %1 bytes for %2 free").arg(needed_).arg(space_));
+        timer_->start();
+        return 4;
+    }
     enum { kWriting, kComparing, kEnded } phase = kWriting;
     bool failed = false;
     bool busy = false;
-    const QString discName = DiscNameOf(file_);
     const QImage animation = LoadBitmapResource(QStringLiteral("PB_CDWRITING"));
     const int result = ProgressExecute(
         Text(QStringLiteral("TxtTitle1")), Text(QStringLiteral("TxtTitle2")), animation.isNull() ? nullptr : &animation,
@@ -231,6 +335,13 @@ void TfrmCDBurn::btBurnClick() {
     case 2:
         LngMessageDlg(Text(QStringLiteral("MsgCanceled")), mtError, MsgButtons({mbOK}), 0);
         break;
+    case 4: {
+        constexpr qint64 kMB = 1 << 20;
+        LngMessageDlg(FillTextArgs(Text(QStringLiteral("MsgDiscFull")),
+                                   {QString::number((needed_ + kMB - 1) / kMB), QString::number(space_ / kMB)}),
+                      mtError, MsgButtons({mbOK}), 0);
+        break;
+    }
     default:
         LngMessageDlg(Text(QStringLiteral("MsgWriteError")), mtError, MsgButtons({mbOK}), 0);
         break;
@@ -255,6 +366,9 @@ bool BurnOrderToCd(const QString &FileName) {
 }
 
 bool HasCdWriter() {
+    // A drive the product names stands in for a writer: no scan needed.
+    if (!ConfiguredDiscDrives({}).isEmpty())
+        return true;
     try {
         TCdBurner burner;
         return burner.Initialize() && !burner.ScanWriters().isEmpty();

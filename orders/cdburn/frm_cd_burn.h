@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <future>
 #include <memory>
 
 class QComboBox;
@@ -26,6 +27,11 @@ class TfrmCDBurn;
 QString DiscNameOf(const QString &FileName);
 // The folder a disc device is mounted on; empty when it is not mounted.
 QString DiscMountPoint(const QString &DeviceAddress);
+// The drives the product configuration names ([cdburn] drives: libburn
+// "stdio:" addresses separated by ";", their placeholders expanded): image
+// files that stand in for a writer and its blank disc. Description is the
+// list's text, "%s" the image file's name.
+QList<TCdDevice> ConfiguredDiscDrives(const QString &Description);
 
 class TfrmCDBurn : public QDialog {
     Q_OBJECT
@@ -33,9 +39,10 @@ public:
     explicit TfrmCDBurn(QWidget *parent = nullptr);
     ~TfrmCDBurn() override;
 
-    // Lists the writers (Devices when given, else those the system has) and
-    // takes FileName as the archive (empty: the user chooses). False, after
-    // MsgAspiError, when no device can be reached at all.
+    // Lists the writers (Devices when given, else those the system has and
+    // those the product configuration names) and takes FileName as the
+    // archive (empty: the user chooses). False, after MsgAspiError, when no
+    // device can be reached at all.
     bool Init(const QString &FileName, const QList<TCdDevice> *Devices = nullptr);
 
     void cbDrivesChange();
@@ -43,7 +50,8 @@ public:
     void feditFileNameChange();
     // What the chooser does with a chosen file: an existing, valid ".zuo".
     bool AcceptChosenFile(const QString &FileName);
-    // 1 written and compared, 2 cancelled, 3 failed.
+    // 1 written and compared, 2 cancelled, 3 failed, 4 refused: the archive
+    // does not fit on the disc (nothing was written).
     int Burn();
     void btBurnClick();
     void btHelpClick();
@@ -56,20 +64,44 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Whether the drive at Address holds a blank disc; asked on a thread
+    // beside the window, since a drive may take seconds to answer.
+    virtual bool DriveReady(const QString &Address);
+    // The free space of the disc in the chosen drive; -1 when unknown.
+    virtual qint64 DiscSpace();
 
 private:
+    struct TCheck {
+        QString Address;
+        bool Ready = false;
+    };
     QString Text(const QString &key) const;
+    QString ChosenAddress() const;
+    // Takes the answer of the readiness check under way when it is there
+    // (Wait: waits for it); afterwards the burner is the window's again.
+    void TakeCheck(bool Wait);
+    // The burner holds the chosen drive (after TakeCheck(true)).
+    bool HoldChosenDrive();
 
     std::unique_ptr<Ui::TfrmCDBurn> ui_;
     TLanguageSource *lngSource_;
     QTimer *timer_;
     TCdBurner burner_;
+    QString heldAddress_; // the drive the burner holds
     QList<TCdDevice> devices_;
     QString file_;
+    QString checkedAddress_;
+    bool ready_ = false;
+    // What the last refused archive needed and the disc had, in bytes.
+    qint64 needed_ = 0;
+    qint64 space_ = 0;
+    // The readiness check under way; it uses the burner until answered.
+    std::future<TCheck> check_;
 };
 
 // Shows the dialog for FileName (empty: the user chooses); true when the
 // archive was written and compared.
 bool BurnOrderToCd(const QString &FileName);
-// True when the system has a drive that writes discs.
+// True when the system has a drive that writes discs, or the product
+// configuration names one.
 bool HasCdWriter();

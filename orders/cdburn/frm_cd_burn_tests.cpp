@@ -7,17 +7,24 @@
 #include "controls/buttons/zu_buttons.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/util/ini_engine.h"
 #include "core/formats/pc1.h"
 #include "core/i18n/message_dlg.h"
 #include "core/util/codepage.h"
 #include "core/util/secrets.h"
+#include "orders/tests/edition_texts.h"
 #include "orders/tests/recording_host.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +48,15 @@ protected:
     }
     QList<TCdDevice> ImageDrive(const QString &name) {
         return {TCdDevice{QStringLiteral("stdio:") + Path(name), QStringLiteral("Image file")}};
+    }
+    // The drive is asked beside the window: its answer arrives with the
+    // window's timer. True once Burn's state is Enabled.
+    static bool WaitForBurn(TfrmCDBurn &form, bool enabled = true) {
+        QElapsedTimer clock;
+        clock.start();
+        while (form.btBurn()->isEnabled() != enabled && clock.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return form.btBurn()->isEnabled() == enabled;
     }
     otest::RecordingHost host;
     int codePage_ = 1252;
@@ -75,7 +91,7 @@ TEST_F(CdBurnDialog, BurnNeedsAWriterAndAValidArchive) {
     EXPECT_FALSE(form.btBurn()->isEnabled());
     // Only the header is asked: the first version goes to a disc.
     EXPECT_TRUE(form.AcceptChosenFile(v1));
-    EXPECT_TRUE(form.btBurn()->isEnabled());
+    EXPECT_TRUE(WaitForBurn(form));
     EXPECT_TRUE(host.shown.empty());
 }
 
@@ -88,7 +104,7 @@ TEST_F(CdBurnDialog, AnArchiveNamedOutsideTheCodePageIsWrittenAsOrderZuo) {
     ASSERT_TRUE(form.Init(order, &drive));
     EXPECT_TRUE(form.feditFileName()->isHidden());
     EXPECT_TRUE(form.labText3()->isHidden());
-    ASSERT_TRUE(form.btBurn()->isEnabled());
+    ASSERT_TRUE(WaitForBurn(form));
     form.btBurnClick();
     EXPECT_TRUE(host.shown.empty()) << "an image file is mounted nowhere: no question";
     EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -105,12 +121,119 @@ TEST_F(CdBurnDialog, AWriteThatCannotStartIsAnError) {
     const QList<TCdDevice> drive = ImageDrive(QStringLiteral("disc.iso"));
     TfrmCDBurn form;
     ASSERT_TRUE(form.Init(order, &drive));
-    ASSERT_TRUE(form.btBurn()->isEnabled());
+    ASSERT_TRUE(WaitForBurn(form));
     // The archive goes away between the check and the write.
     QFile::remove(order);
     form.btBurnClick();
     EXPECT_EQ(host.shown, std::vector<int>{mtError});
     EXPECT_NE(form.result(), QDialog::Accepted);
+}
+
+// The drives of the product configuration: image files under the program's
+// folders; other addresses are left to the scan or refused.
+TEST_F(CdBurnDialog, TheProductNamesImageFileDrives) {
+    ReleaseSettings();
+    RegisterVirtualPath(QStringLiteral("data"), Path(QStringLiteral("data")), vpCreate);
+    RegisterVirtualPath(QStringLiteral("_data"), Path(QStringLiteral("user data")), vpCreate);
+    const auto release = qScopeGuard([] { ReleaseSettings(); });
+    TZuMemIniFile *ini = ProductConfig();
+    ASSERT_NE(ini, nullptr);
+    const QString data = ExpandPath(QStringLiteral("{_data}"));
+    const struct {
+        const char *drives;
+        QStringList addresses;
+    } cases[] = {
+        {"", {}},
+        {"stdio:{_data}/Disc/order-disc.iso", {QStringLiteral("stdio:") + data + QStringLiteral("/Disc/order-disc.iso")}},
+        {" stdio:{_data}/a.iso ; /dev/sr0;stdio:relative.iso;stdio:{nowhere}/b.iso;stdio:/tmp/x/../c.iso",
+         {QStringLiteral("stdio:") + data + QStringLiteral("/a.iso"), QStringLiteral("stdio:/tmp/c.iso")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.drives);
+        ini->WriteString(QStringLiteral("cdburn"), QStringLiteral("drives"), QString::fromUtf8(c.drives));
+        QStringList addresses;
+        for (const TCdDevice &d : ConfiguredDiscDrives(QStringLiteral("Image %s")))
+            addresses << d.Address;
+        EXPECT_EQ(addresses, c.addresses);
+        if (!c.addresses.isEmpty()) {
+            EXPECT_TRUE(HasCdWriter()) << "the command is offered";
+        }
+    }
+    EXPECT_EQ(ConfiguredDiscDrives(QStringLiteral("Image %s")).value(0).Description, QStringLiteral("Image a.iso"));
+
+    // The dialog lists the product's drive after the machine's writers,
+    // makes its folder and writes the order there.
+    VTEST_REQUIRE_TOOL("xorriso");
+    ini->WriteString(QStringLiteral("cdburn"), QStringLiteral("drives"),
+                     QStringLiteral("stdio:{_data}/Disc/order-disc.iso"));
+    const QString order = Archive(QStringLiteral("Trip.zuo"), QStringLiteral("[order]\r\nversion=3\r\n"));
+    TfrmCDBurn form;
+    ASSERT_TRUE(form.Init(order));
+    ASSERT_GE(form.cbDrives()->count(), 1);
+    form.cbDrives()->setCurrentIndex(form.cbDrives()->count() - 1);
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("/Disc")).isDir());
+    ASSERT_TRUE(WaitForBurn(form));
+    form.btBurnClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    const vtest::ToolResult listed =
+        vtest::RunTool("xorriso", {"-indev", data + QStringLiteral("/Disc/order-disc.iso"), "-ls", "/"});
+    EXPECT_TRUE(listed.out.contains("'Trip.zuo'")) << listed.out.constData() << listed.err.constData();
+}
+
+// A drive that takes its time to answer: the window goes on meanwhile and
+// Burn comes on with the answer.
+TEST_F(CdBurnDialog, TheDriveIsAskedBesideTheWindow) {
+    struct SlowDrive : TfrmCDBurn {
+        bool DriveReady(const QString &Address) override {
+            QThread::msleep(1500);
+            return TfrmCDBurn::DriveReady(Address);
+        }
+    };
+    const QString order = Archive(QStringLiteral("a.zuo"), QStringLiteral("[order]\r\nversion=3\r\n"));
+    const QList<TCdDevice> drive = ImageDrive(QStringLiteral("disc.iso"));
+    SlowDrive form;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(form.Init(order, &drive));
+    form.TimerTimer();
+    EXPECT_LT(clock.elapsed(), 1000) << "the window waited for the drive";
+    EXPECT_FALSE(form.btBurn()->isEnabled());
+    EXPECT_TRUE(WaitForBurn(form));
+}
+
+// An archive larger than the disc's free space is refused before anything
+// is written, with what it needs and what the disc has.
+TEST_F(CdBurnDialog, AnArchiveLargerThanTheDiscIsRefusedBeforeWriting) {
+    const otest::EditionTexts texts(Path(QString()));
+    ASSERT_TRUE(texts.Available()) << "the demo edition is not built";
+    struct SmallDisc : TfrmCDBurn {
+        qint64 DiscSpace() override { return 200 * 1024; }
+    };
+    // An archive of 3 MB: its image needs 4 MB when rounded up.
+    const QString order = Path(QStringLiteral("big.zuo"));
+    {
+        ZipArchive zip(order, ZipArchive::OpenMode::Create);
+        zip.AddData(QByteArray(3 * 1024 * 1024, 'p'), QStringLiteral("0001.jpg"), {}, ZipMethod::Store);
+        zip.SetComment(Pc1EncryptWide(QStringLiteral("[order]\r\nversion=3\r\n"), SecretBytes(TSecret::Pc1ArchiveKey)));
+        zip.Commit();
+    }
+    const QList<TCdDevice> drive = ImageDrive(QStringLiteral("disc.iso"));
+    SmallDisc form;
+    ASSERT_TRUE(form.Init(order, &drive));
+    ASSERT_TRUE(WaitForBurn(form));
+    form.btBurnClick();
+    ASSERT_EQ(host.shown, std::vector<int>{mtError});
+    EXPECT_EQ(host.texts.value(0).toStdString(),
+              "Your order archive needs 4 MB on the disc, but the disc has only 0 MB free. Nothing has been written. "
+              "Please insert a blank disc with enough space.");
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_FALSE(QFileInfo(Path(QStringLiteral("disc.iso"))).size() > 0) << "the blank disc was used";
+    // The same archive on the disc as it is goes.
+    TfrmCDBurn roomy;
+    ASSERT_TRUE(roomy.Init(order, &drive));
+    ASSERT_TRUE(WaitForBurn(roomy));
+    roomy.btBurnClick();
+    EXPECT_EQ(roomy.result(), QDialog::Accepted);
 }
 
 } // namespace

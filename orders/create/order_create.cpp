@@ -202,8 +202,11 @@ void TfrmOrderCreate::BuildArchive(TProgressWindow *Window, bool &Failed) {
             const int quality = ReadProductSetting(QStringLiteral("snapshot_compression"),
                                                    QStringLiteral("engine"), QStringLiteral("90"))
                                     .toInt();
+            const bool withBleed =
+                ReadProductSetting(QStringLiteral("snapshot_withbleed"), QStringLiteral("engine")) == QLatin1String("1");
+            const quint32 flags = withBleed ? quint32(TFBEdit::esWithBleed) : 0;
             if (width <= 0 || width > 10000 || quality <= 0 || quality > 100 ||
-                !editor_.ExportSnapshots(staging_, width, 0, nullptr, quality))
+                !editor_.ExportSnapshots(staging_, width, flags, nullptr, quality))
                 throw EOrderStaging(QStringLiteral("The snapshots cannot be made"));
         }
 

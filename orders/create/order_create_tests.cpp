@@ -9,6 +9,7 @@
 
 #include "controls/progress/progress_window.h"
 #include "core/environment/placeholders.h"
+#include "core/environment/settings.h"
 #include "core/formats/archive_inspection.h"
 #include "core/util/ini_engine.h"
 #include "core/util/secrets.h"
@@ -17,12 +18,14 @@
 #include "document/elements/image_object.h"
 #include "document/elements/text_object.h"
 #include "document/files/project_lifecycle.h"
+#include "document/model/double_page.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,53 @@ TEST_F(OrderCreate, AMissingPictureStopsTheBuildAndIsLogged) {
     EXPECT_TRUE(log.contains(QStringLiteral(" | Object: Image | Error:  Image ")))
         << log.toStdString();
     EXPECT_FALSE(log.endsWith(u'\n'));
+}
+
+// The product's [engine] snapshot_withbleed: the archive's snapshots show
+// the whole spreads with their bleed, or the spreads trimmed to the book's
+// size; the widths stay, the heights follow the pictures' shapes.
+TEST_F(OrderCreate, SnapshotsWithAndWithoutTheBleed) {
+    VTEST_REQUIRE_TOOL("unzip");
+    VTEST_REQUIRE_TOOL("identify");
+    ReleaseSettings();
+    RegisterVirtualPath(QStringLiteral("data"), Path(QStringLiteral("data")), vpCreate);
+    const auto release = qScopeGuard([] { ReleaseSettings(); });
+    TZuMemIniFile *ini = ProductConfig();
+    ASSERT_NE(ini, nullptr);
+    const auto engine = [ini](const char *key, const char *value) {
+        ini->WriteString(QStringLiteral("engine"), QLatin1String(key), QLatin1String(value));
+    };
+    engine("snapshots", "1");
+    engine("snapshot_width", "400");
+    const TFBBookFormat &format = E().BookFormat;
+    ASSERT_GT(format.Parts[spMiddle].BleedX, 0) << "the demo book has a bleed";
+    for (const bool withBleed : {false, true}) {
+        SCOPED_TRACE(withBleed);
+        engine("snapshot_withbleed", withBleed ? "1" : "0");
+        ASSERT_TRUE(CreateOrderArchive(E(), Order(), "LETTERS"));
+        const QString out = Path(QStringLiteral("snapshots%1").arg(withBleed));
+        const vtest::ToolResult unzipped = vtest::RunToolWithBytes(
+            {"unzip", "-o", "-P", Password(), QFile::encodeName(Order()), "snapshot*.jpg", "-d", QFile::encodeName(out)});
+        ASSERT_EQ(unzipped.exitCode, 0) << unzipped.out.constData();
+        // The cover at the asked width, a middle spread scaled by its pages.
+        for (const int n : {0, 2}) {
+            const auto &spread = static_cast<const TFBDoublePage &>(*E().Spreads[static_cast<size_t>(n)]);
+            const TFBBookPart &part = format.Parts[static_cast<size_t>(spread.Part)];
+            const double bx = withBleed ? 0 : part.BleedX + part.DynamicBleed, by = withBleed ? 0 : part.BleedY;
+            const QStringList size = QString::fromUtf8(vtest::RunTool(QStringLiteral("identify"),
+                                                                      {QStringLiteral("-format"), QStringLiteral("%w %h"),
+                                                                       out + QStringLiteral("/snapshot%1.jpg").arg(n)})
+                                                           .out)
+                                         .split(u' ');
+            ASSERT_EQ(size.size(), 2) << n;
+            const int width = size[0].toInt(), height = size[1].toInt();
+            const double expected = width * (spread.Height - 2 * by) / (spread.Width - 2 * bx);
+            EXPECT_EQ(width, n == 0 ? 400 : qRound(400 * (2.0 * part.Width - 2 * part.BleedX) /
+                                                   format.Parts[spCover].Width))
+                << n;
+            EXPECT_NEAR(height, expected, 1.0) << n;
+        }
+    }
 }
 
 // A description too long for a ZIP comment fails whole, never cut.

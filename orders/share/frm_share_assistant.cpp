@@ -88,7 +88,9 @@ QString BuildSharePackage(TFBEdit &Editor, const QString &Folder, const TShareFi
     const int shownWidth = ok && width >= 16 && width <= 10000 ? width : 600;
     const int jpegQuality = quality >= 1 && quality <= 100 ? quality : 90;
     try {
-        if (!Editor.ExportSnapshots(Folder, shownWidth, 0, nullptr, jpegQuality))
+        const bool withBleed = ShareSetting(QStringLiteral("snapshot_withbleed")) == QLatin1String("1");
+        const quint32 flags = withBleed ? quint32(TFBEdit::esWithBleed) : 0;
+        if (!Editor.ExportSnapshots(Folder, shownWidth, flags, nullptr, jpegQuality))
             return {};
         QSaveFile data(QDir(Folder).filePath(QStringLiteral("share.data")));
         if (!data.open(QIODevice::WriteOnly) || data.write(ShareDescription(Editor, Fields)) < 0 || !data.commit())
@@ -124,6 +126,8 @@ TfrmShareAssistant::TfrmShareAssistant(TFBEdit &Editor, QWidget *parent)
     LoadPage(ui_->htmlTerms, QStringLiteral("share_terms.html"));
     // Addresses typed right to left are not checked as they are left.
     ui_->editEmail->CanCheck = !RightToLeftLayout();
+    ui_->editEmail->MessageCompare = Text(QStringLiteral("MsgEmailCompare"));
+    ui_->editEmail->MessageError = Text(QStringLiteral("MsgEmailError"));
     connect(ui_->htmlInfo, &QTextBrowser::anchorClicked, this, &TfrmShareAssistant::LinkClicked);
     connect(ui_->htmlTerms, &QTextBrowser::anchorClicked, this, &TfrmShareAssistant::LinkClicked);
     connect(ui_->editName, &QLineEdit::editingFinished, this, &TfrmShareAssistant::editNameExit);

@@ -12,6 +12,7 @@
 #include "core/util/ini_engine.h"
 #include "document/editor/tests/demo_book.h"
 #include "orders/tests/demo_lab.h"
+#include "orders/tests/edition_texts.h"
 #include "orders/tests/recording_host.h"
 #include "tests/support/test_support.h"
 
@@ -100,6 +101,38 @@ TEST_F(ShareAssistant, ThePackageHoldsTheSpreadsAndTheDescription) {
                   .arg(E().GetPageCount()));
 }
 
+// The product's [share] snapshot_withbleed: the flip book's pages whole with
+// their bleed, or trimmed to the book's size, at the asked width.
+TEST_F(ShareAssistant, SnapshotsWithAndWithoutTheBleed) {
+    VTEST_REQUIRE_TOOL("identify");
+    ReleaseSettings();
+    RegisterVirtualPath(QStringLiteral("data"), Path(QStringLiteral("data")), vpCreate);
+    TZuMemIniFile *ini = ProductConfig();
+    ASSERT_NE(ini, nullptr);
+    ini->WriteString(QStringLiteral("share"), QStringLiteral("snapshot_width"), QStringLiteral("500"));
+    const auto &cover = static_cast<const TFBDoublePage &>(*E().Spreads.front());
+    const TFBBookPart &part = E().BookFormat.Parts[spCover];
+    ASSERT_GT(part.BleedX, 0) << "the demo book has a bleed";
+    for (const bool withBleed : {false, true}) {
+        SCOPED_TRACE(withBleed);
+        ini->WriteString(QStringLiteral("share"), QStringLiteral("snapshot_withbleed"),
+                         withBleed ? QStringLiteral("1") : QStringLiteral("0"));
+        const QString folder = Path(QStringLiteral("share%1").arg(withBleed));
+        QDir().mkpath(folder);
+        ASSERT_FALSE(BuildSharePackage(E(), folder, Fields()).isEmpty());
+        const QStringList size =
+            QString::fromUtf8(vtest::RunTool(QStringLiteral("identify"),
+                                             {QStringLiteral("-format"), QStringLiteral("%w %h"),
+                                              folder + QStringLiteral("/snapshot0.jpg")})
+                                  .out)
+                .split(u' ');
+        ASSERT_EQ(size.size(), 2);
+        const double bx = withBleed ? 0 : part.BleedX + part.DynamicBleed, by = withBleed ? 0 : part.BleedY;
+        EXPECT_EQ(size[0].toInt(), 500);
+        EXPECT_NEAR(size[1].toInt(), 500 * (cover.Height - 2 * by) / (cover.Width - 2 * bx), 1.0);
+    }
+}
+
 TEST_F(ShareAssistant, PagesAskForNameAddressAndTheTerms) {
     struct Sends : TfrmShareAssistant {
         using TfrmShareAssistant::TfrmShareAssistant;
@@ -144,6 +177,34 @@ TEST_F(ShareAssistant, PagesAskForNameAddressAndTheTerms) {
     // The comment keeps to 300 characters.
     form.memComment()->setPlainText(QString(400, u'x'));
     EXPECT_EQ(form.memComment()->toPlainText().size(), 300);
+}
+
+// Leaving the address field asks for the address once more with the
+// edition's text; a wrong address or a second entry that differs says why
+// before the field is emptied.
+TEST_F(ShareAssistant, LeavingTheAddressAsksAgainAndSaysWhatIsWrong) {
+    const otest::EditionTexts texts(Path(QString()));
+    ASSERT_TRUE(texts.Available()) << "the demo edition is not built";
+    const QString compare = QStringLiteral("Please type your e-mail address once more to confirm it:");
+    const QString error = QStringLiteral(
+        "This is not a valid e-mail address, or the two entries differ. Please enter your e-mail address again.");
+    const struct {
+        const char *typed, *again;
+        QStringList shown;
+        bool kept;
+    } cases[] = {{"anna@example.org", "ANNA@example.org", {compare}, true},
+                 {"anna@example.org", "anna@example.com", {compare, error}, false},
+                 {"anna@example", "", {error}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TfrmShareAssistant form(E());
+        host.texts.clear();
+        host.editText = QString::fromLatin1(c.again);
+        form.editEmail()->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(form.editEmail()->CheckOnExit(), c.kept);
+        EXPECT_EQ(host.texts.join(u'|').toStdString(), c.shown.join(u'|').toStdString());
+        EXPECT_EQ(form.editEmail()->text(), c.kept ? QString::fromLatin1(c.typed) : QString());
+    }
 }
 
 // End to end: the package reaches the lab's share server; the staging folder is emptied.

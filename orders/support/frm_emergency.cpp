@@ -64,9 +64,9 @@ QStringList ListSupportFiles(const QString &ProjectsFolder, const QString &Order
     QString extension = ProjectExtension();
     if (!extension.startsWith(u'.'))
         extension.prepend(u'.');
+    // Order archives are offered without any project too: the customer may
+    // ask about an order whose project is gone.
     QStringList list = FilesWithSuffix(ProjectsFolder, extension);
-    if (list.isEmpty())
-        return list;
     list << QStringLiteral("-");
     list << FilesWithSuffix(OrdersFolder, QStringLiteral(".zuo"));
     while (!list.isEmpty() && list.first() == QLatin1String("-"))
@@ -183,9 +183,16 @@ QString TfrmEmergency::PrepareFile() {
     const QString chosen = ChosenFile();
     if (chosen.isEmpty())
         return {};
+    // A new copy would have a new time and so a new remote name: the lab
+    // would start again beside the partial copy it has.
+    const QFileInfo source(chosen);
+    if (!prepared_.isEmpty() && chosen == preparedFrom_ && source.size() == preparedSize_ &&
+        source.lastModified() == preparedTime_ && QFileInfo::exists(prepared_))
+        return prepared_;
     if (!tempFolder_.isEmpty())
         QDir(tempFolder_).removeRecursively();
     tempFolder_.clear();
+    prepared_.clear();
     try {
         // A folder of our own holds the one file, so its name keeps ".zip".
         if (!CreateUniqueTempFolder(QStringLiteral("Tessarine"), tempFolder_))
@@ -197,6 +204,10 @@ QString TfrmEmergency::PrepareFile() {
         } closeWait;
         DelayProcessingMessages(1000);
         PrepareSupportFile(chosen, target);
+        prepared_ = target;
+        preparedFrom_ = chosen;
+        preparedSize_ = source.size();
+        preparedTime_ = source.lastModified();
         return target;
     } catch (const std::exception &e) {
         const QString reason = dynamic_cast<const EZuError *>(&e) ? static_cast<const EZuError &>(e).Message()

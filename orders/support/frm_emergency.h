@@ -3,6 +3,7 @@
 // project or order, they tell an access phrase; the customer picks the file
 // and it goes to the lab's support server as one ZIP file.
 
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -19,9 +20,9 @@ namespace Ui {
 class TfrmEmergency;
 }
 
-// The files offered: the projects directly in ProjectsFolder and, when there
-// is one, a "-" and the order archives directly in OrdersFolder; full paths,
-// sorted by name, no separator at either end.
+// The files offered: the projects directly in ProjectsFolder, a "-" and the
+// order archives directly in OrdersFolder; full paths, sorted by name, no
+// separator at either end (none with only one kind).
 QStringList ListSupportFiles(const QString &ProjectsFolder, const QString &OrdersFolder);
 
 // Writes what the support server receives for FileName into Target: archives
@@ -45,6 +46,9 @@ public:
     void btHelpClick();
 
     // The file to send after preparing the chosen one; empty after an error.
+    // The chosen file unchanged since the last preparation gives that file
+    // again, so that a retry keeps its remote name and continues the lab's
+    // partial copy.
     QString PrepareFile();
     // The status of the upload of FileName (1 cancelled, 2 error, 3 done).
     int UploadFile(const QString &FileName);
@@ -66,6 +70,11 @@ private:
     QStringList files_;
     // Holds the file that is sent; removed with the dialog.
     QString tempFolder_;
+    // The prepared file and what it was made from.
+    QString prepared_;
+    QString preparedFrom_;
+    qint64 preparedSize_ = -1;
+    QDateTime preparedTime_;
 };
 
 // Modal; true when the transfer succeeded.

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QKeyEvent>
 #include <QTimer>
@@ -52,6 +53,19 @@ protected:
         zip.Commit();
         return file;
     }
+    // The product's support server is Lab.
+    void UseLab(const otest::DemoLab &lab) {
+        TZuMemIniFile *ini = ProductConfig();
+        ASSERT_NE(ini, nullptr);
+        const auto set = [ini](const char *key, const QString &value) {
+            ini->WriteString(QStringLiteral("emergency"), QLatin1String(key), value);
+        };
+        set("server", lab.Host());
+        set("user", QStringLiteral("lab"));
+        set("password", lab.Password());
+        set("transferlink",
+            QStringLiteral("http://127.0.0.1:%1/transfer?zuo={zuo}&zuosize={zuosize}").arg(lab.HttpPort()));
+    }
     RecordingHost host;
 };
 
@@ -65,9 +79,13 @@ void TypeText(QWidget *w, const QString &text) {
 TEST_F(SupportTransfer, ListsProjectsThenOrdersWithoutSeparatorAtTheEnds) {
     const QString projects = Path(QStringLiteral("projects"));
     const QString orders = Path(QStringLiteral("orders"));
-    // No project: nothing, even with orders.
-    vtest::WriteFileBytes(orders + QStringLiteral("/a.zuo"), "x");
     EXPECT_TRUE(ListSupportFiles(projects, orders).isEmpty());
+    // No project (it was moved away): the order archives all the same.
+    vtest::WriteFileBytes(orders + QStringLiteral("/a.zuo"), "x");
+    vtest::WriteFileBytes(orders + QStringLiteral("/B.ZUO"), "x");
+    EXPECT_EQ(ListSupportFiles(projects, orders),
+              (QStringList{orders + QStringLiteral("/a.zuo"), orders + QStringLiteral("/B.ZUO")}));
+    QFile::remove(orders + QStringLiteral("/B.ZUO"));
 
     vtest::WriteFileBytes(projects + QStringLiteral("/Trip.VBK"), "x");
     vtest::WriteFileBytes(projects + QStringLiteral("/b.vbk"), "x");
@@ -160,13 +178,8 @@ TEST_F(SupportTransfer, AFailedPreparationSaysWhyAndSendsNothing) {
 TEST_F(SupportTransfer, TheChosenProjectArrivesAtTheLab) {
     otest::DemoLab lab;
     OTEST_START_LAB(lab, {});
-    TZuMemIniFile *ini = ProductConfig();
-    ASSERT_NE(ini, nullptr);
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("server"), lab.Host());
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("user"), QStringLiteral("lab"));
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("password"), lab.Password());
-    ini->WriteString(QStringLiteral("emergency"), QStringLiteral("transferlink"),
-                     QStringLiteral("http://127.0.0.1:%1/transfer?zuo={zuo}&zuosize={zuosize}").arg(lab.HttpPort()));
+    UseLab(lab);
+    ASSERT_FALSE(HasFatalFailure());
     const QString project = Archive(QStringLiteral("projects/Trip.vbk"), QStringLiteral("[common]\r\nversion=5"));
     TfrmEmergency form;
     form.cbFiles()->setCurrentIndex(0);
@@ -179,6 +192,35 @@ TEST_F(SupportTransfer, TheChosenProjectArrivesAtTheLab) {
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(vtest::ReadFileBytes(lab.RootFile(received.first())), vtest::ReadFileBytes(project));
     EXPECT_EQ(lab.Log().filter(QRegularExpression(QStringLiteral("^NOTIFY \\S+ \\d+ ok$"))).size(), 1);
+}
+
+// A transfer cut by the lab and tried again: the prepared file is kept, so
+// its remote name stays and the lab's partial copy is continued rather than
+// a second one begun.
+TEST_F(SupportTransfer, ARetryContinuesTheLabsPartialCopy) {
+    otest::DemoLab lab;
+    OTEST_START_LAB(lab, {QStringLiteral("--drop-after"), QStringLiteral("100000")});
+    UseLab(lab);
+    ASSERT_FALSE(HasFatalFailure());
+    // A split project: what is sent is zipped afresh at every preparation.
+    Archive(QStringLiteral("projects/Trip.vbk"), QStringLiteral("[common]\r\nversion=4"));
+    QDir().mkpath(Path(QStringLiteral("projects/Trip Files")));
+    QByteArray picture(300000, Qt::Uninitialized);
+    QRandomGenerator random(78);
+    for (char &c : picture)
+        c = char(random.generate());
+    vtest::WriteFileBytes(Path(QStringLiteral("projects/Trip Files/e1.image")), picture);
+    TfrmEmergency form;
+    form.cbFiles()->setCurrentIndex(0);
+    form.feditTransferCode()->setText(QStringLiteral("QWOLTANIRUMPEXD"));
+    form.btOKClick();
+    EXPECT_EQ(host.shown, std::vector<int>{mtError}) << "the lab cut the first transfer";
+    form.btOKClick();
+    EXPECT_EQ(host.shown, (std::vector<int>{mtError, mtInformation}));
+    const QStringList received = QDir(lab.Root()).entryList(QDir::Files);
+    ASSERT_EQ(received.size(), 1) << received.join(u' ').toStdString();
+    VTEST_REQUIRE_TOOL("unzip");
+    EXPECT_EQ(vtest::RunTool("unzip", {"-tq", lab.RootFile(received.first())}).exitCode, 0);
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "platform/zip/zip_archive.h"
 #include "tests/support/gui_session.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -34,13 +37,23 @@ protected:
     // ExitChecked false: the run's own exit code is not judged (the text
     // browser's pages leave strings of a library that is unloaded at exit,
     // which LeakSanitizer reports without a name to suppress).
+    // Keys: pressed in the window before the screenshot; Awaited: a line
+    // the scene reports before it.
     QString ShowAndEscape(const QStringList &scene, const QString &shot, bool progress = false,
-                          bool exitChecked = true) {
+                          bool exitChecked = true, const QString &keys = {}, const QString &awaited = {}) {
         const auto app = Start(scene);
         const QString w = app->WaitWindow(scene.first());
         EXPECT_FALSE(w.isEmpty()) << app->Transcript().toStdString();
         if (w.isEmpty())
             return {};
+        if (!awaited.isEmpty()) {
+            EXPECT_FALSE(app->WaitLine(awaited).isEmpty()) << app->Transcript().toStdString();
+            vtest::SyncDisplay();
+        }
+        if (!keys.isEmpty()) {
+            vtest::Key(w, keys);
+            vtest::SyncDisplay();
+        }
         if (progress) {
             app->Send({QStringLiteral("progress"), QStringLiteral("42"), QStringLiteral("135")});
             QThread::msleep(vtest::ScaledWaitMs(300));
@@ -85,14 +98,90 @@ TEST_F(OrderWindowsOnScreen, UploadDialogAndTransferWindowsInEnglishAndHebrew) {
 
 TEST_F(OrderWindowsOnScreen, DiscWriterShareAndSupportInEnglishAndHebrew) {
     const QString order = Archive();
+    // An order whose project is gone: the support transfer offers it.
+    const QString orders = inst_.Folder() + QStringLiteral("/home/Documents/Volumbra/Orders");
+    ASSERT_TRUE(QDir().mkpath(orders));
+    ASSERT_TRUE(QFile::copy(order, orders + QStringLiteral("/Order - Summer.zuo")));
     for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
         SetLanguage(language);
-        EXPECT_EQ(ShowAndEscape({QStringLiteral("cdburn"), order}, QStringLiteral("cdburn-") + language),
+        // The image file the product names stands in for a writer.
+        EXPECT_EQ(ShowAndEscape({QStringLiteral("cdburn"), order}, QStringLiteral("cdburn-") + language, false, true,
+                                {}, QStringLiteral("burn")),
                   QStringLiteral("0"));
-        EXPECT_EQ(ShowAndEscape({QStringLiteral("support")}, QStringLiteral("support-") + language),
+        EXPECT_EQ(ShowAndEscape({QStringLiteral("support")}, QStringLiteral("support-") + language, false, true,
+                                QStringLiteral("Down")),
                   QStringLiteral("0"));
         EXPECT_EQ(ShowAndEscape({QStringLiteral("share")}, QStringLiteral("share-") + language, false, false),
                   QStringLiteral("0"));
+    }
+}
+
+// An archive larger than the disc: Write says what it needs and what the
+// disc has, and writes nothing.
+TEST_F(OrderWindowsOnScreen, AFullDiscIsRefusedWithTheSizes) {
+    const QString order = Path(QStringLiteral("Big order.zuo"));
+    {
+        ZipArchive zip(order, ZipArchive::OpenMode::Create);
+        zip.AddData(QByteArray(3 << 20, 'p'), QStringLiteral("0001.jpg"), {}, ZipMethod::Store);
+        zip.SetComment(Pc1EncryptWide(QStringLiteral("[order]\r\nversion=3\r\n"), SecretBytes(TSecret::Pc1ArchiveKey)));
+        zip.Commit();
+    }
+    const QString disc = inst_.Folder() + QStringLiteral("/home/Documents/Volumbra/Program Data/data/Disc/order-disc.iso");
+    for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
+        SCOPED_TRACE(language.toStdString());
+        SetLanguage(language);
+        const auto app = Start({QStringLiteral("cdburnsmall"), order});
+        const QString w = app->WaitWindow(QStringLiteral("cdburnsmall"));
+        ASSERT_FALSE(w.isEmpty()) << app->Transcript().toStdString();
+        ASSERT_FALSE(app->WaitLine(QStringLiteral("burn")).isEmpty()) << app->Transcript().toStdString();
+        vtest::Key(w, QStringLiteral("Return"));
+        const QString refused = app->WaitWindow(QStringLiteral("message1"));
+        ASSERT_FALSE(refused.isEmpty()) << app->Transcript().toStdString();
+        EXPECT_FALSE(vtest::Screenshot(QStringLiteral("root"), QStringLiteral("cdburn-full-") + language).isNull());
+        vtest::Key(refused, QStringLiteral("Return"));
+        vtest::Key(w, QStringLiteral("Escape"));
+        EXPECT_EQ(app->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << app->Transcript().toStdString();
+        app->Finish();
+        EXPECT_FALSE(QFileInfo(disc).size() > 0) << "the disc was written";
+    }
+}
+
+// The share assistant's address field as it is left: the address asked once
+// more with its text, and a second entry that differs refused with the
+// reason. Right to left the field is not checked as it is left.
+TEST_F(OrderWindowsOnScreen, ShareAddressAskedAgainAndRefusedWithAReason) {
+    for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
+        SCOPED_TRACE(language.toStdString());
+        SetLanguage(language);
+        const auto app = Start({QStringLiteral("share"), QStringLiteral("messages")});
+        const QString share = app->WaitWindow(QStringLiteral("share"));
+        ASSERT_FALSE(share.isEmpty()) << app->Transcript().toStdString();
+        vtest::Key(share, QStringLiteral("Return"));
+        vtest::TypeText(share, QStringLiteral("anna"));
+        vtest::Key(share, QStringLiteral("Tab"));
+        vtest::TypeText(share, QStringLiteral("anna@example.org"));
+        vtest::Key(share, QStringLiteral("Tab"));
+        if (language == u"hebrew") {
+            // No question: the page stays as it is.
+            vtest::SyncDisplay();
+            EXPECT_FALSE(vtest::Screenshot(QStringLiteral("root"), QStringLiteral("share-address-") + language).isNull());
+        } else {
+            const QString again = app->WaitWindow(QStringLiteral("message1"));
+            ASSERT_FALSE(again.isEmpty()) << app->Transcript().toStdString();
+            vtest::TypeText(again, QStringLiteral("anna@example.com"));
+            EXPECT_FALSE(vtest::Screenshot(QStringLiteral("root"), QStringLiteral("share-address-again-") + language).isNull());
+            vtest::Key(again, QStringLiteral("Return"));
+            const QString refused = app->WaitWindow(QStringLiteral("message2"));
+            ASSERT_FALSE(refused.isEmpty()) << app->Transcript().toStdString();
+            EXPECT_FALSE(vtest::Screenshot(QStringLiteral("root"), QStringLiteral("share-address-refused-") + language).isNull());
+            vtest::Key(refused, QStringLiteral("Return"));
+        }
+        vtest::Key(share, QStringLiteral("Escape"));
+        EXPECT_EQ(app->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << app->Transcript().toStdString();
+        app->Finish();
+        if (language == u"hebrew") {
+            EXPECT_FALSE(app->Transcript().contains(QStringLiteral("message1"))) << app->Transcript().toStdString();
+        }
     }
 }
 

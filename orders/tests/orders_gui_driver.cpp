@@ -20,7 +20,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -45,6 +48,38 @@ void AcceptProgressCommands() {
         if (fields.value(0) == QLatin1String("progress") && form && form->Thread())
             emit form->Thread()->Sync()->Progress(fields.value(1).toInt(), fields.value(2).toInt());
     });
+}
+
+// Every modal window that opens over the scene's first one is reported as
+// "message<n>", n counted from 1.
+void ReportMessages() {
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [seen = QList<QPointer<QWidget>>()]() mutable {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        for (const QPointer<QWidget> &s : seen)
+            if (s == w)
+                return;
+        seen << w;
+        if (seen.size() > 1)
+            vgui::ReportWhenShown(w, QStringLiteral("message%1").arg(seen.size() - 1));
+    });
+    timer->start(20);
+}
+
+// "burn 1" once the disc writer's Write button comes on.
+void ReportBurnReady() {
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        QWidget *w = QApplication::activeModalWidget();
+        auto *burn = w ? w->findChild<QPushButton *>(QStringLiteral("btBurn")) : nullptr;
+        if (burn && burn->isEnabled()) {
+            timer->stop();
+            vgui::Report({QStringLiteral("burn"), QStringLiteral("1")});
+        }
+    });
+    timer->start(20);
 }
 
 } // namespace
@@ -84,12 +119,32 @@ VGUI_SCENE(ftpdownload) {
     QCoreApplication::quit();
 }
 
-// BurnOrderToCd(args[0]): the disc writer's window.
+// BurnOrderToCd(args[0]): the disc writer's window; "burn 1" once its
+// drive has answered that a blank disc is in (the same for the next scene).
 VGUI_SCENE(cdburn) {
     if (!StartEdition())
         return QCoreApplication::exit(1);
     vgui::ReportNextModal(QStringLiteral("cdburn"));
+    ReportBurnReady();
     const bool ok = BurnOrderToCd(args.value(0));
+    vgui::Report({QStringLiteral("result"), QString::number(ok)});
+    QCoreApplication::quit();
+}
+
+// The disc writer's window on a disc of 1 MB free for args[0]; its
+// messages are reported.
+VGUI_SCENE(cdburnsmall) {
+    if (!StartEdition())
+        return QCoreApplication::exit(1);
+    struct SmallDisc : TfrmCDBurn {
+        using TfrmCDBurn::TfrmCDBurn;
+        qint64 DiscSpace() override { return 1 << 20; }
+    };
+    vgui::ReportNextModal(QStringLiteral("cdburnsmall"));
+    ReportBurnReady();
+    ReportMessages();
+    SmallDisc form(QApplication::activeWindow());
+    const bool ok = form.Init(args.value(0)) && form.exec() == QDialog::Accepted;
     vgui::Report({QStringLiteral("result"), QString::number(ok)});
     QCoreApplication::quit();
 }
@@ -104,7 +159,8 @@ VGUI_SCENE(support) {
     QCoreApplication::quit();
 }
 
-// ShowShareAssistant on a new demo book of six pages.
+// ShowShareAssistant on a new demo book of six pages; with "messages" the
+// message windows over it are reported too.
 VGUI_SCENE(share) {
     if (!StartEdition())
         return QCoreApplication::exit(1);
@@ -118,6 +174,8 @@ VGUI_SCENE(share) {
     edit->NoProject = false;
     edit->Navigate(0);
     vgui::ReportNextModal(QStringLiteral("share"));
+    if (args.value(0) == QLatin1String("messages"))
+        ReportMessages();
     const bool ok = ShowShareAssistant(*edit);
     vgui::Report({QStringLiteral("result"), QString::number(ok)});
     QCoreApplication::quit();

@@ -1,6 +1,7 @@
 #pragma once
 // A message dialog host for the orders' tests: answers every message with
-// Answer and remembers its kind and text.
+// Answer (and EditText for a dialog with an edit field) and remembers its
+// kind and text.
 
 #include "core/i18n/message_dlg.h"
 
@@ -19,9 +20,11 @@ public:
         texts << request.Msg;
         TMessageDialogResult r;
         r.ModalResult = answer;
+        r.EditText = editText;
         return r;
     }
     int answer = mrOk;
+    QString editText;
     std::vector<int> shown;
     QStringList texts;
 };

@@ -13,6 +13,10 @@
 
 #include <curl/curl.h>
 
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +36,17 @@ bool HasControlCharacters(const QString &text) {
     return false;
 }
 
+// Bytes the peer has not yet acknowledged on an open connection; -1 when
+// the connection is no longer open or cannot tell.
+int Unacknowledged(int fd) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state != TCP_ESTABLISHED)
+        return -1;
+    int queued = 0;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
 // A host text that can only name a host and port.
 bool IsPlainHost(const QString &host) {
     if (host.isEmpty() || HasControlCharacters(host))
@@ -49,7 +64,7 @@ class CurlFtp {
 public:
     CurlFtp(const TFtpServer &server, const TFtpClientOptions &options, int timeout, QThread *thread,
             std::function<void(qint64, qint64)> progress)
-        : thread_(thread), progress_(std::move(progress)) {
+        : thread_(thread), progress_(std::move(progress)), timeout_(timeout) {
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         curl_ = curl_easy_init();
@@ -96,6 +111,10 @@ public:
     CurlFtp &operator=(const CurlFtp &) = delete;
 
     CURL *Handle() const { return curl_; }
+
+    // From now on a connection that closes first waits until the server has
+    // taken what the kernel still holds for it (see WaitUntilTaken).
+    void WaitForTakenData() { waitOnClose_ = true; }
 
     // The address of Name in Folder; names that would change the FTP
     // commands (control characters, separators in a file name) are refused.
@@ -189,9 +208,34 @@ private:
         return fd;
     }
     static int CloseSocket(void *self, curl_socket_t fd) {
-        auto &sockets = static_cast<CurlFtp *>(self)->sockets_;
+        auto *c = static_cast<CurlFtp *>(self);
+        if (c->waitOnClose_)
+            c->WaitUntilTaken(fd);
+        auto &sockets = c->sockets_;
         sockets.erase(std::remove(sockets.begin(), sockets.end(), fd), sockets.end());
         return ::close(fd);
+    }
+
+    // An upload's last bytes may wait in the kernels' buffers long after
+    // libcurl wrote them, while a slow lab reads on; libcurl's wait for the
+    // lab's answer starts when the data connection closes. So the close
+    // waits as long as the lab keeps taking data, and gives up only when
+    // nothing moved for the time-out or the thread is asked to stop.
+    void WaitUntilTaken(curl_socket_t fd) const {
+        int left = Unacknowledged(fd);
+        QElapsedTimer still;
+        still.start();
+        while (left > 0 && !thread_->isInterruptionRequested()) {
+            QThread::msleep(50);
+            const int now = Unacknowledged(fd);
+            if (now < left) {
+                still.restart();
+            } else if (still.elapsed() >= qint64(timeout_) * 1000) {
+                DebugLog(QStringLiteral("FTP: the server took no data for %1 s").arg(timeout_));
+                return;
+            }
+            left = now;
+        }
     }
 
     static int OnProgress(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
@@ -212,6 +256,8 @@ private:
     QByteArray user_, password_, proxy_, proxyUser_, proxyPassword_, url_;
     char error_[CURL_ERROR_SIZE] = {};
     std::vector<curl_socket_t> sockets_;
+    int timeout_;
+    bool waitOnClose_ = false;
 };
 
 // The size the server reports for the address set last; -1 when the file
@@ -351,6 +397,7 @@ void TFtpUploadThread::Execute() {
         curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadFromFile);
         curl_easy_setopt(h, CURLOPT_READDATA, &file);
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(local - offset));
+        c.WaitForTakenData();
         c.Perform("Upload");
     }
     // A Cancel gives the notification up at once; an "ok" that came first

@@ -97,6 +97,42 @@ TEST_F(FtpTransfer, CutUploadsResumeFromTheServersSize) {
     }
 }
 
+// A slow lab still reads the upload from the kernels' buffers long after
+// the client wrote its last byte: the client waits for its answer as long
+// as the lab takes data. Here the lab needs about 12 s for what the client
+// hands over at once, against an answer time-out of 8 s.
+TEST_F(FtpTransfer, ASlowLabGetsTheWholeUpload) {
+    OTEST_START_LAB(lab, {QStringLiteral("--throttle"), QStringLiteral("25000")});
+    constexpr int kSize = 300000;
+    const QString local = Path(QStringLiteral("order.zuo"));
+    vtest::WriteFileBytes(local, RandomBytes(kSize));
+    TFtpUploadThread t(Server(), Options(), local, QStringLiteral("slow.zuo"), false,
+                       lab.NotifyUrl(QStringLiteral("slow.zuo"), kSize));
+    t.SetTimeout(8);
+    t.start();
+    t.wait();
+    EXPECT_EQ(t.Status(), kFtpDone);
+    EXPECT_EQ(vtest::ReadFileBytes(lab.RootFile(QStringLiteral("slow.zuo"))), vtest::ReadFileBytes(local));
+    EXPECT_EQ(LogOf(QStringLiteral("NOTIFY")).filter(QStringLiteral(" ok")).size(), 1);
+}
+
+// A lab that stops taking data is given up after the time-out, not waited
+// for without end.
+TEST_F(FtpTransfer, ALabThatStopsTakingDataIsGivenUp) {
+    OTEST_START_LAB(lab, {QStringLiteral("--stall"), QStringLiteral("60")});
+    const QString local = Path(QStringLiteral("order.zuo"));
+    vtest::WriteFileBytes(local, RandomBytes(300000));
+    TFtpUploadThread t(Server(), Options(), local, QStringLiteral("a.zuo"), false,
+                       lab.NotifyUrl(QStringLiteral("a.zuo"), 300000));
+    t.SetTimeout(2);
+    QElapsedTimer clock;
+    clock.start();
+    t.start();
+    t.wait();
+    EXPECT_EQ(t.Status(), kFtpError);
+    EXPECT_LT(clock.elapsed(), 30000);
+}
+
 TEST_F(FtpTransfer, AnUploadedArchiveSentAgainSendsNothingMore) {
     OTEST_START_LAB(lab);
     const QString local = Path(QStringLiteral("order.zuo"));

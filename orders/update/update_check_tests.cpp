@@ -58,6 +58,7 @@ protected:
         UseSettingsFiles("[common]\r\ntag=1\r\nlanguage=english\r\n");
         ASSERT_TRUE(OpenUserSettings());
         // The reminder's text, to see what it was formatted with.
+        SetDefaultLanguageFileName(Path(QStringLiteral("volumbra.lng")));
         vtest::WriteFileBytes(DefaultLanguageFileName(),
                               "$ENGLISH\r\n[FRMUPDATE]\r\nMsgUpdateCheckExpired=\"%s days; %s\"\r\n");
         SetLanguageIniFile(ExpandPath(QStringLiteral("{_ini}")));
@@ -75,7 +76,7 @@ protected:
     }
     void TearDown() override {
         SetLanguageIniFile({});
-        QFile::remove(DefaultLanguageFileName());
+        SetDefaultLanguageFileName({});
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
         vtest::SettingsFilesTest::TearDown();

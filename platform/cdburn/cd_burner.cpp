@@ -272,30 +272,62 @@ bool TCdBurner::IsBlankDiscLoaded() {
     return status == BURN_DISC_BLANK;
 }
 
-bool TCdBurner::StartWrite(const QString &SourceFile, const QString &NameOnDisc, const QString &VolumeId) {
-    if (!d_->drive || d_->disc)
-        return false;
+::burn_source *TCdBurner::MakeImage(const QString &SourceFile, const QString &NameOnDisc, const QString &VolumeId,
+                                    bool SizeOnly) {
+    if (!d_->initialized)
+        return nullptr;
     IsoImage *image = nullptr;
     if (iso_image_new(VolumeId.left(32).toUtf8().constData(), &image) < 0)
-        return false;
+        return nullptr;
     IsoNode *node = nullptr;
     const QByteArray path = QFile::encodeName(SourceFile);
     if (iso_tree_add_new_node(image, iso_image_get_root(image), NameOnDisc.toUtf8().constData(), path.constData(),
                               &node) < 0) {
         iso_image_unref(image);
         error_ = QStringLiteral("the file cannot be added to the disc");
-        return false;
+        return nullptr;
     }
     IsoWriteOpts *wopts = nullptr;
     ::burn_source *iso = nullptr;
     // Joliet for Windows readers, Rock Ridge for the rest.
     const bool made = iso_write_opts_new(&wopts, 2) >= 0 && iso_write_opts_set_joliet(wopts, 1) >= 0 &&
                       iso_write_opts_set_rockridge(wopts, 1) >= 0 &&
+                      iso_write_opts_set_will_cancel(wopts, SizeOnly ? 1 : 0) >= 0 &&
                       iso_image_create_burn_source(image, wopts, &iso) >= 0;
     if (wopts)
         iso_write_opts_free(wopts);
     iso_image_unref(image);
-    if (!made)
+    return made ? iso : nullptr;
+}
+
+qint64 TCdBurner::ImageSize(const QString &SourceFile, const QString &NameOnDisc, const QString &VolumeId) {
+    TBurnSource *iso = AsBurnSource(MakeImage(SourceFile, NameOnDisc, VolumeId, true));
+    if (!iso)
+        return -1;
+    const off_t size = iso->get_size(iso);
+    if (iso->version >= 1 && iso->cancel)
+        iso->cancel(iso);
+    burn_source_free(iso);
+    return size < 0 ? -1 : qint64(size);
+}
+
+qint64 TCdBurner::AvailableSpace() {
+    if (!d_->drive || d_->disc || burn_drive_get_status(d_->drive, nullptr) != BURN_DRIVE_IDLE)
+        return -1;
+    burn_write_opts *opts = burn_write_opts_new(d_->drive);
+    if (!opts)
+        return -1;
+    burn_write_opts_set_multi(opts, 0);
+    const off_t space = burn_disc_available_space(d_->drive, opts);
+    burn_write_opts_free(opts);
+    return space < 0 ? -1 : qint64(space);
+}
+
+bool TCdBurner::StartWrite(const QString &SourceFile, const QString &NameOnDisc, const QString &VolumeId) {
+    if (!d_->drive || d_->disc)
+        return false;
+    ::burn_source *iso = MakeImage(SourceFile, NameOnDisc, VolumeId);
+    if (!iso)
         return false;
     TBurnSource *fifo = burn_fifo_source_new(AsBurnSource(iso), kBlock, kFifoChunks, 0);
     burn_source_free(AsBurnSource(iso));

@@ -38,6 +38,14 @@ public:
     // True when the taken drive holds a blank, writable disc.
     bool IsBlankDiscLoaded();
 
+    // The bytes the ISO 9660 image of SourceFile as NameOnDisc takes, as
+    // StartWrite writes it; -1 when the image cannot be made.
+    qint64 ImageSize(const QString &SourceFile, const QString &NameOnDisc, const QString &VolumeId);
+    // The free space of the disc in the taken drive, in bytes, for a write
+    // as StartWrite makes it (for an image file: the space of its file
+    // system); -1 when no drive is taken or it cannot tell.
+    qint64 AvailableSpace();
+
     // Starts writing SourceFile as NameOnDisc into a new ISO 9660 image
     // (Joliet and Rock Ridge names) on the taken drive: one session, closed,
     // underrun protection on, the drive's own speed. False when the write
@@ -55,6 +63,12 @@ public:
                     const std::function<bool(int Percent)> &Progress = {});
 
 private:
+    // The image as libisofs streams it; null (with LastError) when it
+    // cannot be made. The caller frees it. SizeOnly: the image is only
+    // measured and never read (no writer thread starts).
+    struct burn_source *MakeImage(const QString &SourceFile, const QString &NameOnDisc, const QString &VolumeId,
+                                  bool SizeOnly = false);
+
     struct Private;
     std::unique_ptr<Private> d_;
     QString error_;

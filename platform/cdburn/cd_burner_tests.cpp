@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -91,6 +93,40 @@ TEST_F(CdBurner, WritesOneFileThatXorrisoReadsBack) {
         vtest::RunTool("xorriso", {"-osirrox", "on", "-indev", disc, "-extract", "/order.zuo", out});
     ASSERT_EQ(extracted.exitCode, 0) << extracted.err.constData();
     EXPECT_EQ(vtest::ReadFileBytes(out), vtest::ReadFileBytes(order));
+}
+
+// What a disc needs and has, as the image file drive's file system and the
+// written image tell: the image's size before anything is written, and the
+// free space df reports for the drive's folder.
+TEST_F(CdBurner, ImageSizeAndFreeSpaceBeforeWriting) {
+    VTEST_REQUIRE_TOOL("df");
+    TCdBurner burner;
+    ASSERT_TRUE(burner.Initialize());
+    const QString order = Payload(QStringLiteral("a.zuo"), 700000);
+    EXPECT_EQ(burner.AvailableSpace(), -1) << "no drive taken";
+    const qint64 size = burner.ImageSize(order, QStringLiteral("a.zuo"), QStringLiteral("Volumbra"));
+    EXPECT_GE(size, 700000);
+    EXPECT_EQ(size % 2048, 0);
+    EXPECT_EQ(burner.ImageSize(Path(QStringLiteral("missing.zuo")), QStringLiteral("m.zuo"), QStringLiteral("V")), -1);
+
+    const QString disc = Path(QStringLiteral("disc.iso"));
+    ASSERT_TRUE(burner.Open(QStringLiteral("stdio:") + disc));
+    const qint64 space = burner.AvailableSpace();
+    const vtest::ToolResult df = vtest::RunTool(QStringLiteral("df"), {QStringLiteral("--output=avail"),
+                                                                       QStringLiteral("-B1"), Path(QString())});
+    ASSERT_EQ(df.exitCode, 0);
+    const qint64 avail = df.out.split('\n').value(1).trimmed().toLongLong();
+    ASSERT_GT(avail, 0) << df.out.constData();
+    // Other programs write on this file system meanwhile.
+    EXPECT_NEAR(double(space), double(avail), std::max(double(avail) * 0.01, 64.0 * 1024 * 1024));
+    // Nothing was written by asking.
+    EXPECT_FALSE(QFileInfo::exists(disc) && QFileInfo(disc).size() > 0);
+
+    // The written image is the size asked before.
+    burner.Close();
+    ASSERT_TRUE(Burn(burner, disc, order, QStringLiteral("a.zuo"))) << burner.LastError().toStdString();
+    burner.Close();
+    EXPECT_EQ(QFileInfo(disc).size(), size);
 }
 
 TEST_F(CdBurner, DrivesThatCannotBeTakenRefuse) {

@@ -42,6 +42,11 @@ bool HaveTool(const QString &program) {
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
+bool HavePythonModule(const QString &module) {
+    return HaveTool(QStringLiteral("python3")) &&
+           RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import ") + module}).exitCode == 0;
+}
+
 namespace {
 
 ToolResult Run(const QProcessEnvironment *environment, const QString &program, const QStringList &args,

@@ -30,6 +30,8 @@ QString DataPath(const QString &relative);
 QString BinaryPath(const QString &relative);
 
 bool HaveTool(const QString &program);
+// True when python3 is installed and imports Module.
+bool HavePythonModule(const QString &module);
 
 struct ToolResult {
     int exitCode = -1;
@@ -99,4 +101,11 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes);
     do {                                                                         \
         if (!::vtest::HaveTool(program))                                         \
             GTEST_SKIP() << "outside tool not installed: " << (program);         \
+    } while (0)
+
+// Skips the current test when python3 or one of its modules is missing.
+#define VTEST_REQUIRE_PYTHON_MODULE(module)                                      \
+    do {                                                                         \
+        if (!::vtest::HavePythonModule(module))                                  \
+            GTEST_SKIP() << "python3 module not installed: " << (module);        \
     } while (0)

@@ -100,7 +100,11 @@ std::optional<QString> MaxLayflatNotice(int Format) {
         const QString section = QStringLiteral("unitprice") + QString::number(Format);
         if (ini.ReadString(section, QStringLiteral("nolayflat"), QStringLiteral("0")) == u"1")
             return std::nullopt;
-        return ini.ReadString(section, QStringLiteral("maxlayflat"), QStringLiteral("2147483647"));
+        // A format the list does not limit has no count to tell the user.
+        const QString max = ini.ReadString(section, QStringLiteral("maxlayflat"), QString()).trimmed();
+        if (max.isEmpty())
+            return std::nullopt;
+        return max;
     } catch (const std::exception &) {
         // A damaged price list tells nothing; the order checks the book later.
         DebugLog(QStringLiteral("Assistant: price list not read: ") + file);

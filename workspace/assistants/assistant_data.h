@@ -43,8 +43,8 @@ QString CalendarOptions(const QString &Year, int Month, int LocaleId, const QStr
 // The price list a book format's lay-flat limit is read from.
 QString AssistantPriceFile();
 // The maximum lay-flat page count to tell the user for a book format, or
-// nothing when the format has no lay-flat limit to show (nolayflat=1, or
-// no price list).
+// nothing when the format has no lay-flat limit to show (nolayflat=1, no
+// maxlayflat in its section, no section, or no price list).
 std::optional<QString> MaxLayflatNotice(int Format);
 
 // The request for a new project of the table's product and format.

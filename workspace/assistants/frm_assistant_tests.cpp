@@ -269,15 +269,18 @@ TEST_F(StartAssistantTest, ProductTableMatchesTheEdition) {
 }
 
 // The lay-flat notice: the price list in the project's data folder wins,
-// then the user's, then the installation's; nolayflat=1 and a list that
-// cannot be read show nothing.
+// then the user's, then the installation's; nolayflat=1, a format the list
+// gives no limit and a list that cannot be read show nothing.
 TEST_F(StartAssistantTest, LayflatNoticeFromThePriceList) {
     EXPECT_EQ(MaxLayflatNotice(6), std::optional<QString>(QStringLiteral("60"))) << "the edition's list";
     EXPECT_EQ(MaxLayflatNotice(0), std::nullopt) << "nolayflat=1";
-    EXPECT_EQ(MaxLayflatNotice(27), std::optional<QString>(QStringLiteral("2147483647"))) << "no section";
+    EXPECT_EQ(MaxLayflatNotice(27), std::nullopt) << "no section";
     const QString user = ExpandPath(QStringLiteral("{_data}/prices00.dat"));
-    vtest::WriteFileBytes(user, "[unitprice6]\r\nmaxlayflat=20\r\n");
+    vtest::WriteFileBytes(user, "[unitprice6]\r\nmaxlayflat=20\r\n[unitprice7]\r\nnolayflat=0\r\n"
+                                "[unitprice8]\r\nmaxlayflat=\r\n");
     EXPECT_EQ(MaxLayflatNotice(6), std::optional<QString>(QStringLiteral("20")));
+    EXPECT_EQ(MaxLayflatNotice(7), std::nullopt) << "a section without a limit";
+    EXPECT_EQ(MaxLayflatNotice(8), std::nullopt) << "an empty limit";
     const QString home = ExpandPath(QStringLiteral("{home}/data/prices.dat"));
     QDir().mkpath(QFileInfo(home).absolutePath());
     vtest::WriteFileBytes(home, "CRYP\x01\x02");

@@ -92,7 +92,7 @@ struct TLoadSaveCase {
 } // namespace
 
 TEST_F(DateEditTest, LoadAndSaveCases) {
-    VTEST_REQUIRE_TOOL("python3");
+    VTEST_REQUIRE_PYTHON_MODULE("dbfread");
     const QString shalom = QStringLiteral("\u05e9\u05dc\u05d5\u05dd");
     const std::vector<TLoadSaveCase> cases = {
         {"one day's rows merge, Hebrew kept",

@@ -70,14 +70,15 @@ protected:
         const QString lib = QDir::cleanPath(vtest::DataPath(QStringLiteral("../lib")));
         ASSERT_TRUE(QFileInfo(lib + QStringLiteral("/00/210/cover/classic_linen.data")).isFile())
             << "the demo edition is not built";
-        // The main language file beside the executable, as installed.
-        const QString lng = DefaultLanguageFileName();
-        QFile::remove(lng);
-        ASSERT_TRUE(QFile::copy(vtest::DataPath(QStringLiteral("../volumbra.lng")), lng));
-
         QByteArray defaults = vtest::ReadFileBytes(vtest::DataPath(QStringLiteral("../volumbra.ini")));
         ASSERT_FALSE(defaults.isEmpty());
         UseSettingsFiles(defaults);
+        // The main language file beside the program's defaults, a copy of the
+        // test's own: runs of this executable side by side never rewrite
+        // each other's.
+        const QString lng = Path(QStringLiteral("bin/volumbra.lng"));
+        ASSERT_TRUE(QFile::copy(vtest::DataPath(QStringLiteral("../volumbra.lng")), lng));
+        SetDefaultLanguageFileName(lng);
         const auto reg = [this](const char *name, const QString &folder, int flags) {
             RegisterVirtualPath(QLatin1String(name), folder, flags);
         };
@@ -123,7 +124,7 @@ protected:
         SetMessageDialogHost(nullptr);
         SetLanguageIniFile({});
         SetRightToLeftLayout(false);
-        QFile::remove(DefaultLanguageFileName());
+        SetDefaultLanguageFileName({});
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
         RegisterVirtualPath(QStringLiteral("home"), QStringLiteral("{home}"), 0);

@@ -39,10 +39,13 @@ protected:
         return QDir(lab.Root()).entryList(QDir::Files, QDir::Name);
     }
     // The installation speaks to Lab: its ports, user and password in
-    // place of the demo edition's.
-    void PointAtLab(const otest::DemoLab &lab) {
+    // place of the demo edition's; its disc is the image file Disc.
+    void PointAtLab(const otest::DemoLab &lab, const QString &disc) {
         const QString file = inst_.Folder() + QStringLiteral("/inst/data/license.dat");
         QString text = QString::fromUtf8(vtest::ReadFileBytes(file));
+        const qsizetype drives = text.indexOf(QStringLiteral("drives=stdio:"));
+        ASSERT_GE(drives, 0) << "the demo edition names no disc image";
+        text.replace(drives, text.indexOf(u'\n', drives) - drives, QStringLiteral("drives=stdio:") + disc);
         text.replace(QStringLiteral("127.0.0.1:8721"), QStringLiteral("127.0.0.1:%1").arg(lab.FtpPort()));
         text.replace(QStringLiteral("127.0.0.1:8731"), QStringLiteral("127.0.0.1:%1").arg(lab.HttpPort()));
         text.replace(QStringLiteral("user=lumen"), QStringLiteral("user=lab"));
@@ -55,14 +58,15 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     // The first transfer is cut a little way in.
     otest::DemoLab lab;
     OTEST_START_LAB(lab, {QStringLiteral("--drop-after"), QStringLiteral("40000")});
-    PointAtLab(lab);
+    const QString disc = inst_.Folder() + QStringLiteral("/disc.iso");
+    PointAtLab(lab, disc);
+    ASSERT_FALSE(HasFatalFailure());
     const QString demo = vtest::DataPath(QStringLiteral("projects/Demo book.vbk"));
     ASSERT_TRUE(QFileInfo(demo).isFile()) << "the demo projects are not built";
     const QString book = inst_.Folder() + QStringLiteral("/Summer.vbk");
     ASSERT_TRUE(QFile::copy(demo, book));
-    const QString disc = inst_.Folder() + QStringLiteral("/disc.iso");
 
-    Start({book}, false, {QStringLiteral("VOLUMBRA_DRIVER_DISC=stdio:") + disc});
+    Start({book}, false);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(app_->WaitLine(QStringLiteral("pageview"), 240000).size(), 5) << Transcript().toStdString();
     ASSERT_TRUE(Ready());
@@ -207,7 +211,8 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
         << entries.join(u' ').toStdString();
     EXPECT_EQ(vtest::RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), lab.RootFile(shared.first())}).exitCode, 0);
 
-    // Order > Write to disc: the order archive on an image-file disc.
+    // Order > Write to disc: the order archive on the image-file disc the
+    // product names, on a machine without a writer.
     if (!vtest::HaveTool(QStringLiteral("xorriso")))
         GTEST_SKIP() << "the disc step needs xorriso to read the image back";
     FromMenu(QStringLiteral("mnuOrder"), QStringLiteral("mnuOrderCDBurn"));

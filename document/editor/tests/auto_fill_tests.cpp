@@ -10,6 +10,7 @@
 
 #include "core/startup/environment.h"
 #include "core/util/errors.h"
+#include "core/util/units.h"
 #include "document/editor/auto_fill.h"
 #include "document/elements/object_kinds.h"
 #include "document/model/object_ini_keys.h"
@@ -351,9 +352,14 @@ protected:
         const vtest::ToolResult r = vtest::RunTool(QStringLiteral("jpeginfo"), {QStringLiteral("-c"), File});
         EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     }
-    // The height a spread's snapshot of Width has.
-    int HeightOf(int Spread, int Width) {
-        return static_cast<int>(std::lround(Width / (static_cast<double>(S(Spread).WidthPx()) / S(Spread).HeightPx())));
+    // The height a spread's snapshot of Width has: trimmed by the part's
+    // bleed (and the cover's dynamic bleed), or whole with it.
+    int HeightOf(int Spread, int Width, bool WithBleed = false) {
+        const TFBBookPart &part = E().BookFormat.Parts[static_cast<size_t>(S(Spread).Part)];
+        const double bx = WithBleed ? 0 : part.BleedX + part.DynamicBleed, by = WithBleed ? 0 : part.BleedY;
+        const int w = static_cast<int>(MMToPixels(WorkingResolution, S(Spread).Width - 2 * bx));
+        const int h = static_cast<int>(MMToPixels(WorkingResolution, S(Spread).Height - 2 * by));
+        return static_cast<int>(std::lround(Width / (static_cast<double>(w) / h)));
     }
     QStringList Files(const QString &Folder) { return QDir(Folder).entryList(QDir::Files, QDir::Name); }
 };
@@ -388,6 +394,18 @@ TEST_F(SnapshotTest, WidthsByPartAndQuality) {
     for (int n = 0; n < 5; ++n)
         EXPECT_EQ(Identify(plain + QStringLiteral("/snapshot%1.jpg").arg(n)).section(u' ', 0, 0), QLatin1String("200"));
 
+    // With the bleed: the same widths, each spread whole, so less high
+    // against its width than trimmed.
+    const QString whole = Path(QStringLiteral("whole"));
+    ASSERT_TRUE(QDir().mkpath(whole));
+    ASSERT_TRUE(E().ExportSnapshots(whole, 330, TFBEdit::esWithBleed, nullptr, 77));
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Identify(whole + QStringLiteral("/snapshot%1.jpg").arg(n)),
+                  QStringLiteral("%1 %2 77").arg(widths[n]).arg(HeightOf(n, widths[n], true)));
+        EXPECT_NE(HeightOf(n, widths[n], true), HeightOf(n, widths[n])) << "the demo book has a bleed";
+    }
+
     // A subset in its own order, the folder given with its separator.
     const QString some = Path(QStringLiteral("some"));
     ASSERT_TRUE(QDir().mkpath(some));
@@ -399,8 +417,9 @@ TEST_F(SnapshotTest, WidthsByPartAndQuality) {
 }
 
 // A book without a cover: the last and the first page joined into
-// snapshot0.jpg, 2 x the last width - 2a wide (a = 330 x 3 / 330), and the
-// last spread's own snapshot gone; flag 1 keeps them apart.
+// snapshot0.jpg, trimmed pages side by side, whole ones 2 x the last width -
+// 2a wide (a = 330 x 3 / 330, their bleed overlapping), and the last
+// spread's own snapshot gone; flag 1 keeps them apart.
 TEST_F(SnapshotTest, LayoutOneJoinsFirstAndLast) {
     VTEST_REQUIRE_TOOL("identify");
     VTEST_REQUIRE_TOOL("jpeginfo");
@@ -413,11 +432,17 @@ TEST_F(SnapshotTest, LayoutOneJoinsFirstAndLast) {
         ASSERT_TRUE(E().ExportSnapshots(folder + QLatin1String(separator), 330, 0, nullptr, 85));
         EXPECT_EQ(Files(folder), QStringList({"snapshot0.jpg", "snapshot1.jpg"}));
         EXPECT_EQ(Identify(folder + QStringLiteral("/snapshot0.jpg")),
-                  QStringLiteral("%1 %2 85").arg(2 * 306 - 2 * 3).arg(HeightOf(2, 306)));
+                  QStringLiteral("%1 %2 85").arg(2 * 306).arg(HeightOf(2, 306)));
         EXPECT_EQ(Identify(folder + QStringLiteral("/snapshot1.jpg")),
                   QStringLiteral("606 %1 85").arg(HeightOf(1, 606)));
         ExpectSoundJpeg(folder + QStringLiteral("/snapshot0.jpg"));
     }
+    const QString whole = Path(QStringLiteral("whole"));
+    ASSERT_TRUE(QDir().mkpath(whole));
+    ASSERT_TRUE(E().ExportSnapshots(whole, 330, TFBEdit::esWithBleed, nullptr, 85));
+    EXPECT_EQ(Files(whole), QStringList({"snapshot0.jpg", "snapshot1.jpg"}));
+    EXPECT_EQ(Identify(whole + QStringLiteral("/snapshot0.jpg")),
+              QStringLiteral("%1 %2 85").arg(2 * 306 - 2 * 3).arg(HeightOf(2, 306, true)));
     const QString apart = Path(QStringLiteral("apart"));
     ASSERT_TRUE(QDir().mkpath(apart));
     ASSERT_TRUE(E().ExportSnapshots(apart, 330, 1, nullptr, 85));

@@ -268,7 +268,8 @@ VGUI_SCENE(texteditor) {
             const auto *sp = dynamic_cast<const TFBDoublePage *>(s.edit->Spreads.at(static_cast<size_t>(s.spread)).get());
             const QList<int> subset{s.spread};
             const int width = 2400;
-            if (!e || !sp || !s.edit->ExportSnapshots(s.out.path(), width, 2, &subset, 95))
+            if (!e || !sp ||
+                !s.edit->ExportSnapshots(s.out.path(), width, TFBEdit::esNoScaling | TFBEdit::esWithBleed, &subset, 95))
                 return vgui::Report({QStringLiteral("render")});
             const double k = width / static_cast<double>(sp->Width);
             const QRectF box(e->GetPageOffset() + e->X - e->Width / 2, e->Y - e->Height / 2, e->Width, e->Height);

@@ -41,7 +41,7 @@ protected:
 } // namespace
 
 TEST_F(DateEditOnScreen, AddRowTypeHebrewAndSave) {
-    VTEST_REQUIRE_TOOL("python3");
+    VTEST_REQUIRE_PYTHON_MODULE("dbfread");
     const QString hebrew = QStringLiteral("\u05d9\u05d5\u05dd \u05d4\u05d5\u05dc\u05d3\u05ea");
     for (const char *language : {"english", "hebrew"}) {
         SCOPED_TRACE(language);
