@@ -47,6 +47,7 @@ protected:
     void SetUp() override { UseLanguage(QStringLiteral("english")); }
     void TearDown() override {
         QFile::remove(DefaultLanguageFileName());
+        SetDefaultLanguageFileName({});
         SetLanguageIniFile({});
         RegisterVirtualPath(QStringLiteral("customlng"), QString(), 0);
         ClearLanguageListCache();
@@ -58,6 +59,7 @@ protected:
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
         InstallWidgetLanguageSupport();
+        SetDefaultLanguageFileName(Path(QStringLiteral("volumbra.lng")));
         QFile::remove(DefaultLanguageFileName());
         ASSERT_TRUE(QFile::copy(vtest::SourcePath("edition/program/volumbra.lng"), DefaultLanguageFileName()));
         TZuMemIniFile ini(Path("user.ini"));

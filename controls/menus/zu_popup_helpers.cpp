@@ -126,6 +126,9 @@ void BuildPopupMenu(QMenu *Menu, const std::vector<TZuPopupItemInfo> &Items, con
         if (entry.ShortCut != 0)
             item->setShortcut(VclShortCutToKeySequence(entry.ShortCut));
         if ((entry.Flags & kPopupSeparator) == kPopupSeparator) {
+            // The caption list's "-" is no text: a style that draws a
+            // separator's text would show it before the line.
+            item->setText(QString());
             item->setSeparator(true);
             SetMenuTag(item, group + 99);
         } else {

@@ -35,6 +35,7 @@ TEST(PopupBuilder, TagsCountWithinGroupsAndSeparatorsTakeNinetyNine) {
     EXPECT_EQ(PopupItemImageIndex(items[1]), 5);
     EXPECT_TRUE(items[2]->isChecked());
     EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[3]->text(), QString()) << "a style would draw the list's \"-\" before the line";
     // Hebrew captions stay whole; missing fields are empty.
     EXPECT_EQ(items[5]->text(), QStringLiteral("\u05E7\u05D8\u05DF"));
     EXPECT_EQ(items[7]->text(), QString());

@@ -51,6 +51,7 @@ protected:
         saved_ = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ASSERT_TRUE(QFile::exists(vtest::DataPath(QStringLiteral("../volumbra.lng"))));
+        SetDefaultLanguageFileName(Path(QStringLiteral("volumbra.lng")));
         QFile::remove(DefaultLanguageFileName());
         ASSERT_TRUE(QFile::copy(vtest::DataPath(QStringLiteral("../volumbra.lng")), DefaultLanguageFileName()));
         SetLanguageIniFile(Path(QStringLiteral("user.ini")));
@@ -61,6 +62,7 @@ protected:
         SetLanguageApplier(nullptr);
         SetLanguageIniFile({});
         QFile::remove(DefaultLanguageFileName());
+        SetDefaultLanguageFileName({});
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
         QLocale::setDefault(saved_);

@@ -496,6 +496,7 @@ TEST_F(Pictures, EmptyAndShapePainting) {
 TEST_F(Pictures, HintCountsPixels) {
     const QString src = SavePicture(Quadrants(600, 400), QStringLiteral("src.jpg"));
     // The demo edition's texts in English, for this test only.
+    SetDefaultLanguageFileName(Path(QStringLiteral("volumbra.lng")));
     QFile::remove(DefaultLanguageFileName());
     ASSERT_TRUE(QFile::copy(vtest::SourcePath(QStringLiteral("edition/program/volumbra.lng")), DefaultLanguageFileName()));
     {
@@ -509,6 +510,7 @@ TEST_F(Pictures, HintCountsPixels) {
     struct Restore {
         ~Restore() {
             QFile::remove(DefaultLanguageFileName());
+            SetDefaultLanguageFileName({});
             SetLanguageIniFile({});
             ClearLanguageListCache();
             TLanguageSource::ClearSectionCache();

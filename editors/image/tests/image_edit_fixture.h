@@ -58,6 +58,7 @@ public:
         saved_ = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ASSERT_TRUE(QFile::exists(vtest::DataPath(QStringLiteral("../volumbra.lng")))) << "the edition is not built";
+        SetDefaultLanguageFileName(Path(QStringLiteral("volumbra.lng")));
         QFile::remove(DefaultLanguageFileName());
         ASSERT_TRUE(QFile::copy(vtest::DataPath(QStringLiteral("../volumbra.lng")), DefaultLanguageFileName()));
         UseSettingsFiles("[common]\r\nlanguage=english\r\n[settings]\r\nsavedialogs=1\r\n");
@@ -86,6 +87,7 @@ public:
         SetLanguageApplier(nullptr);
         SetLanguageIniFile({});
         QFile::remove(DefaultLanguageFileName());
+        SetDefaultLanguageFileName({});
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
         QLocale::setDefault(saved_);

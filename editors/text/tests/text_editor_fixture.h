@@ -88,6 +88,7 @@ protected:
         QFile::copy(vtest::SourcePath(QStringLiteral("edition/program/volumbra.ini")), Path(QStringLiteral("bin/volumbra.ini")));
         ASSERT_TRUE(OpenUserSettings());
         // The language file beside the test program, the language in the user's settings.
+        SetDefaultLanguageFileName(Path(QStringLiteral("volumbra.lng")));
         QFile::remove(DefaultLanguageFileName());
         ASSERT_TRUE(QFile::copy(vtest::DataPath(QStringLiteral("../volumbra.lng")), DefaultLanguageFileName()));
         SetLanguageIniFile(UserIni());
@@ -105,6 +106,7 @@ protected:
         SetLanguageApplier(nullptr);
         SetLanguageIniFile({});
         QFile::remove(DefaultLanguageFileName());
+        SetDefaultLanguageFileName({});
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
         ReleaseSettings();
