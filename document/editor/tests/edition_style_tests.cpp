@@ -119,6 +119,34 @@ TEST_F(EditionStyles, FormatsAndStylesReadAsCrudiniReadsThem) {
     EXPECT_EQ(EditSettings().TxtDynObj, QLatin1String("Filled in automatically"));
 }
 
+// The book's whole cover wraps both trimmed pages around the spine, with
+// the cover's bleed on either side, for every page count the style allows:
+// its width less the bleeds and the spine is two trimmed pages.
+TEST_F(EditionStyles, BookCoverWrapsBothPagesAndTheSpine) {
+    etest::EditorView v;
+    int pages = 0;
+    Open(v, 0, 210, pages);
+    const TFBBookPart &cover = v.edit->BookFormat.Parts[spCover];
+    const TFBBookPart &page = v.edit->BookFormat.Parts[spMiddle];
+    const float trimmed = page.Width - 2 * page.BleedX;
+    EXPECT_EQ(cover.Width, 2 * trimmed + page.SpineWidth + 2 * cover.BleedX) << "the format's own spine";
+    EXPECT_EQ(cover.Height, page.Height - 2 * page.BleedX + 2 * cover.BleedY);
+    ASSERT_FALSE(v.edit->AllowedPageCounts.isEmpty());
+    for (const QString &count : v.edit->AllowedPageCounts) {
+        SCOPED_TRACE(count.toStdString());
+        const int spreads = count.toInt() / 2 + 2;
+        while (static_cast<int>(v.edit->Spreads.size()) < spreads)
+            v.AddSpread(v.edit->Spreads.empty() ? spCover : spMiddle, 306);
+        while (static_cast<int>(v.edit->Spreads.size()) > spreads)
+            v.edit->Spreads.pop_back();
+        ASSERT_EQ(v.edit->GetPageCount(), count.toInt());
+        const QString row = v.edit->StyleIni->ReadString(QStringLiteral("spine"), count);
+        const float spine = row.section(u';', 0, 0).toFloat();
+        v.edit->UpdateDynamicBleed(spine);
+        EXPECT_EQ(cover.Width - 2 * (cover.BleedX + cover.DynamicBleed) - spine, 2 * trimmed) << row.toStdString();
+    }
+}
+
 TEST_F(EditionStyles, BookStyleScriptRunsAtSetUpWithPageCountAndSizes) {
     etest::EditorView v;
     int pages = 0;
@@ -127,7 +155,7 @@ TEST_F(EditionStyles, BookStyleScriptRunsAtSetUpWithPageCountAndSizes) {
         v.AddSpread(i == 0 ? spCover : spMiddle, 306);
     v.edit->RunStyleScript();
     EXPECT_EQ(v.edit->ScriptEngine->Output,
-              QStringList{QStringLiteral("pages=32;page=306x306;cover=330x336")})
+              QStringList{QStringLiteral("pages=32;page=306x306;cover=638x336")})
         << v.edit->ScriptEngine->Messages.join(u'\n').toStdString();
     v.edit->Spreads.resize(14); // 24 pages
     v.edit->ScriptEngine->Output.clear();
