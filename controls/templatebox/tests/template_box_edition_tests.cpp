@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -69,11 +70,34 @@ TEST_F(DemoTemplates, ThePhotoBookGroupsLoadFromTheirStyle) {
     EXPECT_EQ(Listed(),
               (QStringList{"01one=One picture=2", "02two=Two pictures=2", "03many=Collage=1", "04other=Other=1"}));
 
+    box_.SetLanguageIndex(1);
     LoadGroup(QStringLiteral("content"));
-    EXPECT_EQ(Listed(), (QStringList{"greetings=Greetings=2"}));
+    EXPECT_EQ(Listed(), (QStringList{"01greetings=ברכות=2"}));
     box_.ShowCategory(0, false, QString());
     ASSERT_EQ(box_.CellCount(), 2);
     EXPECT_EQ(box_.Cells(0)->Picture().size(), QSize(60, 60));
+}
+
+// Every category of every group of the demo formats is named in the
+// user's language from its format's category lines, none by its key.
+TEST_F(DemoTemplates, EveryCategoryOfTheDemoFormatsIsNamedInHebrew) {
+    box_.SetLanguageIndex(1);
+    const QRegularExpression hebrew(QStringLiteral("[\\x{05D0}-\\x{05EA}]"));
+    for (const char *format : {"00/210", "03/240"}) {
+        const QString base = Lib(QLatin1String(format));
+        RegisterVirtualPath(QStringLiteral("lib"), base, 0);
+        RegisterVirtualPath(QStringLiteral("style"), base + QStringLiteral("/style/default.data"), 0);
+        for (const char *group : {"cover", "background", "layout", "content"}) {
+            if (!QFileInfo(base + u'/' + QLatin1String(group)).isDir())
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(format), QLatin1String(group)).toStdString());
+            RegisterVirtualPath(QLatin1String(group), base + u'/' + QLatin1String(group), 0);
+            LoadGroup(QLatin1String(group));
+            EXPECT_FALSE(box_.CategoryList().empty());
+            for (const auto &[caption, item] : box_.CategoryList())
+                EXPECT_TRUE(caption.contains(hebrew)) << item->Key.toStdString() << " " << caption.toStdString();
+        }
+    }
 }
 
 TEST_F(DemoTemplates, BackgroundsWithTheUsersOwnAndACustomisation) {
@@ -106,7 +130,7 @@ TEST_F(DemoTemplates, BackgroundsWithTheUsersOwnAndACustomisation) {
 TEST_F(DemoTemplates, TheClipArtLibrariesAreNamedFromTheLibraryRoot) {
     box_.SetLanguageIndex(1);
     box_.LoadClipartLibraries(QStringLiteral("{clipart}/*.lib"), QStringLiteral("{libroot}"));
-    EXPECT_EQ(Listed(), (QStringList{"01cliparts=קליפ ארט=4", "02nature=טבע=3"}));
+    EXPECT_EQ(Listed(), (QStringList{"01cliparts=קליפ ארט=5", "02nature=טבע=3"}));
     box_.ShowCategory(1, false, QString());
     ASSERT_EQ(box_.CellCount(), 3);
     EXPECT_EQ(box_.Cells(0)->Template()->BaseName, QStringLiteral("leaf"));

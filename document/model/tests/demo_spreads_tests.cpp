@@ -11,7 +11,10 @@
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
 #include "document/editor/fb_script.h"
+#include "document/elements/clipart_object.h"
+#include "document/files/project_lifecycle.h"
 #include "document/elements/text_object.h"
+#include "graphics/vector/svg_kinds.h"
 #include "document/model/double_page.h"
 #include "tests/support/test_support.h"
 
@@ -205,6 +208,53 @@ TEST_F(DemoSpreads, EveryPartOfTheDemoFormatsFillsFromItsStyleAndRendersToJpeg) 
                     EXPECT_GT(changed * box.width() * box.height(), 40) << "the text shows";
                 }
             }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The demo calendar as the start assistant asks for it (its first month
+// September): a cover of its own, then the twelve months, each spread named
+// after its month in the strip and drawing that month.
+TEST_F(DemoSpreads, TheDemoCalendarIsACoverAndTwelveMonths) {
+    const etest::DemoTexts texts;
+    etest::EditorView v;
+    TFBEdit &e = *v.edit;
+    TZuNewData d;
+    d.ProductCode = QStringLiteral("03");
+    d.Format = 240;
+    d.FormatStr = QStringLiteral("Wall calendar A4 landscape");
+    d.Style = QStringLiteral("default");
+    d.Options = QStringLiteral("cal_year=2027|cal_month=8|cal_language=409");
+    ASSERT_TRUE(e.NewProject(d)) << e.LastError.toStdString();
+    ASSERT_EQ(e.Spreads.size(), 13u);
+    EXPECT_EQ(e.GetPageCount(), 12);
+    const QStringList months = {"September", "October", "November", "December", "January", "February",
+                                "March",     "April",   "May",      "June",     "July",    "August"};
+    for (int i = 0; i < 13; ++i) {
+        SCOPED_TRACE(i);
+        e.Navigate(i, false);
+        const auto &s = static_cast<TFBDoublePage &>(*e.Spreads[static_cast<size_t>(i)]);
+        QString caption;
+        s.GetCaption(caption);
+        QStringList titles;
+        for (const TFBObjectIni *r : s.Left->RecordList() + s.Right->RecordList())
+            if (r->ObjectType == otCalendarium)
+                if (auto *calendar = dynamic_cast<TFBCalendariumObject *>(e.FindObjectOnSpread(r->Id)))
+                    for (const auto &object : calendar->Clipart->Objects)
+                        if (const auto *t = dynamic_cast<const TSVGObjectText *>(object.get());
+                            t && object->StyleClass == QLatin1String("title"))
+                            titles << t->Text;
+        if (i == 0) {
+            EXPECT_EQ(s.Part, spCover);
+            EXPECT_EQ(caption, QLatin1String("Cover"));
+            EXPECT_TRUE(titles.isEmpty()) << "the cover draws no month";
+        } else {
+            EXPECT_EQ(caption, months[i - 1]);
+            EXPECT_EQ(titles, QStringList{months[i - 1] + (i < 5 ? QStringLiteral(" 2027") : QStringLiteral(" 2028"))});
         }
     }
 }
