@@ -14,9 +14,13 @@
 //   kind=drawing    source=<xml>  target=<file.clp>
 //                   the text kept as written: placeholders and braced
 //                   scripts are filled when the program reads it
-//   kind=library    target=<file.lib>  count=N  0=<entry name>|<xml>  ...
+//   kind=library    target=<file.lib>  count=N
+//                   0=<entry name>|<xml or builder script>[|<name>=<value>;...]
 //                   [thumb=<side of the square thumbnails, default 96>]
-//                   one "CLP " entry per line, each with its thumbnail
+//                   one "CLP " entry per line, each with its thumbnail; a
+//                   script (.scrp) draws the entry as kind=script does; the
+//                   pairs after the source become attributes of the
+//                   drawing's root (its options, such as "editmode")
 //   kind=script     source=<scrp>  target=<base name>  [properties=a=1|b=2]
 //                   runs a script that builds a drawing with TZuSVGBuilder;
 //                   it gets the properties and "dst" = the target
@@ -192,15 +196,25 @@ QByteArray Int32(qint32 v) {
     return b;
 }
 
+// Runs a builder script that writes its drawing to Target (.clp and .clpc).
+void RunBuilderScript(const QString &Script, const QString &Properties, const QString &Target) {
+    TZuScriptEngine engine;
+    engine.Properties.SetText(Properties);
+    engine.Properties.SetValue(QStringLiteral("dst"), Target);
+    if (!engine.LoadFromFile(Script) || !engine.Execute())
+        throw TContentError(QStringLiteral("%1: %2").arg(Script, engine.Messages.join(u'\n')));
+}
+
 void MakeLibrary(const TSection &s) {
     QByteArray entries;
-    QStringList names;
+    QList<std::pair<QString, QString>> made; // entry name, root attributes
     const int count = s.Ini.ReadInteger(s.Name, QStringLiteral("count"));
     const int thumbSize = s.Ini.ReadInteger(s.Name, QStringLiteral("thumb"), kThumbnailSize);
     for (int i = 0; i < count; ++i) {
         const QString line = s.Ini.ReadString(s.Name, QString::number(i));
         const QString name = line.section(u'|', 0, 0).toLower();
-        const QString source = line.section(u'|', 1);
+        const QString source = line.section(u'|', 1, 1);
+        const QString attributes = line.section(u'|', 2);
         if (name.isEmpty() || name.toLatin1().size() > 16 || source.isEmpty())
             throw TContentError(
                 QStringLiteral(
@@ -208,13 +222,25 @@ void MakeLibrary(const TSection &s) {
                     .arg(s.Name)
                     .arg(i));
         TZuClipart doc;
-        doc.LoadFromFile(s.Source(source));
+        if (source.endsWith(QLatin1String(".scrp"), Qt::CaseInsensitive)) {
+            QTemporaryDir dir;
+            const QString drawn = dir.filePath(QStringLiteral("drawing"));
+            RunBuilderScript(s.Source(source), QString(), drawn);
+            doc.LoadFromFile(drawn + QStringLiteral(".clp"));
+        } else {
+            doc.LoadFromFile(s.Source(source));
+        }
+        for (const QString &pair : attributes.split(u';', Qt::SkipEmptyParts)) {
+            if (!pair.contains(u'='))
+                throw TContentError(QStringLiteral("[%1] entry %2: \"%3\" is not name=value").arg(s.Name, name, pair));
+            doc.RootAttributes.SetValue(pair.section(u'=', 0, 0).trimmed(), pair.section(u'=', 1).trimmed());
+        }
         const Bitmap32 thumb = Thumbnail(doc, thumbSize);
         QBuffer entry;
         entry.open(QIODevice::WriteOnly);
         WriteClipStream(entry, XmlOf(doc), &thumb, name.toLatin1());
         entries += entry.data();
-        names << name;
+        made.append({name, doc.RootAttributes.GetText()});
     }
     // "LIB ", int32 size of the entries, version 2, twelve reserved bytes.
     const QByteArray file = QByteArray("LIB ") + Int32(qint32(entries.size())) +
@@ -222,10 +248,10 @@ void MakeLibrary(const TSection &s) {
     const QString target = s.Target();
     if (!WriteFileAtomically(target, file))
         throw TContentError(QStringLiteral("cannot write %1").arg(target));
-    for (const QString &name : names) {
+    for (const auto &[name, attributes] : made) {
         TZuClipart check;
         check.LoadFromLibrary(target, name);
-        if (check.IsEmpty() || check.Thumbnail() == nullptr)
+        if (check.IsEmpty() || check.Thumbnail() == nullptr || check.RootAttributes.GetText() != attributes)
             throw TContentError(
                 QStringLiteral("entry %1 of %2 does not read back").arg(name, target));
     }
@@ -301,11 +327,8 @@ void MakeEffects(const TSection &s) {
                     throw TContentError(QStringLiteral("cannot copy %1").arg(f[2]));
                 if (thumb.Empty()) {
                     // The script draws its thumbnail: a square of 96 points.
-                    TZuScriptEngine engine;
-                    engine.Properties.SetText(QStringLiteral("x1=0|y1=0|x2=96|y2=96|d1=8|color=#FFB08D57"));
-                    engine.Properties.SetValue(QStringLiteral("dst"), dir.filePath(QStringLiteral("thumb")));
-                    if (!engine.LoadFromFile(file) || !engine.Execute())
-                        throw TContentError(QStringLiteral("%1: %2").arg(f[2], engine.Messages.join(u'\n')));
+                    RunBuilderScript(file, QStringLiteral("x1=0|y1=0|x2=96|y2=96|d1=8|color=#FFB08D57"),
+                                     dir.filePath(QStringLiteral("thumb")));
                     thumb = DrawingThumbnail(dir.filePath(QStringLiteral("thumb.clp")));
                 }
             } else if (kind == 3) {
@@ -359,13 +382,9 @@ void MakeEffects(const TSection &s) {
 }
 
 void MakeByScript(const TSection &s) {
-    TZuScriptEngine engine;
     const QString target = s.Target();
-    engine.Properties.SetText(s.Ini.ReadString(s.Name, QStringLiteral("properties")));
-    engine.Properties.SetValue(QStringLiteral("dst"), target);
     const QString script = s.Source(s.Value("source"));
-    if (!engine.LoadFromFile(script) || !engine.Execute())
-        throw TContentError(QStringLiteral("%1: %2").arg(script, engine.Messages.join(u'\n')));
+    RunBuilderScript(script, s.Ini.ReadString(s.Name, QStringLiteral("properties")), target);
     TZuClipart check;
     check.LoadFromFile(target + QStringLiteral(".clp"));
     TZuClipart binary;

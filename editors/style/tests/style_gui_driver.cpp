@@ -2,8 +2,8 @@
 // installation.
 //
 // Scene "styleeditor MODES OUT [REPAINT [DRAWING]]": the style editor on the
-// edition's example card ({clipart}/styledemo.clp) or on DRAWING (a clip-art
-// file, placeholders expanded). Reports "window styleeditor ID"
+// edition's example card (entry "card" of {clipart}/cliparts.lib) or on
+// DRAWING (a clip-art file, placeholders expanded). Reports "window styleeditor ID"
 // once it shows, "styles CLASS NAMES VALUES" for every value the tree
 // applies (names and values joined by ","), and when it closes "result 0|1"
 // (the text it returned is written to OUT; with REPAINT that text, read
@@ -147,9 +147,13 @@ VGUI_SCENE(styleeditor) {
     if (!StartEdition())
         return QCoreApplication::exit(1);
     static TZuClipart drawing;
-    const QString file = ExpandPath(args.value(3).isEmpty() ? QStringLiteral("{clipart}/styledemo.clp") : args.value(3));
     try {
-        drawing.LoadFromFile(file);
+        if (args.value(3).isEmpty())
+            drawing.LoadFromLibrary(ExpandPath(QStringLiteral("{clipart}/cliparts.lib")), QStringLiteral("card"));
+        else
+            drawing.LoadFromFile(ExpandPath(args.value(3)));
+        if (drawing.IsEmpty())
+            throw EZuError(QStringLiteral("no drawing to edit"));
     } catch (const EZuError &e) {
         vgui::Report({QStringLiteral("error"), e.Message()});
         return QCoreApplication::exit(1);

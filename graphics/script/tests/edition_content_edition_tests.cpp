@@ -68,7 +68,7 @@ TEST_F(EditionContent, ClipArtLibraryEntriesHaveDrawingsAndThumbnails) {
     TZuLibReader reader(lib);
     QStringList names;
     ASSERT_TRUE(reader.ListEntries(names, QStringLiteral("c")));
-    EXPECT_EQ(names, QStringList({"c|heart", "c|star", "c|sun", "c|flower"}));
+    EXPECT_EQ(names, QStringList({"c|heart", "c|star", "c|sun", "c|flower", "c|card"}));
     for (const QString &entry : names) {
         const QString name = entry.section(u'|', 1);
         TZuClipart clip;
@@ -81,6 +81,14 @@ TEST_F(EditionContent, ClipArtLibraryEntriesHaveDrawingsAndThumbnails) {
         EXPECT_NE(t.pixel(48, 48) >> 24, 0u) << name.toStdString();
         EXPECT_NE(ReadClipartThumbnail(lib, name, false), nullptr);
     }
+    // The style editor's example card, drawn by its builder script, opens the
+    // editor on every page, the gradient of its two stops included.
+    TZuClipart card;
+    card.LoadFromLibrary(lib, QStringLiteral("card"));
+    EXPECT_EQ(card.RootAttributes.GetValue(QStringLiteral("editmode")), QLatin1String("23"));
+    for (const char *style : {"title", "col1", "col2", "gra0"})
+        EXPECT_NE(card.FindStyleSheet(QLatin1String(style)), nullptr) << style;
+
     TZuClipart balloon;
     balloon.LoadFromFile(Lib(QStringLiteral("common/cliparts/balloon.clp")));
     TSVG_GDI binary;
