@@ -68,7 +68,7 @@ bool Make(const QString &root, const QString &target) {
     TZuNewData book;
     book.ProductCode = QStringLiteral("00");
     book.Format = 210;
-    book.FormatStr = QStringLiteral("Demo 21 x 21");
+    book.FormatStr = QStringLiteral("Photo book 30 x 30 cm");
     book.Style = QStringLiteral("default");
     book.Pages = 6;
     if (!edit->NewProject(book))

@@ -74,17 +74,47 @@ convert -size 160x400 gradient:'#a8dadc-#1d3557' \
   -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 22 -gravity north -annotate +0+24 'Volumbra' \
   -stroke '#f1faee' -strokewidth 3 -fill none -draw 'roundrectangle 40,150 120,230 6,6' \
   -draw 'line 80,150 80,230' -quality 90 "$ed/data/assistant.jpg"
-picture() { # out, colour, label
-  convert -size 240x120 xc:white -fill "$2" -stroke '#1d3557' -strokewidth 2 \
-    -draw 'roundrectangle 60,10 180,100 8,8' -stroke none -fill '#1d3557' \
-    -font DejaVu-Sans-Bold -pointsize 16 -gravity south -annotate +0+2 "$3" \
-    -depth 8 -define png:exclude-chunks=date,time "$1"
+
+# The pictures carry no words, so that they read the same in every language
+# (the assistant names products and formats beside them): a book, a wall
+# calendar, both before a choice, and each format drawn in its proportions
+# with its size in figures.
+book() { # x, y, width, height, colour: a closed book, its spine on the left
+  local x=$1 y=$2 w=$3 h=$4
+  printf '%s\n' -stroke '#1d3557' -strokewidth 2 -fill '#f1faee' \
+    -draw "roundrectangle $((x + 5)),$((y + 4)) $((x + w + 5)),$((y + h + 4)) 4,4" \
+    -fill "$5" -draw "roundrectangle $x,$y $((x + w)),$((y + h)) 5,5" \
+    -stroke none -fill '#1d3557' -draw "rectangle $((x + 1)),$((y + 1)) $((x + 8)),$((y + h - 1))"
 }
-picture "$ed/lib/format.png" '#f1faee' 'Books and calendars'
-picture "$ed/lib/00/format.png" '#e9c46a' 'Photo book'
-picture "$ed/lib/03/format.png" '#a8dadc' 'Calendar'
-picture "$ed/lib/00/210/format.png" '#f4a261' '30 x 30 cm'
-picture "$ed/lib/03/240/format.png" '#8ecae6' 'A4 landscape'
+calendar() { # x, y, width, height, colour: a wall calendar with its rings and a month grid
+  local x=$1 y=$2 w=$3 h=$4 r c
+  printf '%s\n' -stroke '#1d3557' -strokewidth 2 -fill "$5" \
+    -draw "roundrectangle $x,$y $((x + w)),$((y + h)) 5,5" \
+    -stroke none -fill '#1d3557' -draw "rectangle $((x + 1)),$((y + 1)) $((x + w - 1)),$((y + h / 5))" \
+    -fill none -stroke '#1d3557' -strokewidth 3 \
+    -draw "line $((x + w / 4)),$((y - 7)) $((x + w / 4)),$((y + 6))" \
+    -draw "line $((x + 3 * w / 4)),$((y - 7)) $((x + 3 * w / 4)),$((y + 6))" -stroke none -fill '#f1faee'
+  local cw=$(((w - 16) / 7)) ch=$(((h - h / 5 - 12) / 4))
+  for r in 0 1 2 3; do
+    for c in 0 1 2 3 4 5 6; do
+      printf '%s\n' -draw "rectangle $((x + 8 + c * cw + 1)),$((y + h / 5 + 6 + r * ch + 1)) $((x + 8 + (c + 1) * cw - 2)),$((y + h / 5 + 6 + (r + 1) * ch - 2))"
+    done
+  done
+}
+picture() { # out, label (figures only), drawing...
+  local out=$1 label=$2; shift 2
+  local draw=()
+  mapfile -t draw < <("$@")
+  convert -size 240x120 xc:white "${draw[@]}" -stroke none -fill '#1d3557' \
+    -font DejaVu-Sans-Bold -pointsize 16 -gravity south -annotate +0+2 "$label" \
+    -depth 8 -define png:exclude-chunks=date,time "$out"
+}
+both() { book 52 22 56 70 '#e9c46a'; calendar 128 26 64 64 '#a8dadc'; }
+picture "$ed/lib/format.png" '' both
+picture "$ed/lib/00/format.png" '' book 84 14 64 84 '#e9c46a'
+picture "$ed/lib/03/format.png" '' calendar 76 16 88 80 '#a8dadc'
+picture "$ed/lib/00/210/format.png" '30 × 30' book 84 8 72 72 '#f4a261'
+picture "$ed/lib/03/240/format.png" 'A4' calendar 72 12 96 68 '#8ecae6'
 
 # A demo photograph with the EXIF values a camera writes, for the image
 # information window (rationals as cameras store them).

@@ -68,7 +68,8 @@ TEST_F(StartAssistantTest, BookRequestMakesTheDemoBook) {
         EXPECT_FALSE(ui.imgProduct->pixmap().isNull()) << "the product picture";
         ui.btOK->click();
         EXPECT_EQ(ui.Notebook->currentIndex(), 2);
-        EXPECT_EQ(ui.cbFormat->count(), 8);
+        // Only the formats the edition carries.
+        EXPECT_EQ(ui.cbFormat->count(), 1);
         EXPECT_EQ(ui.cbFormat->currentIndex(), 0);
         EXPECT_EQ(ui.btOK->text(), QStringLiteral("Create"));
         formatTitle = ui.cbFormat->currentText();
@@ -89,6 +90,8 @@ TEST_F(StartAssistantTest, BookRequestMakesTheDemoBook) {
     ASSERT_TRUE(M().NewProject(data));
     EXPECT_FALSE(E().NoProject);
     EXPECT_GT(E().Spreads.size(), 1u);
+    // The format's library gave the book its size.
+    EXPECT_GT(E().BookFormat.Parts[spMiddle].Width, 0);
 }
 
 TEST_F(StartAssistantTest, CalendarRequestCarriesItsOptions) {
@@ -104,7 +107,7 @@ TEST_F(StartAssistantTest, CalendarRequestCarriesItsOptions) {
         Ui::TfrmAssistant &ui = f.Form();
         Choose(ui.cbProduct, 1);
         ui.btOK->click();
-        EXPECT_EQ(ui.cbFormat->count(), 7);
+        EXPECT_EQ(ui.cbFormat->count(), 1);
         EXPECT_EQ(ui.btOK->text(), QStringLiteral("Next >"));
         ui.btOK->click();
         EXPECT_EQ(ui.Notebook->currentIndex(), 3);
@@ -232,39 +235,46 @@ TEST_F(StartAssistantTest, TemplateModeStartsOnTheTemplatePage) {
     });
 }
 
-// The table's products and formats against the edition: the first format of
-// each product is a format of the edition's libraries with its pictures, and
-// every list text has one entry per format or language, in both languages.
+// The table's products and formats against the edition: every format the
+// language files offer (in both languages alike, no more than the table
+// holds) is a format of the edition's libraries, with its style and
+// pictures; a format without them would open a blank project. The other
+// list texts have one entry per product or language.
 TEST_F(StartAssistantTest, ProductTableMatchesTheEdition) {
     const QList<TAssistantProduct> &products = AssistantProducts();
     ASSERT_EQ(products.size(), 2);
     EXPECT_TRUE(QFileInfo(AssistantPicture(-1, -1)).isFile());
+    const QString custom = ExpandPath(QStringLiteral("{customlng}"));
+    const auto list = [&](const char *language, const QString &key) {
+        return GetLngTextW(custom, QLatin1String(language), QStringLiteral("FRMASSISTANT"), key).split(u';');
+    };
     for (int p = 0; p < products.size(); ++p) {
         SCOPED_TRACE(p);
-        const QString folder = ExpandPath(QStringLiteral("{libroot}/")) + products[p].Id + QLatin1Char('/') +
-                               QString::number(products[p].Formats[0]);
-        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/format.data")).isFile()) << folder.toStdString();
-        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/style/default.data")).isFile());
         EXPECT_TRUE(QFileInfo(AssistantPicture(p, -1)).isFile());
-        EXPECT_TRUE(QFileInfo(AssistantPicture(p, 0)).isFile());
         EXPECT_EQ(products[p].FormatPages.size(), products[p].Formats.size());
+        const QString formats = QStringLiteral("TxtFormat") + QString::number(p);
+        const QString descriptions = QStringLiteral("TxtFormatDescription") + QString::number(p);
+        const qsizetype offered = list("ENGLISH", formats).size();
+        EXPECT_LE(offered, products[p].Formats.size());
+        for (const char *language : {"ENGLISH", "HEBREW"}) {
+            EXPECT_EQ(list(language, formats).size(), offered) << language;
+            EXPECT_EQ(list(language, descriptions).size(), offered) << language;
+        }
+        for (int f = 0; f < offered && f < products[p].Formats.size(); ++f) {
+            const QString folder = ExpandPath(QStringLiteral("{libroot}/")) + products[p].Id + QLatin1Char('/') +
+                                   QString::number(products[p].Formats[f]);
+            SCOPED_TRACE(folder.toStdString());
+            EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/format.data")).isFile());
+            EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/style/default.data")).isFile());
+            EXPECT_TRUE(QFileInfo(AssistantPicture(p, f)).isFile());
+        }
     }
-    const QString custom = ExpandPath(QStringLiteral("{customlng}"));
     for (const char *language : {"ENGLISH", "HEBREW"}) {
         SCOPED_TRACE(language);
-        const auto count = [&](const char *key) {
-            return GetLngTextW(custom, QLatin1String(language), QStringLiteral("FRMASSISTANT"), QLatin1String(key))
-                .split(u';')
-                .size();
-        };
-        EXPECT_EQ(count("TxtProduct"), 2);
-        EXPECT_EQ(count("TxtProductDescription"), 2);
-        EXPECT_EQ(count("TxtFormat0"), products[0].Formats.size());
-        EXPECT_EQ(count("TxtFormatDescription0"), products[0].Formats.size());
-        EXPECT_EQ(count("TxtFormat1"), products[1].Formats.size());
-        EXPECT_EQ(count("TxtFormatDescription1"), products[1].Formats.size());
-        EXPECT_EQ(count("TxtMonths"), 12);
-        EXPECT_EQ(count("TxtLanguage"), CalendarLocaleIds().size());
+        EXPECT_EQ(list(language, QStringLiteral("TxtProduct")).size(), 2);
+        EXPECT_EQ(list(language, QStringLiteral("TxtProductDescription")).size(), 2);
+        EXPECT_EQ(list(language, QStringLiteral("TxtMonths")).size(), 12);
+        EXPECT_EQ(list(language, QStringLiteral("TxtLanguage")).size(), CalendarLocaleIds().size());
     }
 }
 
