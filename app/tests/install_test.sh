@@ -45,8 +45,13 @@ VOLUMBRA_INSTALL_BUILD="$build-install" "$src/scripts/install.sh" "$prefix" >"$t
 program_dir=$(dirname "$(readlink -f "$prefix/bin/volumbra")")
 [ -L "$prefix/bin/volumbra" ] || fail "bin/volumbra is not a link into the program's folder"
 case $program_dir in "$(readlink -f "$prefix")"/*) ;; *) fail "the link leaves the prefix: $program_dir" ;; esac
+# The program, its texts and data, the formats the start assistant offers
+# (the first book format is a link to the demo book's folder) and the demo
+# projects that the README's steps open.
 for f in volumbra volumbra.lng volumbra.VLB-DEMO.lng volumbra.ini data/license.dat data/libKalvend.so help/index.html \
-  lib/common/cliparts/cliparts.lib; do
+  lib/common/cliparts/cliparts.lib lib/00/6/format.data lib/00/6/style/default.data lib/03/240/format.data \
+  lib/03/240/style/default.data "data/projects/Demo book.vbk" "data/projects/Demo book (split).vbk" \
+  "data/projects/Demo book (split) Files" data/projects/summer.vbk; do
   [ -e "$program_dir/$f" ] || fail "not installed: $f"
 done
 
@@ -121,12 +126,12 @@ wait_window() { # pid title
   fail "no window titled exactly \"$2\""
 }
 
-run_once() { # language warning-title main-title
+run_once() { # language warning-title main-title [project]
   if [ -n "$keep_loaded" ]; then
     LD_PRELOAD=$keep_loaded ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
-      "$prefix/bin/volumbra" >"$tmp/run-$1.log" 2>&1 &
+      "$prefix/bin/volumbra" ${4:+"$4"} >"$tmp/run-$1.log" 2>&1 &
   else
-    "$prefix/bin/volumbra" >"$tmp/run-$1.log" 2>&1 &
+    "$prefix/bin/volumbra" ${4:+"$4"} >"$tmp/run-$1.log" 2>&1 &
   fi
   local pid=$!
   pids+=("$pid")
@@ -165,4 +170,6 @@ assert n == 1, 'no [common] section'
 open(path, 'wb').write(text)
 EOF
 run_once hebrew "אזהרה" "וולומברה - ספרי צילום של מעבדת לומן"
+# The demo book the installation carries opens in the installed program.
+run_once hebrew-book "אזהרה" "Volumbra - Demo book.vbk" "$program_dir/data/projects/Demo book.vbk"
 echo "installed program checked in $prefix"
