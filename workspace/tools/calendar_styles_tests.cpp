@@ -9,6 +9,7 @@
 #include "controls/library/zu_lib_browser.h"
 #include "core/environment/placeholders.h"
 #include "core/formats/library_io.h"
+#include "document/editor/tests/demo_book.h"
 #include "document/elements/clipart_object.h"
 #include "document/elements/object_kinds.h"
 #include "document/model/object_ini.h"
@@ -88,20 +89,11 @@ protected:
     void PrepareSettings(TZuMemIniFile &Ini) override {
         Ini.WriteString(QStringLiteral("messages"), QStringLiteral("zuoreminder"), QStringLiteral("0"));
     }
-    static TZuNewData DemoCalendar() {
-        TZuNewData d;
-        d.ProductCode = QStringLiteral("03");
-        d.Format = 240;
-        d.FormatStr = QStringLiteral("A4 landscape");
-        d.Style = QStringLiteral("default");
-        d.Options = QStringLiteral("cal_year=2027|cal_month=0|cal_language=409");
-        return d;
-    }
     void SetUp() override {
         MainWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        TZuNewData d = DemoCalendar();
+        TZuNewData d = etest::DemoCalendarRequest(0);
         ASSERT_TRUE(M().NewProject(d)) << E().LastError.toStdString();
         tools_ = M().findChild<TfmTools *>(QStringLiteral("Tools"));
         ASSERT_NE(tools_, nullptr);

@@ -5,6 +5,7 @@
 // boxes, show; the pictures are kept beside the test screenshots for a
 // person to look at.
 
+#include "document/editor/tests/demo_book.h"
 #include "document/editor/tests/demo_texts.h"
 #include "document/editor/tests/editor_fixture.h"
 
@@ -12,7 +13,6 @@
 #include "core/environment/settings.h"
 #include "document/editor/fb_script.h"
 #include "document/elements/clipart_object.h"
-#include "document/files/project_lifecycle.h"
 #include "document/elements/text_object.h"
 #include "graphics/vector/svg_kinds.h"
 #include "document/model/double_page.h"
@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -220,16 +221,13 @@ namespace {
 // September): a cover of its own, then the twelve months, each spread named
 // after its month in the strip and drawing that month.
 TEST_F(DemoSpreads, TheDemoCalendarIsACoverAndTwelveMonths) {
+    const QString language = CurrentLanguage();
+    const auto restore = qScopeGuard([&language] { SetCurrentLanguage(language); });
+    SetCurrentLanguage(QStringLiteral("english"));
     const etest::DemoTexts texts;
     etest::EditorView v;
     TFBEdit &e = *v.edit;
-    TZuNewData d;
-    d.ProductCode = QStringLiteral("03");
-    d.Format = 240;
-    d.FormatStr = QStringLiteral("Wall calendar A4 landscape");
-    d.Style = QStringLiteral("default");
-    d.Options = QStringLiteral("cal_year=2027|cal_month=8|cal_language=409");
-    ASSERT_TRUE(e.NewProject(d)) << e.LastError.toStdString();
+    ASSERT_TRUE(e.NewProject(etest::DemoCalendarRequest(8))) << e.LastError.toStdString();
     ASSERT_EQ(e.Spreads.size(), 13u);
     EXPECT_EQ(e.GetPageCount(), 12);
     const QStringList months = {"September", "October", "November", "December", "January", "February",
