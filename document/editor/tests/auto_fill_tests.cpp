@@ -365,22 +365,24 @@ protected:
 };
 
 // The cover is the asked width, every other spread its width scaled by the
-// pages against the cover (2 x 306 - 2 x 3 over 330); flag 2 keeps them
-// all at the asked width; a subset numbers its spreads from 0.
+// pages against the cover (2 x 306 - 2 x 3 over the cover's width, asked
+// here); flag 2 keeps them all at the asked width; a subset numbers its
+// spreads from 0.
 TEST_F(SnapshotTest, WidthsByPartAndQuality) {
     VTEST_REQUIRE_TOOL("identify");
     VTEST_REQUIRE_TOOL("jpeginfo");
     Build(2);
+    const int cover = static_cast<int>(E().BookFormat.Parts[spCover].Width);
     const QString folder = Path(QStringLiteral("shots"));
     ASSERT_TRUE(QDir().mkpath(folder));
     etest::RecordingProgress progress;
     ShowProgressWindow(QString(), QString(), nullptr, false);
-    ASSERT_TRUE(E().ExportSnapshots(folder, 330, 0, nullptr, 77));
+    ASSERT_TRUE(E().ExportSnapshots(folder, cover, 0, nullptr, 77));
     FreeProgressWindow();
     EXPECT_EQ(progress.positions, QList<int>({20, 40, 60, 80, 100}));
     ASSERT_EQ(Files(folder), QStringList({"snapshot0.jpg", "snapshot1.jpg", "snapshot2.jpg", "snapshot3.jpg",
                                           "snapshot4.jpg"}));
-    const int widths[] = {330, 606, 606, 606, 606};
+    const int widths[] = {cover, 606, 606, 606, 606};
     for (int n = 0; n < 5; ++n) {
         SCOPED_TRACE(n);
         const QString file = folder + QStringLiteral("/snapshot%1.jpg").arg(n);
@@ -398,7 +400,7 @@ TEST_F(SnapshotTest, WidthsByPartAndQuality) {
     // against its width than trimmed.
     const QString whole = Path(QStringLiteral("whole"));
     ASSERT_TRUE(QDir().mkpath(whole));
-    ASSERT_TRUE(E().ExportSnapshots(whole, 330, TFBEdit::esWithBleed, nullptr, 77));
+    ASSERT_TRUE(E().ExportSnapshots(whole, cover, TFBEdit::esWithBleed, nullptr, 77));
     for (int n = 0; n < 5; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(Identify(whole + QStringLiteral("/snapshot%1.jpg").arg(n)),
@@ -410,26 +412,28 @@ TEST_F(SnapshotTest, WidthsByPartAndQuality) {
     const QString some = Path(QStringLiteral("some"));
     ASSERT_TRUE(QDir().mkpath(some));
     const QList<int> subset = {3, 0, 99};
-    ASSERT_TRUE(E().ExportSnapshots(some + u'/', 330, 0, &subset, 90));
+    ASSERT_TRUE(E().ExportSnapshots(some + u'/', cover, 0, &subset, 90));
     EXPECT_EQ(Files(some), QStringList({"snapshot0.jpg", "snapshot1.jpg"}));
     EXPECT_EQ(Identify(some + QStringLiteral("/snapshot0.jpg")), QStringLiteral("606 %1 90").arg(HeightOf(3, 606)));
-    EXPECT_EQ(Identify(some + QStringLiteral("/snapshot1.jpg")), QStringLiteral("330 %1 90").arg(HeightOf(0, 330)));
+    EXPECT_EQ(Identify(some + QStringLiteral("/snapshot1.jpg")),
+              QStringLiteral("%1 %2 90").arg(cover).arg(HeightOf(0, cover)));
 }
 
 // A book without a cover: the last and the first page joined into
 // snapshot0.jpg, trimmed pages side by side, whole ones 2 x the last width -
-// 2a wide (a = 330 x 3 / 330, their bleed overlapping), and the last
-// spread's own snapshot gone; flag 1 keeps them apart.
+// 2a wide (a = 3 when the cover's width is asked, their bleed overlapping),
+// and the last spread's own snapshot gone; flag 1 keeps them apart.
 TEST_F(SnapshotTest, LayoutOneJoinsFirstAndLast) {
     VTEST_REQUIRE_TOOL("identify");
     VTEST_REQUIRE_TOOL("jpeginfo");
     Build(1, 1);
     ASSERT_EQ(E().Spreads.size(), 3u);
+    const int cover = static_cast<int>(E().BookFormat.Parts[spCover].Width);
     for (const char *separator : {"", "/"}) {
         SCOPED_TRACE(separator);
         const QString folder = Path(QStringLiteral("joined%1").arg(QLatin1String(separator).size()));
         ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(E().ExportSnapshots(folder + QLatin1String(separator), 330, 0, nullptr, 85));
+        ASSERT_TRUE(E().ExportSnapshots(folder + QLatin1String(separator), cover, 0, nullptr, 85));
         EXPECT_EQ(Files(folder), QStringList({"snapshot0.jpg", "snapshot1.jpg"}));
         EXPECT_EQ(Identify(folder + QStringLiteral("/snapshot0.jpg")),
                   QStringLiteral("%1 %2 85").arg(2 * 306).arg(HeightOf(2, 306)));
@@ -439,13 +443,13 @@ TEST_F(SnapshotTest, LayoutOneJoinsFirstAndLast) {
     }
     const QString whole = Path(QStringLiteral("whole"));
     ASSERT_TRUE(QDir().mkpath(whole));
-    ASSERT_TRUE(E().ExportSnapshots(whole, 330, TFBEdit::esWithBleed, nullptr, 85));
+    ASSERT_TRUE(E().ExportSnapshots(whole, cover, TFBEdit::esWithBleed, nullptr, 85));
     EXPECT_EQ(Files(whole), QStringList({"snapshot0.jpg", "snapshot1.jpg"}));
     EXPECT_EQ(Identify(whole + QStringLiteral("/snapshot0.jpg")),
               QStringLiteral("%1 %2 85").arg(2 * 306 - 2 * 3).arg(HeightOf(2, 306, true)));
     const QString apart = Path(QStringLiteral("apart"));
     ASSERT_TRUE(QDir().mkpath(apart));
-    ASSERT_TRUE(E().ExportSnapshots(apart, 330, 1, nullptr, 85));
+    ASSERT_TRUE(E().ExportSnapshots(apart, cover, 1, nullptr, 85));
     EXPECT_EQ(Files(apart), QStringList({"snapshot0.jpg", "snapshot1.jpg", "snapshot2.jpg"}));
     EXPECT_EQ(Identify(apart + QStringLiteral("/snapshot2.jpg")).section(u' ', 0, 0), QLatin1String("306"));
 }

@@ -349,7 +349,9 @@ TEST_F(GuiLayersSelection, DemoStyleEntriesLoadAndPaint) {
         named(name)->ToViewRect(view, p, x, y, x, y);
         return p.topLeft().toPoint();
     };
-    const QPoint fold = pointOf("fold", 165, 150), shadow = pointOf("shadow", 306, 150);
+    // The fold lies in the middle of the whole cover.
+    const QPoint fold = pointOf("fold", E().BookFormat.Parts[spCover].Width / 2, 150),
+                 shadow = pointOf("shadow", 306, 150);
     const auto strip = [&](int spread, QPoint p) {
         E().CurrentSpread = spread;
         view.Changed();
