@@ -335,6 +335,11 @@ TEST_F(ToolsPanel, PageNumberAlignmentLiveThenForAll) {
     E().SetSelectedObject(selected);
     tools_->UpdateFromSelection();
     ASSERT_EQ(VisiblePages(), QList<int>{tpPageNumber});
+    // The list names each alignment by its value: a new number sits at the
+    // bottom centre.
+    auto *edit = C<TZuAlignmentEdit>("cbPNoAlignment");
+    EXPECT_EQ(original, QLatin1String("5"));
+    EXPECT_EQ(edit->currentText(), QLatin1String("Bottom centre"));
     const auto alignments = [&] {
         QStringList out;
         for (TFBObjectIni *ini : E().AllRecords())
@@ -344,7 +349,6 @@ TEST_F(ToolsPanel, PageNumberAlignmentLiveThenForAll) {
     };
     const QStringList before = alignments();
 
-    auto *edit = C<TZuAlignmentEdit>("cbPNoAlignment");
     edit->SetAlignment(target);
     emit edit->OnAlignmentChange();
     EXPECT_EQ(E().FindObjectOnSpread(id)->Ini->ReadString(QStringLiteral("alignment")),

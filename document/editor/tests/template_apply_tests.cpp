@@ -289,6 +289,14 @@ TEST_F(ApplyTemplates, LayoutOnOnePageOrAcrossTheSpread) {
     EXPECT_EQ(Kinds(right), QLatin1String("bgd,img,txt"));
 }
 
+// The demo's spread layout of two pictures numbers both its pages: the
+// page-number element is reached from a layout the library offers.
+TEST_F(ApplyTemplates, TheTwoPictureSpreadLayoutNumbersBothPages) {
+    const TFBSinglePage &left = *S(2).Left, &right = *S(2).Right;
+    E().ApplyLayout(QStringLiteral("{layout}\\two_side.data"), S(2).Right.get());
+    EXPECT_EQ(Kinds(left) + u'|' + Kinds(right), QLatin1String("bgd,img,pno|bgd,img,pno"));
+}
+
 TEST_F(ApplyTemplates, CoverQuestionInCreativeModeAndItsAnswers) {
     ScriptedDialogs dialogs;
     E().Navigate(0);
