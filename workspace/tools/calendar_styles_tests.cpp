@@ -9,7 +9,7 @@
 #include "controls/library/zu_lib_browser.h"
 #include "core/environment/placeholders.h"
 #include "core/formats/library_io.h"
-#include "document/editor/tests/demo_book.h"
+#include "document/files/tests/demo_requests.h"
 #include "document/elements/clipart_object.h"
 #include "document/elements/object_kinds.h"
 #include "document/model/object_ini.h"

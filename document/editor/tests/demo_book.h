@@ -16,7 +16,6 @@
 #include "document/elements/fb_objects.h"
 #include "document/elements/image_object.h"
 #include "document/elements/text_object.h"
-#include "document/files/project_lifecycle.h"
 #include "document/model/double_page.h"
 #include "tests/support/test_support.h"
 
@@ -66,18 +65,6 @@ public:
     QList<int> refreshed;
     QList<int> repainted;
 };
-
-// The demo calendar as the start assistant asks for it: English, 2027, from
-// the month FirstMonth (0 is January).
-inline TZuNewData DemoCalendarRequest(int FirstMonth) {
-    TZuNewData d;
-    d.ProductCode = QStringLiteral("03");
-    d.Format = 240;
-    d.FormatStr = QStringLiteral("Wall calendar A4 landscape");
-    d.Style = QStringLiteral("default");
-    d.Options = QStringLiteral("cal_year=2027|cal_month=%1|cal_language=409").arg(FirstMonth);
-    return d;
-}
 
 // The editor with the demo edition's libraries and working folders of the
 // test's own; Build makes the book.

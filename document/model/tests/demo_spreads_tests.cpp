@@ -5,9 +5,9 @@
 // boxes, show; the pictures are kept beside the test screenshots for a
 // person to look at.
 
-#include "document/editor/tests/demo_book.h"
 #include "document/editor/tests/demo_texts.h"
 #include "document/editor/tests/editor_fixture.h"
+#include "document/files/tests/demo_requests.h"
 
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
