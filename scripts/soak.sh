@@ -20,13 +20,16 @@ done
 for tool in Xvfb openbox xdotool xprop crudini python3; do
   command -v "$tool" >/dev/null || { echo "soak.sh: $tool is missing (./scripts/deps.sh test)" >&2; exit 1; }
 done
+# The session's web pages come from the demo lab, an FTP server as well.
+/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null ||
+  { echo "soak.sh: python3's pyftpdlib is missing (./scripts/deps.sh test)" >&2; exit 1; }
 tree=build/asan
 if [ "$build" = 1 ]; then
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLUMBRA_SANITIZE=ON >/dev/null
-  cmake --build "$tree" -j3 --target volumbra_startup_driver edition demo_projects Kalvend
+  cmake --build "$tree" -j3 --target volumbra_startup_driver edition demo_projects Kalvend keep_loaded
 fi
 # Libraries unloaded before the exit's leak check would leave its report
 # without their names, out of reach of the suppressions.
 keep="$top/$tree/keep_loaded.so"
-cc -shared -fPIC -O2 -o "$keep" tests/support/keep_loaded.c
+[ -f "$keep" ] || { echo "soak.sh: $keep is missing (run without --no-build)" >&2; exit 1; }
 exec /usr/bin/python3 scripts/soak_driver.py --build "$tree" --source "$top" --keep-loaded "$keep" "${args[@]}"

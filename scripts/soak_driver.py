@@ -13,13 +13,20 @@ Every --save-every actions the book is saved (Ctrl+S), the program closed and
 started again on it; every --kill-every actions it is killed (SIGKILL) and
 started again. Auto-save runs every minute.
 
+The demo lab (edition/lab/lab.py) runs on free loopback ports, and the
+installation's addresses point at it: the web pages the session opens (the
+explorer's and the library's downloads, by button and pop-up menu) come from
+there, and so do the price and update checks.
+
 Checked: no sanitizer report, no crash, no answer slower than --stall
 seconds, every reopened book equals its last save (project.dat and the list of
 files in the archive; the elements and spreads the program shows), resident
-memory at the end within 20 % of that after the first --kill-every actions.
+memory at the end within 20 % of that after the first --kill-every actions
+(both with the web engine loaded).
 """
 
 import argparse
+import configparser
 import os
 import random
 import re
@@ -58,6 +65,14 @@ TOOL_BUTTONS = ["tbOpen", "tbSave", "tbUndo", "tbRedo", "tbQuickAssistant", "tbS
 KEYS = ["ctrl+z", "ctrl+y", "Left", "Right", "Up", "Down", "Delete", "Escape", "Tab", "Prior", "Next", "ctrl+c",
         "ctrl+v", "ctrl+x", "Return", "Home", "End"]
 PANELS = ["Explorer", "Images", "Tools", "Lib"]
+# Ways to a web page window: a download button, or the download item (its
+# Tag) of the pop-up menu that a right click in the named widget opens.
+WEB_PAGES = [("button", "Explorer/tbDownload"), ("button", "Lib/tbDownload"),
+             ("popup", "Explorer/Tree", "Tag:259"), ("popup", "Lib/PageControl", "Tag:259")]
+# The Window menu's items that show (or hide) those panels.
+PANEL_ITEMS = {"Explorer": "mnuWindowExplorer", "Lib": "mnuWindowToolsLib"}
+# The lab's log lines of those pages.
+LAB_PAGE = re.compile(r"^(IMAGEDOWNLOAD|LIBDOWNLOAD) ", re.M)
 
 
 class Fault(Exception):
@@ -248,8 +263,36 @@ class Session:
         self.folder = tempfile.mkdtemp(prefix="volumbra-soak-")
         self.display = None
         self.prog = None
+        self.lab = None
+        self.pages = 0
+        self.pages_asked = 0
+        self.engine_loaded = False
 
     # --- the installation -------------------------------------------------
+    def start_lab(self, license_file):
+        """The demo lab on free loopback ports, with the login the license names."""
+        up = configparser.ConfigParser(interpolation=None, strict=False)
+        up.read(license_file, encoding="utf-8")
+        root = os.path.join(self.folder, "lab")
+        os.makedirs(root)
+        self.lab_log = os.path.join(self.folder, "lab.log")
+        with open(os.path.join(self.folder, "lab.err"), "wb") as err:
+            self.lab = subprocess.Popen([sys.executable, os.path.join(self.args.source, "edition/lab/lab.py"), "--root",
+                                         root, "--user", up["upload"]["user"], "--log", self.lab_log],
+                                        env=dict(os.environ, VOLUMBRA_LAB_PASSWORD=up["upload"]["password"]),
+                                        stdout=subprocess.PIPE, stderr=err)
+        m = re.match(rb"ftp=(\d+) http=(\d+)", self.lab.stdout.readline())
+        if not m:
+            raise Fault("the demo lab did not start (see lab.err)")
+        return int(m.group(1)), int(m.group(2))
+
+    def lab_pages(self):
+        try:
+            with open(self.lab_log, encoding="utf-8", errors="replace") as f:
+                return len(LAB_PAGE.findall(f.read()))
+        except OSError:
+            return 0
+
     def install(self):
         bin_dir = os.path.join(self.args.build, "bin")
         inst = os.path.join(self.folder, "inst")
@@ -257,6 +300,15 @@ class Session:
         for sub in ("data", "help", "lib"):
             if os.path.isdir(os.path.join(bin_dir, sub)):
                 shutil.copytree(os.path.join(bin_dir, sub), os.path.join(inst, sub), symlinks=True)
+        # The lab's addresses in the license: its fixed ports become the
+        # session's own lab's.
+        license_file = os.path.join(inst, "data/license.dat")
+        ftp, http = self.start_lab(license_file)
+        with open(license_file, "rb") as f:
+            text = f.read()
+        with open(license_file, "wb") as f:
+            f.write(text.replace(b"127.0.0.1:8731", b"127.0.0.1:%d" % http)
+                    .replace(b"127.0.0.1:8721", b"127.0.0.1:%d" % ftp))
         for name in os.listdir(bin_dir):
             if (name.startswith("volumbra") and name.endswith(".lng")) or name == "volumbra.ini":
                 shutil.copy(os.path.join(bin_dir, name), inst)
@@ -277,7 +329,12 @@ class Session:
                         XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
                         XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=os.path.join(self.folder, "run"),
                         TMPDIR=os.path.join(self.folder, "tmp"), VOLUMBRA_DRIVER_DIALOGS="real",
-                        ASAN_OPTIONS="detect_odr_violation=2:verify_asan_link_order=0",
+                        # The web engine frees objects of its own through a
+                        # base of another size when a page window closes; no
+                        # suppression reaches that report, so the program's
+                        # runs go without the check (as app/asan_default_options.cpp
+                        # does for the program itself).
+                        ASAN_OPTIONS="detect_odr_violation=2:verify_asan_link_order=0:new_delete_type_mismatch=0",
                         LD_PRELOAD=self.args.keep_loaded,
                         UBSAN_OPTIONS="print_stacktrace=1",
                         LSAN_OPTIONS="suppressions=" + os.path.join(self.args.source, "tests/support/lsan.supp"))
@@ -288,6 +345,7 @@ class Session:
     def start(self):
         self.last_action = "start"
         self.starts += 1
+        self.engine_loaded = False
         self.prog = Program(self.exe, self.book, self.env, self.stderr_path)
         main = self.prog.wait_line("window", 300)
         while main is not None and main[1] != "main":
@@ -387,8 +445,8 @@ class Session:
 
     # --- actions ------------------------------------------------------------
     def act(self):
-        kind = self.rng.choices(["key", "menu", "tool", "drag", "click", "element", "strip", "panel"],
-                                weights=[30, 15, 10, 12, 8, 10, 8, 7])[0]
+        kind = self.rng.choices(["key", "menu", "tool", "drag", "click", "element", "strip", "panel", "web"],
+                                weights=[30, 15, 10, 12, 8, 10, 8, 7, 4])[0]
         self.last_action = kind
         if kind == "key":
             key = self.rng.choice(KEYS)
@@ -398,15 +456,7 @@ class Session:
             menu = self.rng.choice(sorted(MENU_ITEMS))
             item = self.rng.choice(MENU_ITEMS[menu])
             self.last_action = "menu %s > %s" % (menu, item)
-            fields, _ = self.prog.ask("menuitem\t" + menu, "menuitem", 60)
-            if fields and len(fields) == 7:
-                x, y, w, h, win = map(int, fields[2:7])
-                self.display.click(win, x + w // 2, y + h // 2)
-                time.sleep(0.2)
-                fields, _ = self.prog.ask("menuitem\t" + item, "menuitem", 60)
-                if fields and len(fields) == 7:
-                    x, y, w, h, win = map(int, fields[2:7])
-                    self.display.click(win, x + w // 2, y + h // 2)
+            self.pick(menu, item)
         elif kind == "tool":
             button = self.rng.choice(TOOL_BUTTONS)
             self.last_action = "tool " + button
@@ -444,7 +494,71 @@ class Session:
             if g and g[2] > 20 and g[3] > 20:
                 self.display.click(self.main, g[0] + self.rng.randrange(5, g[2] - 5),
                                    g[1] + self.rng.randrange(5, g[3] - 5), repeat=self.rng.choice([1, 1, 2]))
+        elif kind == "web":
+            self.web_page(self.rng.choice(WEB_PAGES))
         return kind
+
+    def pick(self, menu, item):
+        """Clicks a menu of the menu bar, then its item."""
+        fields, _ = self.prog.ask("menuitem\t" + menu, "menuitem", 60)
+        if fields and len(fields) == 7:
+            x, y, w, h, win = map(int, fields[2:7])
+            self.display.click(win, x + w // 2, y + h // 2)
+            time.sleep(0.2)
+            fields, _ = self.prog.ask("menuitem\t" + item, "menuitem", 60)
+            if fields and len(fields) == 7:
+                x, y, w, h, win = map(int, fields[2:7])
+                self.display.click(win, x + w // 2, y + h // 2)
+
+    def memory_kib(self):
+        """Resident memory with the web engine loaded: its hundreds of MiB
+        count in both measurements, whichever run of the program opened a
+        page before."""
+        for way in WEB_PAGES:
+            if self.engine_loaded:
+                break
+            self.web_page(way)
+            self.answer_dialogs()
+        return self.prog.rss_kib()
+
+    def web_page(self, way):
+        """Opens a web page window one way; it stays open a moment, then the
+        session's answer to open windows (Escape) closes it."""
+        self.last_action = "web page: %s %s" % (way[0], "/".join(way[1:]))
+        # A panel the session hid is shown again first, as a user would.
+        panel = way[1].split("/")[0]
+        g = self.geometry(panel)
+        if g and g[2] <= 0:
+            self.pick("mnuWindow", PANEL_ITEMS[panel])
+            self.answer_dialogs()
+        g = self.geometry(way[1])
+        if not g or g[0] < 0 or g[1] < 0 or g[2] < 10 or g[3] < 10:
+            return
+        if way[0] == "button":
+            self.display.click(self.main, g[0] + g[2] // 2, g[1] + g[3] // 2)
+        else:
+            self.display.click(self.main, g[0] + self.rng.randrange(5, g[2] - 5),
+                               g[1] + self.rng.randrange(5, g[3] - 5), button=3)
+            time.sleep(0.3)
+            fields, _ = self.prog.ask("menuitem\t" + way[2], "menuitem", 60)
+            if not fields or len(fields) != 7:
+                return
+            x, y, w, h, win = map(int, fields[2:7])
+            self.display.click(win, x + w // 2, y + h // 2)
+        # The window comes, or nothing does (a disabled item, a click beside
+        # the cells); the pop-up may still be closing meanwhile.
+        deadline = time.time() + 10
+        while True:
+            open_ = self.ping()
+            if open_ is None or open_[1] not in ("none", "Menu", "frmBrowser") or time.time() > deadline:
+                return
+            if open_[1] == "frmBrowser":
+                break
+            time.sleep(0.2)
+        self.pages += 1
+        self.engine_loaded = True
+        # Closed at once, while loading, or after the page has come.
+        time.sleep(self.rng.choice([0, 0.5, 2, 4]))
 
     # --- save, close, reopen; kill ----------------------------------------
     def save(self):
@@ -565,7 +679,7 @@ class Session:
                     self.autosaves += 1
                     self.book_stamp = stamp
             if n == base_at:
-                self.mem_base = self.prog.rss_kib()
+                self.mem_base = self.memory_kib()
                 log(f"memory after {n} actions: {self.mem_base // 1024} MiB")
             if n % 100 == 0:
                 log(f"{n} actions, {time.time() - began:.0f} s, longest answer {self.stall_max:.1f} s, "
@@ -576,7 +690,7 @@ class Session:
                 self.kill_and_restart()
             elif n % a.save_every == 0:
                 self.close_and_reopen()
-        self.mem_end = self.prog.rss_kib()
+        self.mem_end = self.memory_kib()
         self.close_and_reopen()
         self.check_output()
         self.elapsed = time.time() - began
@@ -591,6 +705,10 @@ class Session:
                 self.prog.proc.wait(60)
             except subprocess.TimeoutExpired:
                 self.prog.kill()
+        if self.lab:
+            self.pages_asked = self.lab_pages()
+            self.lab.terminate()
+            self.lab.wait(10)
         if self.display:
             self.display.close()
         if self.args.keep or self.faults:
@@ -627,6 +745,7 @@ def main():
         s.finish()
     print(f"seed {a.seed}: {a.actions} actions, {s.starts} starts, {s.reopens} reopens, {s.kills} kills, "
           f"{s.dialogs} dialogs answered, {s.autosaves} other saves seen, "
+          f"{s.pages} web pages opened ({s.pages_asked} asked of the lab), "
           f"time {getattr(s, 'elapsed', 0):.0f} s, longest answer {s.stall_max:.1f} s, "
           f"memory {(s.mem_base or 0) // 1024} -> {(s.mem_end or 0) // 1024} MiB")
     if s.faults:

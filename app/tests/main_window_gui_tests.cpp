@@ -53,12 +53,9 @@ protected:
         if (realAssistant_)
             app_->SetEnv(QStringLiteral("VOLUMBRA_DRIVER_ASSISTANT"), QStringLiteral("real"));
         if (webEngine_) {
-            // The engine's sized deletes and the GL driver's leaks are not ours.
             // Its sandbox is the program's own affair (run as root, it must
             // go without one).
-            app_->SetEnv(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-            app_->SetEnv(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") +
-                                                             QStringLiteral(":new_delete_type_mismatch=0:detect_leaks=0"));
+            app_->AllowWebEngine(false);
         }
         ASSERT_TRUE(app_->Start(args)) << app_->Transcript().toStdString();
         main_ = app_->WaitWindow(QStringLiteral("main"), 240000);

@@ -9,6 +9,7 @@
 #include "controls/toolbar/zu_toolbar.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "tests/support/gui_session.h"
 #include "tests/support/test_support.h"
 #include "tests/support/url_catcher.h"
 
@@ -338,11 +339,7 @@ TEST(BrowserWindowInChild, Runs) {
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                QStringLiteral("--no-sandbox --disable-gpu --disable-dev-shm-usage"));
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    // The engine's own code frees some objects through a base without a
-    // virtual destructor (sized delete); that is not ours to find.
-    QStringList asan = env.value(QStringLiteral("ASAN_OPTIONS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    asan << QStringLiteral("new_delete_type_mismatch=0");
-    env.insert(QStringLiteral("ASAN_OPTIONS"), asan.join(QLatin1Char(':')));
+    vtest::PrepareForWebPages(env);
     // One retry: a loaded machine can starve the engine's processes.
     QByteArray out;
     bool ready = false;

@@ -223,11 +223,20 @@ TGuiDriver::~TGuiDriver() {
 
 void TGuiDriver::SetEnv(const QString &name, const QString &value) { env_.insert(name, value); }
 
-void TGuiDriver::AllowWebEngine() {
-    SetEnv(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    SetEnv(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
-    SetEnv(QStringLiteral("ASAN_OPTIONS"),
-           qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":new_delete_type_mismatch=0:detect_leaks=0"));
+void TGuiDriver::AllowWebEngine(bool noSandbox) {
+    if (noSandbox) {
+        SetEnv(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        SetEnv(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
+    } else {
+        SetEnv(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+    }
+    PrepareForWebPages(env_);
+}
+
+void PrepareForWebPages(QProcessEnvironment &env) {
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("new_delete_type_mismatch=0"));
 }
 
 QList<qint64> RunningInstances(const QString &program, const QString &runtimeDir) {

@@ -78,11 +78,12 @@ public:
     TGuiDriver &operator=(const TGuiDriver &) = delete;
 
     void SetEnv(const QString &name, const QString &value);
-    // For a driver that shows web pages: the engine runs without its sandbox
-    // (the tests may run as root) and without the GPU, and its sized deletes
-    // and the GL driver's leaks (unloaded, so no suppression can name them)
-    // are not counted as ours; windows without the engine keep leak checking.
-    void AllowWebEngine();
+    // For a driver that shows web pages: the engine runs without the GPU and
+    // without its sandbox (the tests may run as root; the program proper
+    // leaves it by itself, and its tests keep that to it: NoSandbox false),
+    // with the sanitizer settings of PrepareForWebPages. Leak checking stays
+    // (the GL driver stays loaded, AddDisplayEnvironment).
+    void AllowWebEngine(bool noSandbox = true);
     // For a program that hands its start over to a running instance of
     // itself (one per runtime folder, as the program proper does): Start
     // first waits up to TimeoutMs (stretched by WaitScale) for every earlier
@@ -135,6 +136,15 @@ private:
     int syncToken_ = 0;
     QList<int> syncedTokens_;
 };
+
+// For a process that shows web pages (the browser window), its environment:
+// the sanitizer's new-delete-type-mismatch check off. The system's web engine
+// (Chromium in libQt6WebEngineCore) frees objects of its own through a base
+// of another size when a page closes. ASan reports that from its operator
+// delete, which no suppression reaches (they name interceptors' memory
+// checks and ODR violations only), so the check goes for the whole process;
+// every other test run keeps it.
+void PrepareForWebPages(QProcessEnvironment &env);
 
 // The processes other than this one that run Program (the same file under
 // any of its names) with XDG_RUNTIME_DIR set to RuntimeDir (unset counts as

@@ -10,6 +10,7 @@
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
 #include "document/files/project_lifecycle.h"
+#include "orders/browser/frm_browser.h"
 #include "platform/graphics32/image32.h"
 #include "tests/support/gui_driver.h"
 #include "workspace/browser/explorer_tree.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 namespace {
 
@@ -197,7 +199,17 @@ VGUI_SCENE(browser) {
             const QPoint at = lv->viewport()->mapTo(lv->window(), cell.center());
             vgui::Report({QStringLiteral("listat"), QString::number(at.x()), QString::number(at.y())});
         } else if (command == u"download") {
-            vgui::ReportNextModal(QStringLiteral("download"));
+            // The browser window as "download", then "view <x> <y> <w> <h>":
+            // its page, in the window; "downloaded" once it is gone.
+            vgui::ReportNextModal(QStringLiteral("download"), [](QWidget *w) {
+                const auto *form = qobject_cast<TfrmBrowser *>(w);
+                if (!form)
+                    return;
+                const QWebEngineView *page = form->Browser();
+                const QPoint at = page->mapTo(w, QPoint(0, 0));
+                vgui::Report({QStringLiteral("view"), QString::number(at.x()), QString::number(at.y()),
+                              QString::number(page->width()), QString::number(page->height())});
+            });
             QTimer::singleShot(0, explorer, [] {
                 explorer->tbDownloadClick();
                 vgui::Report({QStringLiteral("downloaded")});

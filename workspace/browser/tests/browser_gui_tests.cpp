@@ -210,7 +210,9 @@ TEST_F(BrowserOnScreen, SampleFolderFillsTheBrowserInHebrew) {
 }
 
 // The explorer's picture download opens the lab's page of the picture
-// library in the browser window; Escape closes it.
+// library in the browser window; Escape closes it, and the program goes on
+// answering and ends cleanly: in the sanitizer build the web engine's own
+// sized deletes when the page closes must not end it.
 TEST_F(BrowserOnScreen, DownloadAsksTheLabForThePictureLibrary) {
     VTEST_REQUIRE_TOOL("crudini");
     otest::DemoLab lab;
@@ -241,11 +243,29 @@ TEST_F(BrowserOnScreen, DownloadAsksTheLabForThePictureLibrary) {
             asked = lab.Log().join(u'\n');
         }
         EXPECT_TRUE(asked.contains(want)) << asked.toStdString();
-        vtest::Screenshot(browser, QStringLiteral("browser-download-") + language.left(2));
+        // Kept once the page's text is on the screen.
+        const QStringList view = app->WaitLine(QStringLiteral("view"));
+        ASSERT_EQ(view.size(), 5) << app->Transcript().toStdString();
+        const QRect area(view[1].toInt(), view[2].toInt(), view[3].toInt(), view[4].toInt());
+        int dark = 0;
+        for (const QDeadlineTimer shown(vtest::ScaledWaitMs(30000)); dark < 100 && !shown.hasExpired();) {
+            vtest::SyncDisplay();
+            const QImage shot = vtest::Screenshot(browser, QStringLiteral("browser-download-") + language.left(2))
+                                    .convertToFormat(QImage::Format_RGB32);
+            dark = 0;
+            for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
+                for (int x = area.left(); x <= area.right() && x < shot.width(); ++x)
+                    dark += qGray(shot.pixel(x, y)) < 96 ? 1 : 0;
+            if (dark < 100)
+                QThread::msleep(100);
+        }
+        EXPECT_GE(dark, 100) << "the page shows no text";
         ASSERT_TRUE(vtest::Key(browser, QStringLiteral("Escape")));
         EXPECT_FALSE(app->WaitLine(QStringLiteral("downloaded"), 30000).isEmpty()) << app->Transcript().toStdString();
+        app->Send({QStringLiteral("ping")});
+        EXPECT_FALSE(app->WaitLine(QStringLiteral("pong")).isEmpty()) << app->Transcript().toStdString();
         app->Send({QStringLiteral("quit")});
-        app->Finish();
+        EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
     }
 }
 
