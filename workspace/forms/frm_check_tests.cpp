@@ -110,12 +110,18 @@ TEST_F(ProjectCheck, RightPageFirstAndMissingFileIsCritical) {
     check.findChild<QPushButton *>(QStringLiteral("btOK"))->click();
     EXPECT_EQ(check.result(), int(QDialog::Rejected)); // still open
     ASSERT_EQ(dialogs_.shown.size(), 1);
-    EXPECT_EQ(dialogs_.shown[0], check.findChild<TLanguageSource *>()->GetTextW(QStringLiteral("MsgCriticalErrors")));
+    EXPECT_EQ(
+        dialogs_.shown[0],
+        QStringLiteral("The project holds problems that must be fixed before it can be ordered "
+                       "(missing files or characters that cannot be printed)."));
     // The last problem is the missing file, explained below the tree.
     check.findChild<QToolButton *>(QStringLiteral("sbtNaviLast"))->click();
     EXPECT_EQ(check.FocusedProblem(), static_cast<int>(problems.size()) - 1);
-    EXPECT_EQ(check.findChild<QLabel *>(QStringLiteral("labError"))->text(),
-              check.findChild<TLanguageSource *>()->GetTextW(QStringLiteral("TxtError12")));
+    EXPECT_EQ(
+        check.findChild<QLabel *>(QStringLiteral("labError"))->text(),
+        QStringLiteral(
+            "The picture's file is missing from the project or cannot be read. Place the picture "
+            "again."));
 }
 
 // The focused element is outlined in opaque red on the preview of its

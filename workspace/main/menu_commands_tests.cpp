@@ -295,7 +295,7 @@ TEST_F(HebrewMenuCommands, NavigateFirstGoesToTheLastSpread) {
     EXPECT_TRUE(A("mnuEditNaviLast")->isEnabled());
     A("mnuEditNaviLast")->trigger();
     EXPECT_EQ(E().CurrentSpread, 0);
-    EXPECT_EQ(A("mnuEditNaviFirst")->text(), M().LanguageSource()->GetTextW(QStringLiteral("mnuEditNaviLast-Caption")));
+    EXPECT_EQ(A("mnuEditNaviFirst")->text(), QString::fromUtf8("הכפולה האחרונה"));
 }
 
 } // namespace

@@ -107,7 +107,9 @@ TEST_F(NavigationTest, PageCountChangesOnlyAfterConfirmation) {
     box->setCurrentIndex(smaller);
     N().ButtonClick(box);
     EXPECT_EQ(E().GetPageCount(), 32);
-    EXPECT_EQ(dialogs_.shown.value(0), N().findChild<TLanguageSource *>()->GetTextW(QStringLiteral("MsgDeletePages")));
+    EXPECT_EQ(dialogs_.shown.value(0),
+              QStringLiteral("Your book gets fewer pages. The pages at its end are deleted with "
+                             "their contents. Go on?"));
     N().UpdateButtons();
     EXPECT_EQ(box->currentText(), QStringLiteral("32"));
 

@@ -5,12 +5,15 @@
 
 #include "controls/tests/widget_events.h"
 #include "controls/views/double_page_preview.h"
+#include "core/environment/settings.h"
 #include "core/i18n/language_source.h"
+#include "document/editor/tests/demo_texts.h"
 #include "document/elements/fb_objects.h"
 #include "document/model/tests/pages_fixture.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -272,6 +275,11 @@ TEST_F(StripTest, UpdatesNestAndLayOutOnlyAtTheEnd) {
 }
 
 TEST_F(StripTest, WarningIconAndHintOnlyForRealWarnings) {
+    // The demo edition's element texts in English, as a user reads them.
+    const QString language = CurrentLanguage();
+    SetCurrentLanguage(QStringLiteral("english"));
+    const auto restore = qScopeGuard([&language] { SetCurrentLanguage(language); });
+    const etest::DemoTexts texts;
     MakeBook(3);
     Warn(*Spread(2).Left, WarningBit(wlLowRes));
     Warn(*Spread(3).Right, WarningBit(wlEmpty) | WarningBit(wlEmptySpine));
@@ -285,8 +293,8 @@ TEST_F(StripTest, WarningIconAndHintOnlyForRealWarnings) {
     EXPECT_NE(iconArea(2), plain) << "low resolution shows the icon";
     EXPECT_EQ(iconArea(3), plain) << "an empty picture box alone does not";
 
-    const QString drag = ObjectsLanguageSource()->GetTextW(QStringLiteral("TxtPageDragDrop"));
-    const QString warn = ObjectsLanguageSource()->GetTextW(QStringLiteral("TxtPageWarnings"));
+    const QString drag = QStringLiteral("Drag the pages to another place to move them");
+    const QString warn = QStringLiteral("Some elements on these pages need a look");
     EXPECT_EQ(strip->Cell(2)->HintText(), drag + QStringLiteral("\n\n") + warn);
     EXPECT_EQ(strip->Cell(3)->HintText(), drag);
     EXPECT_EQ(strip->Cell(0)->HintText(), warn) << "the cover: no drag hint";
