@@ -39,8 +39,10 @@
 #include "ui_frm_main.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -457,6 +459,22 @@ void TfrmMain::ObjectPopupClick(QObject *Sender) {
 // ---------------------------------------------------------------------------
 // Extras
 
+namespace {
+
+// Removes the snapshots an earlier export left in Folder ("snapshot<n>.jpg"),
+// so that the new ones are numbered without gaps; whatever else the folder
+// holds may be the user's and stays.
+void DeleteEarlierSnapshots(const QString &Folder) {
+    static const QRegularExpression written(QStringLiteral("^snapshot[0-9]+\\.jpg$"));
+    const QFileInfoList files =
+        QDir(Folder).entryInfoList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QFileInfo &file : files)
+        if (written.match(file.fileName()).hasMatch())
+            DeleteFileWide(file.absoluteFilePath());
+}
+
+} // namespace
+
 void TfrmMain::ExportSnapshots(int Kind) {
     TFBEdit &e = *editor_;
     const QString base = QFileInfo(e.FileName).completeBaseName();
@@ -475,7 +493,7 @@ void TfrmMain::ExportSnapshots(int Kind) {
     }
     if (folder.startsWith(QLatin1Char('{')) || !ForceFolder(folder))
         return;
-    DeleteFolderContents(folder);
+    DeleteEarlierSnapshots(folder);
     const struct {
         const char *caption, *status;
         int width;

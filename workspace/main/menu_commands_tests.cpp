@@ -186,6 +186,41 @@ TEST_F(MenuCommands, SnapshotsOfAnUnnamedBook) {
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Projects/snapshots"))));
 }
 
+// A snapshot folder may hold the user's own files: an export replaces the
+// snapshots an earlier one wrote there and leaves everything else.
+TEST_F(MenuCommands, SnapshotsLeaveTheUsersFilesAlone) {
+    E().FileName = Path(QStringLiteral("Projects/Holiday.vbk"));
+    const int spreads = static_cast<int>(E().Spreads.size());
+    const struct {
+        const char *item, *folder;
+    } cases[] = {
+        {"mnuExtrasCreateSnapshotsTemplate", "Projects/snapshots"},
+        {"mnuExtrasCreateSnapshots", "snapshots/Holiday"},
+        {"mnuExtrasCreateSnapshotsFB", "snapshots/Holiday FlipBook"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString folder = Path(QLatin1String(c.folder));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/trip")));
+        const QStringList mine = {QStringLiteral("photo.jpg"), QStringLiteral("trip/snapshot1.jpg"),
+                                  QStringLiteral("snapshot1.jpg.txt"),
+                                  QStringLiteral("Snapshot2.JPG")};
+        for (const QString &name : mine)
+            vtest::WriteFileBytes(folder + u'/' + name, "the user's");
+        // Left by an export of a longer book.
+        vtest::WriteFileBytes(folder + QStringLiteral("/snapshot%1.jpg").arg(spreads + 3), "old");
+        M().mnuExtrasClick(A(c.item));
+        for (const QString &name : mine)
+            EXPECT_EQ(vtest::ReadFileBytes(folder + u'/' + name), "the user's")
+                << name.toStdString();
+        QStringList written =
+            QDir(folder).entryList({QStringLiteral("snapshot*.jpg")}, QDir::Files, QDir::Name);
+        written.removeAll(QStringLiteral("Snapshot2.JPG"));
+        EXPECT_EQ(written.size(), spreads) << written.join(u' ').toStdString();
+        EXPECT_FALSE(written.contains(QStringLiteral("snapshot%1.jpg").arg(spreads + 3)));
+    }
+}
+
 class OrderCommand : public MenuCommands {
 protected:
     void SetUp() override {
