@@ -861,6 +861,9 @@ void TfrmMain::UpdateStatus(int Flags) {
         for (TStatusPanel *p : statusPanels_)
             p->SetText(QString());
         statusPanels_[3]->SetOwnerDraw(false);
+        // The caption the window has before any project.
+        const QString caption = Text(objectName() + QStringLiteral("-Caption"));
+        setWindowTitle(IsMissingText(caption) ? QCoreApplication::applicationName() : caption);
     } else {
         if (Flags & 1) {
             const TFBLayoutObject *sel = e->Selected;
@@ -959,6 +962,7 @@ void TfrmMain::ShowEmptyWorkspace() {
     editor_->Modified = false;
     editor_->SetWorkspaceMode(5);
     ui_->MessageBar->Clear();
+    FramesProjectClosed();
     UpdateCommands(63);
     UpdateStatus(25);
     UpdatePageSelection();

@@ -231,6 +231,8 @@ private:
     void CreateFrames();
     void FramesApplySwitches();
     void FramesBindToProject();
+    // The strip after the project went: no page count, nothing to go to.
+    void FramesProjectClosed();
     void FramesLanguageChanged();
     void FramesSaveState();
     void ToolsRefresh();

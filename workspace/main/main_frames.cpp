@@ -106,6 +106,10 @@ void TfrmMain::FramesBindToProject() {
         library_->ProjectChanged();
 }
 
+void TfrmMain::FramesProjectClosed() {
+    navigation_->BindToProject();
+}
+
 void TfrmMain::FramesLanguageChanged() {
     BrowserFramesLanguageChanged(*this);
     if (TfmTools *tools = ToolsPanel(*this))

@@ -56,6 +56,29 @@ public:
     THourglass &operator=(const THourglass &) = delete;
 };
 
+// The archive kind of a file; -1 for an archive that cannot be read (the
+// editor tells why when it tries).
+int ArchiveVersionOf(const QString &File) {
+    try {
+        return GetArchiveVersion(File);
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("OpenProject: ") + QString::fromLocal8Bit(e.what()));
+        return -1;
+    }
+}
+
+// A file that is no project at all (or none at all) is refused before the
+// open project is closed for it, in the editor's words; true when refused.
+bool RefusedAsNoProject(const QString &File, int Version) {
+    if (Version != kArchiveNone)
+        return false;
+    const QString key = QFileInfo::exists(File) ? QStringLiteral("MsgNotAProject")
+                                                : QStringLiteral("MsgProjectMissing");
+    LngMessageDlg(ObjectsTextFmt(key, {QFileInfo(File).fileName()}), mtError, MsgButtons({mbOK}),
+                  0);
+    return true;
+}
+
 QString FolderWithSlash(const QString &File) {
     QString folder = QFileInfo(File).absolutePath();
     if (!folder.endsWith(QLatin1Char('/')))
@@ -220,16 +243,13 @@ bool TfrmMain::OpenProject(TZuNewData &Data, bool AskSave) {
             return finish();
         Data.FileName = openDialog_->FileName();
     }
-    int version = 0;
-    try {
-        version = GetArchiveVersion(Data.FileName);
-    } catch (const std::exception &e) {
-        DebugLog(QStringLiteral("OpenProject: ") + QString::fromLocal8Bit(e.what()));
-    }
+    const int version = ArchiveVersionOf(Data.FileName);
     if (version == kArchiveV1 || version == kArchiveOrderOld) {
         LngMessageDlg(Text(QStringLiteral("MsgUnsupportedV1")), mtError, MsgButtons({mbOK}), 0);
         return finish();
     }
+    if (RefusedAsNoProject(Data.FileName, version))
+        return finish();
     const bool ok =
         RunProjectTask(QStringLiteral("TxtOpenPhotobook"), QStringLiteral("TxtOpenPhotobook2"), [&](int Step) {
             if (Step == 0) {
@@ -306,6 +326,8 @@ void TfrmMain::RestoreProject() {
     TZuNewData data;
     data.FileName = openDialog_->FileName();
     UserIniWriteValue(QStringLiteral("common"), QStringLiteral("backup"), FolderWithSlash(data.FileName), true);
+    if (RefusedAsNoProject(data.FileName, ArchiveVersionOf(data.FileName)))
+        return;
     const bool ok =
         RunProjectTask(QStringLiteral("TxtOpenPhotobook"), QStringLiteral("TxtOpenPhotobook2"), [&](int Step) {
             if (Step == 0) {

@@ -2,11 +2,16 @@
 // the file dialogs answered as a user would and the archives judged by
 // unzip.
 
+#include "controls/imagelist/zu_image_list.h"
+#include "controls/toolbar/zu_toolbar.h"
 #include "core/formats/archive_inspection.h"
 #include "platform/zip/zip_archive.h"
+#include "workspace/main/status_panels.h"
+#include "workspace/panels/fm_navigation.h"
 #include "workspace/tests/main_window_fixture.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 
 namespace {
 
@@ -135,6 +140,7 @@ TEST_F(ProjectCommands, SaveCommandsNeedABook) {
 // archives of the first format and unversioned order archives are refused
 // before anything is opened.
 TEST_F(ProjectCommands, OpenRefusesWhatItCannotOpen) {
+    const QString emptyTitle = M().windowTitle();
     Book();
     fileAnswers << Projects(QStringLiteral("Kept.vbk"));
     ASSERT_EQ(M().SaveProject(2), spDone);
@@ -171,6 +177,53 @@ TEST_F(ProjectCommands, OpenRefusesWhatItCannotOpen) {
     EXPECT_TRUE(E().NoProject);
     EXPECT_TRUE(E().Spreads.empty());
     EXPECT_FALSE(A("mnuFileSaveAs")->isEnabled());
+    // The window shows the empty workspace, not the book that went.
+    EXPECT_EQ(M().windowTitle(), emptyTitle);
+    EXPECT_TRUE(M().StatusPanel(4)->Text().isEmpty());
+    EXPECT_EQ(M().Navigation()->PageCountBox()->count(), 0);
+    EXPECT_FALSE(M().Navigation()->Button("tbAdd")->isEnabled());
+}
+
+// A file that is no project at all, or no file, is refused before the open
+// book is closed for it: open and restore keep the book as it was.
+TEST_F(ProjectCommands, NoProjectFileLeavesTheOpenBook) {
+    Book();
+    fileAnswers << Projects(QStringLiteral("Kept.vbk"));
+    ASSERT_EQ(M().SaveProject(2), spDone);
+    ASSERT_NE(E().ObjectAdd(otText, QString(), 50, 50, 40, 20, 0, 0), nullptr);
+    const int spreads = static_cast<int>(E().Spreads.size());
+    const QString title = M().windowTitle();
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    ASSERT_TRUE(photo.save(Path(QStringLiteral("photo.vbk")), "JPEG"));
+    const struct {
+        const char *file;
+        bool restore;
+        const char *said;
+    } cases[] = {
+        {"photo.vbk", false, "“photo.vbk” is not a project file and cannot be opened."},
+        {"gone.vbk", false, "The project “gone.vbk” was not found."},
+        {"photo.vbk", true, "“photo.vbk” is not a project file and cannot be opened."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << (c.restore ? " restored" : " opened"));
+        dialogs_.shown.clear();
+        dialogs_.answers = {mrNo}; // the changed book is not saved first
+        if (c.restore) {
+            fileAnswers << Path(QLatin1String(c.file));
+            M().RestoreProject();
+        } else {
+            TZuNewData data;
+            data.FileName = Path(QLatin1String(c.file));
+            EXPECT_FALSE(M().OpenProject(data, true));
+        }
+        EXPECT_EQ(dialogs_.shown.value(1), QString::fromUtf8(c.said));
+        EXPECT_FALSE(E().NoProject);
+        EXPECT_EQ(static_cast<int>(E().Spreads.size()), spreads);
+        EXPECT_EQ(E().FileName, Projects(QStringLiteral("Kept.vbk")));
+        EXPECT_TRUE(E().Modified);
+        EXPECT_EQ(M().windowTitle(), title);
+    }
 }
 
 TEST_F(ProjectCommands, OpenedBookIsTheSavedOne) {
