@@ -72,6 +72,11 @@ QPoint ThumbCaptionOrigin(QSize Text, bool Chinese) {
 
 bool ThumbShowsWarning(const TFBDoublePage &Spread) { return Spread.HasWarnings(kThumbIgnoredWarnings); }
 
+bool ThumbWarningHit(const TFBDoublePage &Spread, QPoint At) {
+    return QRect(kThumbWarningOrigin, kThumbWarningSource.size()).contains(At) &&
+           ThumbShowsWarning(Spread);
+}
+
 QString ThumbHintText(bool DraggableMiddle, bool Warnings, const QString &DragText, const QString &WarningText) {
     QString hint = DraggableMiddle ? DragText : QString();
     if (Warnings) {
@@ -264,8 +269,14 @@ void TFBDoublePageThumb::MouseDown(QMouseEvent *Event, bool Double) {
             old->Repaint();
         strip_->SelectIndexIfChanged(GetIndex());
     }
-    if (Double && strip_->OnDblClick)
-        strip_->OnDblClick(*this);
+    if (Double) {
+        if (strip_->OnDblClick)
+            strip_->OnDblClick(*this);
+    } else if (Spread && strip_->OnWarningClick && ThumbWarningHit(*Spread, QPoint(DownX, DownY))) {
+        // The window the click opens takes the release.
+        Pressed = false;
+        strip_->OnWarningClick(*this);
+    }
 }
 
 void TFBDoublePageThumb::mousePressEvent(QMouseEvent *Event) { MouseDown(Event, false); }
@@ -282,7 +293,7 @@ void TFBDoublePageThumb::mouseMoveEvent(QMouseEvent *Event) {
         return;
     if (!ThumbDragStarts(QPoint(DownX, DownY), Event->position().toPoint()))
         return;
-    if (IsMiddle() && strip_->SelectedCell() && strip_->DragEnabled) {
+    if (IsMiddle() && strip_->SelectedCell() && strip_->DragEnabled && !strip_->ReadOnly()) {
         DragStartTick = TFBEdit::TickCount();
         strip_->BeginDrag();
         strip_->DragOver(global);
@@ -598,7 +609,7 @@ void TFBDoublePagePreview::EndDrag(bool Drop, QPoint Global) {
     if (!Drop)
         return;
     TThumbDropPlace place;
-    if (!DropPlaceAt(Global, place) || !ThumbDropAccepted(place) ||
+    if (ReadOnly() || !DropPlaceAt(Global, place) || !ThumbDropAccepted(place) ||
         !ThumbDropInTime(selectedCell_->DragStartTick, TFBEdit::TickCount()))
         return;
     MoveThumb(place.SelectedIndex, ThumbDropIndex(place, Direction < 0), true);

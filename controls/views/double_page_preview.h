@@ -1,9 +1,10 @@
 #pragma once
 // The navigator strip below the page view: one cell per spread with its
 // thumbnail, caption, selection frame and warning icon. Clicking selects a
-// spread, double-clicking reports it, and middle spreads can be dragged to
-// another place in the book; the owner moves the spread in the document
-// through OnMoveSpread.
+// spread, double-clicking reports it, a click on the warning icon reports
+// the cell, and middle spreads can be dragged to another place in the book;
+// the owner moves the spread in the document through OnMoveSpread, and
+// nothing is dragged while the owner says the strip is read-only.
 //
 // The geometry of a cell, the placement of the cells and the rules of a
 // drop are plain functions so that they can be checked without a window.
@@ -56,6 +57,8 @@ inline constexpr QRect kThumbWarningSource{0, 0, 14, 13};
 // An empty picture box or spine alone does not make a spread's warning.
 inline constexpr TFBWarningStates kThumbIgnoredWarnings = WarningBit(wlEmpty) | WarningBit(wlEmptySpine);
 bool ThumbShowsWarning(const TFBDoublePage &Spread);
+// A press at At (cell coordinates) is on the warning icon the cell shows.
+bool ThumbWarningHit(const TFBDoublePage &Spread, QPoint At);
 // The tool tip of a cell: the drag hint for a draggable middle spread, then
 // the warning text after an empty line.
 QString ThumbHintText(bool DraggableMiddle, bool Warnings, const QString &DragText, const QString &WarningText);
@@ -185,8 +188,13 @@ public:
     std::vector<TFBDoublePageThumb *> Cells; // children of the content widget
     TSelectEvent OnSelect;
     TCellEvent OnDblClick;
+    // A left press on a cell's warning icon, after the cell was selected.
+    TCellEvent OnWarningClick;
     // Moves the spread in the document after a drop.
     TMoveEvent OnMoveSpread;
+    // Asked before a cell is dragged or dropped: true keeps every cell where it is.
+    std::function<bool()> OnReadOnly;
+    bool ReadOnly() const { return OnReadOnly && OnReadOnly(); }
 
 private:
     friend class TFBDoublePageThumb;

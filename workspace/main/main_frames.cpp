@@ -45,6 +45,8 @@ void TfrmMain::CreateFrames() {
     drops_ = new TPageDrops(*this);
     auto *layout = new QVBoxLayout(NavigationHost());
     layout->setContentsMargins(0, 0, 0, 0);
+    // The host is as high as the strip makes itself, with or without thumbnails.
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     navigation_ = new TfmNavigation(NavigationHost());
     layout->addWidget(navigation_);
     navigation_->OnEditCommand = [this](int Code) { NavigationCommand(Code); };

@@ -112,6 +112,8 @@ TfmNavigation::TfmNavigation(QWidget *parent) : QWidget(parent), ui_(std::make_u
             popup_->exec(options->mapToGlobal(QPoint(0, options->height())));
     });
     SetMenuTag(ui_->cbPages, 13);
+    // No project yet: no page count to choose.
+    ui_->cbPages->setEnabled(false);
     ui_->cbPages->installEventFilter(this);
     connect(ui_->cbPages, &QComboBox::activated, this, [this] { ButtonClick(ui_->cbPages); });
     bar->ArrangeButtons();
@@ -165,6 +167,9 @@ void TfmNavigation::BindToEditor(TFBEdit *Edit, bool LoadSettings) {
         }
     };
     navigator_->OnMoveSpread = [this](int From, int To) { MoveSpread(From, To); };
+    navigator_->OnWarningClick = [this](TFBDoublePageThumb &Cell) { CheckSpread(Cell.GetIndex()); };
+    // Without a project there is nothing to move.
+    navigator_->OnReadOnly = [this] { return !edit_ || edit_->NoProject; };
     if (edit_)
         edit_->Navigator = navigator_;
     BuildPopup();
@@ -173,6 +178,7 @@ void TfmNavigation::BindToEditor(TFBEdit *Edit, bool LoadSettings) {
         shown = UserSettings()->ReadString(QStringLiteral("navigation"), QStringLiteral("pages"), QStringLiteral("1"))
                     .trimmed() != QLatin1String("0");
     ShowThumbnails(shown);
+    UpdateButtons();
 }
 
 void TfmNavigation::SwapHintsForRightToLeft() {
@@ -375,6 +381,22 @@ void TfmNavigation::SetPageCountByIndex(int Index) {
     if (answer == mrOk)
         edit_->SetPageCount(pages);
     UpdateButtons();
+}
+
+void TfmNavigation::CheckSpread(int Index) {
+    if (!edit_ || edit_->NoProject || edit_->BusyState() != bsIdle || !OnCheckSpread)
+        return;
+    const auto count = static_cast<int>(edit_->Spreads.size());
+    const auto *spread =
+        Index >= 0 && Index < count
+            ? dynamic_cast<const TFBDoublePage *>(edit_->Spreads[size_t(Index)].get())
+            : nullptr;
+    // Empty boxes alone are no problems to look at.
+    if (!spread || !ThumbShowsWarning(*spread))
+        return;
+    if (edit_->CurrentSpread != Index)
+        edit_->Navigate(Index, false);
+    OnCheckSpread();
 }
 
 void TfmNavigation::MoveSpread(int From, int To) {

@@ -48,7 +48,7 @@ public:
     ~TfmNavigation() override;
 
     // The main window's Edit handler with a button code (4 to 11; 0 to 3
-    // the empty-page commands), and its project check of a spread.
+    // the empty-page commands), and its project check of the shown spread.
     std::function<void(int Code)> OnEditCommand;
     std::function<void()> OnCheckSpread;
     // A thumbnail was double-clicked: its spread is shown.
@@ -59,6 +59,8 @@ public:
     void UpdateButtons();
     void SetPageCountByIndex(int Index);
     void MoveSpread(int From, int To);
+    // The project check of a spread that shows a warning sign (shown first).
+    void CheckSpread(int Index);
     void ShowThumbnails(bool Visible);
     void UpdateLanguage();
     void SaveState();

@@ -6,9 +6,11 @@
 #include "controls/menus/zu_menu.h"
 #include "controls/menus/zu_popup_helpers.h"
 #include "controls/toolbar/zu_toolbar.h"
-#include "core/i18n/language_source.h"
-#include "core/startup/environment.h"
 #include "controls/views/double_page_preview.h"
+#include "controls/views/img_view32.h"
+#include "core/startup/environment.h"
+#include "document/model/double_page.h"
+#include "document/model/single_page.h"
 #include "workspace/panels/fm_navigation.h"
 #include "workspace/panels/fm_workspace_tools.h"
 #include "workspace/tests/main_window_fixture.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 namespace {
 
@@ -204,6 +207,134 @@ TEST_F(NavigationTest, ACellClickShowsItsSpreadOnce) {
         EXPECT_EQ(strip.SelectedIndex(), target);
     }
     E().OnNavigate = bound;
+}
+
+// A press on a spread's warning sign opens the project check of that
+// spread; beside the sign, or where only an empty box is, it shows the
+// spread and nothing more.
+TEST_F(NavigationTest, WarningSignOpensTheCheckOfItsSpread) {
+    ASSERT_TRUE(NewBook(10));
+    TFBDoublePagePreview &strip = *N().Navigator();
+    ASSERT_GE(strip.CellCount(), 4);
+    const auto spread = [this](int i) {
+        return dynamic_cast<TFBDoublePage *>(E().Spreads[size_t(i)].get());
+    };
+    // A picture far too small for its box on spread 2; spread 3 has only
+    // empty boxes.
+    QImage tiny(24, 16, QImage::Format_RGB32);
+    tiny.fill(Qt::darkCyan);
+    ASSERT_TRUE(tiny.save(Path(QStringLiteral("tiny.jpg")), "JPEG"));
+    E().Navigate(2, true);
+    ASSERT_NE(
+        E().ObjectAdd(otImage, Path(QStringLiteral("tiny.jpg")), -10000, -10000, 130, 90, 0, 0),
+        nullptr);
+    E().Navigate(0, true);
+    ASSERT_TRUE(ThumbShowsWarning(*spread(2)));
+    ASSERT_TRUE(spread(3)->HasWarnings(0));
+    ASSERT_FALSE(ThumbShowsWarning(*spread(3)));
+    QList<QPair<int, int>> checks; // mode, the spread shown when it opens
+    MainEntries().ShowProjectCheck = [&](int Mode, TFBLayoutObject *) {
+        checks << qMakePair(Mode, E().CurrentSpread);
+        return true;
+    };
+    const QPoint sign = kThumbWarningOrigin + QPoint(7, 6);
+    const struct {
+        const char *what;
+        int cell;
+        QPoint at;
+        bool opens;
+    } cases[] = {
+        {"on the sign", 2, sign, true},
+        {"beside the sign", 2, QPoint(30, 30), false},
+        {"where only an empty box is", 3, sign, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        E().Navigate(0, true);
+        checks.clear();
+        TFBDoublePageThumb *cell = strip.Cell(c.cell);
+        QMouseEvent press(QEvent::MouseButtonPress, c.at, cell->mapToGlobal(c.at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, c.at, cell->mapToGlobal(c.at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &release);
+        EXPECT_EQ(E().CurrentSpread, c.cell);
+        const QList<QPair<int, int>> expected =
+            c.opens ? QList<QPair<int, int>>{{3, c.cell}} : QList<QPair<int, int>>{};
+        EXPECT_EQ(checks, expected);
+    }
+    // From the frame itself: only a spread that shows the sign.
+    checks.clear();
+    N().CheckSpread(3);
+    N().CheckSpread(2);
+    EXPECT_EQ(checks, (QList<QPair<int, int>>{{3, 2}}));
+}
+
+// Without a project the strip is read-only and offers nothing to go to,
+// move, add or delete: so it starts, and so a closed project leaves it.
+TEST_F(NavigationTest, WithoutAProjectNothingLooksEnabled) {
+    const auto expectIdle = [this] {
+        EXPECT_TRUE(N().Navigator()->ReadOnly());
+        for (const char *name : {"tbFirst", "tbPrev", "tbNext", "tbLast", "tbMoveLeft",
+                                 "tbMoveRight", "tbAdd", "tbDelete"})
+            EXPECT_FALSE(N().Button(name)->isEnabled()) << name;
+        EXPECT_FALSE(N().PageCountBox()->isEnabled());
+        EXPECT_EQ(N().PageCountBox()->count(), 0);
+        EXPECT_TRUE(N().findChild<QLabel *>(QStringLiteral("labPage"))->text().isEmpty());
+    };
+    ASSERT_TRUE(E().NoProject);
+    {
+        SCOPED_TRACE("at the start");
+        expectIdle();
+    }
+    ASSERT_TRUE(NewBook());
+    EXPECT_FALSE(N().Navigator()->ReadOnly());
+    EXPECT_TRUE(N().Button("tbAdd")->isEnabled());
+    // A damaged archive closes the book it was to replace.
+    vtest::WriteFileBytes(Path(QStringLiteral("broken.vbk")), "PK\x03\x04 not really");
+    TZuNewData broken;
+    broken.FileName = Path(QStringLiteral("broken.vbk"));
+    dialogs_.answers = {mrNo, mrOk};
+    EXPECT_FALSE(M().OpenProject(broken, true));
+    ASSERT_TRUE(E().NoProject);
+    {
+        SCOPED_TRACE("after the project went");
+        expectIdle();
+    }
+}
+
+// The strip's host is as high as the strip: whole cells and the scroll bar
+// below them in the window; without thumbnails the page view takes the room.
+TEST_F(NavigationTest, HostShowsTheWholeStrip) {
+    ASSERT_TRUE(NewBook(40));
+    // The first idle moment shows the creative-mode tip.
+    HandleModals();
+    main_->show();
+    QWidget *host = M().NavigationHost();
+    TFBDoublePagePreview &strip = *N().Navigator();
+    ASSERT_TRUE(WaitFor(
+        [&] { return strip.isVisible() && strip.horizontalScrollBar()->isVisible(); }, 5000));
+    const QRect hostRect(host->mapTo(main_.get(), QPoint(0, 0)), host->size());
+    const auto inWindow = [this](const QWidget *w) {
+        return QRect(w->mapTo(main_.get(), QPoint(0, 0)), w->size());
+    };
+    EXPECT_EQ(N().height(), host->height());
+    EXPECT_GE(strip.viewport()->height(), kThumbCellHeight) << "the bottom of the cells";
+    EXPECT_TRUE(hostRect.contains(inWindow(strip.horizontalScrollBar()))) << "the scroll bar";
+    EXPECT_TRUE(hostRect.contains(inWindow(strip.Cell(0))));
+
+    const int page = M().PageView()->height();
+    const int before = host->height();
+    N().ShowThumbnails(false);
+    ASSERT_TRUE(WaitFor([&] { return host->height() < before; }, 5000));
+    EXPECT_EQ(host->height(), N().findChild<QWidget *>(QStringLiteral("ToolBar"))->height());
+    EXPECT_TRUE(
+        WaitFor([&] { return M().PageView()->height() == page + before - host->height(); }, 5000))
+        << M().PageView()->height() << " after " << page;
+    N().ShowThumbnails(true);
+    EXPECT_TRUE(WaitFor([&] { return host->height() == before; }, 5000));
+    main_->hide();
 }
 
 TEST_F(NavigationTest, WorkspaceToolsFollowTheEditor) {

@@ -490,6 +490,76 @@ TEST_F(StripDragTest, RefusedDrops) {
     EXPECT_EQ(moves_, (std::vector<std::pair<int, int>>{{3, 4}}));
 }
 
+// While its owner says it is read-only the strip neither starts a drag nor
+// drops one that began before; clicks still select.
+TEST_F(StripDragTest, ReadOnlyStripKeepsItsCells) {
+    bool readOnly = true;
+    int asked = 0;
+    strip_->OnReadOnly = [&] {
+        ++asked;
+        return readOnly;
+    };
+    TFBDoublePageThumb *cell = strip_->Cell(3);
+    Drag(3, 5 * 110 + 80, true);
+    EXPECT_GT(asked, 0);
+    EXPECT_FALSE(strip_->Dragging());
+    EXPECT_TRUE(moves_.empty());
+    EXPECT_EQ(strip_->SelectedIndex(), 3);
+    EXPECT_EQ(strip_->Cell(3), cell);
+
+    readOnly = false;
+    Drag(3, 5 * 110 + 80, true, false);
+    ASSERT_TRUE(strip_->Dragging());
+    readOnly = true;
+    ctest::Mouse(cell, QEvent::MouseButtonRelease,
+                 cell->mapFromGlobal(strip_->Content()->mapToGlobal(QPoint(5 * 110 + 80, 45))));
+    EXPECT_FALSE(strip_->Dragging());
+    EXPECT_TRUE(moves_.empty());
+}
+
+// A press on the warning sign reports its cell after selecting it; beside
+// the sign, or on a cell that shows none, it only selects.
+TEST_F(StripTest, WarningSignClicks) {
+    MakeBook(2);
+    Warn(*Spread(2).Left, WarningBit(wlLowRes));
+    Warn(*Spread(3).Right, WarningBit(wlEmpty));
+    auto strip = MakeStrip();
+    std::vector<int> reported;
+    strip->OnWarningClick = [&](TFBDoublePageThumb &Cell) {
+        reported.push_back(Cell.GetIndex());
+        EXPECT_EQ(strip->SelectedIndex(), Cell.GetIndex());
+    };
+    const QPoint sign = kThumbWarningOrigin + QPoint(7, 6);
+    const struct {
+        const char *what;
+        int cell;
+        QPoint at;
+        bool reports;
+    } cases[] = {
+        {"on the sign", 2, sign, true},
+        {"on its top left pixel", 2, kThumbWarningOrigin, true},
+        {"beside it", 2, sign + QPoint(12, 0), false},
+        {"above it", 2, sign - QPoint(0, 10), false},
+        {"where an empty box shows no sign", 3, sign, false},
+        {"a spread without warnings", 1, sign, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reported.clear();
+        strip->Select(0);
+        TFBDoublePageThumb *cell = strip->Cell(c.cell);
+        ctest::Mouse(cell, QEvent::MouseButtonPress, c.at);
+        ctest::Mouse(cell, QEvent::MouseButtonRelease, c.at);
+        EXPECT_EQ(strip->SelectedIndex(), c.cell);
+        EXPECT_EQ(reported, c.reports ? std::vector<int>{c.cell} : std::vector<int>{});
+        EXPECT_EQ(ThumbWarningHit(Spread(c.cell), c.at), c.reports);
+    }
+    // The window the click opens takes the release: the next press counts.
+    ctest::Mouse(strip->Cell(2), QEvent::MouseButtonPress, sign);
+    ctest::Mouse(strip->Cell(2), QEvent::MouseButtonPress, sign);
+    EXPECT_EQ(reported, (std::vector<int>{2, 2}));
+}
+
 TEST_F(StripDragTest, RightToLeftDropTargets) {
     strip_.reset();
     ptest::RightToLeft direction(true);
