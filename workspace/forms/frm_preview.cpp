@@ -71,6 +71,7 @@ TfrmPreview::TfrmPreview(TFBEdit &Edit, QWidget *parent)
 TfrmPreview::~TfrmPreview() {
     // The zoom layer and the preview's layers leave the view first; the
     // editor's spreads stay.
+    View().OnResize = nullptr;
     zoom_.reset();
     preview_.reset();
 }
@@ -140,6 +141,17 @@ void TfrmPreview::FormCreate() {
     // 4.
     CreateZoomLayer();
     UpdateButtons();
+    // The view has its size only once the window is shown: a fit before
+    // that fits a spread into the view's default size.
+    view.OnResize = [this](TImage32 &) {
+        if (zoom_ && zoom_->Zoom() == fittedZoom_)
+            FitZoom();
+    };
+}
+
+void TfrmPreview::FitZoom() {
+    zoom_->ZoomToFit(32);
+    fittedZoom_ = zoom_->Zoom();
 }
 
 void TfrmPreview::CreateZoomLayer() {
@@ -156,7 +168,7 @@ void TfrmPreview::CreateZoomLayer() {
         v.EndUpdate();
         v.Changed();
     };
-    zoom_->ZoomToFit(32);
+    FitZoom();
 }
 
 bool TfrmPreview::ButtonEnabled(int Button) const {

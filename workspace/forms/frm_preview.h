@@ -51,6 +51,8 @@ private:
     void PlaceControls();
     void FormCreate();
     void CreateZoomLayer();
+    // Zooms to fit the view, 32 px from its edges.
+    void FitZoom();
     void UpdateButtons();
     QString Text(const QString &Key) const;
 
@@ -61,6 +63,8 @@ private:
     std::unique_ptr<TZuImageList> disabledImages_;
     std::unique_ptr<TFBPreview> preview_;
     std::unique_ptr<TZoomLayer> zoom_;
+    // The zoom of the last fit: while the zoom is still that, a new view size fits again.
+    double fittedZoom_ = -1;
     bool busy_ = false;
     bool infoPosted_ = false;
 };

@@ -81,6 +81,29 @@ TEST_F(PreviewWindow, KeysButtonsAndZoom) {
     EXPECT_EQ(f.findChild<QLabel *>(QStringLiteral("labPage"))->text(), caption);
 }
 
+// Once shown, the spread fills the view but for a margin of 32 px; a zoom
+// chosen by the user stays when the view's size changes.
+TEST_F(PreviewWindow, OpensFittedToItsView) {
+    dialogs_.answers = {mrOk};
+    TfrmPreview f(E());
+    f.show();
+    ASSERT_TRUE(
+        WaitFor([&f] { return f.isVisible() && f.View().ViewportSize().width() > 400; }, 5000));
+    const QSize view = f.View().ViewportSize();
+    const QSize spread(f.View().Bitmap().Width(), f.View().Bitmap().Height());
+    ASSERT_FALSE(spread.isEmpty());
+    const double scale = f.Zoom()->Zoom() / 100;
+    EXPECT_NEAR(std::max(spread.width() * scale - (view.width() - 64),
+                         spread.height() * scale - (view.height() - 64)),
+                0, std::max(spread.width(), spread.height()) * 0.01 + 1);
+    EXPECT_NEAR(f.View().ScaleX(), scale, 1e-9);
+
+    f.Zoom()->SetZoom(300);
+    f.resize(f.width() - 50, f.height() - 50);
+    f.findChild<TImgView32 *>(QStringLiteral("Image"))->resize(view - QSize(50, 50));
+    EXPECT_EQ(f.Zoom()->Zoom(), 300);
+}
+
 // The editor shows the spread looked at last; closing on the spread it
 // shows leaves it alone. The editor's view keeps its layers.
 TEST_F(PreviewWindow, EditorFollowsThePreview) {
