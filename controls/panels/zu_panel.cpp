@@ -75,12 +75,19 @@ TZuMessageBar::TZuMessageBar(TZuMessageBarContainer *container) : TZuPanel(conta
     closeButton_->setToolTip(container->ButtonHint);
     closeButton_->setIcon(CrossIcon());
     closeButton_->setIconSize(QSize(9, 9));
+    closeButton_->resize(23, 22);
     connect(closeButton_, &QToolButton::clicked, this, &TZuMessageBar::CloseClick);
 }
 
 void TZuMessageBar::SetCaption(const QString &value) {
     caption_ = value;
+    UpdateToolTip();
     update();
+}
+
+void TZuMessageBar::UpdateToolTip() {
+    MeasureText();
+    setToolTip(shownText_ != caption_ ? caption_ : QString());
 }
 
 void TZuMessageBar::CloseClick() {
@@ -95,14 +102,22 @@ void TZuMessageBar::CloseClick() {
 void TZuMessageBar::resizeEvent(QResizeEvent *event) {
     TZuPanel::resizeEvent(event);
     closeButton_->setGeometry(width() - 23, (height() - 22) / 2 - 1, 23, 22);
+    UpdateToolTip();
 }
 
 QRect TZuMessageBar::MeasureText() const {
-    const QRect measured =
-        fontMetrics().boundingRect(QRect(0, 0, width(), height()), Qt::AlignHCenter | Qt::TextWordWrap, caption_);
+    // One line, kept clear of the close button and the picture on both
+    // sides so that it stays centred: a narrow window shortens it rather
+    // than wrapping it into lines the bar has no room for.
+    const int image =
+        ImageIndex >= 0 && container_->ImageList ? container_->ImageList->Width() + 8 : 0;
+    const int room = std::max(1, width() - 2 * (closeButton_->width() + image));
+    shownText_ = fontMetrics().elidedText(caption_, Qt::ElideRight, room);
+    const QRect measured = fontMetrics().boundingRect(
+        QRect(0, 0, room, height()), Qt::AlignHCenter | Qt::TextSingleLine, shownText_);
     QRect r(0, 0, measured.width(), measured.height());
     r.translate((width() - r.width()) / 2 - 7, (height() - r.height()) / 2);
-    if (ImageIndex >= 0 && container_->ImageList)
+    if (image > 0)
         r.translate(container_->ImageList->Width() / 2, 0);
     return r;
 }
@@ -114,7 +129,7 @@ void TZuMessageBar::paintEvent(QPaintEvent *) {
     p.setPen(hover_ ? QColor(0, 0, 255) : QColor(Qt::black));
     textRect_ = MeasureText();
     p.setLayoutDirection(layoutDirection());
-    p.drawText(textRect_, Qt::AlignHCenter | Qt::TextWordWrap, caption_);
+    p.drawText(textRect_, Qt::AlignHCenter | Qt::TextSingleLine, shownText_);
     if (ImageIndex >= 0 && container_->ImageList) {
         const TZuImageList *list = container_->ImageList;
         list->Draw(p, textRect_.left() - list->Width() - 8, (height() - list->Height()) / 2, ImageIndex);

@@ -61,8 +61,11 @@ public:
     QString Section;
     TZuMessageBarContainer *Container() const { return container_; }
     bool Hover() const { return hover_; }
-    // Where the caption was last drawn.
+    // Where the caption was last drawn, and as it was drawn: on one line, cut
+    // short with "…" where the bar is too narrow (the whole caption is then
+    // the bar's tool tip).
     QRect TextRect() const { return textRect_; }
+    QString ShownText() const { return shownText_; }
     QString Caption() const { return caption_; }
     void SetCaption(const QString &value);
     // Top (the bars' alignment in their container) or bottom.
@@ -82,6 +85,7 @@ protected:
 
 private:
     QRect MeasureText() const;
+    void UpdateToolTip();
 
     QToolButton *closeButton_ = nullptr;
     TZuMessageBarContainer *container_;
@@ -89,6 +93,7 @@ private:
     bool hover_ = false;
     bool closing_ = false;
     mutable QRect textRect_;
+    mutable QString shownText_;
 };
 
 class TZuMessageBarContainer : public QFrame {

@@ -175,6 +175,43 @@ TEST_F(MessageBarTest, OnlyAClickOnTheTextFires) {
     EXPECT_EQ(bar->CloseButton()->geometry(), QRect(bar->width() - 23, (29 - 22) / 2 - 1, 23, 22));
 }
 
+// In a narrow window a tip keeps to one line inside its bar, clear of the
+// close button and the picture, cut short with its whole text as the tool
+// tip; wide again, it shows whole.
+TEST_F(MessageBarTest, NarrowTipStaysOnOneLine) {
+    TZuImageList images(16, 16);
+    container_.ImageList = &images;
+    container_.resize(240, 0);
+    container_.show();
+    const QString tip =
+        QStringLiteral("Tip: the pages are printed larger than you see them; keep important things "
+                       "away from the dashed line.");
+    TZuMessageBar *bar = container_.AddMessage(tip, {}, {}, QStringLiteral("tip_bleed"), 29, 0);
+    ASSERT_NE(bar, nullptr);
+    const auto shownText = [bar] {
+        QCoreApplication::sendPostedEvents();
+        QImage canvas(bar->size(), QImage::Format_ARGB32);
+        bar->render(&canvas);
+        return bar->TextRect();
+    };
+    const QRect text = shownText();
+    ASSERT_EQ(bar->width(), 240);
+    EXPECT_EQ(bar->height(), 29);
+    EXPECT_LE(text.height(), bar->fontMetrics().height()) << "one line";
+    EXPECT_TRUE(bar->rect().contains(text)) << "inside the bar";
+    EXPECT_LT(text.right(), bar->CloseButton()->geometry().left());
+    EXPECT_GE(text.left(), 16 + 8) << "right of the picture";
+    EXPECT_TRUE(bar->ShownText().endsWith(QChar(0x2026))) << bar->ShownText().toStdString();
+    EXPECT_EQ(bar->toolTip(), tip);
+
+    container_.resize(1400, 29);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(bar->width(), 1400);
+    EXPECT_TRUE(bar->rect().contains(shownText()));
+    EXPECT_EQ(bar->ShownText(), tip);
+    EXPECT_TRUE(bar->toolTip().isEmpty());
+}
+
 TEST(ZuPanel, DrawsItselfUnlessTransparentOrDrawnByItsOwner) {
     QWidget parent;
     parent.setAutoFillBackground(true);

@@ -870,7 +870,8 @@ void TfrmMain::UpdateStatus(int Flags) {
             if (sel) {
                 const QStringList fields = sel->GetStatusText().split(QLatin1Char(';'));
                 for (int i = 0; i < 3; ++i)
-                    statusPanels_[static_cast<size_t>(i)]->SetText(fields.value(i));
+                    statusPanels_[static_cast<size_t>(i)]->SetText(
+                        LeftToRightValue(fields.value(i), RightToLeftLayout()));
                 const TFBWarningStates ignored =
                     WarningBit(wlEmpty) | WarningBit(wlEmptySpine) | WarningBit(wlEmptyButEffects);
                 statusPanels_[3]->SetOwnerDraw(sel->Ini && (sel->Ini->Warnings & ~ignored) != 0);

@@ -13,6 +13,8 @@
 #include "workspace/tests/main_window_fixture.h"
 
 #include <QDialog>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 
@@ -135,6 +137,57 @@ TEST_F(MainWindowTest, UndoCaptionNamesTheLastStep) {
     A("mnuEditUndo")->trigger();
     EXPECT_TRUE(A("mnuEditRedo")->isEnabled());
     EXPECT_EQ(A("mnuEditRedo")->text(), QStringLiteral("&Redo: Add element"));
+}
+
+class HebrewMainWindow : public MainWindowTest {
+protected:
+    void PrepareSettings(TZuMemIniFile &Ini) override {
+        Ini.WriteString(QStringLiteral("common"), QStringLiteral("language"),
+                        QStringLiteral("hebrew"));
+    }
+};
+
+// Right to left the status bar shows the selection's measurements in their
+// own order: "130.00 x 90.00 mm" and "0.00°" read from the left.
+TEST_F(HebrewMainWindow, StatusMeasurementsKeepTheirOrder) {
+    ASSERT_TRUE(NewBook());
+    E().Navigate(2);
+    E().ObjectAdd(otImage, QString(), -10000, -10000, 130, 90, 0, StateBit(losSelected));
+    const struct {
+        int panel;
+        const char *last; // the part that ends the value
+        int numbers;
+    } cases[] = {{0, "mm", 2}, {1, "mm", 2}, {2, "\u00B0", 1}};
+    for (const auto &c : cases) {
+        const TStatusPanel *panel = M().StatusPanel(c.panel);
+        const QString text = panel->Text();
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_EQ(panel->layoutDirection(), Qt::RightToLeft);
+        // Where each number starts, in reading order.
+        QList<qsizetype> numbers;
+        QRegularExpressionMatchIterator found =
+            QRegularExpression(QStringLiteral("[0-9]+\\.[0-9]+")).globalMatch(text);
+        while (found.hasNext())
+            numbers << found.next().capturedStart();
+        ASSERT_EQ(numbers.size(), c.numbers);
+        // Laid out as the panel draws it.
+        QTextLayout layout(text, panel->font());
+        QTextOption option;
+        option.setTextDirection(panel->layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000);
+        layout.endLayout();
+        // The cursor inside a part: the value's own edges are also the edges
+        // of the runs around it.
+        const auto x = [&](qsizetype at) { return line.cursorToX(int(at)); };
+        if (c.numbers == 2) {
+            EXPECT_LT(x(numbers.first() + 1), x(numbers.last() + 1));
+        }
+        EXPECT_LT(x(numbers.last() + 1), x(text.lastIndexOf(QString::fromUtf8(c.last))));
+    }
+    EXPECT_TRUE(M().StatusPanel(1)->Text().contains(QStringLiteral("130.00")));
 }
 
 TEST_F(MainWindowTest, PagesMenuListsTheAllowedCountsInColumns) {
