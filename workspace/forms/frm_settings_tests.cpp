@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -261,6 +262,44 @@ TEST_F(SettingsDialog, SpellingPageAndMenu) {
     A("mnuFileSettings")->trigger();
     EXPECT_EQ(pages, 4);
     EXPECT_NEAR(E().Grid->SizeMM(), 7.0, 1e-4);
+}
+
+// Every choice of every list shows whole in its closed box, and every box
+// lies inside its page.
+void ExpectChoicesShownWhole(TfrmSettings &f) {
+    for (QComboBox *box : f.findChildren<QComboBox *>()) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_GT(box->count(), 0);
+        EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry()));
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), field.width())
+                << box->itemText(i).toStdString();
+    }
+}
+
+TEST_F(SettingsDialog, ChoicesShowWhole) {
+    TfrmSettings f;
+    f.Prepare(-1);
+    ExpectChoicesShownWhole(f);
+}
+
+class HebrewSettingsDialog : public SettingsDialog {
+protected:
+    void PrepareSettings(TZuMemIniFile &Ini) override {
+        Ini.WriteString(QStringLiteral("common"), QStringLiteral("language"),
+                        QStringLiteral("hebrew"));
+    }
+};
+
+TEST_F(HebrewSettingsDialog, ChoicesShowWhole) {
+    TfrmSettings f;
+    f.Prepare(-1);
+    ASSERT_TRUE(f.isRightToLeft());
+    ExpectChoicesShownWhole(f);
 }
 
 } // namespace

@@ -740,8 +740,11 @@ void TfrmMain::UpdateCommands(int Flags) {
             Enable(ui_->tbUndo, open && e.UndoState == 1);
             Enable(ui_->mnuEditRedo, open && e.UndoState == 2);
             Enable(ui_->tbRedo, open && e.UndoState == 2);
+            // The last action names a step only while there is one: a project
+            // opened or restored since has none.
+            const int action = open && e.UndoState != 0 ? e.CurrentAction : 0;
             for (QAction *a : {ui_->mnuEditUndo, ui_->mnuEditRedo})
-                a->setText(UndoCaption(a->property("BaseCaption").toString(), undoNames_, open ? e.CurrentAction : 0));
+                a->setText(UndoCaption(a->property("BaseCaption").toString(), undoNames_, action));
             ui_->tbUndo->SetHint(WithoutAccelerator(ui_->mnuEditUndo->text()));
             ui_->tbRedo->SetHint(WithoutAccelerator(ui_->mnuEditRedo->text()));
 

@@ -137,6 +137,15 @@ TEST_F(MainWindowTest, UndoCaptionNamesTheLastStep) {
     A("mnuEditUndo")->trigger();
     EXPECT_TRUE(A("mnuEditRedo")->isEnabled());
     EXPECT_EQ(A("mnuEditRedo")->text(), QStringLiteral("&Redo: Add element"));
+
+    // The next book has no step of the one before to name.
+    dialogs_.answers = {mrNo};
+    ASSERT_TRUE(NewBook());
+    EXPECT_FALSE(A("mnuEditUndo")->isEnabled());
+    EXPECT_EQ(A("mnuEditUndo")->text(), QStringLiteral("&Undo"));
+    EXPECT_EQ(A("mnuEditRedo")->text(), QStringLiteral("&Redo"));
+    EXPECT_EQ(M().findChild<TZuToolbarButton *>(QStringLiteral("tbRedo"))->Hint(),
+              QStringLiteral("Redo"));
 }
 
 class HebrewMainWindow : public MainWindowTest {

@@ -385,6 +385,15 @@ void TfmTools::AttachEditor(TFBEdit *Editor) {
     ui_->btCalDate->setVisible(edit_->StyleIni &&
                                edit_->StyleIni->ReadString(QStringLiteral("controls"), QStringLiteral("dateedit"))
                                        .trimmed() == QLatin1String("1"));
+    // Beside the dates button Edit keeps the style button's leading edge;
+    // alone it stands centred under it.
+    const QRect style = ui_->sbtCalStyle->geometry();
+    QPushButton *editButton = ui_->btCalEdit;
+    const int width = editButton->width();
+    const int leading = editButton->isRightToLeft() ? style.right() + 1 - width : style.left();
+    editButton->move(ui_->btCalDate->isHidden() ? style.left() + (style.width() - width) / 2
+                                                : leading,
+                     editButton->y());
 }
 
 void TfmTools::UpdateTexts() {

@@ -88,6 +88,7 @@ protected:
                 out << i;
         return out;
     }
+    void ExpectDatesButtonFollowsTheStyle();
     TfmTools *tools_ = nullptr;
 };
 
@@ -466,14 +467,44 @@ TEST_F(HebrewToolsPanel, HebrewTextsKeepLeftButtonsLeft) {
 
 } // namespace
 
-// The dates button follows the style's [controls] dateedit.
-TEST_F(ToolsPanel, DatesButtonFollowsTheStyle) {
+// The dates button follows the style's [controls] dateedit; without it the
+// Edit button stands centred under the style button, beside it the two share
+// the style button's width.
+namespace {
+
+void ToolsPanel::ExpectDatesButtonFollowsTheStyle() {
     ASSERT_TRUE(E().StyleIni);
     auto *dates = C<QPushButton>("btCalDate");
-    for (const char *value : {"1", "0"}) {
+    const QRect style = C<QWidget>("sbtCalStyle")->geometry();
+    const QWidget *edit = C<QWidget>("btCalEdit");
+    for (const char *value : {"1", "0", "1"}) {
+        SCOPED_TRACE(value);
         E().StyleIni->WriteString(QStringLiteral("controls"), QStringLiteral("dateedit"), QLatin1String(value));
         tools_->AttachEditor(&E());
-        EXPECT_EQ(dates->isHidden(), QLatin1String(value) != QLatin1String("1")) << value;
+        const bool shown = QLatin1String(value) == QLatin1String("1");
+        EXPECT_EQ(dates->isHidden(), !shown);
         EXPECT_TRUE(dates->isEnabled());
+        if (shown) {
+            EXPECT_EQ(std::min(edit->x(), dates->x()), style.left());
+            EXPECT_EQ(std::max(edit->geometry().right(), dates->geometry().right()), style.right());
+        } else {
+            EXPECT_NEAR(edit->geometry().center().x(), style.center().x(), 1);
+        }
+        // The calendar page, for a person to look at.
+        QWidget *page = C<QTabWidget>("PageControl")->widget(tpCalendar);
+        page->resize(230, 180);
+        EXPECT_TRUE(page->grab().save(vtest::ScreenshotFile(
+            QStringLiteral("tools-calendar-%1-%2")
+                .arg(shown ? "dates" : "alone", edit->isRightToLeft() ? "he" : "en"))));
     }
+}
+
+} // namespace
+
+TEST_F(ToolsPanel, DatesButtonFollowsTheStyle) {
+    ExpectDatesButtonFollowsTheStyle();
+}
+TEST_F(HebrewToolsPanel, DatesButtonFollowsTheStyle) {
+    ASSERT_TRUE(C<QWidget>("btCalEdit")->isRightToLeft());
+    ExpectDatesButtonFollowsTheStyle();
 }
