@@ -287,13 +287,7 @@ TEST_F(SettingsDialog, ChoicesShowWhole) {
     ExpectChoicesShownWhole(f);
 }
 
-class HebrewSettingsDialog : public SettingsDialog {
-protected:
-    void PrepareSettings(TZuMemIniFile &Ini) override {
-        Ini.WriteString(QStringLiteral("common"), QStringLiteral("language"),
-                        QStringLiteral("hebrew"));
-    }
-};
+using HebrewSettingsDialog = wtest::Hebrew<SettingsDialog>;
 
 TEST_F(HebrewSettingsDialog, ChoicesShowWhole) {
     TfrmSettings f;

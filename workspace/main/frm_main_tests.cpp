@@ -148,13 +148,7 @@ TEST_F(MainWindowTest, UndoCaptionNamesTheLastStep) {
               QStringLiteral("Redo"));
 }
 
-class HebrewMainWindow : public MainWindowTest {
-protected:
-    void PrepareSettings(TZuMemIniFile &Ini) override {
-        Ini.WriteString(QStringLiteral("common"), QStringLiteral("language"),
-                        QStringLiteral("hebrew"));
-    }
-};
+using HebrewMainWindow = wtest::Hebrew<MainWindowTest>;
 
 // Right to left the status bar shows the selection's measurements in their
 // own order: "130.00 x 90.00 mm" and "0.00°" read from the left.

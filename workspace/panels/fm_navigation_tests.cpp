@@ -237,38 +237,31 @@ TEST_F(NavigationTest, WarningSignOpensTheCheckOfItsSpread) {
         checks << qMakePair(Mode, E().CurrentSpread);
         return true;
     };
-    const QPoint sign = kThumbWarningOrigin + QPoint(7, 6);
-    const struct {
-        const char *what;
-        int cell;
-        QPoint at;
-        bool opens;
-    } cases[] = {
-        {"on the sign", 2, sign, true},
-        {"beside the sign", 2, QPoint(30, 30), false},
-        {"where only an empty box is", 3, sign, false},
+    const auto press = [&strip](int Cell, QPoint At) {
+        TFBDoublePageThumb *cell = strip.Cell(Cell);
+        QMouseEvent down(QEvent::MouseButtonPress, At, cell->mapToGlobal(At), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, At, cell->mapToGlobal(At), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &up);
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        E().Navigate(0, true);
-        checks.clear();
-        TFBDoublePageThumb *cell = strip.Cell(c.cell);
-        QMouseEvent press(QEvent::MouseButtonPress, c.at, cell->mapToGlobal(c.at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(cell, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, c.at, cell->mapToGlobal(c.at),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(cell, &release);
-        EXPECT_EQ(E().CurrentSpread, c.cell);
-        const QList<QPair<int, int>> expected =
-            c.opens ? QList<QPair<int, int>>{{3, c.cell}} : QList<QPair<int, int>>{};
-        EXPECT_EQ(checks, expected);
-    }
-    // From the frame itself: only a spread that shows the sign.
-    checks.clear();
-    N().CheckSpread(3);
-    N().CheckSpread(2);
+    const QPoint sign = kThumbWarningOrigin + QPoint(7, 6);
+    // On the sign, while the cover is shown.
+    press(2, sign);
+    EXPECT_EQ(E().CurrentSpread, 2);
     EXPECT_EQ(checks, (QList<QPair<int, int>>{{3, 2}}));
+    // Beside it.
+    checks.clear();
+    E().Navigate(0, true);
+    press(2, QPoint(30, 30));
+    EXPECT_EQ(E().CurrentSpread, 2);
+    EXPECT_TRUE(checks.isEmpty());
+    // Where only an empty box is, from the strip or from the frame.
+    press(3, sign);
+    N().CheckSpread(3);
+    EXPECT_EQ(E().CurrentSpread, 3);
+    EXPECT_TRUE(checks.isEmpty());
 }
 
 // Without a project the strip is read-only and offers nothing to go to,

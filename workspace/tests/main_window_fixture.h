@@ -208,4 +208,13 @@ protected:
     TMainEntries saved_;
 };
 
+// A main-window fixture whose user asked for Hebrew.
+template <class Fixture> class Hebrew : public Fixture {
+protected:
+    void PrepareSettings(TZuMemIniFile &Ini) override {
+        Fixture::PrepareSettings(Ini);
+        Ini.WriteString(QStringLiteral("common"), QStringLiteral("language"), QStringLiteral("hebrew"));
+    }
+};
+
 } // namespace wtest
