@@ -6,7 +6,9 @@
 // same files at the size a drop asks of it, the floor of a drop. Six
 // different photographs take turns, so making them stays short; each drop
 // copies and decodes its file anew.
-// "BM_AutoFillCameraPhotos" fills the same book with them in one quick fill.
+// "BM_AutoFillCameraPhotos" fills the same book with them in one quick fill;
+// "start_MiB" is the process's resident memory before the fill, "peak_MiB"
+// its peak during the fill, "load" the machine's load average after it.
 
 #include "core/environment/placeholders.h"
 #include "document/editor/auto_fill.h"
@@ -149,6 +151,7 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
     }
     qsizetype placed = 0;
     qint64 ns = 0;
+    long start = 0, peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!b.NewBook()) {
@@ -167,6 +170,8 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
         data.UndoFirst = 0;
         data.UndoLast = int(b.edit->Spreads.size()) - 1;
         b.edit->AutoFillSeed = 2026;
+        start = btest::StatusMiB("VmRSS:");
+        btest::ResetPeakMemory();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
@@ -175,12 +180,16 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
             return;
         }
         ns += timer.nsecsElapsed();
+        peak = std::max(peak, btest::StatusMiB("VmHWM:"));
         placed = kPhotos - data.Pictures.size();
     }
     if (placed < kPhotos / 2)
         state.SkipWithError("the fill placed fewer than half the photographs");
     state.counters["placed"] = double(placed);
     state.counters["ms_per_photo"] = double(ns) / 1e6 / double(std::max<qsizetype>(1, placed) * std::max<qint64>(1, state.iterations()));
+    state.counters["start_MiB"] = double(start);
+    state.counters["peak_MiB"] = double(peak);
+    state.counters["load"] = btest::LoadAverage();
 }
 BENCHMARK(BM_AutoFillCameraPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

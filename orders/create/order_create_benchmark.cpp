@@ -1,6 +1,9 @@
 // The order archive of the book of 100 spreads and 300 camera photographs:
 // every element staged at the print resolution and packed, under the real
 // progress window (off screen), from the opened book to the archive in place.
+// "ms_per_photo" is the time over the 300 photographs, "start_MiB" the
+// process's resident memory before a run, "peak_MiB" its peak during the
+// runs, "load" the machine's load average after them.
 
 #include "orders/create/order_create.h"
 
@@ -10,6 +13,7 @@
 #include "orders/tests/recording_host.h"
 #include "platform/zip/zip_archive.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -31,17 +35,35 @@ void BM_CreateOrderArchive(benchmark::State &state) {
         return;
     }
     const QString order = book.dir.filePath(QStringLiteral("Orders/Order - Book.zuo"));
+    if (!book.edit->WaitForProjectFiles()) {
+        state.SkipWithError("the book's files did not come out");
+        return;
+    }
     qint64 bytes = 0;
+    long start = 0, peak = 0;
+    qint64 ns = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         QFile::remove(order);
+        start = btest::StatusMiB("VmRSS:");
+        btest::ResetPeakMemory();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         if (!CreateOrderArchive(*book.edit, order, QByteArrayLiteral("BENCHMARK"))) {
             state.SkipWithError("the order archive was not made");
             break;
         }
+        ns += timer.nsecsElapsed();
+        peak = std::max(peak, btest::StatusMiB("VmHWM:"));
         bytes = QFileInfo(order).size();
     }
     state.counters["archive_MiB"] = double(bytes) / (1024 * 1024);
     state.counters["entries"] = double(ZipArchive(order, ZipArchive::OpenMode::Read).Entries().size());
+    state.counters["ms_per_photo"] = double(ns) / 1e6 / btest::kPhotos / double(std::max<qint64>(1, state.iterations()));
+    state.counters["start_MiB"] = double(start);
+    state.counters["peak_MiB"] = double(peak);
+    state.counters["load"] = btest::LoadAverage();
     book.edit->Clear();
 }
 
