@@ -22,12 +22,15 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QSizeF>
 #include <QStringList>
 
 #include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class IFBSpreadNavigator;
@@ -37,6 +40,7 @@ class TFBDoublePage;
 class TFBEdit;
 class TFBGuiLayers;
 class TFBScript;
+class TFBSinglePage;
 class TFBTransformationLayer;
 class TZuMemIniFile;
 class TZoomLayer;
@@ -471,6 +475,14 @@ public:
     void ApplyBackground(const QString &Background, TFBObjectPage *Page = nullptr);
     void ApplyBackgroundToObjectPage(const QString &Background, TFBLayoutObject *Element);
     void ApplyLayout(const QString &Layout, TFBObjectPage *Page = nullptr);
+    // The picture boxes ApplyLayout (Layout, Page) would leave, read from
+    // the template without applying it: for each page it changes (Page, or
+    // both pages of a layout of the whole spread), the boxes' widths and
+    // heights in mm in the order of the page's records, none where that
+    // cannot be told (the page holds pictures that boxes would take along).
+    // False when it cannot be told for Page, or the template does not read.
+    using TLaidOutBoxes = std::pair<const TFBSinglePage *, std::optional<QList<QSizeF>>>;
+    bool LayoutPictureBoxes(const QString &Layout, TFBSinglePage &Page, std::vector<TLaidOutBoxes> &Boxes);
 
     // --- Auto-fill and snapshots (auto_fill.cpp, snapshots.cpp) -------------
     // Random backgrounds and layouts and the pictures of Data on pages
