@@ -44,7 +44,7 @@ class TFBSinglePage;
 class TFBTransformationLayer;
 class TZuMemIniFile;
 class TZoomLayer;
-class ZipLateExtraction;
+class FilesToCome;
 struct TZuNewData;
 struct TSaveData;
 struct TZuAutoFillData;
@@ -337,7 +337,8 @@ public:
     // otherwise the split form; "export" writes without adopting the file.
     bool Save(const QString &FileName, const QString &Options, const QString &Comment) override;
     // The split form's files: project.dat into {wtmp}, the side folder's
-    // tree into {_tmp}. IndexFile: the index to read.
+    // tree into {_tmp}, its large files after it returns (LateFiles).
+    // IndexFile: the index to read.
     bool LoadFromVersion2(const QString &File, QString &IndexFile);
     // The single archive's tree into {_tmp}: the large pictures after it
     // returns (LateFiles), the rest before.
@@ -609,7 +610,7 @@ public:
     std::function<void(bool)> ZipCancel;
     // The opened archive's pictures still being extracted into {home}
     // (a reader waits for its file); stopped by Clear.
-    std::unique_ptr<ZipLateExtraction> LateFiles;
+    std::unique_ptr<FilesToCome> LateFiles;
     TFBViewLayerImage LayerImage;
     // The strip below the page view; not owned, none in previews.
     IFBSpreadNavigator *Navigator = nullptr;

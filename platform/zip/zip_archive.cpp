@@ -2983,7 +2983,6 @@ std::unique_ptr<ZipLateExtraction> ZipArchive::ExtractLater(const QString &folde
                      [](const ZipPlanned &a, const ZipPlanned &b) { return a.size < b.size; });
     std::unique_ptr<ZipLateExtraction> result;
     if (!late.empty()) {
-        result.reset(new ZipLateExtraction);
         auto work = std::make_shared<ZipLateExtraction::Work>();
         work->folder = folder;
         work->options = options;
@@ -2992,8 +2991,8 @@ std::unique_ptr<ZipLateExtraction> ZipArchive::ExtractLater(const QString &folde
             relatives << p.relative;
             work->byRelative.insert(p.relative, p);
         }
+        result.reset(new ZipLateExtraction(folder, relatives));
         result->work_ = std::move(work);
-        result->pending_ = std::make_shared<PendingFolder>(folder, relatives);
         // Each thread reads through a handle of its own (see Extract).
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
         for (unsigned t = 0; t < threads; ++t) {
@@ -3010,71 +3009,34 @@ std::unique_ptr<ZipLateExtraction> ZipArchive::ExtractLater(const QString &folde
     ExtractPlanned(folder, options, entries, now, clash ? 1 : 4);
     Report(ZipProgressKind::End, 0);
     if (result) {
-        RegisterPendingFolder(result->pending_);
         ZipLateExtraction *self = result.get();
-        result->running_ = int(result->handles_.size());
-        for (const std::unique_ptr<ZipArchive> &h : result->handles_) {
-            ZipArchive *from = h.get();
-            result->threads_.emplace_back([self, from] { self->Run(*from); });
-        }
+        self->entries_.resize(self->handles_.size());
+        self->Start(
+            int(self->handles_.size()), [self](int thread, const QStringList &batch) { self->Write(thread, batch); },
+            [self] {
+                for (const std::unique_ptr<ZipArchive> &h : self->handles_)
+                    h->SetCancel(true);
+            });
     }
     return result;
 }
 
-void ZipLateExtraction::Run(ZipArchive &from) {
-    // The user interface goes first: what it waits for is moved to the
-    // front of the queue, and the rest may come a little later.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-    QString failed;
-    try {
-        const QList<ZipEntry> entries = from.Entries();
-        for (;;) {
-            const QStringList next = pending_->Take(4);
-            if (next.isEmpty())
-                break;
-            std::vector<ZipPlanned> batch;
-            for (const QString &r : next) {
-                const ZipPlanned &p = *work_->byRelative.constFind(r);
-                // The plan's checks hold for what this handle reads only
-                // when it finds the entries the plan saw.
-                if (p.index >= entries.size() || entries[p.index].name != p.name ||
-                    entries[p.index].size != p.size || entries[p.index].crc != p.crc)
-                    throw EZipError(Tr("The archive %1 changed while it was read.").arg(from.FileName()));
-                batch.push_back(p);
-            }
-            from.ExtractPlanned(work_->folder, work_->options, entries, batch, 4);
-            pending_->Done(next);
-        }
-    } catch (const EZipError &e) {
-        failed = e.Message();
-    } catch (const std::exception &e) {
-        failed = QString::fromUtf8(e.what());
+void ZipLateExtraction::Write(int thread, const QStringList &batch) {
+    ZipArchive &from = *handles_[size_t(thread)];
+    QList<ZipEntry> &entries = entries_[size_t(thread)];
+    if (entries.isEmpty())
+        entries = from.Entries();
+    std::vector<ZipPlanned> planned;
+    for (const QString &r : batch) {
+        const ZipPlanned &p = *work_->byRelative.constFind(r);
+        // The plan's checks hold for what this handle reads only when it
+        // finds the entries the plan saw.
+        if (p.index >= entries.size() || entries[p.index].name != p.name || entries[p.index].size != p.size ||
+            entries[p.index].crc != p.crc)
+            throw EZipError(Tr("The archive %1 changed while it was read.").arg(from.FileName()));
+        planned.push_back(p);
     }
-    // A failure stops the other threads too; waiting readers hear of it
-    // once the last has ended and taken back what it had not finished.
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!failed.isEmpty()) {
-        if (failure_.isEmpty())
-            failure_ = failed;
-        for (const std::unique_ptr<ZipArchive> &h : handles_)
-            h->SetCancel(true);
-    }
-    if (--running_ == 0 && !failure_.isEmpty())
-        pending_->Fail(failure_);
+    from.ExtractPlanned(work_->folder, work_->options, entries, planned, 4);
 }
 
-ZipLateExtraction::~ZipLateExtraction() {
-    if (pending_) {
-        UnregisterPendingFolder(pending_.get());
-        if (!pending_->Complete())
-            pending_->Fail(Tr("The extraction into %1 was stopped.").arg(pending_->Folder()));
-    }
-    for (const std::unique_ptr<ZipArchive> &h : handles_)
-        h->SetCancel(true);
-    for (std::thread &t : threads_)
-        t.join();
-}
-
-bool ZipLateExtraction::Wait() { return pending_->Await(QString()); }
-
-QString ZipLateExtraction::Failure() const { return pending_->Failure(); }
+ZipLateExtraction::~ZipLateExtraction() { End(Tr("The extraction into %1 was stopped.").arg(Pending().Folder())); }
