@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 
 namespace btest {
@@ -49,8 +50,9 @@ inline long StatusMiB(const char *key) {
 }
 
 // Starts the process's peak resident memory (VmHWM) again from what it
-// holds now.
+// holds now, after the memory freed earlier went back to the system.
 inline void ResetPeakMemory() {
+    malloc_trim(0);
     if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
         std::fclose(f);
