@@ -54,10 +54,18 @@ void TPicturePool::ResetPeakInFlight() {
 bool TPicturePool::Acquire(qint64 bytes, const std::function<bool()> &stop) {
     std::unique_lock lock(g_budgetMutex);
     while (g_inFlight > 0 && g_inFlight + bytes > g_budget) {
-        if (stop && stop())
-            return false;
-        // Stop is asked again now and then: whoever sets it does not know
-        // of this wait.
+        // Stop is asked again now and then (whoever sets it does not know
+        // of this wait), never with the budget locked: it takes locks of
+        // its own, which others hold while they give bytes back.
+        if (stop) {
+            lock.unlock();
+            const bool stopped = stop();
+            lock.lock();
+            if (stopped)
+                return false;
+            if (g_inFlight == 0 || g_inFlight + bytes <= g_budget)
+                break;
+        }
         g_budgetFreed.wait_for(lock, std::chrono::milliseconds(50));
     }
     g_inFlight += bytes;
@@ -66,6 +74,8 @@ bool TPicturePool::Acquire(qint64 bytes, const std::function<bool()> &stop) {
 }
 
 void TPicturePool::Release(qint64 bytes) {
+    if (bytes == 0)
+        return;
     {
         std::lock_guard lock(g_budgetMutex);
         g_inFlight -= bytes;
@@ -77,7 +87,9 @@ void TPicturePool::Release(qint64 bytes) {
 // Jobs of one piece of work
 
 struct TPictureJobs::TShared {
-    enum class TState { Waiting, Begun, Done, Gone };
+    // Acquiring: a worker claimed it and waits for its bytes; the taking
+    // thread may still run it itself, and the worker then lets it be.
+    enum class TState { Waiting, Acquiring, Running, Done, Gone };
     struct TJob {
         qint64 rank = 0;
         qint64 bytes = 0;
@@ -91,8 +103,11 @@ struct TPictureJobs::TShared {
     std::condition_variable changed;
     std::deque<TJob> jobs;
     int ahead = 1;
-    int open = 0;    // begun or done, still wanted
+    int open = 0;    // claimed, still wanted
     int workers = 0; // started on the pool and not ended
+    // Workers that may hold bytes no job records: from a claim until the
+    // bytes are the job's or given back.
+    int unsettled = 0;
     bool stopping = false;
 
     // The waiting job of the lowest rank, when one may begin; -1 else.
@@ -106,22 +121,30 @@ struct TPictureJobs::TShared {
         return best;
     }
 
-    // Lets go of a job that is neither running nor wanted.
-    void Settle(TJob &job) {
-        if (job.held)
-            TPicturePool::Release(job.bytes);
+    // Lets go of a job that is neither running nor wanted (the lock held);
+    // the bytes it held, to be given back once the lock is not.
+    qint64 Settle(TJob &job) {
+        const qint64 held = job.held ? job.bytes : 0;
         job.held = false;
         job.work = nullptr;
         job.state = TState::Gone;
+        return held;
     }
 
-    // Runs job Number, claimed by the caller; Held: its bytes are held.
-    void Run(int number, bool held) {
+    // Gives back what a worker held (the lock not held), then says so.
+    void GiveBack(qint64 bytes) {
+        TPicturePool::Release(bytes);
+        std::lock_guard lock(mutex);
+        --unsettled;
+        changed.notify_all();
+    }
+
+    // Runs job Number, set Running by the caller.
+    void Run(int number) {
         std::function<void()> work;
         {
             std::lock_guard lock(mutex);
             TJob &job = jobs[size_t(number)];
-            job.held = held;
             if (job.wanted)
                 work = std::move(job.work);
         }
@@ -132,12 +155,17 @@ struct TPictureJobs::TShared {
             // A job keeps its own failure in its result.
         }
         work = nullptr;
-        std::lock_guard lock(mutex);
-        TJob &job = jobs[size_t(number)];
-        job.state = TState::Done;
-        if (!job.wanted)
-            Settle(job);
-        changed.notify_all();
+        qint64 unheld = 0;
+        {
+            std::lock_guard lock(mutex);
+            TJob &job = jobs[size_t(number)];
+            job.state = TState::Done;
+            if (!job.wanted)
+                unheld = Settle(job);
+            ++unsettled;
+            changed.notify_all();
+        }
+        GiveBack(unheld);
     }
 
     void Work() {
@@ -159,15 +187,43 @@ struct TPictureJobs::TShared {
                     changed.notify_all();
                     return;
                 }
-                jobs[size_t(number)].state = TState::Begun;
+                jobs[size_t(number)].state = TState::Acquiring;
                 bytes = jobs[size_t(number)].bytes;
                 ++open;
+                ++unsettled;
             }
+            // While it waits for its bytes (held by results not yet taken),
+            // the taking thread may run the job itself.
             const bool held = TPicturePool::Acquire(bytes, [this, number] {
                 std::lock_guard lock(mutex);
-                return stopping || !jobs[size_t(number)].wanted;
+                const TJob &job = jobs[size_t(number)];
+                return stopping || !job.wanted || job.state != TState::Acquiring;
             });
-            Run(number, held);
+            bool mine = false;
+            qint64 unheld = 0;
+            {
+                std::lock_guard lock(mutex);
+                TJob &job = jobs[size_t(number)];
+                if (held && job.state == TState::Acquiring && job.wanted && !stopping) {
+                    job.state = TState::Running;
+                    job.held = true;
+                    --unsettled;
+                    mine = true;
+                } else {
+                    unheld = held ? bytes : 0;
+                    // Dropped, or the queue ends: it does not run.
+                    if (job.state == TState::Acquiring) {
+                        if (job.wanted)
+                            --open;
+                        unheld += Settle(job);
+                        changed.notify_all();
+                    }
+                }
+            }
+            if (mine)
+                Run(number);
+            else
+                GiveBack(unheld);
         }
     }
 };
@@ -183,15 +239,19 @@ TPictureJobs::~TPictureJobs() {
     for (TShared::TJob &j : s.jobs)
         j.wanted = false;
     s.changed.notify_all();
-    // Workers not yet started find nothing to do; a job running is waited
-    // for, since it works on its caller's data.
+    // Workers not yet started find nothing to do; a job running, or
+    // waiting for its bytes, is waited for: it works on its caller's data.
     s.changed.wait(lock, [&] {
-        return std::none_of(s.jobs.begin(), s.jobs.end(),
-                            [](const TShared::TJob &j) { return j.state == TShared::TState::Begun; });
+        return s.unsettled == 0 && std::none_of(s.jobs.begin(), s.jobs.end(), [](const TShared::TJob &j) {
+                   return j.state == TShared::TState::Running || j.state == TShared::TState::Acquiring;
+               });
     });
+    qint64 unheld = 0;
     for (TShared::TJob &j : s.jobs)
         if (j.state != TShared::TState::Gone)
-            s.Settle(j);
+            unheld += s.Settle(j);
+    lock.unlock();
+    TPicturePool::Release(unheld);
 }
 
 int TPictureJobs::Add(qint64 rank, qint64 bytes, std::function<void()> work) {
@@ -214,38 +274,45 @@ void TPictureJobs::Take(int number, const std::function<void()> &whileWaiting) {
     std::unique_lock lock(s.mutex);
     if (number < 0 || number >= int(s.jobs.size()) || !s.jobs[size_t(number)].wanted)
         return;
-    if (s.jobs[size_t(number)].state == TShared::TState::Waiting) {
-        // Not begun by any worker: it runs here, as it would without them.
-        s.jobs[size_t(number)].state = TShared::TState::Begun;
-        ++s.open;
+    TShared::TJob &job = s.jobs[size_t(number)];
+    if (job.state == TShared::TState::Waiting || job.state == TShared::TState::Acquiring) {
+        // Not running on any worker: it runs here, outside the budget, as
+        // it would without them.
+        if (job.state == TShared::TState::Waiting)
+            ++s.open;
+        job.state = TShared::TState::Running;
         lock.unlock();
-        s.Run(number, false);
+        s.Run(number);
         lock.lock();
     }
-    while (s.jobs[size_t(number)].state == TShared::TState::Begun) {
+    while (s.jobs[size_t(number)].state == TShared::TState::Running) {
         if (!whileWaiting) {
             s.changed.wait(lock);
             continue;
         }
         s.changed.wait_for(lock, std::chrono::milliseconds(20));
-        if (s.jobs[size_t(number)].state != TShared::TState::Begun)
+        if (s.jobs[size_t(number)].state != TShared::TState::Running)
             break;
         lock.unlock();
         whileWaiting();
         lock.lock();
     }
-    TShared::TJob &job = s.jobs[size_t(number)];
-    if (job.wanted) {
-        job.wanted = false;
+    TShared::TJob &done = s.jobs[size_t(number)];
+    qint64 unheld = 0;
+    if (done.wanted) {
+        done.wanted = false;
         --s.open;
-        s.Settle(job);
+        unheld = s.Settle(done);
     }
     lock.unlock();
+    TPicturePool::Release(unheld);
+    s.changed.notify_all();
     Wake();
 }
 
 void TPictureJobs::Drop(int number) {
     TShared &s = *shared_;
+    qint64 unheld = 0;
     {
         std::lock_guard lock(s.mutex);
         if (number < 0 || number >= int(s.jobs.size()) || !s.jobs[size_t(number)].wanted)
@@ -254,10 +321,12 @@ void TPictureJobs::Drop(int number) {
         job.wanted = false;
         if (job.state != TShared::TState::Waiting)
             --s.open;
-        // A running job lets go when it ends.
-        if (job.state != TShared::TState::Begun)
-            s.Settle(job);
+        // A job running lets go when it ends; one waiting for its bytes
+        // when its worker sees it is not wanted.
+        if (job.state == TShared::TState::Waiting || job.state == TShared::TState::Done)
+            unheld = s.Settle(job);
     }
+    TPicturePool::Release(unheld);
     s.changed.notify_all();
     Wake();
 }

@@ -39,10 +39,11 @@ public:
 // auto-fill, the print files of an order. Workers begin the waiting job of
 // the lowest rank first (the order they will be needed in), at most Ahead
 // of them begun and neither taken nor dropped, each holding its bytes of
-// the budget from its beginning until it is taken or dropped. A job no
-// worker has begun when it is taken runs on the taking thread, outside the
-// budget, as it would without the pool. Ending the queue drops the jobs not
-// begun and waits for those running.
+// the budget from its beginning until it is taken or dropped. A job not
+// running on a worker when it is taken (none began it, or its worker still
+// waits for bytes that results not yet taken hold) runs on the taking
+// thread, outside the budget, as it would without the pool. Ending the
+// queue drops the jobs not begun and waits for those running.
 class TPictureJobs {
 public:
     explicit TPictureJobs(int ahead);
