@@ -8,7 +8,9 @@
 // copies and decodes its file anew.
 // "BM_AutoFillCameraPhotos" fills the same book with them in one quick fill;
 // "start_MiB" is the process's resident memory before the fill, "peak_MiB"
-// its peak during the fill, "load" the machine's load average after it.
+// its peak during the fill, "pool_peak_MiB" the most the picture pool's
+// jobs held of its budget ("budget_MiB") at once, "workers" the pool's
+// threads, "load" the machine's load average after the fill.
 
 #include "core/environment/placeholders.h"
 #include "document/editor/auto_fill.h"
@@ -18,6 +20,7 @@
 #include "document/files/tests/large_book.h"
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/image_tools.h"
+#include "graphics/imaging/picture_pool.h"
 #include "platform/graphics32/bitmap32.h"
 #include "platform/graphics32/image32.h"
 
@@ -28,6 +31,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -172,6 +176,7 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
         b.edit->AutoFillSeed = 2026;
         start = btest::StatusMiB("VmRSS:");
         btest::ResetPeakMemory();
+        TPicturePool::ResetPeakInFlight();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
@@ -189,6 +194,10 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
     state.counters["ms_per_photo"] = double(ns) / 1e6 / double(std::max<qsizetype>(1, placed) * std::max<qint64>(1, state.iterations()));
     state.counters["start_MiB"] = double(start);
     state.counters["peak_MiB"] = double(peak);
+    state.counters["pool_peak_MiB"] = double(TPicturePool::PeakInFlight()) / (1 << 20);
+    state.counters["budget_MiB"] = double(TPicturePool::MemoryBudget()) / (1 << 20);
+    state.counters["workers"] = double(TPicturePool::Threads().maxThreadCount());
+    state.counters["taken"] = double(TPreparedPicture::Taken());
     state.counters["load"] = btest::LoadAverage();
 }
 BENCHMARK(BM_AutoFillCameraPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -3,18 +3,22 @@
 // progress window (off screen), from the opened book to the archive in place.
 // "ms_per_photo" is the time over the 300 photographs, "start_MiB" the
 // process's resident memory before a run, "peak_MiB" its peak during the
-// runs, "load" the machine's load average after them.
+// runs, "pool_peak_MiB" the most the picture pool's jobs held of its budget
+// ("budget_MiB") at once, "workers" the pool's threads, "load" the
+// machine's load average after the runs.
 
 #include "orders/create/order_create.h"
 
 #include "controls/progress/progress_window.h"
 #include "core/environment/placeholders.h"
 #include "document/files/tests/large_book.h"
+#include "graphics/imaging/picture_pool.h"
 #include "orders/tests/recording_host.h"
 #include "platform/zip/zip_archive.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -41,12 +45,13 @@ void BM_CreateOrderArchive(benchmark::State &state) {
     }
     qint64 bytes = 0;
     long start = 0, peak = 0;
-    qint64 ns = 0;
+    qint64 ns = 0, poolPeak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(order);
         start = btest::StatusMiB("VmRSS:");
         btest::ResetPeakMemory();
+        TPicturePool::ResetPeakInFlight();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
@@ -56,6 +61,7 @@ void BM_CreateOrderArchive(benchmark::State &state) {
         }
         ns += timer.nsecsElapsed();
         peak = std::max(peak, btest::StatusMiB("VmHWM:"));
+        poolPeak = std::max(poolPeak, TPicturePool::PeakInFlight());
         bytes = QFileInfo(order).size();
     }
     state.counters["archive_MiB"] = double(bytes) / (1024 * 1024);
@@ -63,6 +69,9 @@ void BM_CreateOrderArchive(benchmark::State &state) {
     state.counters["ms_per_photo"] = double(ns) / 1e6 / btest::kPhotos / double(std::max<qint64>(1, state.iterations()));
     state.counters["start_MiB"] = double(start);
     state.counters["peak_MiB"] = double(peak);
+    state.counters["pool_peak_MiB"] = double(poolPeak) / (1 << 20);
+    state.counters["budget_MiB"] = double(TPicturePool::MemoryBudget()) / (1 << 20);
+    state.counters["workers"] = double(TPicturePool::Threads().maxThreadCount());
     state.counters["load"] = btest::LoadAverage();
     book.edit->Clear();
 }

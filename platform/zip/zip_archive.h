@@ -19,9 +19,10 @@
 //   written atomically and flushed to disk together (one flush, not one per
 //   file), and a failure part way removes what it wrote. Large extractions
 //   decode on several threads, each with a handle of its own.
-// - Stored entries of files are encrypted ahead of libzip on other threads
-//   (libzip takes one entry after the other); what a Commit wrote can check
-//   the new file afterwards without deciphering it again (Written, Test).
+// - Entries of files are deflated (or stored) and encrypted ahead of the
+//   writing on other threads (the writing takes one entry after the
+//   other); what a Commit wrote can check the new file afterwards without
+//   deciphering it again (Written, Test), on several threads.
 // - Writing goes through the program's atomic write: the archive appears
 //   under its name only when it is complete and on disk.
 // - Commit and Extract report their progress in bytes to a handler and
