@@ -155,7 +155,8 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
     }
     qsizetype placed = 0;
     qint64 ns = 0;
-    long start = 0, peak = 0;
+    btest::MemoryWatch memory;
+    long peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!b.NewBook()) {
@@ -174,9 +175,7 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
         data.UndoFirst = 0;
         data.UndoLast = int(b.edit->Spreads.size()) - 1;
         b.edit->AutoFillSeed = 2026;
-        start = btest::StatusMiB("VmRSS:");
-        btest::ResetPeakMemory();
-        TPicturePool::ResetPeakInFlight();
+        memory.Begin();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
@@ -185,16 +184,16 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
             return;
         }
         ns += timer.nsecsElapsed();
-        peak = std::max(peak, btest::StatusMiB("VmHWM:"));
+        peak = std::max(peak, memory.Peak());
         placed = kPhotos - data.Pictures.size();
     }
     if (placed < kPhotos / 2)
         state.SkipWithError("the fill placed fewer than half the photographs");
     state.counters["placed"] = double(placed);
     state.counters["ms_per_photo"] = double(ns) / 1e6 / double(std::max<qsizetype>(1, placed) * std::max<qint64>(1, state.iterations()));
-    state.counters["start_MiB"] = double(start);
+    state.counters["start_MiB"] = double(memory.start);
     state.counters["peak_MiB"] = double(peak);
-    state.counters["pool_peak_MiB"] = double(TPicturePool::PeakInFlight()) / (1 << 20);
+    state.counters["pool_peak_MiB"] = double(memory.PoolPeak()) / (1 << 20);
     state.counters["budget_MiB"] = double(TPicturePool::MemoryBudget()) / (1 << 20);
     state.counters["workers"] = double(TPicturePool::Threads().maxThreadCount());
     state.counters["taken"] = double(TPreparedPicture::Taken());

@@ -64,6 +64,21 @@ bool Run(const QString &program, const QStringList &arguments, const QString &fo
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// The reference of a save: cp of Files (with Arguments before them) into
+// the empty folder Copy, run in Folder, then sync of Copy; its time in
+// nanoseconds, -1 when it failed.
+qint64 CopyAndSync(const QStringList &arguments, const QStringList &files, const QString &copy,
+                   const QString &folder = QString()) {
+    QDir(copy).removeRecursively();
+    QDir().mkpath(copy);
+    QElapsedTimer timer;
+    timer.start();
+    if (!Run(QStringLiteral("cp"), arguments + files, folder) ||
+        !Run(QStringLiteral("sync"), {QStringLiteral("-f"), copy}))
+        return -1;
+    return timer.nsecsElapsed();
+}
+
 void BM_SaveSingleArchive(benchmark::State &state) {
     Book *b = OpenedBook(state);
     if (!b)
@@ -80,9 +95,9 @@ void BM_SaveSingleArchive(benchmark::State &state) {
             state.SkipWithError("save failed");
             return;
         }
-        const qint64 ns = timer.nsecsElapsed();
-        saveNs += ns;
-        state.SetIterationTime(double(ns) / 1e9);
+        const qint64 saved = timer.nsecsElapsed();
+        saveNs += saved;
+        state.SetIterationTime(double(saved) / 1e9);
         if (names.isEmpty()) {
             for (const ZipEntry &e : ZipArchive(archive, ZipArchive::OpenMode::Read).Entries())
                 if (!e.isFolder) {
@@ -90,16 +105,12 @@ void BM_SaveSingleArchive(benchmark::State &state) {
                     bytes += e.size;
                 }
         }
-        QDir(copy).removeRecursively();
-        QDir().mkpath(copy);
-        timer.start();
-        if (!Run(QStringLiteral("cp"), QStringList{QStringLiteral("--parents"), QStringLiteral("-t"), copy} + names,
-                 home) ||
-            !Run(QStringLiteral("sync"), {QStringLiteral("-f"), copy})) {
+        const qint64 ns = CopyAndSync({QStringLiteral("--parents"), QStringLiteral("-t"), copy}, names, copy, home);
+        if (ns < 0) {
             state.SkipWithError("cp failed");
             return;
         }
-        copyNs += timer.nsecsElapsed();
+        copyNs += ns;
     }
     QDir(copy).removeRecursively();
     Remove(*b, QStringLiteral("single.vbk"));
@@ -168,15 +179,12 @@ void BM_SaveSplitArchiveOneChanged(benchmark::State &state) {
             return;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        QDir(copy).removeRecursively();
-        QDir().mkpath(copy);
-        timer.start();
-        if (!Run(QStringLiteral("cp"), {changed, b->dir.filePath(QStringLiteral("resave.vbk")), copy}) ||
-            !Run(QStringLiteral("sync"), {QStringLiteral("-f"), copy})) {
+        const qint64 ns = CopyAndSync({}, {changed, b->dir.filePath(QStringLiteral("resave.vbk")), copy}, copy);
+        if (ns < 0) {
             state.SkipWithError("cp failed");
             return;
         }
-        copyNs += timer.nsecsElapsed();
+        copyNs += ns;
     }
     QDir(copy).removeRecursively();
     Remove(*b, QStringLiteral("resave.vbk"));

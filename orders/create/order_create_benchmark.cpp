@@ -44,14 +44,13 @@ void BM_CreateOrderArchive(benchmark::State &state) {
         return;
     }
     qint64 bytes = 0;
-    long start = 0, peak = 0;
+    btest::MemoryWatch memory;
+    long peak = 0;
     qint64 ns = 0, poolPeak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(order);
-        start = btest::StatusMiB("VmRSS:");
-        btest::ResetPeakMemory();
-        TPicturePool::ResetPeakInFlight();
+        memory.Begin();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
@@ -60,14 +59,14 @@ void BM_CreateOrderArchive(benchmark::State &state) {
             break;
         }
         ns += timer.nsecsElapsed();
-        peak = std::max(peak, btest::StatusMiB("VmHWM:"));
-        poolPeak = std::max(poolPeak, TPicturePool::PeakInFlight());
+        peak = std::max(peak, memory.Peak());
+        poolPeak = std::max(poolPeak, memory.PoolPeak());
         bytes = QFileInfo(order).size();
     }
     state.counters["archive_MiB"] = double(bytes) / (1024 * 1024);
     state.counters["entries"] = double(ZipArchive(order, ZipArchive::OpenMode::Read).Entries().size());
     state.counters["ms_per_photo"] = double(ns) / 1e6 / btest::kPhotos / double(std::max<qint64>(1, state.iterations()));
-    state.counters["start_MiB"] = double(start);
+    state.counters["start_MiB"] = double(memory.start);
     state.counters["peak_MiB"] = double(peak);
     state.counters["pool_peak_MiB"] = double(poolPeak) / (1 << 20);
     state.counters["budget_MiB"] = double(TPicturePool::MemoryBudget()) / (1 << 20);

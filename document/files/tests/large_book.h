@@ -14,6 +14,7 @@
 #include "document/files/project_lifecycle.h"
 #include "document/model/double_page.h"
 #include "graphics/imaging/image_probe.h"
+#include "graphics/imaging/picture_pool.h"
 #include "platform/graphics32/bitmap32.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,19 @@ inline void ResetPeakMemory() {
         std::fclose(f);
     }
 }
+
+// The process's resident memory before a piece of work, and its peak and
+// the picture pool's (what its jobs held of the budget at once) during it.
+struct MemoryWatch {
+    long start = 0;
+    void Begin() {
+        start = StatusMiB("VmRSS:");
+        ResetPeakMemory();
+        TPicturePool::ResetPeakInFlight();
+    }
+    static long Peak() { return StatusMiB("VmHWM:"); }
+    static qint64 PoolPeak() { return TPicturePool::PeakInFlight(); }
+};
 
 // The machine's load average over the last minute; -1 when unknown.
 inline double LoadAverage() {
