@@ -10,7 +10,8 @@
 // "start_MiB" is the process's resident memory before the fill, "peak_MiB"
 // its peak during the fill, "pool_peak_MiB" the most the picture pool's
 // jobs held of its budget ("budget_MiB") at once, "workers" the pool's
-// threads, "load" the machine's load average after the fill.
+// threads, "process_cpu_s" the processor time of all the process's threads
+// during the fill, "load" the machine's load average after it.
 
 #include "core/environment/placeholders.h"
 #include "document/editor/auto_fill.h"
@@ -157,6 +158,7 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
     qint64 ns = 0;
     btest::MemoryWatch memory;
     long peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!b.NewBook()) {
@@ -185,6 +187,7 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
         }
         ns += timer.nsecsElapsed();
         peak = std::max(peak, memory.Peak());
+        cpu += memory.CpuSeconds();
         placed = kPhotos - data.Pictures.size();
     }
     if (placed < kPhotos / 2)
@@ -197,6 +200,7 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
     state.counters["budget_MiB"] = double(TPicturePool::MemoryBudget()) / (1 << 20);
     state.counters["workers"] = double(TPicturePool::Threads().maxThreadCount());
     state.counters["taken"] = double(TPreparedPicture::Taken());
+    state.counters["process_cpu_s"] = cpu / double(std::max<qint64>(1, state.iterations()));
     state.counters["load"] = btest::LoadAverage();
 }
 BENCHMARK(BM_AutoFillCameraPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -4,7 +4,8 @@
 // "ms_per_photo" is the time over the 300 photographs, "start_MiB" the
 // process's resident memory before a run, "peak_MiB" its peak during the
 // runs, "pool_peak_MiB" the most the picture pool's jobs held of its budget
-// ("budget_MiB") at once, "workers" the pool's threads, "load" the
+// ("budget_MiB") at once, "workers" the pool's threads, "process_cpu_s" the
+// processor time of all the process's threads in a run, "load" the
 // machine's load average after the runs.
 
 #include "orders/create/order_create.h"
@@ -46,6 +47,7 @@ void BM_CreateOrderArchive(benchmark::State &state) {
     qint64 bytes = 0;
     btest::MemoryWatch memory;
     long peak = 0;
+    double cpu = 0;
     qint64 ns = 0, poolPeak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -60,6 +62,7 @@ void BM_CreateOrderArchive(benchmark::State &state) {
         }
         ns += timer.nsecsElapsed();
         peak = std::max(peak, memory.Peak());
+        cpu += memory.CpuSeconds();
         poolPeak = std::max(poolPeak, memory.PoolPeak());
         bytes = QFileInfo(order).size();
     }
@@ -71,6 +74,7 @@ void BM_CreateOrderArchive(benchmark::State &state) {
     state.counters["pool_peak_MiB"] = double(poolPeak) / (1 << 20);
     state.counters["budget_MiB"] = double(TPicturePool::MemoryBudget()) / (1 << 20);
     state.counters["workers"] = double(TPicturePool::Threads().maxThreadCount());
+    state.counters["process_cpu_s"] = cpu / double(std::max<qint64>(1, state.iterations()));
     state.counters["load"] = btest::LoadAverage();
     book.edit->Clear();
 }

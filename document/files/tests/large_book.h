@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <malloc.h>
 #include <memory>
 
@@ -61,16 +62,25 @@ inline void ResetPeakMemory() {
 }
 
 // The process's resident memory before a piece of work, and its peak and
-// the picture pool's (what its jobs held of the budget at once) during it.
+// the picture pool's (what its jobs held of the budget at once) during it;
+// the processor time of all its threads since the beginning.
 struct MemoryWatch {
     long start = 0;
+    double cpuStart = 0;
     void Begin() {
         start = StatusMiB("VmRSS:");
         ResetPeakMemory();
         TPicturePool::ResetPeakInFlight();
+        cpuStart = ProcessSeconds();
     }
     static long Peak() { return StatusMiB("VmHWM:"); }
     static qint64 PoolPeak() { return TPicturePool::PeakInFlight(); }
+    double CpuSeconds() const { return ProcessSeconds() - cpuStart; }
+    static double ProcessSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
 };
 
 // The machine's load average over the last minute; -1 when unknown.
