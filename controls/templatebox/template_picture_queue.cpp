@@ -1,23 +1,15 @@
 #include "controls/templatebox/template_picture_queue.h"
 
 #include "controls/templatebox/template_box.h"
+#include "graphics/imaging/picture_pool.h"
 
-#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 
 TTemplatePictureQueue::TTemplatePictureQueue(TTemplateBox *receiver) : receiver_(receiver) {}
 
-QThreadPool &TTemplatePictureQueue::Pool() {
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return true;
-    }();
-    (void)sized;
-    return pool;
-}
+QThreadPool &TTemplatePictureQueue::Pool() { return TPicturePool::Threads(); }
 
 void TTemplatePictureQueue::Post(std::vector<TTemplatePictureJob> jobs) {
     if (jobs.empty())

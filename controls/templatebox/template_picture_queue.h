@@ -28,7 +28,7 @@ class TTemplatePictureQueue : public std::enable_shared_from_this<TTemplatePictu
 public:
     explicit TTemplatePictureQueue(TTemplateBox *receiver);
 
-    // The pool every box shares: one thread per processor.
+    // The pool every box shares: the picture pool.
     static QThreadPool &Pool();
 
     // Appends the jobs and wakes enough workers.

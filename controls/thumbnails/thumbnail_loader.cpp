@@ -1,12 +1,12 @@
 #include "controls/thumbnails/thumbnail_loader.h"
 
-#include "controls/templatebox/template_picture_queue.h"
 #include "controls/thumbnails/image_listing.h"
 #include "controls/thumbnails/thumbnail_album.h"
 #include "core/diagnostics/debug_log.h"
 #include "graphics/imaging/image_orientation.h"
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/image_tools.h"
+#include "graphics/imaging/picture_pool.h"
 #include "platform/codecs/jpeg_codec.h"
 
 #include <QBuffer>
@@ -15,40 +15,11 @@
 #include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <algorithm>
 #include <deque>
 
 namespace {
-
-// The process-wide budget of pixels in flight.
-QMutex g_budgetMutex;
-QWaitCondition g_budgetFreed;
-qint64 g_budget = 512LL * 1024 * 1024;
-qint64 g_inFlight = 0;
-qint64 g_peak = 0;
-
-// Waits until Bytes fit (or nothing else is in flight); false when Stop
-// turned true while waiting.
-template <class F>
-bool AcquireBudget(qint64 bytes, F stop) {
-    QMutexLocker lock(&g_budgetMutex);
-    while (g_inFlight > 0 && g_inFlight + bytes > g_budget) {
-        if (stop())
-            return false;
-        g_budgetFreed.wait(&g_budgetMutex, 50);
-    }
-    g_inFlight += bytes;
-    g_peak = std::max(g_peak, g_inFlight);
-    return true;
-}
-
-void ReleaseBudget(qint64 bytes) {
-    QMutexLocker lock(&g_budgetMutex);
-    g_inFlight -= bytes;
-    g_budgetFreed.wakeAll();
-}
 
 bool IsJpegName(const QString &path) {
     const QString ext = LowerExtension(path);
@@ -140,7 +111,7 @@ quint64 TThumbnailLoader::Generation() const {
 void TThumbnailLoader::Post(std::vector<TThumbnailJob> jobs) {
     if (jobs.empty())
         return;
-    QThreadPool &pool = TTemplatePictureQueue::Pool();
+    QThreadPool &pool = TPicturePool::Threads();
     int wake = 0;
     {
         QMutexLocker lock(&shared_->mutex);
@@ -209,14 +180,14 @@ void TThumbnailLoader::TShared::Work() {
         const bool jpeg = IsJpegName(job.Path);
         int w = -1, h = -1;
         const qint64 bytes = result.FromCache ? 0 : EstimateBytes(job.Path, jpeg, side, useDct, w, h);
-        if (!result.FromCache && !stale() && AcquireBudget(bytes, stale)) {
+        if (!result.FromCache && !stale() && TPicturePool::Acquire(bytes, stale)) {
             try {
                 result.Ok = TThumbnailLoader::DecodeThumbnail(job.Path, side, useDct, result.Image, result.Width,
                                                               result.Height);
             } catch (...) {
                 result.Ok = false;
             }
-            ReleaseBudget(bytes);
+            TPicturePool::Release(bytes);
             if (result.Ok) {
                 QString error;
                 EncodeJpeg(result.Image, 85, false, result.Jpeg, &error);
@@ -313,25 +284,13 @@ bool TThumbnailLoader::DecodeThumbnail(const QString &path, int side, bool dctSc
     return !out.isNull();
 }
 
-qint64 TThumbnailLoader::MemoryBudget() {
-    QMutexLocker lock(&g_budgetMutex);
-    return g_budget;
-}
+qint64 TThumbnailLoader::MemoryBudget() { return TPicturePool::MemoryBudget(); }
 
-void TThumbnailLoader::SetMemoryBudget(qint64 bytes) {
-    QMutexLocker lock(&g_budgetMutex);
-    g_budget = std::max<qint64>(1, bytes);
-}
+void TThumbnailLoader::SetMemoryBudget(qint64 bytes) { TPicturePool::SetMemoryBudget(bytes); }
 
-qint64 TThumbnailLoader::PeakInFlight() {
-    QMutexLocker lock(&g_budgetMutex);
-    return g_peak;
-}
+qint64 TThumbnailLoader::PeakInFlight() { return TPicturePool::PeakInFlight(); }
 
-void TThumbnailLoader::ResetPeakInFlight() {
-    QMutexLocker lock(&g_budgetMutex);
-    g_peak = g_inFlight;
-}
+void TThumbnailLoader::ResetPeakInFlight() { TPicturePool::ResetPeakInFlight(); }
 
 TThumbnailJob ThumbnailJobOf(const TImageFileEntry &Entry, int Row, quint64 Generation, const TThumbnailAlbum *Album) {
     TThumbnailJob job;

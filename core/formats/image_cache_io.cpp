@@ -6,6 +6,7 @@
 #include "core/util/errors.h"
 #include "platform/files/atomic_file.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QtEndian>
@@ -49,6 +50,14 @@ template <typename WriteData> void WriteChunk(TChunkMgr &chunk, const char *tag,
     chunk.WriteInteger(0);
     writeData();
     chunk.EndChunk(chunk.PopPosition(), header);
+}
+
+// The chunks of the two bitmaps, each when it is not empty.
+void WriteBitmapChunks(TChunkMgr &chunk, const Bitmap32 &full, const Bitmap32 &filtered, quint8 format, int quality) {
+    if (!full.Empty())
+        WriteChunk(chunk, "FULL", [&] { chunk.WriteBitmap32(&full, true, format, quality); });
+    if (!filtered.Empty())
+        WriteChunk(chunk, "FILT", [&] { chunk.WriteBitmap32(&filtered, true, format, quality); });
 }
 
 } // namespace
@@ -120,10 +129,13 @@ void TZuImageCache::SaveToStream(QIODevice *stream) {
     chunk.WriteBuffer(placeholder.constData(), placeholder.size());
 
     WriteChunk(chunk, "INFO", [&] { chunk.WriteString(WideToAnsi(Info), false); });
-    if (!Full.Empty())
-        WriteChunk(chunk, "FULL", [&] { chunk.WriteBitmap32(&Full, true, Format, Quality); });
-    if (!Filtered.Empty())
-        WriteChunk(chunk, "FILT", [&] { chunk.WriteBitmap32(&Filtered, true, Format, Quality); });
+    const bool encoded = !encoded_.isEmpty() && encodedFull_ == Full.Image().cacheKey() &&
+                         encodedFiltered_ == Filtered.Image().cacheKey() && encodedAlpha_[0] == Full.MasterAlpha &&
+                         encodedAlpha_[1] == Filtered.MasterAlpha;
+    if (encoded)
+        chunk.WriteBuffer(encoded_.constData(), encoded_.size());
+    else
+        WriteBitmapChunks(chunk, Full, Filtered, Format, Quality);
 
     const qint64 total = stream->pos();
     const QByteArray header = CacheHeader(qint32(total));
@@ -132,4 +144,21 @@ void TZuImageCache::SaveToStream(QIODevice *stream) {
     chunk.WriteBuffer(header.constData(), header.size());
     stream->seek(total);
     FileSize = stream->size();
+}
+
+QByteArray TZuImageCache::EncodeBitmaps(const Bitmap32 &full, const Bitmap32 &filtered, quint8 format, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TChunkMgr chunk(&buffer);
+    WriteBitmapChunks(chunk, full, filtered, format, quality);
+    return bytes;
+}
+
+void TZuImageCache::TakeEncoded(const QByteArray &encoded) {
+    encoded_ = encoded;
+    encodedFull_ = Full.Image().cacheKey();
+    encodedFiltered_ = Filtered.Image().cacheKey();
+    encodedAlpha_[0] = Full.MasterAlpha;
+    encodedAlpha_[1] = Filtered.MasterAlpha;
 }

@@ -35,4 +35,18 @@ public:
     bool Save();
     // Writes the cache layout to a stream at 0; FileSize becomes its size.
     void SaveToStream(QIODevice *stream);
+
+    // The chunks of Full and Filtered as a save writes them, for bitmaps
+    // made on another thread (encoding them is most of a save's work).
+    static QByteArray EncodeBitmaps(const Bitmap32 &full, const Bitmap32 &filtered, quint8 format, int quality);
+    // Saves write Encoded (what EncodeBitmaps gave for the bitmaps the
+    // cache holds now, in its format and quality) while those stay as they
+    // are, instead of encoding them again.
+    void TakeEncoded(const QByteArray &encoded);
+
+private:
+    // What TakeEncoded was given, and for which pixels.
+    QByteArray encoded_;
+    qint64 encodedFull_ = 0, encodedFiltered_ = 0;
+    int encodedAlpha_[2] = {0, 0};
 };

@@ -5,6 +5,7 @@
 #include "core/util/numbers.h"
 #include "core/util/system_check.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/pending_files.h"
 #include "platform/files/start_beside.h"
 
 #include <QCryptographicHash>
@@ -15,15 +16,19 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <future>
 #include <linux/fs.h>
 #include <memory>
+#include <stdexcept>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -308,6 +313,83 @@ bool CopyFolderTree(const QString &Source, const QString &Dest, const TProgressC
             OnProgress(RoundHalfEvenInt(static_cast<double>(i + 1) / static_cast<double>(files.size()) * 100));
     }
     return batch.Commit();
+}
+
+namespace {
+
+// The files CopyFolderTreeLater leaves for later, being copied.
+class TLateCopy : public FilesToCome {
+public:
+    TLateCopy(const QString &Source, const QString &Dest, const QStringList &Relatives)
+        : FilesToCome(Dest, Relatives), source_(AddTrailingBackslash(Source)), dest_(AddTrailingBackslash(Dest)) {
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+        Start(int(threads), [this](int, const QStringList &Batch) { Copy(Batch); }, [this] { stop_ = true; });
+    }
+    ~TLateCopy() override { End(QStringLiteral("The copy into %1 was stopped.").arg(dest_)); }
+
+private:
+    void Copy(const QStringList &Batch) {
+        TCopyBatch batch;
+        for (const QString &relative : Batch) {
+            if (stop_)
+                throw std::runtime_error("stopped");
+            if (!batch.Add(source_ + relative, dest_ + relative))
+                throw std::runtime_error(QStringLiteral("%1 cannot be copied").arg(source_ + relative).toStdString());
+        }
+        if (stop_ || !batch.Commit())
+            throw std::runtime_error(QStringLiteral("the files cannot be copied into %1").arg(dest_).toStdString());
+        for (const QString &relative : Batch)
+            ClearReadOnly(dest_ + relative);
+    }
+
+    const QString source_, dest_;
+    std::atomic<bool> stop_{false};
+};
+
+} // namespace
+
+std::unique_ptr<FilesToCome> CopyFolderTreeLater(const QString &Source, const QString &Dest,
+                                                 const std::function<bool(const QString &, qint64)> &Later,
+                                                 const TProgressCallback &OnProgress, bool &Ok) {
+    Ok = false;
+    if (!ForceFolder(Dest))
+        return nullptr;
+    QStringList files;
+    QList<TFileFacts> facts;
+    FindFilesByExt(Source, QStringLiteral("*"), true, files, &facts);
+    const qsizetype top = AddTrailingBackslash(Source).size();
+    QStringList now;
+    std::vector<std::pair<qint64, QString>> late;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString relative = files[i].mid(top);
+        if (Later && Later(relative, facts[i].size))
+            late.emplace_back(facts[i].size, relative);
+        else
+            now << relative;
+    }
+    // The small files first: whatever shows the folder's contents reads its
+    // small files long before a large one, and a reader's wait ends behind
+    // batches of small files sooner.
+    std::stable_sort(late.begin(), late.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const QString source = AddTrailingBackslash(Source), dest = AddTrailingBackslash(Dest);
+    TCopyBatch batch;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        if (!batch.Add(source + now[i], dest + now[i]))
+            return nullptr;
+        if (OnProgress)
+            OnProgress(RoundHalfEvenInt(static_cast<double>(i + 1) / static_cast<double>(now.size()) * 100));
+    }
+    if (!batch.Commit())
+        return nullptr;
+    Ok = true;
+    if (late.empty())
+        return nullptr;
+    QStringList relatives;
+    for (const auto &[size, relative] : late) {
+        QDir().mkpath(QFileInfo(dest + relative).absolutePath());
+        relatives << relative;
+    }
+    return std::make_unique<TLateCopy>(Source, Dest, relatives);
 }
 
 bool MirrorFolder(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress,

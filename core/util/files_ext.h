@@ -9,6 +9,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class FilesToCome;
 
 // Percentage done, 0..100.
 using TProgressCallback = std::function<void(int Percent)>;
@@ -43,6 +46,15 @@ bool MoveFileReplacing(const QString &Source, const QString &Dest);
 // rename failed (all are tried).
 bool RenameFileSet(const QString &Pattern, const QString &NewBase);
 bool CopyFolderTree(const QString &Source, const QString &Dest, const TProgressCallback &OnProgress = nullptr);
+// CopyFolderTree, except that the files for which Later says so (by their
+// path relative to Source and their size) are copied after it returns, on
+// threads of their own, while Dest is registered as pending: a reader of
+// one waits for it, and each comes whole or not at all, owner-writable like
+// the others. The result is null when nothing was left for later; Ok tells
+// whether what was copied at once came in.
+std::unique_ptr<FilesToCome> CopyFolderTreeLater(const QString &Source, const QString &Dest,
+                                                 const std::function<bool(const QString &, qint64)> &Later,
+                                                 const TProgressCallback &OnProgress, bool &Ok);
 // Makes Dest a copy of Source: copies new and changed files, deletes files
 // that Source no longer has. A file counts as unchanged when Dest's copy has
 // the same size and modification time (copies keep the source's time; this

@@ -19,9 +19,16 @@
 #include "document/elements/image_object.h"
 #include "document/elements/object_kinds.h"
 #include "document/model/double_page.h"
+#include "document/model/object_ini_keys.h"
+#include "graphics/imaging/picture_pool.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -187,6 +194,122 @@ bool TFBEdit::AutoFill(TZuAutoFillData &Data) {
             if (const TFBSinglePage *page = pageOf(t))
                 elementsCounted += static_cast<int>(page->RecordList().size());
 
+    // The photographs of the pages ahead are decoded, scaled and encoded on
+    // the picture pool while the pages before them are filled. Before each
+    // page the fill guesses where the next pictures will go: the pages'
+    // own draws (on a copy of the generator) and the boxes their layouts
+    // give them. A picture takes what was made for it when its box came
+    // out as guessed, and is made here as ever otherwise; the fill itself
+    // goes as it always did.
+    struct TGuess {
+        qsizetype Position = 0; // in the list as given
+        QSizeF Box;
+    };
+    const QStringList pictures = Data.Pictures;
+    const auto guessAhead = [&](size_t From, std::mt19937 Draws, qsizetype Position, qsizetype Most) {
+        std::vector<TGuess> guesses;
+        // What a layout of a whole spread leaves on a page not filled yet.
+        std::map<const TFBSinglePage *, std::optional<QList<QSizeF>>> laidOut;
+        std::vector<TLaidOutBoxes> laid;
+        for (size_t j = From; j < targets.size() && Position < pictures.size() && qsizetype(guesses.size()) < Most;
+             ++j) {
+            TFBSinglePage *page = pageOf(targets[j]);
+            if (!page || FilteredOut(layout, Data.PageFilter, *page))
+                continue;
+            if (!Data.Backgrounds.isEmpty())
+                (void)Draw(Data.Backgrounds, Draws);
+            if (!Data.Layouts.isEmpty()) {
+                if (!LayoutPictureBoxes(Draw(Data.Layouts, Draws), *page, laid))
+                    break;
+                for (auto &[p, boxes] : laid)
+                    laidOut[p] = boxes;
+            }
+            QList<QSizeF> boxes;
+            if (const auto it = laidOut.find(page); it != laidOut.end()) {
+                if (!it->second)
+                    break;
+                boxes = *it->second;
+            } else {
+                for (const TFBObjectIni *r : page->RecordList())
+                    if (r->ObjectType == otImage) {
+                        const QString position = r->ReadString(objectkeys::Position);
+                        boxes << QSizeF(PositionField(position, 3), PositionField(position, 4));
+                    }
+            }
+            for (const QSizeF &box : std::as_const(boxes)) {
+                if (Position == pictures.size())
+                    break;
+                guesses.push_back({Position++, box});
+            }
+        }
+        return guesses;
+    };
+
+    struct TAhead {
+        qsizetype Position = 0;
+        std::shared_ptr<TPreparedPicture> Prepared;
+        int Job = -1;
+    };
+    std::deque<TAhead> ahead; // by position
+    const int workers = TPicturePool::Threads().maxThreadCount();
+    std::optional<TPictureJobs> jobs;
+    if (picturesAtStart > 0 && !Data.ApplyEffects && workers > 1)
+        jobs.emplace(2 * workers);
+    const auto keepResponding = [] { QCoreApplication::processEvents(); };
+    const auto placed = [&] { return qsizetype(picturesAtStart) - Data.Pictures.size(); };
+    // The work ahead for the pictures from the page of target From on.
+    const auto prepareAhead = [&](size_t From) {
+        if (!jobs)
+            return;
+        std::deque<TAhead> kept;
+        for (const TGuess &g : guessAhead(From, random, placed(), 3 * qsizetype(workers))) {
+            const QString &source = pictures[g.Position];
+            while (!ahead.empty() && ahead.front().Position < g.Position) {
+                jobs->Drop(ahead.front().Job);
+                ahead.pop_front();
+            }
+            if (!ahead.empty() && ahead.front().Position == g.Position) {
+                TAhead a = std::move(ahead.front());
+                ahead.pop_front();
+                if (a.Prepared->Width() == float(g.Box.width()) && a.Prepared->Height() == float(g.Box.height())) {
+                    kept.push_back(std::move(a));
+                    continue;
+                }
+                jobs->Drop(a.Job);
+            }
+            const TFBImageProperties start = TFBImageObject::AssignedProperties(DefaultImageProperties, source);
+            TAhead a{g.Position,
+                     TPreparedPicture::Make(source, start, float(g.Box.width()), float(g.Box.height())), -1};
+            if (!a.Prepared)
+                continue;
+            a.Job = jobs->Add(g.Position, a.Prepared->Bytes(), [prepared = a.Prepared] { prepared->Run(); });
+            kept.push_back(std::move(a));
+        }
+        for (const TAhead &a : ahead)
+            jobs->Drop(a.Job);
+        ahead = std::move(kept);
+    };
+    // What was made ahead for the next picture, when it was for this box.
+    const auto offerAhead = [&](TFBImageObject &Picture, const QString &Source) {
+        if (!jobs)
+            return;
+        while (!ahead.empty() && ahead.front().Position < placed()) {
+            jobs->Drop(ahead.front().Job);
+            ahead.pop_front();
+        }
+        if (ahead.empty() || ahead.front().Position != placed())
+            return;
+        TAhead a = std::move(ahead.front());
+        ahead.pop_front();
+        if (a.Prepared->Source() != Source || a.Prepared->Width() != Picture.Width ||
+            a.Prepared->Height() != Picture.Height) {
+            jobs->Drop(a.Job);
+            return;
+        }
+        jobs->Take(a.Job, keepResponding);
+        Picture.OfferPrepared(std::move(a.Prepared));
+    };
+
     // One page; false when the pictures asked for have run out.
     const auto fillPage = [&](TFBSinglePage &Page) -> bool {
         TFBAction action(*this, 43);
@@ -237,6 +360,7 @@ bool TFBEdit::AutoFill(TZuAutoFillData &Data) {
             auto *picture = dynamic_cast<TFBImageObject *>(r->Layer.get());
             if (!picture)
                 continue;
+            offerAhead(*picture, Data.Pictures.first());
             ImageCommand(0, Data.Pictures.first(), picture);
             QCoreApplication::processEvents();
             Data.Pictures.removeFirst();
@@ -246,10 +370,12 @@ bool TFBEdit::AutoFill(TZuAutoFillData &Data) {
         return !Data.Pictures.isEmpty();
     };
 
-    for (const TFillTarget &t : targets) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const TFillTarget &t = targets[i];
         TFBSinglePage *page = pageOf(t);
         if (!page)
             continue;
+        prepareAhead(i);
         if (t.Spread != CurrentSpread)
             Navigate(t.Spread);
         const bool goOn = fillPage(*page);

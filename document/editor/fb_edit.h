@@ -22,12 +22,15 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QSizeF>
 #include <QStringList>
 
 #include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class IFBSpreadNavigator;
@@ -37,10 +40,11 @@ class TFBDoublePage;
 class TFBEdit;
 class TFBGuiLayers;
 class TFBScript;
+class TFBSinglePage;
 class TFBTransformationLayer;
 class TZuMemIniFile;
 class TZoomLayer;
-class ZipLateExtraction;
+class FilesToCome;
 struct TZuNewData;
 struct TSaveData;
 struct TZuAutoFillData;
@@ -333,7 +337,8 @@ public:
     // otherwise the split form; "export" writes without adopting the file.
     bool Save(const QString &FileName, const QString &Options, const QString &Comment) override;
     // The split form's files: project.dat into {wtmp}, the side folder's
-    // tree into {_tmp}. IndexFile: the index to read.
+    // tree into {_tmp}, its large files after it returns (LateFiles).
+    // IndexFile: the index to read.
     bool LoadFromVersion2(const QString &File, QString &IndexFile);
     // The single archive's tree into {_tmp}: the large pictures after it
     // returns (LateFiles), the rest before.
@@ -471,6 +476,14 @@ public:
     void ApplyBackground(const QString &Background, TFBObjectPage *Page = nullptr);
     void ApplyBackgroundToObjectPage(const QString &Background, TFBLayoutObject *Element);
     void ApplyLayout(const QString &Layout, TFBObjectPage *Page = nullptr);
+    // The picture boxes ApplyLayout (Layout, Page) would leave, read from
+    // the template without applying it: for each page it changes (Page, or
+    // both pages of a layout of the whole spread), the boxes' widths and
+    // heights in mm in the order of the page's records, none where that
+    // cannot be told (the page holds pictures that boxes would take along).
+    // False when it cannot be told for Page, or the template does not read.
+    using TLaidOutBoxes = std::pair<const TFBSinglePage *, std::optional<QList<QSizeF>>>;
+    bool LayoutPictureBoxes(const QString &Layout, TFBSinglePage &Page, std::vector<TLaidOutBoxes> &Boxes);
 
     // --- Auto-fill and snapshots (auto_fill.cpp, snapshots.cpp) -------------
     // Random backgrounds and layouts and the pictures of Data on pages
@@ -599,7 +612,7 @@ public:
     std::function<void(bool)> ZipCancel;
     // The opened archive's pictures still being extracted into {home}
     // (a reader waits for its file); stopped by Clear.
-    std::unique_ptr<ZipLateExtraction> LateFiles;
+    std::unique_ptr<FilesToCome> LateFiles;
     TFBViewLayerImage LayerImage;
     // The strip below the page view; not owned, none in previews.
     IFBSpreadNavigator *Navigator = nullptr;

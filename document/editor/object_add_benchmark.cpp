@@ -6,7 +6,12 @@
 // same files at the size a drop asks of it, the floor of a drop. Six
 // different photographs take turns, so making them stays short; each drop
 // copies and decodes its file anew.
-// "BM_AutoFillCameraPhotos" fills the same book with them in one quick fill.
+// "BM_AutoFillCameraPhotos" fills the same book with them in one quick fill;
+// "start_MiB" is the process's resident memory before the fill, "peak_MiB"
+// its peak during the fill, "pool_peak_MiB" the most the picture pool's
+// jobs held of its budget ("budget_MiB") at once, "workers" the pool's
+// threads, "process_cpu_s" the processor time of all the process's threads
+// during the fill, "load" the machine's load average after it.
 
 #include "core/environment/placeholders.h"
 #include "document/editor/auto_fill.h"
@@ -16,6 +21,7 @@
 #include "document/files/tests/large_book.h"
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/image_tools.h"
+#include "graphics/imaging/picture_pool.h"
 #include "platform/graphics32/bitmap32.h"
 #include "platform/graphics32/image32.h"
 
@@ -26,6 +32,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -149,6 +156,9 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
     }
     qsizetype placed = 0;
     qint64 ns = 0;
+    btest::MemoryWatch memory;
+    long peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!b.NewBook()) {
@@ -167,6 +177,7 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
         data.UndoFirst = 0;
         data.UndoLast = int(b.edit->Spreads.size()) - 1;
         b.edit->AutoFillSeed = 2026;
+        memory.Begin();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
@@ -175,12 +186,22 @@ void BM_AutoFillCameraPhotos(benchmark::State &state) {
             return;
         }
         ns += timer.nsecsElapsed();
+        peak = std::max(peak, memory.Peak());
+        cpu += memory.CpuSeconds();
         placed = kPhotos - data.Pictures.size();
     }
     if (placed < kPhotos / 2)
         state.SkipWithError("the fill placed fewer than half the photographs");
     state.counters["placed"] = double(placed);
     state.counters["ms_per_photo"] = double(ns) / 1e6 / double(std::max<qsizetype>(1, placed) * std::max<qint64>(1, state.iterations()));
+    state.counters["start_MiB"] = double(memory.start);
+    state.counters["peak_MiB"] = double(peak);
+    state.counters["pool_peak_MiB"] = double(memory.PoolPeak()) / (1 << 20);
+    state.counters["budget_MiB"] = double(TPicturePool::MemoryBudget()) / (1 << 20);
+    state.counters["workers"] = double(TPicturePool::Threads().maxThreadCount());
+    state.counters["taken"] = double(TPreparedPicture::Taken());
+    state.counters["process_cpu_s"] = cpu / double(std::max<qint64>(1, state.iterations()));
+    state.counters["load"] = btest::LoadAverage();
 }
 BENCHMARK(BM_AutoFillCameraPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -414,3 +414,32 @@ void TFBEdit::ApplyLayout(const QString &Layout, TFBObjectPage *Page) {
     else if (spread)
         spread->ApplySpreadLayout(Layout);
 }
+
+bool TFBEdit::LayoutPictureBoxes(const QString &Layout, TFBSinglePage &Page, std::vector<TLaidOutBoxes> &Boxes) {
+    Boxes.clear();
+    if (BusyState() == bsAutoFill && (Page.EffectiveOptions & poNoCreativeMode))
+        return true;
+    QString why;
+    const std::unique_ptr<TZuMemIniFile> descriptor = ReadTemplate(Layout, QStringLiteral("layout"), why);
+    if (!descriptor)
+        return false;
+    QList<QSizeF> boxes;
+    if (IsOnePageTemplate(*descriptor)) {
+        if (!Page.LayoutFileBoxes(TZuMemIniFile(TemplateDataFile(Layout)), boxes))
+            return false;
+        Boxes.emplace_back(&Page, boxes);
+        return true;
+    }
+    TFBDoublePage *spread = SpreadFor(*this, &Page);
+    if (!spread || spread->Part != spMiddle)
+        return true;
+    for (const TFBSinglePage *page : {spread->Left.get(), spread->Right.get()}) {
+        if (page->LayoutFileBoxes(*spread->SpreadLayoutPart(Layout, *page), boxes))
+            Boxes.emplace_back(page, boxes);
+        else if (page == &Page)
+            return false;
+        else // the other page's boxes are not told
+            Boxes.emplace_back(page, std::nullopt);
+    }
+    return true;
+}

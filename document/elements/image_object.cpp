@@ -27,11 +27,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -45,6 +48,7 @@ const QString kFlt = QStringLiteral(".flt");
 const QString kCac = QStringLiteral(".cac");
 
 constexpr int kJpegQuality = 90;
+constexpr quint8 kCacheFormat = 3; // JPEG
 constexpr TColor32 kDefaultImageColour = 0x80ADCAFF;
 
 std::unique_ptr<TFBLayoutObject> MakeImageObject(TFBObjectHost *Edit, quint8 Mode, TFBLayerImage *Image,
@@ -68,7 +72,7 @@ void RegisterImageObjectClass() { SetObjectClassFactory(QStringLiteral("TFBImage
 TFBImageObject::TFBImageObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni *Ini,
                                TLayerCollection *Collection)
     : TFBLayoutObject(Edit, LayerMode, Ini, Collection),
-      ImageCache(std::make_unique<TZuImageCache>(3, kJpegQuality, QString())) {
+      ImageCache(std::make_unique<TZuImageCache>(kCacheFormat, kJpegQuality, QString())) {
     Properties = DefaultProperties();
     LoadFromIni(QString());
 }
@@ -113,9 +117,7 @@ bool TFBImageObject::LoadFromIni(const QString &Params) {
                 throw EZuError(QStringLiteral("no safe file name"));
             LoadImageProperties(HomeFile(kFlt), Properties);
             if (assign) {
-                Properties = DefaultProperties();
-                Properties.CropRect = {};
-                Properties.FitToSize = fields.value(1) == QLatin1String("1");
+                Properties = NewPictureProperties(fields.value(1) == QLatin1String("1"));
                 if (!Ini->HasEffects()) {
                     Ini->ApplyDefaultEffects();
                     EffectManager->LoadFromIni(15);
@@ -190,13 +192,26 @@ void TFBImageObject::DeletePictureFiles() {
     }
 }
 
-bool TFBImageObject::AssignSource(const QString &Source) {
-    if (Source.isEmpty() || !Ini)
-        return false;
+namespace {
+
+// AssignSource's argument: the file, and the fit and turn fields.
+QStringList SourceFields(const QString &Source) {
     QStringList f = Source.split(u'|');
     // A file whose name holds "|" arrives whole, without the extra fields.
     if (f.size() > 1 && QFileInfo(Source).isFile())
         f = QStringList{Source};
+    return f;
+}
+
+} // namespace
+
+bool TFBImageObject::AssignSource(const QString &Source) {
+    // What was worked out ahead for this source serves this assignment
+    // only.
+    const std::shared_ptr<TPreparedPicture> prepared = std::exchange(offered_, nullptr);
+    if (Source.isEmpty() || !Ini)
+        return false;
+    const QStringList f = SourceFields(Source);
     const QString file = f.value(0);
     DeletePictureFiles();
     const QString target = HomeFile(kImage);
@@ -206,7 +221,28 @@ bool TFBImageObject::AssignSource(const QString &Source) {
     }
     Ini->WriteValue(objectkeys::Data, QStringLiteral("{home}\\") + Ini->FileBaseName());
     Ini->WriteValue(kSource, file);
+    adopting_ = prepared && prepared->source_ == Source ? prepared.get() : nullptr;
+    const auto done = qScopeGuard([this] { adopting_ = nullptr; });
     return LoadFromIni(QStringLiteral("assign;") + f.value(1) + u';' + f.value(2));
+}
+
+namespace {
+
+TFBImageProperties NewPicture(const TFBImageProperties &Defaults, bool FitToSize) {
+    TFBImageProperties p = Defaults;
+    p.CropRect = {};
+    p.FitToSize = FitToSize;
+    return p;
+}
+
+} // namespace
+
+TFBImageProperties TFBImageObject::NewPictureProperties(bool FitToSize) const {
+    return NewPicture(DefaultProperties(), FitToSize);
+}
+
+TFBImageProperties TFBImageObject::AssignedProperties(const TFBImageProperties &Defaults, const QString &Source) {
+    return NewPicture(Defaults, SourceFields(Source).value(1) == QLatin1String("1"));
 }
 
 void TFBImageObject::ClearImage(bool Reload) {
@@ -270,24 +306,29 @@ bool TFBImageObject::LoadRawBitmap(Bitmap32 *Bitmap) {
     return true;
 }
 
-QRect TFBImageObject::OrientedClip(int PictureWidth, int PictureHeight) {
-    TFBImageProperties &p = Properties;
-    if (EmptyCrop(p.CropRect))
-        p.CropRect = {0, 0, p.SourceWidth, p.SourceHeight};
-    return GetOrientedCropRect(p).ToQRect().intersected(QRect(0, 0, PictureWidth, PictureHeight));
+namespace {
+
+// The oriented crop of a picture of PictureWidth × PictureHeight in its
+// pixels; an empty crop becomes the whole picture.
+QRect OrientedClipOf(TFBImageProperties &P, int PictureWidth, int PictureHeight) {
+    if (EmptyCrop(P.CropRect))
+        P.CropRect = {0, 0, P.SourceWidth, P.SourceHeight};
+    return GetOrientedCropRect(P).ToQRect().intersected(QRect(0, 0, PictureWidth, PictureHeight));
 }
 
-QSize TFBImageObject::CacheSize(const QRect &Clip) const {
+// FULL's size for the oriented crop Clip of the photograph in a box of
+// Width × Height mm.
+QSize CacheSizeOf(const QRect &Clip, float Width, float Height, const TFBImageProperties &P) {
     if (Clip.isEmpty())
         return {};
     double vw = std::max(1.0, ViewPx(Width)), vh = std::max(1.0, ViewPx(Height));
-    if (QuarterTurned(Properties.CornerOrder))
+    if (QuarterTurned(P.CornerOrder))
         std::swap(vw, vh);
     const double c = double(Clip.width()) / Clip.height();
     const double d = vw / vh;
     const double a = 1.5 * vw, b = 1.5 * vh;
     double w, h;
-    const bool byWidth = Properties.FitToSize ? d <= c : d > 1;
+    const bool byWidth = P.FitToSize ? d <= c : d > 1;
     if (byWidth) {
         w = std::max(400.0, std::min(1024.0, a));
         h = w / c;
@@ -298,40 +339,51 @@ QSize TFBImageObject::CacheSize(const QRect &Clip) const {
     return {std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h)))};
 }
 
-bool TFBImageObject::LoadWorkingBitmap() {
-    const QString file = PictureFile(HomeFile(kImageX), HomeFile(kImage));
-    int pw = -1, ph = -1;
-    if (!file.isEmpty())
-        GetImageFileSizeEx(file, pw, ph);
+// What FULL needs of the photograph File in a box of Width × Height mm: its
+// size by its header (-1 when unknown), the scale of it (1 at most) and the
+// size asked of the decoder for that (-1: the whole picture).
+struct TWorkingNeed {
+    int PictureWidth = -1, PictureHeight = -1;
+    double Scale = 1;
+    int AskWidth = -1, AskHeight = -1;
+};
+
+TWorkingNeed WorkingNeedOf(const QString &File, TFBImageProperties &P, float Width, float Height) {
+    TWorkingNeed n;
+    int &pw = n.PictureWidth, &ph = n.PictureHeight;
+    if (!File.isEmpty())
+        GetImageFileSizeEx(File, pw, ph);
     // The scale FULL needs of the photograph: its size over the crop's.
-    double need = 1;
     if (pw > 0 && ph > 0) {
-        if (Properties.SourceWidth == 0 && Properties.SourceHeight == 0) {
-            Properties.SourceWidth = pw;
-            Properties.SourceHeight = ph;
+        if (P.SourceWidth == 0 && P.SourceHeight == 0) {
+            P.SourceWidth = pw;
+            P.SourceHeight = ph;
         }
-        const QRect clip = OrientedClip(pw, ph);
-        const QSize cache = CacheSize(clip);
+        const QRect clip = OrientedClipOf(P, pw, ph);
+        const QSize cache = CacheSizeOf(clip, Width, Height, P);
         if (!cache.isEmpty())
-            need = std::min(1.0, std::max(double(cache.width()) / clip.width(), double(cache.height()) / clip.height()));
+            n.Scale = std::min(1.0, std::max(double(cache.width()) / clip.width(),
+                                             double(cache.height()) / clip.height()));
     }
-    if (FRawBitmap && RawScale >= need)
-        return true;
-    auto raw = std::make_unique<Bitmap32>();
     // The decoder gives at least the size asked for, a power of two smaller.
-    const int askW = need < 1 && pw > 0 ? int(std::ceil(pw * need)) : -1;
-    const int askH = need < 1 && ph > 0 ? int(std::ceil(ph * need)) : -1;
-    if (file.isEmpty() || !LoadImageToBitmap32(file, *raw, askW, askH) || raw->Empty()) {
-        LogNoPicture(file);
-        return false;
-    }
-    // A header that told another size than the picture has: the whole
-    // picture, as it decodes.
-    if (askW > 0 && (raw->Width() < askW || raw->Height() < askH || raw->Width() > pw || raw->Height() > ph)) {
-        FRawBitmap.reset();
-        RawScale = 1;
-        return LoadRawBitmap();
-    }
+    n.AskWidth = n.Scale < 1 && pw > 0 ? int(std::ceil(pw * n.Scale)) : -1;
+    n.AskHeight = n.Scale < 1 && ph > 0 ? int(std::ceil(ph * n.Scale)) : -1;
+    return n;
+}
+
+enum class TDecoded { Failed, Done, WholeNeeded };
+
+// File decoded as Need asks: Raw, with PictureSize the photograph's own size
+// and RawScale the part of it Raw holds. WholeNeeded: the header told
+// another size than the picture has, so the whole picture is to be read.
+TDecoded DecodeWorking(const QString &File, const TWorkingNeed &Need, std::unique_ptr<Bitmap32> &Raw, double &RawScale,
+                       QSize &PictureSize) {
+    auto raw = std::make_unique<Bitmap32>();
+    if (File.isEmpty() || !LoadImageToBitmap32(File, *raw, Need.AskWidth, Need.AskHeight) || raw->Empty())
+        return TDecoded::Failed;
+    const int pw = Need.PictureWidth, ph = Need.PictureHeight, askW = Need.AskWidth, askH = Need.AskHeight;
+    if (askW > 0 && (raw->Width() < askW || raw->Height() < askH || raw->Width() > pw || raw->Height() > ph))
+        return TDecoded::WholeNeeded;
     if (askW > 0 && (raw->Width() < pw || raw->Height() < ph)) {
         PictureSize = QSize(pw, ph);
         RawScale = std::min(double(raw->Width()) / pw, double(raw->Height()) / ph);
@@ -339,8 +391,194 @@ bool TFBImageObject::LoadWorkingBitmap() {
         PictureSize = raw->BoundsRect().size();
         RawScale = 1;
     }
+    Raw = std::move(raw);
+    return TDecoded::Done;
+}
+
+// FULL from the picture as loaded (Raw, holding RawScale of the photograph
+// of PictureSize): the oriented crop stretched to its cache size for a box
+// of Width × Height mm, its outer pixels transparent, in its corner order.
+// False, with Full empty and Cache the size it had, when it cannot be made.
+bool DrawFull(Bitmap32 &Raw, double RawScale, const QSize &PictureSize, TFBImageProperties &P, float Width,
+              float Height, Bitmap32 &Full, QRect &Cache) {
+    // The crop in the photograph's pixels, and where it lies in the picture
+    // as loaded.
+    const QRect whole = OrientedClipOf(P, PictureSize.width(), PictureSize.height());
+    const double sx = double(Raw.Width()) / std::max(1, PictureSize.width());
+    const double sy = double(Raw.Height()) / std::max(1, PictureSize.height());
+    const QRect clip =
+        RawScale == 1 ? whole
+                      : QRect(QPoint(int(std::floor(whole.left() * sx)), int(std::floor(whole.top() * sy))),
+                              QPoint(int(std::ceil((whole.right() + 1) * sx)) - 1,
+                                     int(std::ceil((whole.bottom() + 1) * sy)) - 1))
+                            .intersected(Raw.BoundsRect());
+    Cache = QRect();
+    bool ok = !clip.isEmpty();
+    if (ok) {
+        Cache = QRect(QPoint(0, 0), CacheSizeOf(whole, Width, Height, P));
+        // A sliver of a crop would ask for an endless bitmap.
+        ok = !Cache.isEmpty() && Cache.width() <= 16384 && Cache.height() <= 16384 &&
+             Full.SetSize(Cache.width(), Cache.height());
+    }
+    if (!ok) {
+        Full.SetEmpty();
+        return false;
+    }
+    Full.Clear(0);
+    Raw.StretchFilter =
+        Cache.width() < 512 || Cache.height() < 512 ? TStretchFilter::sfNearest : TStretchFilter::sfLinear;
+    Raw.DrawMode = TDrawMode::dmOpaque;
+    Raw.DrawTo(Full, Cache, clip);
+    const int w = Full.Width(), h = Full.Height();
+    for (int y = 0; y < h; ++y) {
+        TColor32 *line = Full.ScanLine(y);
+        if (y == 0 || y == h - 1) {
+            for (int x = 0; x < w; ++x)
+                line[x] &= 0x00FFFFFF;
+        } else {
+            line[0] &= 0x00FFFFFF;
+            line[w - 1] &= 0x00FFFFFF;
+        }
+    }
+    Full.DrawMode = TDrawMode::dmBlend;
+    ApplyCornerOrder(Full, P.CornerOrder);
+    return true;
+}
+
+// The picture's properties once it is loaded at PictureSize.
+void TakePictureSize(TFBImageProperties &P, const QSize &PictureSize) {
+    P.Width = PictureSize.width();
+    P.Height = PictureSize.height();
+    if (P.SourceWidth == 0 && P.SourceHeight == 0) {
+        P.SourceWidth = P.Width;
+        P.SourceHeight = P.Height;
+    }
+}
+
+constexpr int kFilterFlags = ipNoMaskFrame | ipNoOrientation;
+
+} // namespace
+
+QRect TFBImageObject::OrientedClip(int PictureWidth, int PictureHeight) {
+    return OrientedClipOf(Properties, PictureWidth, PictureHeight);
+}
+
+QSize TFBImageObject::CacheSize(const QRect &Clip) const { return CacheSizeOf(Clip, Width, Height, Properties); }
+
+bool TFBImageObject::LoadWorkingBitmap() {
+    const QString file = PictureFile(HomeFile(kImageX), HomeFile(kImage));
+    const TWorkingNeed need = WorkingNeedOf(file, Properties, Width, Height);
+    if (FRawBitmap && RawScale >= need.Scale)
+        return true;
+    std::unique_ptr<Bitmap32> raw;
+    double scale = 1;
+    QSize size;
+    switch (DecodeWorking(file, need, raw, scale, size)) {
+    case TDecoded::Failed:
+        LogNoPicture(file);
+        return false;
+    case TDecoded::WholeNeeded:
+        // A header that told another size than the picture has: the whole
+        // picture, as it decodes.
+        FRawBitmap.reset();
+        RawScale = 1;
+        return LoadRawBitmap();
+    case TDecoded::Done:
+        break;
+    }
+    PictureSize = size;
+    RawScale = scale;
     FRawBitmap = std::move(raw);
     return true;
+}
+
+namespace {
+
+std::atomic<qint64> g_taken{0};
+
+} // namespace
+
+qint64 TPreparedPicture::Taken() { return g_taken; }
+
+void TPreparedPicture::Run() {
+    ok_ = false;
+    try {
+        TFileIdentity before;
+        if (!FileIdentityOf(file_, before))
+            return;
+        TFBImageProperties p = start_;
+        const TWorkingNeed need = WorkingNeedOf(file_, p, width_, height_);
+        std::unique_ptr<Bitmap32> raw;
+        double scale = 1;
+        QSize size;
+        // Anything but the plain way is left to the assignment.
+        if (DecodeWorking(file_, need, raw, scale, size) != TDecoded::Done)
+            return;
+        TakePictureSize(p, size);
+        Bitmap32 full;
+        QRect cache;
+        if (!DrawFull(*raw, scale, size, p, width_, height_, full, cache))
+            return;
+        afterFull_ = p;
+        Bitmap32 filtered;
+        filtered.Assign(full);
+        ApplyImageProperties(filtered, p, kFilterFlags);
+        afterFilter_ = p;
+        encoded_ = TZuImageCache::EncodeBitmaps(full, filtered, kCacheFormat, kJpegQuality);
+        // A file that changed while it was read: which of its states the
+        // pixels show is unknown.
+        TFileIdentity after;
+        if (!FileIdentityOf(file_, after) || after != before)
+            return;
+        identity_ = before;
+        raw_ = std::move(raw);
+        rawScale_ = scale;
+        pictureSize_ = size;
+        full_ = std::move(full);
+        filtered_ = std::move(filtered);
+        ok_ = true;
+    } catch (...) {
+        ok_ = false;
+    }
+}
+
+std::shared_ptr<TPreparedPicture> TPreparedPicture::Make(const QString &Source, const TFBImageProperties &Properties,
+                                                         float Width, float Height) {
+    const QString file = SourceFields(Source).value(0);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return nullptr;
+    std::shared_ptr<TPreparedPicture> p(new TPreparedPicture);
+    p->file_ = file;
+    p->source_ = Source;
+    p->start_ = Properties;
+    p->width_ = Width;
+    p->height_ = Height;
+    // What the work holds at most: the picture as decoded (twice while it
+    // is converted), FULL and FILT.
+    TFBImageProperties t = Properties;
+    const TWorkingNeed need = WorkingNeedOf(file, t, Width, Height);
+    if (need.PictureWidth > 0 && need.PictureHeight > 0) {
+        int d = 1;
+        for (int scale : {8, 4, 2})
+            if (need.AskWidth > 0 && (need.PictureWidth + scale - 1) / scale >= need.AskWidth &&
+                (need.PictureHeight + scale - 1) / scale >= need.AskHeight) {
+                d = scale;
+                break;
+            }
+        const qint64 decoded = qint64((need.PictureWidth + d - 1) / d) * ((need.PictureHeight + d - 1) / d) * 4;
+        const QRect clip = OrientedClipOf(t, need.PictureWidth, need.PictureHeight);
+        const QSize cache = CacheSizeOf(clip, Width, Height, t);
+        p->bytes_ = 2 * decoded + 2 * qint64(cache.width()) * cache.height() * 4;
+    }
+    return p;
+}
+
+bool TFBImageObject::Holds(const TPreparedPicture &Prepared, const QString &File) const {
+    TFileIdentity now;
+    // The assignment's copy of the file, and the file as it was read.
+    return Prepared.ok_ && File == HomeFile(kImage) && Properties == Prepared.start_ && Width == Prepared.width_ &&
+           Height == Prepared.height_ && FileIdentityOf(Prepared.file_, now) && now == Prepared.identity_ &&
+           QFileInfo(File).size() == now.size;
 }
 
 void TFBImageObject::Rebuild(int Flags) {
@@ -349,28 +587,54 @@ void TFBImageObject::Rebuild(int Flags) {
         Flags |= rbFull;
     if ((Flags & rbFull) && !FRawBitmap)
         Flags |= rbReload;
-    if (!(Flags & rbPlacementOnly) && (!FRawBitmap || (Flags & rbReload))) {
+    const bool reload = !(Flags & rbPlacementOnly) && (!FRawBitmap || (Flags & rbReload));
+    // A new picture worked out ahead is taken as it was made: the same work
+    // on the same file and box.
+    const TPreparedPicture *made = std::exchange(adopting_, nullptr);
+    if (made && !(reload && (Flags & rbFilter) && Holds(*made, PictureFile(HomeFile(kImageX), HomeFile(kImage)))))
+        made = nullptr;
+    if (reload) {
         FRawBitmap.reset();
-        if (!LoadWorkingBitmap())
+        if (made) {
+            ++g_taken;
+            FRawBitmap = std::make_unique<Bitmap32>();
+            FRawBitmap->Assign(*made->raw_);
+            RawScale = made->rawScale_;
+            PictureSize = made->pictureSize_;
+        } else if (!LoadWorkingBitmap()) {
             throw EReadError(QStringLiteral("The picture could not be loaded."));
-        Properties.Width = PictureSize.width();
-        Properties.Height = PictureSize.height();
-        if (Properties.SourceWidth == 0 && Properties.SourceHeight == 0) {
-            Properties.SourceWidth = Properties.Width;
-            Properties.SourceHeight = Properties.Height;
         }
+        TakePictureSize(Properties, PictureSize);
         Flags |= rbFull;
     } else if ((Flags & rbFull) && RawScale != 1 && !LoadWorkingBitmap()) {
         // A larger box or a smaller crop may need more of the photograph.
         throw EReadError(QStringLiteral("The picture could not be loaded."));
     }
     if (Flags & rbFull) {
-        BuildCachedBitmap();
+        if (made) {
+            Properties = made->afterFull_;
+            ImageCache->Full.Assign(made->full_.Image());
+            ImageCache->Full.DrawMode = made->full_.DrawMode;
+            Rendered = false;
+            UpdateWarnings();
+        } else {
+            BuildCachedBitmap();
+        }
         Flags |= rbSaveCache;
     }
     if (Flags & rbFilter) {
         ImageCache->Filtered.Assign(ImageCache->Full);
-        ApplyImageProperties(ImageCache->Filtered, Properties, ipNoMaskFrame | ipNoOrientation);
+        if (made) {
+            ImageCache->Filtered.Assign(made->filtered_.Image());
+            ImageCache->Filtered.DrawMode = made->filtered_.DrawMode;
+            Properties = made->afterFilter_;
+            if (ImageCache->Format == kCacheFormat && ImageCache->Quality == kJpegQuality &&
+                ImageCache->Full.MasterAlpha == made->full_.MasterAlpha &&
+                ImageCache->Filtered.MasterAlpha == made->filtered_.MasterAlpha)
+                ImageCache->TakeEncoded(made->encoded_);
+        } else {
+            ApplyImageProperties(ImageCache->Filtered, Properties, kFilterFlags);
+        }
         Rendered = false;
         Flags |= rbSaveCache | rbRendered;
     }
@@ -393,57 +657,14 @@ void TFBImageObject::Rebuild(int Flags) {
 void TFBImageObject::BuildCachedBitmap() {
     if (!FRawBitmap)
         return;
-    TFBImageProperties &p = Properties;
-    // The crop in the photograph's pixels, and where it lies in the picture
-    // as loaded.
-    const QRect whole = OrientedClip(PictureSize.width(), PictureSize.height());
-    const TRect32 oriented = GetOrientedCropRect(p);
-    const double sx = double(FRawBitmap->Width()) / std::max(1, PictureSize.width());
-    const double sy = double(FRawBitmap->Height()) / std::max(1, PictureSize.height());
-    const QRect clip =
-        RawScale == 1 ? whole
-                      : QRect(QPoint(int(std::floor(whole.left() * sx)), int(std::floor(whole.top() * sy))),
-                              QPoint(int(std::ceil((whole.right() + 1) * sx)) - 1,
-                                     int(std::ceil((whole.bottom() + 1) * sy)) - 1))
-                            .intersected(FRawBitmap->BoundsRect());
-    Bitmap32 &full = ImageCache->Full;
     QRect cache;
-    bool ok = !clip.isEmpty();
-    if (ok) {
-        cache = QRect(QPoint(0, 0), CacheSize(whole));
-        // A sliver of a crop would ask for an endless bitmap.
-        ok = !cache.isEmpty() && cache.width() <= 16384 && cache.height() <= 16384 &&
-             full.SetSize(cache.width(), cache.height());
-    }
-    if (ok) {
-        full.Clear(0);
-        FRawBitmap->StretchFilter = cache.width() < 512 || cache.height() < 512 ? TStretchFilter::sfNearest
-                                                                                : TStretchFilter::sfLinear;
-        FRawBitmap->DrawMode = TDrawMode::dmOpaque;
-        FRawBitmap->DrawTo(full, cache, clip);
-    } else {
+    if (!DrawFull(*FRawBitmap, RawScale, PictureSize, Properties, Width, Height, ImageCache->Full, cache)) {
         DebugLog(QStringLiteral("CreateCachedBitmap-StretchError: Bitmap %1; Cache: %2; Clip: %3")
                      .arg(RectText(QRect(0, 0, FRawBitmap->Width(), FRawBitmap->Height())), RectText(cache),
-                          RectText(oriented.ToQRect())));
+                          RectText(GetOrientedCropRect(Properties).ToQRect())));
         CopyToDebugFolder(HomeFile(kImage), QStringLiteral("image.jpg"));
         CopyToDebugFolder(HomeFile(kFlt), QStringLiteral("image.flt"));
         ReportGeneralError(QStringLiteral("General Error"));
-        full.SetEmpty();
-    }
-    if (!full.Empty()) {
-        const int w = full.Width(), h = full.Height();
-        for (int y = 0; y < h; ++y) {
-            TColor32 *line = full.ScanLine(y);
-            if (y == 0 || y == h - 1) {
-                for (int x = 0; x < w; ++x)
-                    line[x] &= 0x00FFFFFF;
-            } else {
-                line[0] &= 0x00FFFFFF;
-                line[w - 1] &= 0x00FFFFFF;
-            }
-        }
-        full.DrawMode = TDrawMode::dmBlend;
-        ApplyCornerOrder(full, p.CornerOrder);
     }
     Rendered = false;
     UpdateWarnings();

@@ -11,6 +11,7 @@
 
 #include "document/elements/layout_object.h"
 #include "graphics/imaging/image_properties.h"
+#include "platform/files/file_identity.h"
 #include "platform/gdiplus/graphics.h"
 
 #include <QImage>
@@ -18,6 +19,50 @@
 #include <memory>
 
 class TZuImageCache;
+
+// A new picture for a box, decoded, scaled and encoded for its image cache
+// before it is assigned, on another thread (the photographs of an
+// auto-fill, on the picture pool): what the assignment of Source would make
+// of the file for a box of Width × Height mm, starting from Properties. The
+// assignment takes it only while the file, the box and the properties are
+// as they were, and works the picture out itself otherwise.
+class TPreparedPicture {
+public:
+    // Null for a source that is not a plain file.
+    static std::shared_ptr<TPreparedPicture> Make(const QString &Source, const TFBImageProperties &Properties,
+                                                  float Width, float Height);
+    const QString &Source() const { return source_; }
+    float Width() const { return width_; }
+    float Height() const { return height_; }
+    // The bytes of pixels the work holds at most.
+    qint64 Bytes() const { return bytes_; }
+    // The work; on any thread, once.
+    void Run();
+    // How many assignments took a picture made ahead (since the start).
+    static qint64 Taken();
+
+private:
+    friend class TFBImageObject;
+    TPreparedPicture() = default;
+
+    // What the work starts from.
+    QString file_;
+    QString source_;
+    TFBImageProperties start_;
+    float width_ = 0, height_ = 0;
+    qint64 bytes_ = 0;
+    // What it made: the file as it was while decoded, the picture as
+    // loaded, FULL and FILT with the properties after each, and both as
+    // the image cache stores them.
+    bool ok_ = false;
+    TFileIdentity identity_;
+    std::unique_ptr<Bitmap32> raw_;
+    double rawScale_ = 1;
+    QSize pictureSize_;
+    TFBImageProperties afterFull_, afterFilter_;
+    Bitmap32 full_, filtered_;
+    QByteArray encoded_;
+};
 
 // Rebuild flags.
 enum : int {
@@ -57,6 +102,12 @@ public:
     void NormalizeIni() override;
     // "file|fit|turns"; the file is copied in and loaded as a new picture.
     bool AssignSource(const QString &Source) override;
+    // The properties AssignSource (Source) starts the new picture from, for
+    // the editor's picture defaults Defaults.
+    static TFBImageProperties AssignedProperties(const TFBImageProperties &Defaults, const QString &Source);
+    // The next AssignSource of the same source takes what Prepared made,
+    // when it still holds.
+    void OfferPrepared(std::shared_ptr<TPreparedPicture> Prepared) { offered_ = std::move(Prepared); }
     void CopyToClipboard() override;
     void PasteFromClipboard() override;
     void AfterTransform() override;
@@ -123,6 +174,15 @@ private:
     QRectF FullSourceRect(float &W, float &H) const;
     void DeletePictureFiles();
     const TFBImageProperties &DefaultProperties() const;
+    // The properties a new picture starts from, fitted to its box or not.
+    TFBImageProperties NewPictureProperties(bool FitToSize) const;
+    // True when Prepared made what the rebuild of a new picture from File
+    // would make now.
+    bool Holds(const TPreparedPicture &Prepared, const QString &File) const;
+
+    std::shared_ptr<TPreparedPicture> offered_;
+    // While AssignSource rebuilds with it.
+    const TPreparedPicture *adopting_ = nullptr;
 };
 
 // Fills the "TFBImageObject" factory slot.

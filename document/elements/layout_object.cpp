@@ -33,12 +33,6 @@ constexpr TFBLayoutObjectStates kLoadedStates =
     StateBit(losFixedPosition) | StateBit(losSuperFixedPosition) | StateBit(losFixedSize) |
     StateBit(losFixedAspectRatio);
 
-// The ";"-field n (1-based) of a position as a number: comma or full stop,
-// 0 when it is not a number.
-float PositionField(const QString &Text, int N) {
-    return static_cast<float>(ReadNumberField(Text, N, 0));
-}
-
 QPointF FixedToPoint(const TFixedPoint &p) { return {FixedToFloat(p.X), FixedToFloat(p.Y)}; }
 
 // Rounds to the nearest whole pixel, halves to even.
@@ -53,6 +47,8 @@ void RepaintArea(TLayerCollection *Layers, const QRect &Area) {
 } // namespace
 
 double ViewPx(double MM) { return MM / 25.4 * WorkingResolution; }
+
+float PositionField(const QString &Text, int N) { return static_cast<float>(ReadNumberField(Text, N, 0)); }
 
 TFBLayoutObject::TFBLayoutObject(TFBObjectHost *Edit, quint8 LayerMode, TFBObjectIni *Ini,
                                  TLayerCollection *Collection)

@@ -88,6 +88,9 @@ inline constexpr quint32 LOB_OFFSCREEN = LOB_RESERVED_24;
 
 // Millimetres as view pixels at the working resolution, not rounded.
 double ViewPx(double MM);
+// The ";"-field N (1-based) of a position as an element reads it: comma or
+// full stop, 0 when it is not a number.
+float PositionField(const QString &Text, int N);
 
 class TFBLayoutObject : public TBitmapLayer {
 public:

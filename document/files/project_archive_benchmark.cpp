@@ -1,225 +1,199 @@
-// Saving a project of 100 spreads and 300 photographs (1 MiB each: a
-// JPEG's header, then data that does not compress) in both archive forms,
-// against copying the same files with cp (with and without flushing them
-// to disk, which our writes do). The split form is measured for a first
-// save (every file copied) and for a re-save after one photograph changed
-// (only that one copied), against cp of what that re-save writes.
+// Saving the book of 100 spreads and 300 camera photographs
+// (document/files/tests/large_book.h: real JPEG files of 12 MP, each with its
+// filter file and image cache, the spreads' thumbnails; about 680 MiB in
+// 1,000 files), opened from its archive and left two seconds, as in a
+// session, in both archive forms. Each round of a save also times its
+// reference, so that both meet the machine in the same state:
+// - BM_SaveSingleArchive: "cp_sync_ms" is cp of exactly the files the
+//   archive holds into an empty folder, then sync; "x_cp" the save's time
+//   over it.
+// - BM_SaveSplitArchiveOneChanged: a re-save after one photograph changed;
+//   "cp_changed_ms" is cp of what it has to write (that photograph and the
+//   index archive), then sync.
+// "load" is the machine's load average at the end of the benchmark.
 
 #include "core/environment/placeholders.h"
-#include "core/environment/settings.h"
-#include "document/editor/tests/editor_fixture.h"
 #include "document/files/project_archive.h"
-#include "document/model/double_page.h"
+#include "document/files/tests/large_book.h"
+#include "platform/zip/zip_archive.h"
 
-#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
-#include <memory>
+#include <cstdio>
 #include <thread>
 
 namespace {
 
-constexpr int kSpreads = 100;
-constexpr int kPhotosPerSpread = 3;
-constexpr qsizetype kPhotoBytes = qsizetype(1) << 20;
+using btest::Book;
 
-// The start of a camera's JPEG up to its scan: what a save's check of the
-// picture reads.
-QByteArray CameraJpegHead() {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(64, 48, QImage::Format_RGB32).save(&buffer, "JPEG", 90);
-    for (qsizetype at = 2; at + 4 <= jpeg.size();) {
-        const quint8 marker = quint8(jpeg[at + 1]);
-        const qsizetype length = (quint8(jpeg[at + 2]) << 8) | quint8(jpeg[at + 3]);
-        if (marker == 0xC0 && at + 9 <= jpeg.size()) { // 4000 x 3000
-            jpeg[at + 5] = char(3000 >> 8), jpeg[at + 6] = char(3000 & 0xFF);
-            jpeg[at + 7] = char(4000 >> 8), jpeg[at + 8] = char(4000 & 0xFF);
-        }
-        if (marker == 0xDA)
-            return jpeg.left(at + 2 + length);
-        at += 2 + length;
+
+// The book opened, every file out of its archive and settled: a save checks
+// again only the files written in the last two seconds.
+Book *OpenedBook(benchmark::State &state) {
+    Book &b = btest::SharedBook();
+    Bitmap32 target(1200, 800);
+    if (!b.error.isEmpty() || !b.OpenAndPaint(b.archive, target) || !b.edit->WaitForProjectFiles()) {
+        state.SkipWithError(b.error.isEmpty() ? "the book does not open" : b.error.toStdString().c_str());
+        return nullptr;
     }
-    return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    return &b;
 }
 
-// Photograph-like bytes: a JPEG's header and scan data that does not
-// compress (no markers in it), then its end.
-QByteArray PhotoBytes(quint32 seed, qsizetype size) {
-    static const QByteArray head = CameraJpegHead();
-    QByteArray b(size, Qt::Uninitialized);
-    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(b.data()), size / 4);
-    for (qsizetype i = 0; i < size; ++i)
-        if (b[i] == char(0xFF))
-            b[i] = char(0xFE);
-    std::memcpy(b.data(), head.constData(), size_t(std::min(head.size(), size)));
-    b[size - 2] = char(0xFF), b[size - 1] = char(0xD9);
-    return b;
+TSaveData Data(const Book &b, const QString &name) { return {b.dir.filePath(name), QString(), QStringLiteral("bench")}; }
+
+void Remove(const Book &b, const QString &name) {
+    QFile::remove(b.dir.filePath(name));
+    QDir(SideFolderOf(b.dir.filePath(name))).removeRecursively();
 }
 
-void WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
+// Runs Program with Arguments in Folder; false unless it ends well.
+bool Run(const QString &program, const QStringList &arguments, const QString &folder = QString()) {
+    QProcess p;
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(program, arguments);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-struct Project {
-    Project() {
-        home = dir.filePath(QStringLiteral("home"));
-        QDir().mkpath(home);
-        RegisterVirtualPath(QStringLiteral("home"), home, 0);
-        RegisterVirtualPath(QStringLiteral("_tmp"), home, 0);
-        view = std::make_unique<etest::EditorView>();
-        TFBEdit &e = *view->edit;
-        TFBBookFormat &f = e.BookFormat;
-        f.ProjectLayout = 0;
-        for (int p = 0; p < 4; ++p)
-            f.Parts[size_t(p)] = TFBBookPart{p == 0 ? 420.f : 210.f, 297, 3, 3, 0, 0};
-        e.FormatNumber = 210;
-        e.FormatTitle = QStringLiteral("21 x 29.7 cm");
-        e.StyleName = QStringLiteral("default");
-        for (int i = 0; i < kSpreads; ++i) {
-            e.Spreads.push_back(std::make_unique<TFBDoublePage>(&e));
-            auto &s = static_cast<TFBDoublePage &>(*e.Spreads.back());
-            s.SetPart(i == 0 ? spCover : i == 1 ? spFirst : i == kSpreads - 1 ? spLast : spMiddle);
-            TFBSinglePage &page = i == 1 ? *s.Right : *s.Left;
-            for (int k = 0; k < kPhotosPerSpread; ++k) {
-                page.AddRecord(std::make_unique<TFBObjectIni>(&e, QString(), otImage, -1, &page));
-                TFBObjectIni &r = *page.Records.back();
-                r.WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\") + r.Id);
-                r.WriteValue(QStringLiteral("position"), QStringLiteral("%1;100;60;80;0").arg(40 + 65 * k));
-                const QString file = home + u'/' + r.Id + QStringLiteral(".image");
-                WriteBytes(file, PhotoBytes(quint32(i * kPhotosPerSpread + k), kPhotoBytes));
-                photos << file;
-            }
-            s.Thumbnail = QImage(100, 71, QImage::Format_RGB32);
-            s.Thumbnail.fill(Qt::white);
-        }
-        // Placed a while before the save, as in a session: a save checks
-        // again only the pictures written since (a file changed in the last
-        // two seconds could change again within its time stamp's tick).
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    }
-    ~Project() {
-        view.reset();
-        RegisterVirtualPath(QStringLiteral("home"), QStringLiteral("{home}"), 0);
-        RegisterVirtualPath(QStringLiteral("_tmp"), QStringLiteral("{_tmp}"), 0);
-    }
-    TFBEdit &Edit() { return *view->edit; }
-    TSaveData Data(const QString &name) const { return {dir.filePath(name), QString(), QStringLiteral("bench")}; }
-    void Remove(const QString &name) const {
-        QFile::remove(dir.filePath(name));
-        QDir(SideFolderOf(dir.filePath(name))).removeRecursively();
-    }
-
-    QTemporaryDir dir;
-    QString home;
-    QStringList photos;
-    std::unique_ptr<etest::EditorView> view;
-};
-
-Project &TheProject() {
-    static Project project;
-    return project;
+// The reference of a save: cp of Files (with Arguments before them) into
+// the empty folder Copy, run in Folder, then sync of Copy; its time in
+// nanoseconds, -1 when it failed.
+qint64 CopyAndSync(const QStringList &arguments, const QStringList &files, const QString &copy,
+                   const QString &folder = QString()) {
+    QDir(copy).removeRecursively();
+    QDir().mkpath(copy);
+    QElapsedTimer timer;
+    timer.start();
+    if (!Run(QStringLiteral("cp"), arguments + files, folder) ||
+        !Run(QStringLiteral("sync"), {QStringLiteral("-f"), copy}))
+        return -1;
+    return timer.nsecsElapsed();
 }
 
 void BM_SaveSingleArchive(benchmark::State &state) {
-    Project &p = TheProject();
+    Book *b = OpenedBook(state);
+    if (!b)
+        return;
+    const QString home = ExpandPath(QStringLiteral("{_tmp}"));
+    const QString archive = b->dir.filePath(QStringLiteral("single.vbk"));
+    const QString copy = b->dir.filePath(QStringLiteral("copy"));
+    QStringList names; // what the archive holds, relative to the home folder
+    qint64 saveNs = 0, copyNs = 0, bytes = 0;
     for (auto _ : state) {
-        if (!p.Edit().SaveAsSingleArchive(p.Data(QStringLiteral("single.vbk"))))
+        QElapsedTimer timer;
+        timer.start();
+        if (!b->edit->SaveAsSingleArchive(Data(*b, QStringLiteral("single.vbk")))) {
             state.SkipWithError("save failed");
+            return;
+        }
+        const qint64 saved = timer.nsecsElapsed();
+        saveNs += saved;
+        state.SetIterationTime(double(saved) / 1e9);
+        if (names.isEmpty()) {
+            for (const ZipEntry &e : ZipArchive(archive, ZipArchive::OpenMode::Read).Entries())
+                if (!e.isFolder) {
+                    names << e.name;
+                    bytes += e.size;
+                }
+        }
+        const qint64 ns = CopyAndSync({QStringLiteral("--parents"), QStringLiteral("-t"), copy}, names, copy, home);
+        if (ns < 0) {
+            state.SkipWithError("cp failed");
+            return;
+        }
+        copyNs += ns;
     }
-    state.SetBytesProcessed(state.iterations() * qint64(p.photos.size()) * kPhotoBytes);
-    p.Remove(QStringLiteral("single.vbk"));
+    QDir(copy).removeRecursively();
+    Remove(*b, QStringLiteral("single.vbk"));
+    const double rounds = double(std::max<qint64>(1, state.iterations()));
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["files"] = double(names.size());
+    state.counters["cp_sync_ms"] = double(copyNs) / 1e6 / rounds;
+    state.counters["x_cp"] = copyNs > 0 ? double(saveNs) / double(copyNs) : 0;
+    state.counters["load"] = btest::LoadAverage();
 }
 
 void BM_SaveSplitArchiveFirst(benchmark::State &state) {
-    Project &p = TheProject();
+    Book *b = OpenedBook(state);
+    if (!b)
+        return;
     for (auto _ : state) {
         state.PauseTiming();
-        p.Remove(QStringLiteral("split.vbk"));
+        Remove(*b, QStringLiteral("split.vbk"));
         state.ResumeTiming();
-        if (!p.Edit().SaveAsSplitArchive(p.Data(QStringLiteral("split.vbk"))))
+        if (!b->edit->SaveAsSplitArchive(Data(*b, QStringLiteral("split.vbk"))))
             state.SkipWithError("save failed");
     }
-    state.SetBytesProcessed(state.iterations() * qint64(p.photos.size()) * kPhotoBytes);
-    p.Remove(QStringLiteral("split.vbk"));
+    Remove(*b, QStringLiteral("split.vbk"));
+    state.counters["load"] = btest::LoadAverage();
 }
 
 void BM_SaveSplitArchiveOneChanged(benchmark::State &state) {
-    Project &p = TheProject();
-    p.Remove(QStringLiteral("resave.vbk"));
-    if (!p.Edit().SaveAsSplitArchive(p.Data(QStringLiteral("resave.vbk"))))
+    Book *b = OpenedBook(state);
+    if (!b)
+        return;
+    Remove(*b, QStringLiteral("resave.vbk"));
+    if (!b->edit->SaveAsSplitArchive(Data(*b, QStringLiteral("resave.vbk")))) {
         state.SkipWithError("first save failed");
-    // The earlier save a while ago, as in a session (see Project).
+        return;
+    }
+    // The photograph that changes: the first picture element's, in turn
+    // the book's photograph and the same picture coded a little smaller.
+    const QString home = ExpandPath(QStringLiteral("{_tmp}"));
+    const QStringList images = QDir(home).entryList({QStringLiteral("*.image")}, QDir::Files, QDir::Name);
+    if (images.isEmpty()) {
+        state.SkipWithError("the book holds no photograph");
+        return;
+    }
+    const QString changed = home + u'/' + images.first();
+    const QString photo = b->dir.filePath(QStringLiteral("photo.jpg"));
+    const QString other = b->dir.filePath(QStringLiteral("photo-other.jpg"));
+    if (!QFileInfo::exists(other) && !QImage(photo).save(other, "JPEG", 85)) {
+        state.SkipWithError("the other photograph was not made");
+        return;
+    }
+    // The earlier save a while ago, as in a session.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const QString copy = b->dir.filePath(QStringLiteral("changed-copy"));
+    qint64 copyNs = 0;
     int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        // Another size each time, so the mirror sees the change.
-        ++round;
-        WriteBytes(p.photos.first(), PhotoBytes(quint32(1000 + round), kPhotoBytes + (round % 2) * 4096));
-        state.ResumeTiming();
-        if (!p.Edit().SaveAsSplitArchive(p.Data(QStringLiteral("resave.vbk"))))
+        QFile::remove(changed);
+        if (!QFile::copy(++round % 2 ? other : photo, changed)) {
+            state.SkipWithError("the photograph was not changed");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        if (!b->edit->SaveAsSplitArchive(Data(*b, QStringLiteral("resave.vbk")))) {
             state.SkipWithError("save failed");
-    }
-    p.Remove(QStringLiteral("resave.vbk"));
-}
-
-// The reference: cp -r of the same folder, then optionally flushed.
-void BM_CopyWithCp(benchmark::State &state) {
-    Project &p = TheProject();
-    const QString dest = p.dir.filePath(QStringLiteral("copy"));
-    const bool flush = state.range(0) != 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QDir(dest).removeRecursively();
-        state.ResumeTiming();
-        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), p.home, dest}) != 0)
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const qint64 ns = CopyAndSync({}, {changed, b->dir.filePath(QStringLiteral("resave.vbk")), copy}, copy);
+        if (ns < 0) {
             state.SkipWithError("cp failed");
-        if (flush && QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), dest}) != 0)
-            state.SkipWithError("sync failed");
+            return;
+        }
+        copyNs += ns;
     }
-    state.SetBytesProcessed(state.iterations() * qint64(p.photos.size()) * kPhotoBytes);
-    QDir(dest).removeRecursively();
-}
-
-// The reference of a re-save: cp of what it has to write (the changed
-// photograph and the split form's index archive), then flushed.
-void BM_CopyChangedWithCp(benchmark::State &state) {
-    Project &p = TheProject();
-    p.Remove(QStringLiteral("changed.vbk"));
-    if (!p.Edit().SaveAsSplitArchive(p.Data(QStringLiteral("changed.vbk"))))
-        state.SkipWithError("save failed");
-    const QString dest = p.dir.filePath(QStringLiteral("changed-copy"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        QDir(dest).removeRecursively();
-        QDir().mkpath(dest);
-        state.ResumeTiming();
-        if (QProcess::execute(QStringLiteral("cp"), {p.photos.first(), p.dir.filePath(QStringLiteral("changed.vbk")),
-                                                      dest}) != 0 ||
-            QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), dest}) != 0)
-            state.SkipWithError("cp failed");
-    }
-    QDir(dest).removeRecursively();
-    p.Remove(QStringLiteral("changed.vbk"));
+    QDir(copy).removeRecursively();
+    Remove(*b, QStringLiteral("resave.vbk"));
+    state.counters["cp_changed_ms"] = double(copyNs) / 1e6 / double(std::max<qint64>(1, state.iterations()));
+    state.counters["load"] = btest::LoadAverage();
 }
 
 } // namespace
 
-BENCHMARK(BM_SaveSingleArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveSingleArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_SaveSplitArchiveFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_SaveSplitArchiveOneChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_CopyWithCp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CopyChangedWithCp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SaveSplitArchiveOneChanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

@@ -42,8 +42,8 @@ namespace {
 
 const QString kCommon = QStringLiteral("common");
 
-// Entries of this size or more (all but the index) may come out of an archive
-// after the project has opened.
+// Entries of this size or more (all but the index) may come out of an archive,
+// or from the side folder, after the project has opened.
 constexpr qint64 kLateExtractionSize = 128 * 1024;
 const QString kIndexName = QStringLiteral("project.dat");
 
@@ -251,10 +251,18 @@ bool TFBEdit::LoadFromVersion2(const QString &File, QString &IndexFile) {
         if (side.isEmpty())
             return false;
         const QString home = ExpandPath(QStringLiteral("{_tmp}"));
-        if (!CopyFolderTree(side, home, [this](int percent) {
+        // The large files (pictures and their caches) come while the
+        // project loads and its first spread shows, as from the single
+        // archive; whatever reads one first waits for it.
+        bool copied = false;
+        LateFiles = CopyFolderTreeLater(
+            side, home, [](const QString &, qint64 Size) { return Size >= kLateExtractionSize; },
+            [this](int percent) {
                 if (OnProgress)
                     OnProgress(*this, RoundHalfEvenInt(percent * 0.8));
-            }))
+            },
+            copied);
+        if (!copied)
             return false;
         ClearFileAttributes(home, true, faReadOnly);
         RegisterVirtualPath(QStringLiteral("home"), home, 0);
@@ -496,7 +504,7 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
                     if (OnProgress && !Cancel)
                         OnProgress(*this, RoundHalfEvenInt(static_cast<double>(i + 1) / (last + 1) * 50) + 50);
                 }
-                // The pictures of the spread shown first come out first.
+                // The pictures of the spread shown first come first.
                 if (LateFiles && !Spreads.empty())
                     if (auto *front = dynamic_cast<TFBDoublePage *>(Spreads.front().get()))
                         for (const TFBSinglePage *page : {front->Left.get(), front->Right.get()})

@@ -45,10 +45,8 @@ namespace {
 
 using namespace btest;
 
-Book &TheBook() {
-    static Book book;
-    return book;
-}
+Book &TheBook() { return SharedBook(); }
+
 
 void BM_OpenToFirstPaintedSpread(benchmark::State &state) {
     Book &b = TheBook();
@@ -70,6 +68,64 @@ void BM_OpenToFirstPaintedSpread(benchmark::State &state) {
     state.counters["archive_MiB"] = double(QFileInfo(b.archive).size() >> 20);
 }
 BENCHMARK(BM_OpenToFirstPaintedSpread)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same book in the split form, up to its first spread painted, beside
+// the single archive's open of the same book in the same rounds
+// ("single_ms", each round opens both): "x_single" is the split form's time
+// over the single archive's. "load" is the machine's load average at the end.
+void BM_OpenSplitToFirstPaintedSpread(benchmark::State &state) {
+    Book &b = TheBook();
+    const QString split = b.SplitArchive();
+    if (!b.error.isEmpty() || split.isEmpty()) {
+        state.SkipWithError(b.error.isEmpty() ? "the split form was not made" : b.error.toStdString().c_str());
+        return;
+    }
+    Bitmap32 target(1200, 800);
+    qint64 splitNs = 0, singleNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!b.OpenAndPaint(split, target)) {
+            state.SkipWithError("the split form did not open");
+            return;
+        }
+        const qint64 ns = timer.nsecsElapsed();
+        splitNs += ns;
+        state.SetIterationTime(double(ns) / 1e9);
+        benchmark::DoNotOptimize(target.ScanLine(0));
+        timer.start();
+        if (!b.OpenAndPaint(b.archive, target)) {
+            state.SkipWithError("the single archive did not open");
+            return;
+        }
+        singleNs += timer.nsecsElapsed();
+    }
+    const double rounds = double(std::max<qint64>(1, state.iterations()));
+    state.counters["single_ms"] = double(singleNs) / 1e6 / rounds;
+    state.counters["x_single"] = singleNs > 0 ? double(splitNs) / double(singleNs) : 0;
+    state.counters["load"] = btest::LoadAverage();
+    b.edit->WaitForProjectFiles();
+}
+BENCHMARK(BM_OpenSplitToFirstPaintedSpread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The split form up to every file in the working folder.
+void BM_OpenSplitUntilEveryFileIsOut(benchmark::State &state) {
+    Book &b = TheBook();
+    const QString split = b.SplitArchive();
+    if (!b.error.isEmpty() || split.isEmpty()) {
+        state.SkipWithError("the split form was not made");
+        return;
+    }
+    Bitmap32 target(1200, 800);
+    for (auto _ : state) {
+        if (!b.OpenAndPaint(split, target) || !b.edit->WaitForProjectFiles()) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        benchmark::DoNotOptimize(target.ScanLine(0));
+    }
+}
+BENCHMARK(BM_OpenSplitUntilEveryFileIsOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same, up to every photograph out of the archive (what a save or an
 // order waits for; the pictures after the first spread's come out while it

@@ -763,36 +763,38 @@ void TFBDoublePage::RenderToJpeg(int TargetWidth, int Quality, QString &FileName
 // ---------------------------------------------------------------------------
 // Layouts across the spread
 
+std::unique_ptr<TZuMemIniFile> TFBDoublePage::SpreadLayoutPart(const QString &Name, const TFBSinglePage &Page) const {
+    const float B = Edit ? Edit->BookFormat.Parts[spMiddle].BleedX : 0;
+    auto ini = std::make_unique<TZuMemIniFile>(TemplateDataFile(Name));
+    ini->SetAutoSave(false);
+    const float offset = Page.GetOffset();
+    for (const QString &section : ini->ReadSections()) {
+        if (section.section(u';', 1, 1).isEmpty())
+            continue;
+        const QString position = ini->ReadString(section, objectkeys::Position);
+        const float x = static_cast<float>(ReadNumberField(position, 1, NoPosition));
+        bool keep;
+        if (&Page == Left.get()) {
+            keep = Left->Width - B >= x;
+        } else {
+            keep = x > offset + B;
+            if (keep) {
+                float cx, cy, w, h, a;
+                StrToPosition(position, cx, cy, w, h, a);
+                ini->WriteString(section, objectkeys::Position, PositionToStr(x - offset, cy, w, h, a));
+            }
+        }
+        if (!keep)
+            ini->EraseSection(section);
+    }
+    return ini;
+}
+
 void TFBDoublePage::ApplySpreadLayout(const QString &Name) {
     if (Part != spMiddle)
         return;
-    const QString file = TemplateDataFile(Name);
-    const float B = Edit ? Edit->BookFormat.Parts[spMiddle].BleedX : 0;
-    for (TFBSinglePage *page : {Left.get(), Right.get()}) {
-        TZuMemIniFile ini(file);
-        ini.SetAutoSave(false);
-        const float offset = page->GetOffset();
-        for (const QString &section : ini.ReadSections()) {
-            if (section.section(u';', 1, 1).isEmpty())
-                continue;
-            const QString position = ini.ReadString(section, objectkeys::Position);
-            const float x = static_cast<float>(ReadNumberField(position, 1, NoPosition));
-            bool keep;
-            if (page == Left.get()) {
-                keep = Left->Width - B >= x;
-            } else {
-                keep = x > offset + B;
-                if (keep) {
-                    float cx, cy, w, h, a;
-                    StrToPosition(position, cx, cy, w, h, a);
-                    ini.WriteString(section, objectkeys::Position, PositionToStr(x - offset, cy, w, h, a));
-                }
-            }
-            if (!keep)
-                ini.EraseSection(section);
-        }
-        page->ApplyLayoutFile(ini, false);
-    }
+    for (TFBSinglePage *page : {Left.get(), Right.get()})
+        page->ApplyLayoutFile(*SpreadLayoutPart(Name, *page), false);
 }
 
 void TFBDoublePage::RedistributeByPosition() {

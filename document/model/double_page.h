@@ -105,6 +105,9 @@ public:
     void RenderToJpeg(int Width, int Quality, QString &FileName, bool Trimmed = false);
 
     void ApplySpreadLayout(const QString &Name);
+    // The part of the spread layout Name that goes onto Page (one of this
+    // spread's), as ApplySpreadLayout applies it.
+    std::unique_ptr<TZuMemIniFile> SpreadLayoutPart(const QString &Name, const TFBSinglePage &Page) const;
     void RedistributeByPosition();
 
     // --- Template files (page_templates.cpp) --------------------------------

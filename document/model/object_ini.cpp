@@ -152,16 +152,31 @@ QString TFBObjectIni::HomeFile(const QString &Ext) const {
 
 float TFBPosition::Shifted(float V, float D) { return V == NoPosition ? V : V + D; }
 
-TFBPosition TFBObjectIni::GetPosition() const {
-    const QString text = ReadString(objectkeys::Position);
+TFBPosition TFBPosition::OfText(const QString &Text) {
     TFBPosition p;
-    p.X = static_cast<float>(ReadNumberField(text, 1, NoPosition));
-    p.Y = static_cast<float>(ReadNumberField(text, 2, NoPosition));
-    p.W = static_cast<float>(ReadNumberField(text, 3));
-    p.H = static_cast<float>(ReadNumberField(text, 4));
-    p.Angle = static_cast<float>(ReadNumberField(text, 5));
+    p.X = static_cast<float>(ReadNumberField(Text, 1, NoPosition));
+    p.Y = static_cast<float>(ReadNumberField(Text, 2, NoPosition));
+    p.W = static_cast<float>(ReadNumberField(Text, 3));
+    p.H = static_cast<float>(ReadNumberField(Text, 4));
+    p.Angle = static_cast<float>(ReadNumberField(Text, 5));
     return p;
 }
+
+TFBPosition TFBPosition::Scaled(float OldW, float OldH, float NewW, float NewH) const {
+    TFBPosition p = *this;
+    if (OldW == 0 || OldH == 0)
+        return p;
+    const float sx = NewW / OldW, sy = NewH / OldH;
+    if (p.X != NoPosition)
+        p.X = (p.X - OldW / 2) * sx + NewW / 2;
+    if (p.Y != NoPosition)
+        p.Y = (p.Y - OldH / 2) * sy + NewH / 2;
+    p.W *= sx;
+    p.H *= sy;
+    return p;
+}
+
+TFBPosition TFBObjectIni::GetPosition() const { return TFBPosition::OfText(ReadString(objectkeys::Position)); }
 
 void TFBObjectIni::SetPosition(const TFBPosition &P) {
     WriteValue(objectkeys::Position, PositionToStr(P.X, P.Y, P.W, P.H, P.Angle));
@@ -341,15 +356,7 @@ void TFBObjectIni::StoreEffectsAsDefault(const QList<int> &Slots) {
 void TFBObjectIni::ScalePosition(float OldW, float OldH, float NewW, float NewH) {
     if (OldW == 0 || OldH == 0)
         return;
-    TFBPosition p = GetPosition();
-    const float sx = NewW / OldW, sy = NewH / OldH;
-    if (p.X != NoPosition)
-        p.X = (p.X - OldW / 2) * sx + NewW / 2;
-    if (p.Y != NoPosition)
-        p.Y = (p.Y - OldH / 2) * sy + NewH / 2;
-    p.W *= sx;
-    p.H *= sy;
-    SetPosition(p);
+    SetPosition(GetPosition().Scaled(OldW, OldH, NewW, NewH));
 }
 
 void TFBObjectIni::ReassignPageByPosition(float DX) {

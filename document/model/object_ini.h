@@ -105,6 +105,11 @@ struct TFBPosition {
     float X = 0, Y = 0, W = 0, H = 0, Angle = 0;
     // Moves a centre coordinate unless it is the page centre.
     static float Shifted(float V, float D);
+    // The position a "position" text holds.
+    static TFBPosition OfText(const QString &Text);
+    // The same place on a page of NewW × NewH that this has on one of
+    // OldW × OldH, the size scaled alike (OldW or OldH 0: as it is).
+    TFBPosition Scaled(float OldW, float OldH, float NewW, float NewH) const;
 };
 
 // The four ways a record goes into a file.

@@ -611,6 +611,28 @@ void TFBSinglePage::ApplyLayoutFile(const TZuMemIniFile &File, bool Fresh) {
             }
 }
 
+bool TFBSinglePage::LayoutFileBoxes(const TZuMemIniFile &File, QList<QSizeF> &Boxes) const {
+    Boxes.clear();
+    float TW = 0, TH = 0;
+    StrToFloatPair(File.ReadString(kCommon, QStringLiteral("transform")), TW, TH);
+    for (const QString &section : File.ReadSections()) {
+        QString prefix;
+        const quint8 K = KindOfSection(section, prefix);
+        if (prefix.isEmpty() || K != otImage)
+            continue;
+        // A picture the box would take keeps its own place.
+        if (FindRecordWithData(K, static_cast<int>(Records.size())))
+            return false;
+        QString position = File.ReadString(section, objectkeys::Position);
+        if (TW > 0) {
+            const TFBPosition p = TFBPosition::OfText(position).Scaled(TW, TH, Width, Height);
+            position = PositionToStr(p.X, p.Y, p.W, p.H, p.Angle);
+        }
+        Boxes << QSizeF(PositionField(position, 3), PositionField(position, 4));
+    }
+    return true;
+}
+
 void TFBSinglePage::AssignMissingIndices() {
     QList<TFBObjectIni *> all;
     if (Spread) {

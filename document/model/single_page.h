@@ -8,7 +8,9 @@
 
 #include "document/model/object_ini.h"
 
+#include <QList>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 
 #include <memory>
@@ -80,6 +82,11 @@ public:
     // Raises what reading the file and making records raise.
     void AssignLayout(const QString &Name, bool Fresh);
     void ApplyLayoutFile(const TZuMemIniFile &File, bool Fresh);
+    // The picture boxes ApplyLayoutFile (File, false) would leave on the
+    // page, in the order of its records: each one's width and height in mm
+    // as its element reads them. False when it cannot tell: the page holds a
+    // picture that a box would take along.
+    bool LayoutFileBoxes(const TZuMemIniFile &File, QList<QSizeF> &Boxes) const;
     void UpdatePageOptions();
     void ApplyTemplateOptions(const QString &TemplateFile);
 

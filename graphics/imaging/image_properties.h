@@ -87,6 +87,7 @@ struct TFBImageProperties {
     bool EditedFlag = false;
     // Set by ApplyImageProperties: the result has translucent pixels.
     bool HasAlpha = false;
+    bool operator==(const TFBImageProperties &) const = default;
 };
 
 // The process-wide default record that new records start from; the style's

@@ -53,13 +53,13 @@ bool CropForPrint(Bitmap32 &bitmap, const TFBImageProperties &props, int pageWid
     return !bitmap.Empty();
 }
 
-void DrawOverlay(Bitmap32 &bitmap, const TZuMemIniFile &ini, const QString &section, const QString &fileName) {
-    if (ini.ReadString(section, QStringLiteral("effect2")).isEmpty())
+void DrawOverlay(Bitmap32 &bitmap, const TOrderImageRequest &request) {
+    if (!request.overlay)
         return;
-    QString cornerOrder = ini.ReadString(section, QStringLiteral("effectp2")).section(QLatin1Char(';'), 0, 0);
+    QString cornerOrder = request.overlayCornerOrder;
     if (cornerOrder.isEmpty())
         cornerOrder = QStringLiteral("0123");
-    const QString file = ChangeFileExt(fileName, QStringLiteral(".e2.image"));
+    const QString file = ChangeFileExt(request.fileName, QStringLiteral(".e2.image"));
     Bitmap32 overlay;
     if (!LoadPicture(file, overlay) || !ApplyCornerOrder(overlay, cornerOrder)) {
         qCWarning(lcImaging) << "print file: the overlay" << file << "cannot be read";
@@ -100,12 +100,63 @@ bool SavePrintPicture(const Bitmap32 &bitmap, const QString &output, bool graysc
 
 } // namespace
 
+TOrderImageRequest OrderImageRequest(const TZuMemIniFile &ini, const QString &section, const QString &fileName,
+                                     const QString &targetFolder, float widthMm, float heightMm, int dpi,
+                                     bool grayscale) {
+    TOrderImageRequest r;
+    r.fileName = fileName;
+    r.targetFolder = targetFolder;
+    r.widthMm = widthMm;
+    r.heightMm = heightMm;
+    r.dpi = dpi;
+    r.grayscale = grayscale;
+    r.defaults = DefaultPictureSettings();
+    r.overlay = !ini.ReadString(section, QStringLiteral("effect2")).isEmpty();
+    if (r.overlay)
+        r.overlayCornerOrder = ini.ReadString(section, QStringLiteral("effectp2")).section(QLatin1Char(';'), 0, 0);
+    return r;
+}
+
 bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString &fileName,
                       const QString &targetFolder, float widthMm, float heightMm, int dpi, bool grayscale) {
+    QString fitSize;
+    const bool ok = RenderOrderImageFile(
+        OrderImageRequest(ini, section, fileName, targetFolder, widthMm, heightMm, dpi, grayscale), fitSize);
+    if (!fitSize.isEmpty())
+        ini.WriteString(section, QStringLiteral("fitsize"), fitSize);
+    return ok;
+}
+
+qint64 OrderImageBytes(const TOrderImageRequest &request) {
+    int w = -1, h = -1;
     try {
-        const QString output = AddTrailingBackslash(targetFolder) +
-                               ChangeFileExt(QFileInfo(fileName).fileName().toLower(), QStringLiteral(".image"));
-        TFBImageProperties props = DefaultPictureSettings();
+        GetImageFileSizeEx(request.fileName, w, h);
+    } catch (const std::exception &) {
+        return 0;
+    }
+    if (w <= 0 || h <= 0)
+        return 0;
+    // The picture as decoded, copied into a bitmap and cropped (never more
+    // than about two and a half times its pixels at once), and the print
+    // file.
+    const double pw = double(request.widthMm) / 25.4 * request.dpi, ph = double(request.heightMm) / 25.4 * request.dpi;
+    const qint64 print = std::isfinite(pw) && std::isfinite(ph) ? qint64(pw + 1) * qint64(ph + 1) * 4 : 0;
+    return 5 * qint64(w) * h * 4 / 2 + 2 * print;
+}
+
+QString OrderImageOutput(const TOrderImageRequest &request) {
+    return AddTrailingBackslash(request.targetFolder) +
+           ChangeFileExt(QFileInfo(request.fileName).fileName().toLower(), QStringLiteral(".image"));
+}
+
+bool RenderOrderImageFile(const TOrderImageRequest &request, QString &fitSize) {
+    fitSize.clear();
+    const QString &fileName = request.fileName;
+    const float widthMm = request.widthMm, heightMm = request.heightMm;
+    const int dpi = request.dpi;
+    try {
+        const QString output = OrderImageOutput(request);
+        TFBImageProperties props = request.defaults;
         const QString filterFile = ChangeFileExt(fileName, QStringLiteral(".flt"));
         // A damaged filter file would print the picture without its crop.
         if (QFileInfo(filterFile).exists() && !LoadImageProperties(filterFile, props)) {
@@ -153,8 +204,7 @@ bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString 
                 fitWidthMm = widthMm;
                 fitHeightMm = widthMm / aspect;
             }
-            ini.WriteString(section, QStringLiteral("fitsize"),
-                            FloatToFixedDot(fitWidthMm, 3) + QLatin1Char(';') + FloatToFixedDot(fitHeightMm, 3));
+            fitSize = FloatToFixedDot(fitWidthMm, 3) + QLatin1Char(';') + FloatToFixedDot(fitHeightMm, 3);
         }
         if (!ResampleBitmap32Checked(bitmap, width, height, TStretchFilter::sfLanczos)) {
             qCWarning(lcImaging) << "print file: the picture" << fileName << "cannot be resampled to" << width
@@ -168,7 +218,7 @@ bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString 
             qCWarning(lcImaging) << "print file: adjustments skipped for" << fileName << e.what();
         }
         try {
-            DrawOverlay(bitmap, ini, section, fileName);
+            DrawOverlay(bitmap, request);
         } catch (const std::exception &e) {
             qCWarning(lcImaging) << "print file: overlay skipped for" << fileName << e.what();
         }
@@ -179,7 +229,7 @@ bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString 
             qCWarning(lcImaging) << "print file: alpha file skipped for" << fileName << e.what();
         }
 
-        return SavePrintPicture(bitmap, output, grayscale);
+        return SavePrintPicture(bitmap, output, request.grayscale);
     } catch (const EZuError &e) {
         qCWarning(lcImaging) << "RenderOrderImage:" << fileName << e.Message();
     } catch (const std::exception &e) {

@@ -25,6 +25,32 @@ class TZuMemIniFile;
 bool RenderOrderImage(TZuMemIniFile &ini, const QString &section, const QString &fileName,
                       const QString &targetFolder, float widthMm, float heightMm, int dpi, bool grayscale);
 
+// What RenderOrderImage reads of the order's index, and what it writes there.
+struct TOrderImageRequest {
+    QString fileName;
+    QString targetFolder;
+    float widthMm = 0, heightMm = 0;
+    int dpi = 0;
+    bool grayscale = false;
+    // The record a picture without a filter file of its own starts from.
+    TFBImageProperties defaults;
+    // The overlay's corner order ("effectp2"), when the section has one
+    // ("effect2").
+    bool overlay = false;
+    QString overlayCornerOrder;
+};
+TOrderImageRequest OrderImageRequest(const TZuMemIniFile &ini, const QString &section, const QString &fileName,
+                                     const QString &targetFolder, float widthMm, float heightMm, int dpi,
+                                     bool grayscale);
+// The print file a request writes.
+QString OrderImageOutput(const TOrderImageRequest &request);
+// RenderOrderImage without the index, on any thread: FitSize gets the
+// section's "fitsize" value when the picture is fitted (empty otherwise).
+bool RenderOrderImageFile(const TOrderImageRequest &request, QString &fitSize);
+// The bytes of pixels rendering the request holds at most (0 when the
+// picture's size cannot be read).
+qint64 OrderImageBytes(const TOrderImageRequest &request);
+
 // Writes TargetFolder/<picture name in lower case> (extension kept): the
 // picture flattened onto white and cropped to CropRect when that does not
 // cover it all (an empty CropRect means the whole picture); a grey JPEG

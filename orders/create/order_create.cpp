@@ -21,6 +21,7 @@
 #include "document/elements/text_object.h"
 #include "document/model/element_files.h"
 #include "graphics/imaging/order_export.h"
+#include "graphics/imaging/picture_pool.h"
 #include "platform/zip/zip_archive.h"
 
 #include <QCoreApplication>
@@ -32,10 +33,13 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -64,6 +68,69 @@ QString OrderLogFile() {
 }
 
 } // namespace
+
+// The print files of the image elements, made on the picture pool while the
+// walk over the index stages the sections after them, each written to the
+// staging folder as it is done. Their sections hear of them in the index's
+// order: "fitsize" goes into the section, and the first that failed stops
+// the build as if it had failed in its place.
+class TOrderPrintFiles {
+public:
+    explicit TOrderPrintFiles(TZuMemIniFile &Index)
+        : index_(Index), window_(2 * std::max(1, TPicturePool::Threads().maxThreadCount())), jobs_(window_) {}
+
+    // The print file of section number Order.
+    void Add(qsizetype Order, const QString &Section, const TOrderImageRequest &Request) {
+        const QString output = OrderImageOutput(Request);
+        // Two sections of one picture write one file: the later one last.
+        while (std::any_of(pending_.begin(), pending_.end(), [&](const TPending &p) { return p.output == output; }))
+            FinishFront();
+        auto result = std::make_shared<TResult>();
+        const int job = jobs_.Add(Order, OrderImageBytes(Request), [Request, result] {
+            result->ok = RenderOrderImageFile(Request, result->fitSize);
+        });
+        pending_.push_back({Order, Section, output, job, result});
+        while (qsizetype(pending_.size()) > window_)
+            FinishFront();
+    }
+    // Waits for the print files of the sections up to number Order (all
+    // with -1); raises EOrderStaging for the first that failed. Once one
+    // failed, nothing more is waited for here.
+    void Finish(qsizetype Order) {
+        while (!failed_ && !pending_.empty() && (Order < 0 || pending_.front().order <= Order))
+            FinishFront();
+    }
+
+private:
+    struct TResult {
+        bool ok = false;
+        QString fitSize;
+    };
+    struct TPending {
+        qsizetype order = 0;
+        QString section;
+        QString output;
+        int job = -1;
+        std::shared_ptr<TResult> result;
+    };
+    void FinishFront() {
+        const TPending p = pending_.front();
+        pending_.pop_front();
+        jobs_.Take(p.job, [] { QCoreApplication::processEvents(); });
+        if (!p.result->fitSize.isEmpty())
+            index_.WriteString(p.section, QStringLiteral("fitsize"), p.result->fitSize);
+        if (!p.result->ok) {
+            failed_ = true;
+            throw EOrderStaging(p.section + QStringLiteral("; Image cannot get prepared"));
+        }
+    }
+
+    TZuMemIniFile &index_;
+    qsizetype window_;
+    TPictureJobs jobs_;
+    std::deque<TPending> pending_;
+    bool failed_ = false;
+};
 
 QString FormatOrderError(const QString &Message) {
     if (!Message.contains(u';'))
@@ -283,29 +350,41 @@ void TfrmOrderCreate::ZipProgress(ZipProgressKind Kind, qint64 Value) {
 void TfrmOrderCreate::Stage() {
     const QStringList sections = index_->ReadSections();
     const qsizetype count = sections.size();
+    TOrderPrintFiles printFiles(*index_);
+    printFiles_ = &printFiles;
+    const auto forget = qScopeGuard([this] { printFiles_ = nullptr; });
     for (qsizetype i = 0; i < count; ++i) {
         const QString &section = sections[i];
         const QStringList fields = section.split(u';');
-        if (fields.size() == 3) {
-            // The id names the staged files: it must be a plain file name.
-            if (!IsValidObjectId(fields[2]))
-                Raise(section, QStringLiteral(" Invalid object id"));
-            const QString kind = fields[1].toLower();
-            if (kind == QLatin1String("bgd"))
-                PrepareBackgroundObject(section);
-            else if (kind == QLatin1String("img"))
-                PrepareImageObject(section);
-            else if (kind == QLatin1String("txt") || kind == QLatin1String("spi"))
-                PrepareTextObject(section);
-            else if (kind == QLatin1String("cal") || kind == QLatin1String("clp") ||
-                     kind == QLatin1String("pno"))
-                PrepareClipartObject(section);
+        try {
+            printOrder_ = i;
+            if (fields.size() == 3) {
+                // The id names the staged files: it must be a plain file name.
+                if (!IsValidObjectId(fields[2]))
+                    Raise(section, QStringLiteral(" Invalid object id"));
+                const QString kind = fields[1].toLower();
+                if (kind == QLatin1String("bgd"))
+                    PrepareBackgroundObject(section);
+                else if (kind == QLatin1String("img"))
+                    PrepareImageObject(section);
+                else if (kind == QLatin1String("txt") || kind == QLatin1String("spi"))
+                    PrepareTextObject(section);
+                else if (kind == QLatin1String("cal") || kind == QLatin1String("clp") ||
+                         kind == QLatin1String("pno"))
+                    PrepareClipartObject(section);
+            }
+        } catch (...) {
+            // A print file of this section or one before it that failed
+            // stops the build first, as it would have failed first.
+            printFiles.Finish(i);
+            throw;
         }
         if (window_)
             window_->SetPosition(static_cast<int>(std::lround((i + 1) * 100.0 / count)), -1);
         if (i % 2 == 0)
             QCoreApplication::processEvents();
     }
+    printFiles.Finish(-1);
 }
 
 QString TfrmOrderCreate::Value(const QString &Section, const QString &Key) const {
@@ -390,8 +469,13 @@ void TfrmOrderCreate::PrepareImageObject(const QString &Section) {
                                QStringLiteral(" does not exists"));
         const QStringList position = Value(Section, QStringLiteral("position")).split(u';');
         const float width = position.value(2).toFloat(), height = position.value(3).toFloat();
-        if (!(width > 0 && height > 0 && width < 100000 && height < 100000) ||
-            !RenderOrderImage(*index_, Section, picture, staging_, width, height, printDpi_, false))
+        if (!(width > 0 && height > 0 && width < 100000 && height < 100000))
+            Raise(Section, QStringLiteral("; Image cannot get prepared"));
+        // Within the walk over the index the print file is made beside it.
+        if (printFiles_)
+            printFiles_->Add(printOrder_, Section,
+                             OrderImageRequest(*index_, Section, picture, staging_, width, height, printDpi_, false));
+        else if (!RenderOrderImage(*index_, Section, picture, staging_, width, height, printDpi_, false))
             Raise(Section, QStringLiteral("; Image cannot get prepared"));
     }
     if (!PrepareObjectEffects(Section))

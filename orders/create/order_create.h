@@ -11,6 +11,7 @@
 
 class TFBEdit;
 class TLanguageSource;
+class TOrderPrintFiles;
 class TProgressWindow;
 class TZuMemIniFile;
 enum class ZipProgressKind;
@@ -77,6 +78,10 @@ private:
     qint64 zipDone_ = 0;
     QString staging_;
     TZuMemIniFile *index_ = nullptr;
+    // While Stage runs: the print files being made, and the number of the
+    // section being staged.
+    TOrderPrintFiles *printFiles_ = nullptr;
+    qsizetype printOrder_ = 0;
 };
 
 // Packs the open project into the order archive FileName with Comment (the

@@ -19,6 +19,7 @@
 #include "document/elements/text_object.h"
 #include "document/files/project_lifecycle.h"
 #include "document/model/double_page.h"
+#include "graphics/imaging/picture_pool.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
 
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QImage>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +257,99 @@ TEST_F(OrderCreate, SnapshotsWithAndWithoutTheBleed) {
             EXPECT_NEAR(height, expected, 1.0) << n;
         }
     }
+}
+
+// Print files made on the picture pool while the walk over the index goes
+// on are the ones the one-thread staging writes, each section's "fitsize"
+// included; the pool made them.
+TEST_F(OrderCreate, PrintFilesMadeOnThePoolAreTheOneThreadOnes) {
+    E().Navigate(3);
+    for (int i = 0; i < 6; ++i) {
+        QImage photo(i % 2 ? 900 : 1400, i % 2 ? 1200 : 1000, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb((x * 7 + i * 40) % 256, (y * 5) % 256, (x + y + i * 90) % 256));
+        const QString file = Path(QStringLiteral("photo-%1.jpg").arg(i));
+        ASSERT_TRUE(photo.save(file, "JPEG", 90));
+        auto *p = dynamic_cast<TFBImageObject *>(
+            E().ObjectAdd(otImage, file, 40 + 30 * (i % 3), 60 + 80 * (i / 3), 60 + 10 * i, 45, 0, 0));
+        ASSERT_NE(p, nullptr);
+        if (i == 2)
+            E().ImageCommand(6, QStringLiteral("1"), p); // fitted: "fitsize" goes into the index
+    }
+    ASSERT_TRUE(E().Save(Path(QStringLiteral("Summer 2010.vbk")), QStringLiteral("ver2a"), QString()));
+    const int threads = TPicturePool::Threads().maxThreadCount();
+    TPicturePool::Threads().setMaxThreadCount(4);
+    TPicturePool::ResetPeakInFlight();
+    const bool built = CreateOrderArchive(E(), Order(), "LETTERS");
+    const qint64 peak = TPicturePool::PeakInFlight();
+    TPicturePool::Threads().setMaxThreadCount(threads);
+    ASSERT_TRUE(built);
+    EXPECT_GT(peak, 0) << "the print files were made on the pool";
+
+    ZipArchive zip(Order(), ZipArchive::OpenMode::Read);
+    const QByteArray indexBytes = zip.ReadEntry(zip.FindEntry(QStringLiteral("project.dat")), Password());
+    const std::unique_ptr<TZuMemIniFile> index = TZuMemIniFile::FromText(QString::fromUtf8(indexBytes));
+    // The same sections staged one by one, as one thread stages them.
+    const QString stage = Path(QStringLiteral("one-thread"));
+    QDir().mkpath(stage);
+    ASSERT_TRUE(E().WriteProjectDat(Path(QStringLiteral("one-thread.dat")), 1));
+    TZuMemIniFile alone(Path(QStringLiteral("one-thread.dat")));
+    TfrmOrderCreate form(E());
+    form.SetStaging(stage, &alone);
+    int pictures = 0, fitted = 0;
+    for (const QString &section : alone.ReadSections()) {
+        if (section.section(u';', 1, 1) != QLatin1String("img") ||
+            alone.ReadString(section, QStringLiteral("data")).isEmpty())
+            continue;
+        form.PrepareImageObject(section);
+        const QString name = section.section(u';', 2).toLower() + QStringLiteral(".image");
+        const qint64 entry = zip.FindEntry(name);
+        ASSERT_GE(entry, 0) << name.toStdString();
+        EXPECT_EQ(zip.ReadEntry(entry, Password()), vtest::ReadFileBytes(stage + u'/' + name)) << name.toStdString();
+        EXPECT_EQ(index->ReadString(section, QStringLiteral("fitsize")),
+                  alone.ReadString(section, QStringLiteral("fitsize")));
+        ++pictures;
+        fitted += !alone.ReadString(section, QStringLiteral("fitsize")).isEmpty();
+    }
+    EXPECT_EQ(pictures, 7);
+    EXPECT_EQ(fitted, 1);
+}
+
+// While print files are made ahead, the element the build stops at is the
+// first one in the index that fails, not the first failure to be noticed:
+// a slow failure before a quick one is the one logged.
+TEST_F(OrderCreate, TheFirstElementThatFailsIsLoggedWhilePrintFilesAreMadeAhead) {
+    E().Navigate(3);
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(qRgb(40, 90, 160));
+    const QString file = Path(QStringLiteral("large.jpg"));
+    ASSERT_TRUE(photo.save(file, "JPEG", 90));
+    // No print size for this box: found only once the picture is read.
+    TFBLayoutObject *slow = E().ObjectAdd(otImage, file, 60, 60, 80, 60, 0, 0);
+    TFBLayoutObject *quick = E().ObjectAdd(otImage, file, 160, 60, 80, 60, 0, 0);
+    ASSERT_TRUE(slow && quick);
+    slow->Width = 90000;
+    slow->SaveToIni();
+    const QString slowId = slow->Ini->Id, quickId = quick->Ini->Id;
+    // A picture that is no picture fails at once.
+    vtest::WriteFileBytes(Path(QStringLiteral("user/tmp/")) + quickId + QStringLiteral(".image"), "not a picture");
+    ASSERT_TRUE(E().WriteProjectDat(Path(QStringLiteral("order.dat")), 1));
+    const QStringList sections = TZuMemIniFile(Path(QStringLiteral("order.dat"))).ReadSections();
+    const auto at = [&](const QString &id) {
+        for (qsizetype i = 0; i < sections.size(); ++i)
+            if (sections[i].endsWith(u';' + id))
+                return i;
+        return qsizetype(-1);
+    };
+    ASSERT_GE(at(slowId), 0);
+    ASSERT_LT(at(slowId), at(quickId)) << "the slow failure comes first in the index";
+    EXPECT_FALSE(CreateOrderArchive(E(), Order(), "LETTERS"));
+    EXPECT_FALSE(QFileInfo::exists(Order()));
+    const QString log = QString::fromLocal8Bit(vtest::ReadFileBytes(Path(QStringLiteral("Documents/log.txt"))));
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Id: ") + slowId + QStringLiteral(" | "))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Error:  Image cannot get prepared"))) << log.toStdString();
+    EXPECT_TRUE(WorkLeft().isEmpty()) << WorkLeft().join(u' ').toStdString();
 }
 
 // A description too long for a ZIP comment fails whole, never cut.

@@ -28,9 +28,11 @@ bool CheckImageSize(qint64 width, qint64 height, QString *error) {
 bool HasTranslucentPixel(const QImage &image) {
     if (!image.hasAlphaChannel())
         return false;
-    for (int y = 0; y < image.height(); ++y) {
+    // The size asked once: every print file passes here.
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto *p = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if ((p[x] >> 24) != 0xFF)
                 return true;
     }

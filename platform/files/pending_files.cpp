@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +146,81 @@ void PendingFolder::Fail(const QString &why) {
     }
     changed_.notify_all();
 }
+
+FilesToCome::FilesToCome(const QString &folder, const QStringList &relatives)
+    : pending_(std::make_shared<PendingFolder>(folder, relatives)) {}
+
+FilesToCome::~FilesToCome() { End(QStringLiteral("The files for %1 were stopped.").arg(pending_->Folder())); }
+
+void FilesToCome::Start(int threads, std::function<void(int, const QStringList &)> write,
+                        std::function<void()> halt) {
+    write_ = std::move(write);
+    halt_ = std::move(halt);
+    RegisterPendingFolder(pending_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int t = 0; t < threads; ++t) {
+        try {
+            threads_.emplace_back([this, t] { Run(t); });
+            ++running_;
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    if (running_ == 0)
+        pending_->Fail(QStringLiteral("no thread to write the files into %1").arg(pending_->Folder()));
+}
+
+void FilesToCome::Run(int thread) {
+    // The user interface goes first: what it waits for is moved to the
+    // front of the queue, and the rest may come a little later.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    QString failed;
+    try {
+        for (;;) {
+            const QStringList next = pending_->Take(4);
+            if (next.isEmpty())
+                break;
+            write_(thread, next);
+            pending_->Done(next);
+        }
+    } catch (const std::exception &e) {
+        failed = QString::fromUtf8(e.what());
+        if (failed.isEmpty())
+            failed = QStringLiteral("?");
+    }
+    // A failure stops the other threads too; waiting readers hear of it
+    // once the last has ended and taken back what it had not finished.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failed.isEmpty()) {
+        if (failure_.isEmpty())
+            failure_ = failed;
+        if (halt_)
+            halt_();
+    }
+    if (--running_ == 0 && !failure_.isEmpty())
+        pending_->Fail(failure_);
+}
+
+void FilesToCome::End(const QString &stopped) {
+    if (ended_)
+        return;
+    ended_ = true;
+    UnregisterPendingFolder(pending_.get());
+    if (!pending_->Complete())
+        pending_->Fail(stopped);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (halt_)
+            halt_();
+    }
+    for (std::thread &t : threads_)
+        t.join();
+    threads_.clear();
+}
+
+bool FilesToCome::Wait() { return pending_->Await(QString()); }
+
+QString FilesToCome::Failure() const { return pending_->Failure(); }
 
 void RegisterPendingFolder(const std::shared_ptr<PendingFolder> &folder) {
     std::lock_guard<std::mutex> lock(g_mutex);

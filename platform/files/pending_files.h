@@ -12,8 +12,10 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class PendingFolder {
@@ -66,6 +68,54 @@ private:
     size_t next_ = 0; // in files_, for Take
     qsizetype left_ = 0;
     QString failure_;
+};
+
+// Files that a piece of work still writes into a folder after the call that
+// began it returned (ZipArchive::ExtractLater, CopyFolderTreeLater): the
+// folder is registered as pending while they come, and they come on
+// threads of their own, a few at a time, below the user interface's
+// priority, each whole or not at all.
+class FilesToCome {
+public:
+    // Stops the writing and waits for its threads: a file not in place by
+    // then is not written (nor half written); readers waiting for one are
+    // told it will not come.
+    virtual ~FilesToCome();
+    FilesToCome(const FilesToCome &) = delete;
+    FilesToCome &operator=(const FilesToCome &) = delete;
+
+    PendingFolder &Pending() const { return *pending_; }
+    // Waits for every file; false, with Failure, when one will not come.
+    bool Wait();
+    // Empty while nothing failed: else why (a damaged file, a failed
+    // write, the stop).
+    QString Failure() const;
+
+protected:
+    // Relatives: the files to come into Folder, in the order they are
+    // written unless asked for.
+    FilesToCome(const QString &folder, const QStringList &relatives);
+    // Registers the folder and starts Threads threads that write the files
+    // a batch at a time with Write (the thread's number, the batch); a
+    // batch that raises stops them all, the reason going to the folder's
+    // readers. Halt tells a write under way to stop.
+    void Start(int threads, std::function<void(int, const QStringList &)> write, std::function<void()> halt);
+    // The end of the destructor, for a derived class to run before its own
+    // members go (once); Stopped tells the readers of the files that did
+    // not come why.
+    void End(const QString &stopped);
+
+private:
+    void Run(int thread);
+
+    std::shared_ptr<PendingFolder> pending_;
+    std::function<void(int, const QStringList &)> write_;
+    std::function<void()> halt_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    int running_ = 0;  // threads not yet ended
+    QString failure_;  // the first thread's that failed
+    bool ended_ = false;
 };
 
 // While registered, AwaitPendingPath waits for the folder's files.

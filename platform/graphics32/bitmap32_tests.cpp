@@ -124,9 +124,11 @@ TEST(Resample, FlatAreasStayFlatAndSizesAreExact) {
     EXPECT_FALSE(Bitmap32().Resampled(5, 5, TStretchFilter::sfLinear, out));
 }
 
-// Split over threads, every pass gives the bits it gives on one thread:
-// shrinking, enlarging, a clipped part, both filters that split.
-TEST(Resample, ThreadsGiveTheSameBitsAsOne) {
+// Split over threads and computed with the processor's vector
+// instructions, every pass gives the bits it gives on one thread one value
+// at a time: shrinking, enlarging, a clipped part and a part of the source,
+// widths that leave a rest after whole vectors, both filters that split.
+TEST(Resample, ThreadsAndVectorsGiveTheSameBitsAsOneValueOnOneThread) {
     QImage src(1200, 900, QImage::Format_ARGB32);
     quint32 seed = 12345;
     for (int y = 0; y < src.height(); ++y) {
@@ -137,23 +139,29 @@ TEST(Resample, ThreadsGiveTheSameBitsAsOne) {
         }
     }
     const struct {
+        QRect source;
         QSize size;
         QRect clip;
         TStretchFilter filter;
     } cases[] = {
-        {{300, 225}, {0, 0, 300, 225}, TStretchFilter::sfLanczos},
-        {{2000, 1500}, {100, 200, 700, 500}, TStretchFilter::sfLanczos},
-        {{517, 1203}, {0, 0, 517, 1203}, TStretchFilter::sfLinear},
-        {{1200, 37}, {0, 0, 1200, 37}, TStretchFilter::sfLanczos},
+        {src.rect(), {300, 225}, {0, 0, 300, 225}, TStretchFilter::sfLanczos},
+        {src.rect(), {2000, 1500}, {100, 200, 700, 500}, TStretchFilter::sfLanczos},
+        {src.rect(), {517, 1203}, {0, 0, 517, 1203}, TStretchFilter::sfLinear},
+        {src.rect(), {1200, 37}, {0, 0, 1200, 37}, TStretchFilter::sfLanczos},
+        {{13, 7, 1001, 877}, {283, 251}, {0, 0, 283, 251}, TStretchFilter::sfLanczos},
+        {{0, 0, 1199, 899}, {601, 451}, {1, 2, 597, 447}, TStretchFilter::sfLinear},
+        {{5, 5, 9, 9}, {37, 41}, {0, 0, 37, 41}, TStretchFilter::sfLanczos},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
         SetResampleThreadCount(1);
-        const QImage one = StretchImage(src, src.rect(), c.size.width(), c.size.height(), c.clip, c.filter);
+        SetResampleVectorised(false);
+        const QImage one = StretchImage(src, c.source, c.size.width(), c.size.height(), c.clip, c.filter);
+        SetResampleVectorised(true);
         ASSERT_EQ(one.size(), c.clip.size());
-        for (int threads : {2, 3, 8}) {
+        for (int threads : {1, 2, 3, 8}) {
             SetResampleThreadCount(threads);
-            EXPECT_EQ(StretchImage(src, src.rect(), c.size.width(), c.size.height(), c.clip, c.filter), one)
+            EXPECT_EQ(StretchImage(src, c.source, c.size.width(), c.size.height(), c.clip, c.filter), one)
                 << threads << " threads";
         }
     }

@@ -2,10 +2,15 @@
 
 #include <QThreadPool>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +22,7 @@
 namespace {
 
 std::atomic<int> g_threadCount{0};
+std::atomic<bool> g_vectorised{true};
 
 QThreadPool &HelperPool() {
     static QThreadPool *pool = [] {
@@ -179,6 +185,81 @@ Contributions BuildContributions(int srcStart, int srcLen, int dstLen, int outSt
 
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
+// The weights fit the processor's 16-bit multiplications (they always do
+// but for degenerate kernels).
+bool WeightsFit16(const Contributions &c) {
+    return std::all_of(c.weights.begin(), c.weights.end(), [](int w) { return w >= -32768 && w <= 32767; });
+}
+
+#if defined(__SSE2__)
+// The horizontal pass of one source row, four channels at a time and two
+// source pixels per multiplication: the same sums as the plain loop below,
+// exactly (products and sums stay within 32 bits).
+void HorizontalRowSse2(const uchar *s, int16_t *t, int cw, const Contributions &cx) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(kWeightOne / 2);
+    for (int x = 0; x < cw; ++x) {
+        const int *w = cx.weights.data() + cx.offset[x];
+        const uchar *p = s + size_t(cx.first[x]) * 4;
+        const int n = cx.count[x];
+        __m128i acc = zero;
+        int j = 0;
+        for (; j + 1 < n; j += 2, p += 8) {
+            // b0 g0 r0 a0 b1 g1 r1 a1 as 16 bits, then paired by channel.
+            __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)), zero);
+            px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
+            const __m128i ww = _mm_set1_epi32(int((quint32(quint16(w[j + 1])) << 16) | quint16(w[j])));
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(px, ww));
+        }
+        if (j < n) {
+            qint32 last;
+            std::memcpy(&last, p, 4);
+            const __m128i px =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(last), zero), zero);
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(px, _mm_set1_epi32(quint16(w[j]))));
+        }
+        const __m128i v = _mm_srai_epi32(_mm_add_epi32(acc, half), kWeightBits);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(t), _mm_packs_epi32(v, v));
+        t += 4;
+    }
+}
+
+// The vertical pass of one output row: Sum gets the weighted rows, Out the
+// clamped bytes, eight values at a time.
+void VerticalRowSse2(const int16_t *tmp, size_t rowStride, int rowFirst, const Contributions &cy, int y, int *sum,
+                     uchar *out) {
+    const __m128i half = _mm_set1_epi32(kWeightOne / 2);
+    size_t i = 0;
+    for (; i + 8 <= rowStride; i += 8) {
+        __m128i lo = half, hi = half;
+        const int *w = cy.weights.data() + cy.offset[y];
+        for (int j = 0, n = cy.count[y]; j < n; ++j) {
+            const __m128i t = _mm_loadu_si128(
+                reinterpret_cast<const __m128i *>(tmp + size_t(cy.first[y] + j - rowFirst) * rowStride + i));
+            const __m128i wj = _mm_set1_epi16(int16_t(w[j]));
+            const __m128i pl = _mm_mullo_epi16(t, wj), ph = _mm_mulhi_epi16(t, wj);
+            lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(pl, ph));
+            hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(pl, ph));
+        }
+        lo = _mm_srai_epi32(lo, kWeightBits);
+        hi = _mm_srai_epi32(hi, kWeightBits);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), bytes);
+    }
+    // The rest, as the plain loop does it.
+    for (size_t k = i; k < rowStride; ++k)
+        sum[k] = kWeightOne / 2;
+    const int *w = cy.weights.data() + cy.offset[y];
+    for (int j = 0, n = cy.count[y]; j < n; ++j) {
+        const int16_t *t = tmp + size_t(cy.first[y] + j - rowFirst) * rowStride;
+        for (size_t k = i; k < rowStride; ++k)
+            sum[k] += w[j] * t[k];
+    }
+    for (size_t k = i; k < rowStride; ++k)
+        out[k] = uchar(Clamp255(sum[k] >> kWeightBits));
+}
+#endif
+
 QImage StretchNearest(const QImage &src, const QRect &srcRect, int dstWidth, int dstHeight,
                       const QRect &clip) {
     const Contributions cx = BuildContributions(srcRect.x(), srcRect.width(), dstWidth, clip.left(),
@@ -235,10 +316,21 @@ QImage StretchImage(const QImage &srcIn, const QRect &srcRectIn, int dstWidth, i
         // pages are first touched by the threads that fill them.
         const auto tmp = std::make_unique_for_overwrite<int16_t[]>(size_t(tmpRows) * rowStride);
         const qint64 tapsX = qint64(cx.weights.size());
+#if defined(__SSE2__)
+        const bool vectorised = g_vectorised && WeightsFit16(cx) && WeightsFit16(cy);
+#else
+        const bool vectorised = false;
+#endif
         ForEachRowBlock(tmpRows, ThreadsFor(tapsX * tmpRows), [&](int, int from, int to) {
             for (int sy = rowFirst + from; sy < rowFirst + to; ++sy) {
                 const uchar *s = src.constScanLine(sy);
                 int16_t *t = tmp.get() + size_t(sy - rowFirst) * rowStride;
+#if defined(__SSE2__)
+                if (vectorised) {
+                    HorizontalRowSse2(s, t, cw, cx);
+                    continue;
+                }
+#endif
                 for (int x = 0; x < cw; ++x) {
                     const int *w = cx.weights.data() + cx.offset[x];
                     const uchar *p = s + size_t(cx.first[x]) * 4;
@@ -270,6 +362,12 @@ QImage StretchImage(const QImage &srcIn, const QRect &srcRectIn, int dstWidth, i
         ForEachRowBlock(ch, threads, [&](int worker, int from, int to) {
             std::vector<int> &sum = acc[size_t(worker)];
             for (int y = from; y < to; ++y) {
+#if defined(__SSE2__)
+                if (vectorised) {
+                    VerticalRowSse2(tmp.get(), rowStride, rowFirst, cy, y, sum.data(), outBits + y * outStride);
+                    continue;
+                }
+#endif
                 std::fill(sum.begin(), sum.end(), kWeightOne / 2);
                 const int *w = cy.weights.data() + cy.offset[y];
                 for (int j = 0, n = cy.count[y]; j < n; ++j) {
@@ -290,6 +388,8 @@ QImage StretchImage(const QImage &srcIn, const QRect &srcRectIn, int dstWidth, i
 }
 
 void SetResampleThreadCount(int count) { g_threadCount = std::max(0, count); }
+
+void SetResampleVectorised(bool on) { g_vectorised = on; }
 
 int ResampleThreadCount() {
     const int count = g_threadCount.load();

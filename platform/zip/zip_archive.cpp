@@ -667,20 +667,22 @@ void EncryptedHeader(TradCipher &cipher, quint32 crc, quint8 *header) {
 
 } // namespace
 
-// Stored entries of files are made ahead of libzip, which takes the entries
+// Entries of files are made ahead of the writing, which takes the entries
 // one after the other, on threads of their own: each file read once, its
-// checksum taken and the whole encrypted, four entries at a time, so that
-// libzip only copies the result. A bounded amount is made ahead; an entry
-// that libzip reaches first, or one too large, its source makes as before.
+// checksum taken, deflated when it is to be, and the whole encrypted, four
+// entries at a time, so that the writing only copies the result. A bounded
+// amount is made ahead; an entry that the writing reaches first, or one too
+// large, its source makes as before.
 class ZipEncryptAhead {
 public:
     struct Job {
         QString file;
         QByteArray password;
+        bool deflated = false;
         qint64 declared = 0; // the size when added
         enum { Waiting, Working, Ready, Taken } state = Waiting;
         bool ok = false;
-        QByteArray bytes; // the encryption header and the data, encrypted
+        QByteArray bytes; // the encryption header and the data as stored, encrypted
         quint32 crc = 0;  // of the plain data
         qint64 size = 0;
         quint32 writtenCrc = 0;
@@ -784,6 +786,14 @@ private:
         size_t left[4];
         Job *owners[4];
         size_t count = 0;
+        // The level zlib deflates with by default.
+        struct Compressor {
+            libdeflate_compressor *c = nullptr;
+            ~Compressor() {
+                if (c)
+                    libdeflate_free_compressor(c);
+            }
+        } compressor;
         for (Job *job : group) {
             job->ok = false;
             try {
@@ -809,13 +819,31 @@ private:
                 }
                 job->size = size;
                 job->crc = crc;
+                qint64 stored = size;
+                if (job->deflated) {
+                    if (!compressor.c && !(compressor.c = libdeflate_alloc_compressor(6))) {
+                        job->bytes = QByteArray();
+                        continue;
+                    }
+                    const size_t bound = libdeflate_deflate_compress_bound(compressor.c, size_t(size));
+                    QByteArray deflated(kCipherHeaderSize + qsizetype(bound), Qt::Uninitialized);
+                    stored = qint64(libdeflate_deflate_compress(compressor.c, data, size_t(size),
+                                                                deflated.data() + kCipherHeaderSize, bound));
+                    if (stored <= 0) {
+                        job->bytes = QByteArray();
+                        continue;
+                    }
+                    deflated.resize(kCipherHeaderSize + stored);
+                    job->bytes = std::move(deflated);
+                    data = job->bytes.data() + kCipherHeaderSize;
+                }
                 TradCipher &cipher = ciphers[count];
                 cipher = TradCipher(job->password);
                 EncryptedHeader(cipher, job->crc, reinterpret_cast<quint8 *>(job->bytes.data()));
                 job->writtenCrc = Crc32(0, job->bytes.constData(), kCipherHeaderSize);
                 active[count] = &cipher;
                 blocks[count] = reinterpret_cast<quint8 *>(data);
-                left[count] = size_t(size);
+                left[count] = size_t(stored);
                 owners[count] = job;
                 ++count;
                 job->ok = true;
@@ -1013,7 +1041,8 @@ struct EncryptingSource {
             std::memcpy(out, job->bytes.constData() + madePos, size_t(n));
             madePos += n;
             if (madePos == job->bytes.size()) {
-                fixes->byName.insert(name, {crc, size, job->writtenCrc, madePos});
+                if (!deflated)
+                    fixes->byName.insert(name, {crc, size, job->writtenCrc, madePos});
                 fixes->written.insert(QString::fromUtf8(name), {job->writtenCrc, madePos});
             }
             return n;
@@ -1430,12 +1459,13 @@ void ZipArchive::AddFile(const QString &sourceFile, const QString &entryName,
         const auto earlier = reusable ? reusable->byName.constFind(entryName.toUtf8())
                                       : QHash<QByteArray, ZipReusable::Entry>::const_iterator();
         const bool reuse = reusable && earlier != reusable->byName.constEnd() && earlier->size == fileSize;
-        if (method == ZipMethod::Store && fileSize <= ZipEncryptAhead::kMaxEntry && !reuse) {
+        if (fileSize <= ZipEncryptAhead::kMaxEntry && !reuse) {
             if (!storedFixes_->ahead)
                 storedFixes_->ahead = std::make_shared<ZipEncryptAhead>();
             state->job = std::make_shared<ZipEncryptAhead::Job>();
             state->job->file = sourceFile;
             state->job->password = password;
+            state->job->deflated = method == ZipMethod::Deflate;
             state->job->declared = fileSize;
             storedFixes_->ahead->Add(state->job);
         }
@@ -2525,14 +2555,42 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
             facts.push_back({entries[index], zs.mtime, range.second - range.first == w.size ? range.first : -1});
         }
     }
+    // Other threads share the work, each with a handle of its own: the
+    // entries deciphered in full first, then those summed as written.
     constexpr qint64 kThreadedTestMin = 32 << 20;
-    const unsigned threads = asWrittenBytes >= kThreadedTestMin && asWritten.size() >= 8
+    constexpr size_t kThreadedDecodeMin = 64;
+    const unsigned threads = (asWrittenBytes >= kThreadedTestMin && asWritten.size() >= 8) ||
+                                     decoded.size() >= kThreadedDecodeMin
                                  ? std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1
                                  : 0;
-    std::atomic<size_t> nextWritten{0};
+    std::atomic<size_t> nextDecoded{0}, nextWritten{0};
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::exception_ptr failure;
+    const auto failed = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failure)
+            failure = std::current_exception();
+        stop = true;
+    };
+    const auto decodeShare = [&](ZipArchive &from) {
+        try {
+            from.DecodeTogether(
+                [&]() -> std::unique_ptr<EntryDecoder> {
+                    for (size_t at; !stop && (at = nextDecoded++) < decoded.size();) {
+                        ThrowIfCancelled();
+                        const qint64 index = decoded[at];
+                        if (from.DecodesItself(index))
+                            return std::make_unique<EntryDecoder>(from, index, password, Sink{});
+                        from.ReadEntryTo(index, password, {});
+                    }
+                    return nullptr;
+                },
+                [](EntryDecoder &) {});
+        } catch (...) {
+            failed();
+        }
+    };
     const auto checkWritten = [&](ZipArchive &from) {
         try {
             for (size_t at; !stop && (at = nextWritten++) < asWritten.size();) {
@@ -2549,13 +2607,9 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
                 }
             }
         } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!failure)
-                failure = std::current_exception();
-            stop = true;
+            failed();
         }
     };
-    std::vector<std::unique_ptr<ZipArchive>> handles;
     std::vector<std::thread> pool;
     const auto joinAll = [&] {
         for (std::thread &t : pool)
@@ -2563,28 +2617,18 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
         pool.clear();
     };
     try {
-        for (unsigned t = 0; t < threads; ++t) {
-            handles.push_back(std::make_unique<ZipArchive>(fileName_, OpenMode::Read));
-            handles.back()->SetLimits(limits_);
-        }
-        for (const auto &h : handles) {
-            ZipArchive *from = h.get();
-            pool.emplace_back([&checkWritten, from] { checkWritten(*from); });
-        }
-        size_t next = 0;
-        DecodeTogether(
-            [&]() -> std::unique_ptr<EntryDecoder> {
-                for (; next < decoded.size(); ++next) {
-                    if (stop)
-                        return nullptr;
-                    if (DecodesItself(decoded[next]))
-                        return std::make_unique<EntryDecoder>(*this, decoded[next++], password, Sink{});
-                    ReadEntryTo(decoded[next], password, {});
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                try {
+                    ZipArchive from(fileName_, OpenMode::Read);
+                    from.SetLimits(limits_);
+                    decodeShare(from);
+                    checkWritten(from);
+                } catch (...) {
+                    failed();
                 }
-                return nullptr;
-            },
-            [](EntryDecoder &) {});
-        // This thread helps with what is left (all of it without threads).
+            });
+        decodeShare(*this);
         checkWritten(*this);
     } catch (...) {
         stop = true;
@@ -2939,7 +2983,6 @@ std::unique_ptr<ZipLateExtraction> ZipArchive::ExtractLater(const QString &folde
                      [](const ZipPlanned &a, const ZipPlanned &b) { return a.size < b.size; });
     std::unique_ptr<ZipLateExtraction> result;
     if (!late.empty()) {
-        result.reset(new ZipLateExtraction);
         auto work = std::make_shared<ZipLateExtraction::Work>();
         work->folder = folder;
         work->options = options;
@@ -2948,8 +2991,8 @@ std::unique_ptr<ZipLateExtraction> ZipArchive::ExtractLater(const QString &folde
             relatives << p.relative;
             work->byRelative.insert(p.relative, p);
         }
+        result.reset(new ZipLateExtraction(folder, relatives));
         result->work_ = std::move(work);
-        result->pending_ = std::make_shared<PendingFolder>(folder, relatives);
         // Each thread reads through a handle of its own (see Extract).
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
         for (unsigned t = 0; t < threads; ++t) {
@@ -2966,71 +3009,34 @@ std::unique_ptr<ZipLateExtraction> ZipArchive::ExtractLater(const QString &folde
     ExtractPlanned(folder, options, entries, now, clash ? 1 : 4);
     Report(ZipProgressKind::End, 0);
     if (result) {
-        RegisterPendingFolder(result->pending_);
         ZipLateExtraction *self = result.get();
-        result->running_ = int(result->handles_.size());
-        for (const std::unique_ptr<ZipArchive> &h : result->handles_) {
-            ZipArchive *from = h.get();
-            result->threads_.emplace_back([self, from] { self->Run(*from); });
-        }
+        self->entries_.resize(self->handles_.size());
+        self->Start(
+            int(self->handles_.size()), [self](int thread, const QStringList &batch) { self->Write(thread, batch); },
+            [self] {
+                for (const std::unique_ptr<ZipArchive> &h : self->handles_)
+                    h->SetCancel(true);
+            });
     }
     return result;
 }
 
-void ZipLateExtraction::Run(ZipArchive &from) {
-    // The user interface goes first: what it waits for is moved to the
-    // front of the queue, and the rest may come a little later.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-    QString failed;
-    try {
-        const QList<ZipEntry> entries = from.Entries();
-        for (;;) {
-            const QStringList next = pending_->Take(4);
-            if (next.isEmpty())
-                break;
-            std::vector<ZipPlanned> batch;
-            for (const QString &r : next) {
-                const ZipPlanned &p = *work_->byRelative.constFind(r);
-                // The plan's checks hold for what this handle reads only
-                // when it finds the entries the plan saw.
-                if (p.index >= entries.size() || entries[p.index].name != p.name ||
-                    entries[p.index].size != p.size || entries[p.index].crc != p.crc)
-                    throw EZipError(Tr("The archive %1 changed while it was read.").arg(from.FileName()));
-                batch.push_back(p);
-            }
-            from.ExtractPlanned(work_->folder, work_->options, entries, batch, 4);
-            pending_->Done(next);
-        }
-    } catch (const EZipError &e) {
-        failed = e.Message();
-    } catch (const std::exception &e) {
-        failed = QString::fromUtf8(e.what());
+void ZipLateExtraction::Write(int thread, const QStringList &batch) {
+    ZipArchive &from = *handles_[size_t(thread)];
+    QList<ZipEntry> &entries = entries_[size_t(thread)];
+    if (entries.isEmpty())
+        entries = from.Entries();
+    std::vector<ZipPlanned> planned;
+    for (const QString &r : batch) {
+        const ZipPlanned &p = *work_->byRelative.constFind(r);
+        // The plan's checks hold for what this handle reads only when it
+        // finds the entries the plan saw.
+        if (p.index >= entries.size() || entries[p.index].name != p.name || entries[p.index].size != p.size ||
+            entries[p.index].crc != p.crc)
+            throw EZipError(Tr("The archive %1 changed while it was read.").arg(from.FileName()));
+        planned.push_back(p);
     }
-    // A failure stops the other threads too; waiting readers hear of it
-    // once the last has ended and taken back what it had not finished.
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!failed.isEmpty()) {
-        if (failure_.isEmpty())
-            failure_ = failed;
-        for (const std::unique_ptr<ZipArchive> &h : handles_)
-            h->SetCancel(true);
-    }
-    if (--running_ == 0 && !failure_.isEmpty())
-        pending_->Fail(failure_);
+    from.ExtractPlanned(work_->folder, work_->options, entries, planned, 4);
 }
 
-ZipLateExtraction::~ZipLateExtraction() {
-    if (pending_) {
-        UnregisterPendingFolder(pending_.get());
-        if (!pending_->Complete())
-            pending_->Fail(Tr("The extraction into %1 was stopped.").arg(pending_->Folder()));
-    }
-    for (const std::unique_ptr<ZipArchive> &h : handles_)
-        h->SetCancel(true);
-    for (std::thread &t : threads_)
-        t.join();
-}
-
-bool ZipLateExtraction::Wait() { return pending_->Await(QString()); }
-
-QString ZipLateExtraction::Failure() const { return pending_->Failure(); }
+ZipLateExtraction::~ZipLateExtraction() { End(Tr("The extraction into %1 was stopped.").arg(Pending().Folder())); }

@@ -19,15 +19,18 @@
 //   written atomically and flushed to disk together (one flush, not one per
 //   file), and a failure part way removes what it wrote. Large extractions
 //   decode on several threads, each with a handle of its own.
-// - Stored entries of files are encrypted ahead of libzip on other threads
-//   (libzip takes one entry after the other); what a Commit wrote can check
-//   the new file afterwards without deciphering it again (Written, Test).
+// - Entries of files are deflated (or stored) and encrypted ahead of the
+//   writing on other threads (the writing takes one entry after the
+//   other); what a Commit wrote can check the new file afterwards without
+//   deciphering it again (Written, Test), on several threads.
 // - Writing goes through the program's atomic write: the archive appears
 //   under its name only when it is complete and on disk.
 // - Commit and Extract report their progress in bytes to a handler and
 //   stop when asked to (SetCancel, also from inside the handler); a
 //   cancelled Commit leaves the file as it was, a cancelled Extract takes
 //   back what it wrote.
+
+#include "platform/files/pending_files.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -52,7 +55,6 @@ struct ZipStoredFixes;
 struct ZipOwnEntry;
 struct ZipReusable;
 struct ZipPlanned;
-class PendingFolder;
 class ZipLateExtraction;
 
 // Any failure of the ZIP layer: a file that is no archive, a damaged entry,
@@ -288,33 +290,18 @@ private:
 };
 
 // The files ZipArchive::ExtractLater left for later, being written.
-class ZipLateExtraction {
+class ZipLateExtraction : public FilesToCome {
 public:
-    // Stops the writing and waits for its threads: a file not in place by
-    // then is not written (nor half written); readers waiting for one are
-    // told it will not come.
-    ~ZipLateExtraction();
-    ZipLateExtraction(const ZipLateExtraction &) = delete;
-    ZipLateExtraction &operator=(const ZipLateExtraction &) = delete;
-
-    PendingFolder &Pending() const { return *pending_; }
-    // Waits for every file; false, with Failure, when one will not come.
-    bool Wait();
-    // Empty while nothing failed: else why (a damaged entry, a failed
-    // write, the stop).
-    QString Failure() const;
+    ~ZipLateExtraction() override;
 
 private:
     friend class ZipArchive;
     struct Work;
-    ZipLateExtraction() = default;
-    void Run(ZipArchive &from);
+    ZipLateExtraction(const QString &folder, const QStringList &relatives) : FilesToCome(folder, relatives) {}
+    // Writes a batch through handle Thread.
+    void Write(int thread, const QStringList &batch);
 
-    std::shared_ptr<PendingFolder> pending_;
     std::shared_ptr<const Work> work_;
     std::vector<std::unique_ptr<ZipArchive>> handles_;
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    int running_ = 0;  // threads not yet ended
-    QString failure_; // the first thread's that failed
+    std::vector<QList<ZipEntry>> entries_; // as each handle lists them
 };

@@ -14,15 +14,19 @@
 #include "document/editor/auto_fill.h"
 #include "document/elements/object_kinds.h"
 #include "document/model/object_ini_keys.h"
+#include "graphics/imaging/picture_pool.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <random>
 
@@ -335,6 +339,118 @@ TEST_F(AutoFillTest, FortyPagesUnderTheProgressWindowAndOneUndo) {
     E().Undo();
     const etest::BookState undone = etest::CaptureBookState(E());
     EXPECT_TRUE(undone == before) << etest::Diff(undone, before);
+}
+
+// The book a fill leaves, with what is drawn from the clock put as its
+// order: every spread's sections, its thumbnail's pixels and the files of
+// its pictures, the element ids written as their order of appearance and
+// the image caches' keys blanked.
+std::map<QString, QByteArray> FilledBook(TFBEdit &Edit) {
+    std::map<QString, QByteArray> out;
+    QList<std::pair<QString, QString>> names; // id, its order
+    QStringList keys, pictures;
+    QString sections;
+    for (size_t i = 0; i < Edit.Spreads.size(); ++i) {
+        auto &spread = static_cast<TFBDoublePage &>(*Edit.Spreads[i]);
+        for (const TFBSinglePage *page : {spread.Left.get(), spread.Right.get()})
+            for (const TFBObjectIni *r : page->RecordList()) {
+                names.append({r->Id, QStringLiteral("ID%1").arg(names.size(), 29, 10, QLatin1Char('0'))});
+                if (r->ObjectType == otImage)
+                    pictures << r->Id + u'.';
+                if (const QString key = r->ReadString(QStringLiteral("cache")); !key.isEmpty())
+                    keys << key;
+            }
+        TZuMemIniFile f;
+        spread.SaveRecordsTo(f, static_cast<int>(i));
+        sections += f.GetText();
+        if (spread.ThumbnailPending)
+            spread.GetThumbnail(false);
+        const QImage thumbnail = spread.Thumbnail.convertToFormat(QImage::Format_ARGB32);
+        out[QStringLiteral("thumbnail %1").arg(i)] =
+            QByteArray(reinterpret_cast<const char *>(thumbnail.constBits()), thumbnail.sizeInBytes());
+    }
+    const auto normal = [&](QByteArray bytes) {
+        for (const auto &[id, order] : names)
+            bytes.replace(id.toUtf8(), order.toUtf8());
+        for (const QString &key : keys)
+            bytes.replace(key.toUtf8(), QByteArray(key.size(), '*'));
+        return bytes;
+    };
+    out[QStringLiteral("sections")] = normal(sections.toUtf8());
+    QDirIterator it(ElementHomeFolder(), QDir::Files);
+    while (it.hasNext()) {
+        const QFileInfo fi(it.next());
+        const auto ofPicture = [&](const QString &p) { return fi.fileName().startsWith(p); };
+        if (!std::any_of(pictures.begin(), pictures.end(), ofPicture))
+            continue;
+        out[QString::fromUtf8(normal(fi.fileName().toUtf8()))] = normal(vtest::ReadFileBytes(fi.filePath()));
+    }
+    return out;
+}
+
+// A camera-like photograph of W x H: gradients with grain, so that a box
+// asks for a smaller decoding of it.
+QString CameraPhoto(const QString &File, int W, int H, unsigned Seed) {
+    QImage img(W, H, QImage::Format_RGB32);
+    std::mt19937 grain(Seed);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int g = static_cast<int>(grain() % 24) - 12;
+            img.setPixel(x, y, qRgb(std::clamp(x * 255 / W + g, 0, 255), std::clamp(y * 255 / H + g, 0, 255),
+                                    std::clamp(static_cast<int>(Seed * 37 % 256) + g, 0, 255)));
+        }
+    EXPECT_TRUE(img.save(File, "JPEG", 90));
+    return File;
+}
+
+// The photographs of a fill decoded, scaled and encoded on the picture pool
+// ahead of their pages leave the book exactly as the fill on one thread
+// does: the same records, pixels, picture files, caches and thumbnails; and
+// the pool did make most of them.
+TEST_F(AutoFillTest, PhotographsMadeAheadOnThePoolLeaveTheOneThreadBook) {
+    QStringList photos;
+    for (int i = 0; i < 6; ++i)
+        photos << CameraPhoto(Path(QStringLiteral("camera%1.jpg").arg(i)), i % 2 ? 1800 : 2400, i % 2 ? 2400 : 1800,
+                              unsigned(i + 1));
+    const QStringList small = Photos(3, 77);
+    QStringList list;
+    for (int i = 0; i < 30; ++i)
+        list << (i % 5 == 4 ? small[i % 3] : photos[i % 6]);
+    // Each fill starts from the same picture defaults (a style read puts
+    // its frame there).
+    const TFBImageProperties defaults = DefaultPictureSettings();
+    const auto fill = [&](int Threads) {
+        TPicturePool::Threads().setMaxThreadCount(Threads);
+        DefaultPictureSettings() = defaults;
+        v_ = std::make_unique<etest::EditorView>();
+        Build(9);
+        E().AutoFillSeed = 4711;
+        TZuAutoFillData data;
+        data.Pictures = list;
+        data.Backgrounds = {QStringLiteral("{background}\\meadow.data"), QStringLiteral("{background}\\forest.data"),
+                            QStringLiteral("{background}\\bands.data")};
+        data.Layouts = {QStringLiteral("{layout}\\one_page.data"), QStringLiteral("{layout}\\two_page.data"),
+                        QStringLiteral("{layout}\\collage_four.data")};
+        data.FirstPage = 1;
+        data.LastPage = E().GetPageCount();
+        data.RecordUndo = true;
+        data.UndoLast = static_cast<int>(E().Spreads.size()) - 1;
+        const qint64 taken = TPreparedPicture::Taken();
+        EXPECT_TRUE(E().AutoFill(data));
+        EXPECT_TRUE(data.Pictures.isEmpty());
+        return std::make_pair(FilledBook(E()), TPreparedPicture::Taken() - taken);
+    };
+    const int threads = TPicturePool::Threads().maxThreadCount();
+    const auto [alone, takenAlone] = fill(1);
+    const auto [pooled, takenPooled] = fill(4);
+    TPicturePool::Threads().setMaxThreadCount(threads);
+    EXPECT_EQ(takenAlone, 0);
+    EXPECT_GT(takenPooled, 20) << "the pool made the photographs";
+    ASSERT_EQ(alone.size(), pooled.size());
+    for (const auto &[name, bytes] : alone) {
+        ASSERT_TRUE(pooled.count(name)) << name.toStdString();
+        EXPECT_TRUE(pooled.at(name) == bytes) << name.toStdString();
+    }
 }
 
 // ---------------------------------------------------------------------------

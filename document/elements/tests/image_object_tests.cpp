@@ -183,6 +183,70 @@ TEST_F(Pictures, APhotographIsDecodedOnlyAsLargeAsItsBoxNeeds) {
     EXPECT_EQ(whole.Height(), 1200);
 }
 
+// A picture made ahead on another thread is what its assignment would make:
+// taken, the element ends up as one assigned the plain way (pixels,
+// properties, the cache file's pictures); one made for another box, or from
+// the file before it was written again, is not taken, and the assignment
+// makes its own.
+TEST_F(Pictures, APictureMadeAheadIsTakenOnlyWhileItsFileAndBoxAreAsItWasMadeFor) {
+    const QString src = SavePicture(Quadrants(2000, 1500), QStringLiteral("src.jpg"));
+    const QString position = QStringLiteral("100;150;90;60;0");
+    const TFBImageProperties defaults = d_.view.edit->DefaultImageProperties;
+    // The cache file without its key, which is drawn from the clock.
+    const auto cacheFile = [&](const TFBImageObject &p) {
+        QByteArray bytes = vtest::ReadFileBytes(Home(p.Ini->Id + QStringLiteral(".cac")));
+        const QByteArray key = p.Ini->ReadString(QStringLiteral("cache")).toUtf8();
+        EXPECT_FALSE(key.isEmpty());
+        return bytes.replace(key, QByteArray(key.size(), '*'));
+    };
+    const auto same = [&](const TFBImageObject &a, const TFBImageObject &b) {
+        EXPECT_TRUE(a.ImageCache->Full.Image() == b.ImageCache->Full.Image());
+        EXPECT_TRUE(a.ImageCache->Filtered.Image() == b.ImageCache->Filtered.Image());
+        EXPECT_TRUE(a.Properties == b.Properties);
+        ASSERT_TRUE(a.FRawBitmap && b.FRawBitmap);
+        EXPECT_TRUE(a.FRawBitmap->Image() == b.FRawBitmap->Image());
+        EXPECT_EQ(a.RawScale, b.RawScale);
+        EXPECT_EQ(cacheFile(a), cacheFile(b));
+        EXPECT_EQ(vtest::ReadFileBytes(Home(a.Ini->Id + QStringLiteral(".flt"))),
+                  vtest::ReadFileBytes(Home(b.Ini->Id + QStringLiteral(".flt"))));
+        EXPECT_EQ(a.Ini->ReadString(QStringLiteral("cachehash")), b.Ini->ReadString(QStringLiteral("cachehash")));
+    };
+    // Assigned with a picture made ahead for a box of W x H.
+    const auto ahead = [&](float W, float H) -> TFBImageObject & {
+        const std::shared_ptr<TPreparedPicture> made =
+            TPreparedPicture::Make(src, TFBImageObject::AssignedProperties(defaults, src), W, H);
+        EXPECT_NE(made, nullptr);
+        made->Run();
+        TFBImageObject &p = Make(Record(position));
+        p.OfferPrepared(made);
+        EXPECT_TRUE(p.AssignSource(src));
+        return p;
+    };
+
+    TFBImageObject &plain = Assigned(position, src);
+    qint64 taken = TPreparedPicture::Taken();
+    same(ahead(90, 60), plain);
+    EXPECT_EQ(TPreparedPicture::Taken(), taken + 1);
+
+    taken = TPreparedPicture::Taken();
+    same(ahead(80, 60), plain);
+    EXPECT_EQ(TPreparedPicture::Taken(), taken) << "made for another box";
+
+    // Made, then the file written again before the assignment.
+    const std::shared_ptr<TPreparedPicture> made =
+        TPreparedPicture::Make(src, TFBImageObject::AssignedProperties(defaults, src), 90, 60);
+    made->Run();
+    QImage other = Quadrants(2000, 1500).mirrored(true, false);
+    ASSERT_TRUE(other.save(src, "JPEG", 95));
+    TFBImageObject &late = Make(Record(position));
+    late.OfferPrepared(made);
+    ASSERT_TRUE(late.AssignSource(src));
+    EXPECT_EQ(TPreparedPicture::Taken(), taken) << "made from the file before it changed";
+    same(late, Assigned(position, src));
+    EXPECT_TRUE(Near(late.ImageCache->Full.Pixel(100, 50) | 0xFF000000u, qRgb(0, 200, 0)))
+        << "the new picture: green at the top left";
+}
+
 TEST_F(Pictures, ResolutionWarningsFollowTheShownBand) {
     VTEST_REQUIRE_TOOL("convert");
     const QString src = Path(QStringLiteral("gray.jpg"));

@@ -1,8 +1,11 @@
 #pragma once
 // A demo photo book of 100 spreads with 300 photographs (camera JPEG files
 // of 12 MP with grain, each its own copy in the archive), saved as a single
-// archive, for the benchmarks of opening it: in the editor, and in the whole
-// program.
+// archive, for the benchmarks of opening and saving it: in the editor, and
+// in the whole program. Opened, its working folder holds what a day of
+// editing leaves there: every photograph with its filter file and image
+// cache, the spreads' thumbnails and the index (about 680 MiB in 1,000
+// files).
 
 #include "core/environment/placeholders.h"
 #include "document/editor/fb_edit.h"
@@ -11,6 +14,7 @@
 #include "document/files/project_lifecycle.h"
 #include "document/model/double_page.h"
 #include "graphics/imaging/image_probe.h"
+#include "graphics/imaging/picture_pool.h"
 #include "platform/graphics32/bitmap32.h"
 
 #include <QCoreApplication>
@@ -25,6 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <malloc.h>
 #include <memory>
 
 namespace btest {
@@ -43,6 +49,49 @@ inline long StatusMiB(const char *key) {
         std::fclose(f);
     }
     return kib / 1024;
+}
+
+// Starts the process's peak resident memory (VmHWM) again from what it
+// holds now, after the memory freed earlier went back to the system.
+inline void ResetPeakMemory() {
+    malloc_trim(0);
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// The process's resident memory before a piece of work, and its peak and
+// the picture pool's (what its jobs held of the budget at once) during it;
+// the processor time of all its threads since the beginning.
+struct MemoryWatch {
+    long start = 0;
+    double cpuStart = 0;
+    void Begin() {
+        start = StatusMiB("VmRSS:");
+        ResetPeakMemory();
+        TPicturePool::ResetPeakInFlight();
+        cpuStart = ProcessSeconds();
+    }
+    static long Peak() { return StatusMiB("VmHWM:"); }
+    static qint64 PoolPeak() { return TPicturePool::PeakInFlight(); }
+    double CpuSeconds() const { return ProcessSeconds() - cpuStart; }
+    static double ProcessSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+};
+
+// The machine's load average over the last minute; -1 when unknown.
+inline double LoadAverage() {
+    double load = -1;
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
 }
 
 // Pages of a project of kSpreads spreads in a layout.
@@ -165,6 +214,30 @@ struct Book : Workspace {
         if (!edit->Save(archive, QStringLiteral("ver2a"), QStringLiteral("bench")))
             error = QStringLiteral("save failed");
     }
+
+    // The same book in the split form beside (Split.vbk and its side
+    // folder), saved from the single archive when first asked for; empty
+    // when it could not be made.
+    QString SplitArchive() {
+        if (split.isEmpty() && error.isEmpty()) {
+            Bitmap32 target(1200, 800);
+            const QString file = dir.filePath(QStringLiteral("Split.vbk"));
+            if (OpenAndPaint(archive, target) && edit->WaitForProjectFiles() &&
+                edit->Save(file, QString(), QStringLiteral("bench")))
+                split = file;
+            edit->Clear();
+        }
+        return split;
+    }
+
+private:
+    QString split;
 };
+
+// One book for all the benchmarks of a program: making it takes half a minute.
+inline Book &SharedBook() {
+    static Book book;
+    return book;
+}
 
 } // namespace btest

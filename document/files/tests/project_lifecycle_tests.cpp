@@ -880,24 +880,6 @@ protected:
     }
 };
 
-TEST_F(LatePictures, AReaderOfALatePictureGetsItWholeAndSavingWaitsForAll) {
-    ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
-    // The last picture, by the path a record names it with.
-    const QString last = ExpandStoredPath(QStringLiteral("{home}\\photo%1.jpg").arg(kPictures - 1));
-    EXPECT_EQ(vtest::ReadFileBytes(last), staged[QStringLiteral("photo%1.jpg").arg(kPictures - 1)]);
-    EXPECT_EQ(vtest::ReadFileBytes(ExpandStoredPath(QStringLiteral("{home}\\photo0.cac"))),
-              staged[QStringLiteral("photo0.cac")]);
-    // The folder, as the save lists it: every file is there.
-    ExpandPath(QStringLiteral("{home}"));
-    EXPECT_EQ(FilesOf(Tmp()), staged);
-    EXPECT_TRUE(E().WaitForProjectFiles());
-    const QString copy = Path(QStringLiteral("Copy.vbk"));
-    ASSERT_TRUE(E().Save(copy, QStringLiteral("ver2a"), QStringLiteral("late"))) << E().LastError.toStdString();
-    ZipArchive zip(copy, ZipArchive::OpenMode::Read);
-    EXPECT_GE(zip.FindEntry(QStringLiteral("photo0.jpg")), 0);
-    EXPECT_NO_THROW(zip.Test(ProjectArchivePassword()));
-}
-
 // The archive with one byte of photo9.jpg's data changed (its CRC fails).
 QByteArray Damaged(const QString &archive) {
     QByteArray bytes = vtest::ReadFileBytes(archive);
@@ -966,7 +948,47 @@ TEST_F(LatePictures, ALateFailureAfterTheOpenRefusesEverySave) {
     EXPECT_EQ(FilesOf(Tmp()), staged);
 }
 
-TEST_F(LatePictures, ClosingWhileThePicturesComeOutLeavesOnlyWholeFiles) {
+// The same book in both forms: the single archive, and the split form,
+// whose side folder's large files are copied while the book opens.
+class LateFilesOfBothForms : public LatePictures, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        LatePictures::SetUp();
+        if (HasFatalFailure() || !GetParam())
+            return;
+        const QString index = Path(QStringLiteral("index"));
+        QDir().mkpath(index);
+        ASSERT_TRUE(QFile::copy(Path(QStringLiteral("stage/project.dat")), index + QStringLiteral("/project.dat")));
+        archive = Path(QStringLiteral("Split.vbk"));
+        Pack(index, archive, CommentText(4, QStringLiteral("late"), SideFolderOf(archive)), false);
+        ASSERT_TRUE(CopyFolderTree(Path(QStringLiteral("stage")), SideFolderOf(archive)));
+        ASSERT_TRUE(QFile::remove(SideFolderOf(archive) + QStringLiteral("/project.dat")));
+        ASSERT_EQ(GetArchiveVersion(archive), kArchiveProjectV4);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Forms, LateFilesOfBothForms, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "split" : "single"; });
+
+TEST_P(LateFilesOfBothForms, AReaderOfALateFileGetsItWholeAndSavingWaitsForAll) {
+    ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+    EXPECT_TRUE(E().LateFiles) << "the large files come after the open returned";
+    // The last picture, by the path a record names it with.
+    const QString last = ExpandStoredPath(QStringLiteral("{home}\\photo%1.jpg").arg(kPictures - 1));
+    EXPECT_EQ(vtest::ReadFileBytes(last), staged[QStringLiteral("photo%1.jpg").arg(kPictures - 1)]);
+    EXPECT_EQ(vtest::ReadFileBytes(ExpandStoredPath(QStringLiteral("{home}\\photo0.cac"))),
+              staged[QStringLiteral("photo0.cac")]);
+    // The folder, as the save lists it: every file is there.
+    ExpandPath(QStringLiteral("{home}"));
+    EXPECT_EQ(FilesOf(Tmp()), staged);
+    EXPECT_TRUE(E().WaitForProjectFiles());
+    const QString copy = Path(QStringLiteral("Copy.vbk"));
+    ASSERT_TRUE(E().Save(copy, QStringLiteral("ver2a"), QStringLiteral("late"))) << E().LastError.toStdString();
+    ZipArchive zip(copy, ZipArchive::OpenMode::Read);
+    EXPECT_GE(zip.FindEntry(QStringLiteral("photo0.jpg")), 0);
+    EXPECT_NO_THROW(zip.Test(ProjectArchivePassword()));
+}
+
+TEST_P(LateFilesOfBothForms, ClosingWhileTheFilesComeLeavesOnlyWholeFiles) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();

@@ -1,0 +1,91 @@
+// The picture pool's jobs of one piece of work: results taken in any order,
+// jobs dropped on the way, all within the pool's memory budget, with
+// workers waiting for bytes while the taking thread gives bytes back.
+
+#include "graphics/imaging/picture_pool.h"
+
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class PicturePool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        threads_ = TPicturePool::Threads().maxThreadCount();
+        budget_ = TPicturePool::MemoryBudget();
+        TPicturePool::Threads().setMaxThreadCount(4);
+    }
+    void TearDown() override {
+        TPicturePool::Threads().setMaxThreadCount(threads_);
+        TPicturePool::SetMemoryBudget(budget_);
+    }
+    int threads_ = 0;
+    qint64 budget_ = 0;
+};
+
+// Jobs that two at a time fill the budget, most of them taken, every third
+// dropped: the taken ones ran once, none held more than the budget at
+// once, and every byte went back.
+TEST_F(PicturePool, JobsTakenOrDroppedStayWithinTheBudget) {
+    TPicturePool::SetMemoryBudget(1000);
+    TPicturePool::ResetPeakInFlight();
+    constexpr int kJobs = 300;
+    std::vector<std::atomic<int>> runs(kJobs);
+    {
+        TPictureJobs jobs(8);
+        std::vector<int> numbers;
+        for (int i = 0; i < kJobs; ++i)
+            numbers.push_back(jobs.Add(i, 450, [&runs, i] {
+                ++runs[size_t(i)];
+                volatile double x = 0;
+                for (int k = 0; k < 20000; ++k)
+                    x = x + k;
+            }));
+        for (int i = 0; i < kJobs; ++i) {
+            if (i % 3 == 2)
+                jobs.Drop(numbers[size_t(i)]);
+            else
+                jobs.Take(numbers[size_t(i)]);
+        }
+    }
+    for (int i = 0; i < kJobs; ++i) {
+        if (i % 3 == 2)
+            EXPECT_LE(runs[size_t(i)], 1) << i;
+        else
+            EXPECT_EQ(runs[size_t(i)], 1) << i;
+    }
+    EXPECT_GT(TPicturePool::PeakInFlight(), 0);
+    EXPECT_LE(TPicturePool::PeakInFlight(), 1000);
+    TPicturePool::ResetPeakInFlight();
+    EXPECT_EQ(TPicturePool::PeakInFlight(), 0) << "every byte went back";
+}
+
+// Results are taken in another order than the jobs began (a guess that
+// went wrong), and a job larger than the whole budget runs alone; ending
+// the queue with jobs left drops them and waits for those running.
+TEST_F(PicturePool, TakingOutOfOrderAndEndingEarly) {
+    TPicturePool::SetMemoryBudget(1000);
+    std::vector<std::atomic<int>> runs(40);
+    {
+        TPictureJobs jobs(6);
+        std::vector<int> numbers;
+        for (int i = 0; i < 40; ++i)
+            numbers.push_back(jobs.Add(i, i == 5 ? 5000 : 300, [&runs, i] { ++runs[size_t(i)]; }));
+        for (int i : {7, 3, 5, 0, 19, 1})
+            jobs.Take(numbers[size_t(i)]);
+        for (int i : {7, 3, 5, 0, 19, 1})
+            EXPECT_EQ(runs[size_t(i)], 1) << i;
+    }
+    for (const std::atomic<int> &r : runs)
+        EXPECT_LE(r, 1);
+    TPicturePool::ResetPeakInFlight();
+    EXPECT_EQ(TPicturePool::PeakInFlight(), 0);
+}
+
+} // namespace
