@@ -15,7 +15,7 @@ build_pkgs=(
 test_pkgs=(
   python3 python3-pil zip unzip p7zip-full bzip2 imagemagick libopenjp2-tools pngcheck jpeginfo
   libjpeg-turbo-progs libtiff-tools python3-dbfread unrtf libxml2-utils
-  librsvg2-bin python3-pyftpdlib crudini hebcal locales xvfb openbox xdotool x11-utils x11-xserver-utils tango-icon-theme file fp-compiler fp-units-rtl strace xorriso
+  librsvg2-bin python3-pyftpdlib crudini hebcal locales xvfb openbox xdotool x11-utils x11-apps x11-xserver-utils tango-icon-theme file fp-compiler fp-units-rtl strace xorriso
   fonts-dejavu-core fonts-liberation culmus fontconfig libreoffice-writer-nogui
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin units python3-shapely xclip python3-roman
   hunspell hunspell-en-us hunspell-en-gb hunspell-he qt6-translations-l10n x11-xkb-utils

@@ -47,7 +47,17 @@ void KeepWorking(TProgressWindow *sender, void *, int &step, int &position, int 
     // Until Esc, however fast the steps come on this machine; a minute at most.
     static QElapsedTimer running;
     if (step == 0) {
-        vgui::ReportWhenShown(sender, QStringLiteral("progress"));
+        // Reported once it has the keyboard, as it has for a user who sees it
+        // come up: on a loaded machine the window manager gives it the focus
+        // a while after it is shown, and an Esc before that goes elsewhere.
+        auto *active = new QTimer(sender);
+        QObject::connect(active, &QTimer::timeout, sender, [active, sender] {
+            if (!sender->isActiveWindow())
+                return;
+            active->stop();
+            vgui::ReportWhenShown(sender, QStringLiteral("progress"));
+        });
+        active->start(20);
         running.start();
     }
     position = step % 100;

@@ -170,7 +170,7 @@ QString ScreenshotFolder() {
 } // namespace
 
 bool HaveGuiTools() {
-    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "import"})
+    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwd", "convert"})
         if (!HaveTool(QLatin1String(tool)))
             return false;
     return true;
@@ -484,9 +484,18 @@ bool Activate(const QString &window) {
     if (RunOnDisplay(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window})
             .out.contains("Override Redirect State: yes"))
         return true;
-    if (XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}).exitCode == 0)
-        return true;
-    return XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).exitCode == 0;
+    // A window the program has just shown may not be the window manager's
+    // yet on a loaded machine, and both requests fail at once: asked again
+    // until it is.
+    const QDeadlineTimer deadline(ScaledWaitMs(5000));
+    for (;;) {
+        if (XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}).exitCode == 0 ||
+            XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).exitCode == 0)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
 }
 
 bool Key(const QString &window, const QString &keys) {
@@ -657,11 +666,17 @@ QImage Screenshot(const QString &window, const QString &name) {
     QFile::remove(file);
     // A window just shown may not be mapped yet on a loaded machine: the copy
     // is tried again until a deadline; a window that is gone still fails.
+    // xwd reads the window by its id; import looks for it in the window tree,
+    // misses it while the window manager restacks, and then waits for a
+    // mouse click to choose a window instead.
     const QDeadlineTimer deadline(ScaledWaitMs(5000));
     for (;;) {
-        const ToolResult r = RunOnDisplay(QStringLiteral("import"),
-                                          {QStringLiteral("-window"), window, QStringLiteral("PNG24:") + file});
-        if (r.exitCode == 0)
+        const QStringList which = window == QLatin1String("root") ? QStringList{QStringLiteral("-root")}
+                                                                   : QStringList{QStringLiteral("-id"), window};
+        const ToolResult dump = RunOnDisplay(QStringLiteral("xwd"), QStringList{QStringLiteral("-silent")} + which);
+        if (dump.exitCode == 0 && !dump.out.isEmpty() &&
+            RunTool(QStringLiteral("convert"), {QStringLiteral("xwd:-"), QStringLiteral("PNG24:") + file}, dump.out)
+                    .exitCode == 0)
             return QImage(file).convertToFormat(QImage::Format_RGB32);
         if (deadline.hasExpired())
             return {};
