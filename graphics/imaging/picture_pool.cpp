@@ -97,6 +97,7 @@ struct TPictureJobs::TShared {
         TState state = TState::Waiting;
         bool held = false;    // its bytes are held
         bool wanted = true;   // neither taken nor dropped
+        bool keeps = true;    // its result holds its bytes until taken
     };
 
     std::mutex mutex;
@@ -160,8 +161,12 @@ struct TPictureJobs::TShared {
             std::lock_guard lock(mutex);
             TJob &job = jobs[size_t(number)];
             job.state = TState::Done;
-            if (!job.wanted)
+            if (!job.wanted) {
                 unheld = Settle(job);
+            } else if (!job.keeps && job.held) {
+                unheld = job.bytes;
+                job.held = false;
+            }
             ++unsettled;
             changed.notify_all();
         }
@@ -254,7 +259,7 @@ TPictureJobs::~TPictureJobs() {
     TPicturePool::Release(unheld);
 }
 
-int TPictureJobs::Add(qint64 rank, qint64 bytes, std::function<void()> work) {
+int TPictureJobs::Add(qint64 rank, qint64 bytes, std::function<void()> work, bool resultHoldsBytes) {
     int number = 0;
     {
         std::lock_guard lock(shared_->mutex);
@@ -262,6 +267,7 @@ int TPictureJobs::Add(qint64 rank, qint64 bytes, std::function<void()> work) {
         job.rank = rank;
         job.bytes = std::max<qint64>(0, bytes);
         job.work = std::move(work);
+        job.keeps = resultHoldsBytes;
         shared_->jobs.push_back(std::move(job));
         number = int(shared_->jobs.size()) - 1;
     }

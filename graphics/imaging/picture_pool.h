@@ -39,7 +39,8 @@ public:
 // auto-fill, the print files of an order. Workers begin the waiting job of
 // the lowest rank first (the order they will be needed in), at most Ahead
 // of them begun and neither taken nor dropped, each holding its bytes of
-// the budget from its beginning until it is taken or dropped. A job not
+// the budget from its beginning until it is taken or dropped (or ends,
+// when its result holds none of them). A job not
 // running on a worker when it is taken (none began it, or its worker still
 // waits for bytes that results not yet taken hold) runs on the taking
 // thread, outside the budget, as it would without the pool. Ending the
@@ -53,7 +54,9 @@ public:
 
     // Work runs once at most, on a worker or on the taking thread, and
     // keeps its result itself; it must not throw. Returns the job's number.
-    int Add(qint64 rank, qint64 bytes, std::function<void()> work);
+    // A job whose result holds none of its bytes (a file it wrote) gives
+    // them back as soon as it ends, not when it is taken.
+    int Add(qint64 rank, qint64 bytes, std::function<void()> work, bool resultHoldsBytes = true);
     // Waits until job Number has run; While is called now and then during
     // the wait (the progress window). A job taken or dropped already is not
     // waited for.

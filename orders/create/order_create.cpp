@@ -86,9 +86,10 @@ public:
         while (std::any_of(pending_.begin(), pending_.end(), [&](const TPending &p) { return p.output == output; }))
             FinishFront();
         auto result = std::make_shared<TResult>();
-        const int job = jobs_.Add(Order, OrderImageBytes(Request), [Request, result] {
-            result->ok = RenderOrderImageFile(Request, result->fitSize);
-        });
+        // The print file is on disk once the job ends: its bytes go back then.
+        const int job = jobs_.Add(
+            Order, OrderImageBytes(Request),
+            [Request, result] { result->ok = RenderOrderImageFile(Request, result->fitSize); }, false);
         pending_.push_back({Order, Section, output, job, result});
         while (qsizetype(pending_.size()) > window_)
             FinishFront();

@@ -4,12 +4,14 @@
 
 #include "graphics/imaging/picture_pool.h"
 
+#include <QDeadlineTimer>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,6 +88,34 @@ TEST_F(PicturePool, TakingOutOfOrderAndEndingEarly) {
         EXPECT_LE(r, 1);
     TPicturePool::ResetPeakInFlight();
     EXPECT_EQ(TPicturePool::PeakInFlight(), 0);
+}
+
+// Jobs whose results hold none of their bytes (the print files of an
+// order, on disk once made), each larger than half the budget: every one
+// runs on a worker before any is taken, each beginning once the one before
+// it ended, and the budget holds.
+TEST_F(PicturePool, JobsWhoseResultsHoldNoBytesGiveThemBackWhenTheyEnd) {
+    TPicturePool::SetMemoryBudget(1000);
+    TPicturePool::ResetPeakInFlight();
+    constexpr int kJobs = 6;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> onWorkers{0};
+    {
+        TPictureJobs jobs(8);
+        std::vector<int> numbers;
+        for (int i = 0; i < kJobs; ++i)
+            numbers.push_back(jobs.Add(
+                i, 600, [&] { onWorkers += std::this_thread::get_id() != caller; }, false));
+        const QDeadlineTimer deadline(10000);
+        while (onWorkers < kJobs && !deadline.hasExpired())
+            std::this_thread::yield();
+        EXPECT_EQ(onWorkers, kJobs) << "a later job waited for an earlier one to be taken";
+        for (int n : numbers)
+            jobs.Take(n);
+    }
+    EXPECT_LE(TPicturePool::PeakInFlight(), 1000);
+    TPicturePool::ResetPeakInFlight();
+    EXPECT_EQ(TPicturePool::PeakInFlight(), 0) << "every byte went back";
 }
 
 } // namespace
