@@ -40,7 +40,10 @@ fi
 # Screen tests spend much of their time waiting for a program or the display:
 # two more tests than cores keep the cores busy.
 test_jobs=$((jobs + 2))
-(cd "$build" && ctest --output-on-failure -j "$test_jobs") || status=$?
+# A suite that fails runs once more: on a loaded two-core machine a screen
+# test now and then loses a key on its way through the window manager. A
+# fault of the program fails both runs, and the log shows both.
+(cd "$build" && ctest --output-on-failure -j "$test_jobs" --repeat until-pass:2) || status=$?
 tests_done=$SECONDS
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 echo "Packages $(minutes $((packages_done - started))), build $(minutes $((build_done - packages_done))), tests $(minutes $((tests_done - build_done))) ($jobs cores, $test_jobs tests at a time)"

@@ -167,15 +167,6 @@ TEST_F(ControlBarOnScreen, DemoWindowInEnglishAndHebrew) {
         vtest::MouseUp();
         EXPECT_EQ(Geometry(*app, QStringLiteral("panLeft")).width(), panel + 60);
 
-        // A tool button runs a long task that Esc cancels.
-        const QRect order = Geometry(*app, QStringLiteral("tbOrder"));
-        vtest::Click(window, order.center().x(), order.center().y());
-        const QString progress = app->WaitWindow(QStringLiteral("progress"));
-        ASSERT_FALSE(progress.isEmpty()) << app->Transcript().toStdString();
-        vtest::Screenshot(progress, QStringLiteral("demo-progress-") + tag);
-        vtest::Key(progress, QStringLiteral("Escape"));
-        EXPECT_EQ(app->WaitLine(QStringLiteral("loop")), (QStringList{"loop", "0"}));
-
         // Closing the tip stores "0" at once and it stays closed next time.
         const QRect tip = Geometry(*app, QStringLiteral("tip_spine"));
         const int closeX = tip.x() + tip.width() - 12;
@@ -190,6 +181,27 @@ TEST_F(ControlBarOnScreen, DemoWindowInEnglishAndHebrew) {
         auto again = Start({QStringLiteral("demo")});
         EXPECT_EQ(again->WaitLine(QStringLiteral("tip")), (QStringList{"tip", "none"}));
         EXPECT_EQ(again->Finish(), 0);
+    }
+}
+
+// A tool button of the demo window runs a long task that Esc cancels, in a
+// program of its own: the pop-ups and drags of the tour above stay out of it.
+TEST_F(ControlBarOnScreen, ToolButtonRunsALongTaskThatEscCancels) {
+    for (const char *language : {"english", "hebrew"}) {
+        SCOPED_TRACE(language);
+        const QString tag = QLatin1String(language);
+        SetLanguage(tag);
+        auto app = Start({QStringLiteral("demo")});
+        const QString window = app->WaitWindow(QStringLiteral("demo"));
+        ASSERT_FALSE(window.isEmpty()) << app->Transcript().toStdString();
+        const QRect order = Geometry(*app, QStringLiteral("tbOrder"));
+        vtest::Click(window, order.center().x(), order.center().y());
+        const QString progress = app->WaitWindow(QStringLiteral("progress"));
+        ASSERT_FALSE(progress.isEmpty()) << app->Transcript().toStdString();
+        vtest::Screenshot(progress, QStringLiteral("demo-progress-") + tag);
+        vtest::Key(progress, QStringLiteral("Escape"));
+        EXPECT_EQ(app->WaitLine(QStringLiteral("loop")), (QStringList{"loop", "0"}));
+        EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
     }
 }
 
