@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -193,7 +194,12 @@ void TZuAlignmentEdit::OpenDropDown() {
     QPointer<TZuAlignmentEdit> self(this);
     // Under the edit's lower corner on the side the text starts.
     const int x = layoutDirection() == Qt::RightToLeft ? width() - p.width() : 0;
-    const QPoint at = mapToGlobal(QPoint(x, height() - 1));
+    QPoint at = mapToGlobal(QPoint(x, height() - 1));
+    // Wider than the edit, it stays on the edit's screen.
+    if (const QScreen *screen = this->screen()) {
+        const QRect work = screen->availableGeometry();
+        at.setX(qBound(work.left(), at.x(), qMax(work.left(), work.right() + 1 - p.width())));
+    }
     QWidget *form = MainForm() ? MainForm() : window();
     p.Popup(form, at.x(), at.y());
     if (!self)

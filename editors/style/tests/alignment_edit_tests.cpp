@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,13 @@ TEST_F(AlignmentEdit, NarrowEditOpensAPopUpWideEnoughForTheDistances) {
             EXPECT_LE(e->geometry().right(), p.width() - 8);
         }
         EXPECT_EQ(p.seditX->text(), QStringLiteral("125.50 mm"));
+    });
+    // At the screen's right edge it opens further left, whole on the screen.
+    const QRect work = edit_.screen()->availableGeometry();
+    edit_.move(work.right() + 1 - edit_.width(), work.top() + 100);
+    Drop([&work](TZuAlignmentPopup &p) {
+        EXPECT_LE(p.geometry().right(), work.right());
+        EXPECT_GE(p.x(), work.left());
     });
 }
 
