@@ -375,7 +375,9 @@ void TfmImageView::LoadSettings() {
     ui_->panPreview->setVisible(preview);
     ui_->panNavigate->setVisible(navigation);
     const QString split = ViewSetting("splitter");
-    previewHeight_ = split.isEmpty() ? 80 : std::max(20, split.toInt());
+    // Below 20 pixels (0 is what a hidden panel used to write) the panel
+    // takes its first height again.
+    previewHeight_ = split.toInt() < 20 ? 80 : split.toInt();
     ShowPreviewHeight();
     CheckPopupItems(menu_, 256 + thumbSize_, true);
     CheckPopupItems(menu_, 512 + sortColumn_, true);

@@ -125,6 +125,26 @@ TEST_F(ImageBrowser, PreviewPanelKeepsItsHeightWhileHidden) {
     }
 }
 
+// A height of 0 that an earlier run wrote for the hidden panel gives the
+// panel its first height, not a sliver.
+class ImageBrowserWithPreview : public ImageBrowser {
+protected:
+    void PrepareSettings(TZuMemIniFile &Ini) override {
+        Ini.WriteString(QStringLiteral("imageview"), QStringLiteral("view"), QStringLiteral("1;0;0;1;0"));
+        Ini.WriteString(QStringLiteral("imageview"), QStringLiteral("splitter"), QStringLiteral("0"));
+    }
+};
+
+TEST_F(ImageBrowserWithPreview, StoredHeightOfNothingGivesTheFirstHeight) {
+    HandleModals();
+    M().show();
+    auto *panel = images_->findChild<QWidget *>(QStringLiteral("panPreview"));
+    ASSERT_NE(panel, nullptr);
+    WaitFor([panel] { return panel->height() > 0; }, 2000);
+    ASSERT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->height(), 80);
+}
+
 class HebrewImageBrowser : public ImageBrowser {
 protected:
     void PrepareSettings(TZuMemIniFile &Ini) override {
