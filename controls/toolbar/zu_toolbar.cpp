@@ -586,8 +586,9 @@ void TZuToolBar::ArrangeButtons() {
                 width = buttonWidth_;
         }
         if (RightAligned(w)) {
-            w->setGeometry(right - w->width(), top, width, buttonHeight_);
-            right -= w->width();
+            // The width it gets, not the one it had: a new button's is not yet its own.
+            w->setGeometry(right - width, top, width, buttonHeight_);
+            right -= width;
         } else if (qobject_cast<QLabel *>(w) || qobject_cast<QComboBox *>(w)) {
             w->setGeometry(x, top + (buttonHeight_ - w->height() + top - 1) / 2, width, w->height());
             x += w->width();

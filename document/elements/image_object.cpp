@@ -700,7 +700,8 @@ void TFBImageObject::GetPlacement(TImagePlacement &P) const {
             s.Left = crop.Left + qint32(std::lround((cw - band) / 2));
             s.Right = s.Left + qint32(std::lround(band));
         }
-        const qint32 maxX = std::max(0, p.SourceWidth - 1), maxY = std::max(0, p.SourceHeight - 1);
+        // Right and bottom lie past the last pixel, as in the crop.
+        const qint32 maxX = std::max(0, p.SourceWidth), maxY = std::max(0, p.SourceHeight);
         s.Left = std::clamp(s.Left, 0, maxX);
         s.Right = std::clamp(s.Right, 0, maxX);
         s.Top = std::clamp(s.Top, 0, maxY);

@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -101,15 +102,20 @@ void TZuAlignmentPopup::EnableFields() {
 
 void TZuAlignmentPopup::Arrange(int Width) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // X label, X field, Y label, Y field in a row: the fields wide enough
+    // for a distance with its unit, the pop-up wider than a narrow edit
+    // where the row needs it.
+    const int fieldHeight = qMax(22, seditX->sizeHint().height());
+    const int lx = labPNoX->sizeHint().width(), ly = labPNoY->sizeHint().width();
+    const int field = qMax(kFieldWidth, seditX->fontMetrics().horizontalAdvance(QStringLiteral("0000.00 mm")) + 24);
+    Width = qMax(Width, lx + ly + 2 * field + 20 + 16);
+
     const int sketchWidth = qMax(16, Width - 16);
     PageAlignment->resize(sketchWidth, kSketchHeight);
     const int drawn = PageAlignment->HeightPX();
     PageAlignment->move((Width - sketchWidth) / 2, 8 - (kSketchHeight - drawn) / 2);
 
-    // X label, X field, Y label, Y field in a row, centred, 16 pixels below the drawn sketch.
-    const int fieldHeight = qMax(22, seditX->sizeHint().height());
-    const int lx = labPNoX->sizeHint().width(), ly = labPNoY->sizeHint().width();
-    const int field = qMin(kFieldWidth, qMax(24, (Width - 16 - lx - ly - 20) / 2));
+    // The row centred, 16 pixels below the drawn sketch.
     labPNoX->setGeometry(0, 0, lx, fieldHeight);
     seditX->setGeometry(lx + 4, 0, field, fieldHeight);
     labPNoY->setGeometry(lx + 4 + field + 12, 0, ly, fieldHeight);
@@ -186,7 +192,14 @@ void TZuAlignmentEdit::OpenDropDown() {
     p.Arrange(width());
 
     QPointer<TZuAlignmentEdit> self(this);
-    const QPoint at = mapToGlobal(QPoint(0, height() - 1));
+    // Under the edit's lower corner on the side the text starts.
+    const int x = layoutDirection() == Qt::RightToLeft ? width() - p.width() : 0;
+    QPoint at = mapToGlobal(QPoint(x, height() - 1));
+    // Wider than the edit, it stays on the edit's screen.
+    if (const QScreen *screen = this->screen()) {
+        const QRect work = screen->availableGeometry();
+        at.setX(qBound(work.left(), at.x(), qMax(work.left(), work.right() + 1 - p.width())));
+    }
     QWidget *form = MainForm() ? MainForm() : window();
     p.Popup(form, at.x(), at.y());
     if (!self)

@@ -101,7 +101,10 @@ QStringList OfferedSpellDictionaries() {
 }
 
 QString SpellDictionaryCaption(const QString &name, const QString &captions) {
-    const int i = kKnownDictionaries.indexOf(name.toLower());
+    // The captions name the known dictionaries in their order, then Hebrew,
+    // which the edition offers beside them.
+    static const QStringList captioned = kKnownDictionaries + QStringList{QStringLiteral("hebrew")};
+    const int i = captioned.indexOf(name.toLower());
     const QString caption = i < 0 ? QString() : captions.split(QLatin1Char(';')).value(i).trimmed();
     return caption.isEmpty() ? name : caption;
 }

@@ -82,9 +82,11 @@ TEST_F(SpellCheckTest, DictionariesResolveThroughOurMapsOnly) {
     ASSERT_TRUE(ResolveSpellDictionary(QStringLiteral("american"), aff, dic));
     EXPECT_EQ(dic, Path(QStringLiteral("data/spellcheck/en_US.dic")));
 
-    const QString captions = QStringLiteral("English (US);English (UK);Deutsch;Fran\u00E7ais;Espa\u00F1ol");
+    const QString captions = QStringLiteral("English (US);English (UK);Deutsch;Fran\u00E7ais;Espa\u00F1ol;Hebrew");
     EXPECT_EQ(SpellDictionaryCaption(QStringLiteral("british"), captions), QStringLiteral("English (UK)"));
-    EXPECT_EQ(SpellDictionaryCaption(QStringLiteral("hebrew"), captions), QStringLiteral("hebrew"));
+    EXPECT_EQ(SpellDictionaryCaption(QStringLiteral("hebrew"), captions), QStringLiteral("Hebrew"));
+    // A dictionary the captions do not name shows its own name.
+    EXPECT_EQ(SpellDictionaryCaption(QStringLiteral("dutch"), captions), QStringLiteral("dutch"));
     const QStringList names{"hebrew", "american"};
     EXPECT_EQ(DefaultSpellDictionary(names, QStringLiteral("English")), 1);
     EXPECT_EQ(DefaultSpellDictionary(names, QStringLiteral("Hebrew")), 0);

@@ -3,6 +3,7 @@
 #include "controls/imagelist/zu_image_list.h"
 #include "controls/toolbar/zu_toolbar.h"
 #include "core/environment/help.h"
+#include "core/startup/environment.h"
 #include "core/i18n/language_source.h"
 
 #include "ui_frm_browser.h"
@@ -124,6 +125,10 @@ TfrmBrowser::TfrmBrowser(QWidget *parent) : QDialog(parent), ui_(std::make_uniqu
     connect(page_->action(QWebEnginePage::Forward), &QAction::changed, this, &TfrmBrowser::UpdateHistoryButtons);
     connect(page_, &QWebEnginePage::urlChanged, this, &TfrmBrowser::UpdateHistoryButtons);
     connect(page_, &QWebEnginePage::loadFinished, this, &TfrmBrowser::UpdateHistoryButtons);
+    // Stop means something only while a page loads.
+    connect(page_, &QWebEnginePage::loadStarted, this, [this] { tbNavigateStop_->setEnabled(true); });
+    connect(page_, &QWebEnginePage::loadFinished, this, [this] { tbNavigateStop_->setEnabled(false); });
+    tbNavigateStop_->setEnabled(false);
     UpdateHistoryButtons();
 
     connect(ui_->btCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -138,6 +143,17 @@ TfrmBrowser::TfrmBrowser(QWidget *parent) : QDialog(parent), ui_(std::make_uniqu
     lngSource_->setObjectName(QStringLiteral("LNGSource"));
     lngSource_->SetReadLanguageFromIni(true);
     lngSource_->Loaded();
+    if (RightToLeftLayout()) {
+        // Right to left the bar runs from the right, Back outermost, and its
+        // arrows point the other way.
+        for (int i = 0; i < images_->Count(); ++i)
+            MirrorImageListPair(images_, disabledImages_, i);
+        for (TZuToolbarButton *b : {tbNavigatePrev_, tbNavigateNext_, tbNavigateStop_, tbNavigateRefresh_,
+                                    tbNavigateHome_})
+            b->SetAlignRight(true);
+        ui_->ToolBar->UpdateButtonImages();
+        ui_->ToolBar->ArrangeButtons();
+    }
 }
 
 TfrmBrowser::~TfrmBrowser() {

@@ -9,6 +9,7 @@
 #include "controls/toolbar/zu_toolbar.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/startup/environment.h"
 #include "tests/support/gui_session.h"
 #include "tests/support/test_support.h"
 #include "tests/support/url_catcher.h"
@@ -270,6 +271,42 @@ TEST_F(BrowserWindow, HistoryEnablesBackAndForward) {
     ASSERT_TRUE(WaitFor([&] { return form.Browser()->url().path() == QLatin1String("/next.html"); }));
     form.tbNavigateHome()->Click();
     ASSERT_TRUE(WaitFor([&] { return form.Browser()->url().path() == QLatin1String("/start.html"); }));
+}
+
+// Stop is there while a page loads, and greyed once it is in.
+TEST_F(BrowserWindow, StopIsOnWhileAPageLoads) {
+    TfrmBrowser form;
+    EXPECT_FALSE(form.tbNavigateStop()->isEnabled());
+    bool stopWhileLoading = false;
+    QObject::connect(form.Browser()->page(), &QWebEnginePage::loadStarted, &form,
+                     [&] { stopWhileLoading = form.tbNavigateStop()->isEnabled(); });
+    Load(form);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(stopWhileLoading);
+    EXPECT_FALSE(form.tbNavigateStop()->isEnabled());
+}
+
+// Right to left the bar starts at the right with Back, and the pictures are
+// mirrored, so that Back points right.
+TEST_F(BrowserWindow, RightToLeftTheBarRunsFromTheRight) {
+    QImage back;
+    {
+        TfrmBrowser form;
+        back = form.ToolBar()->Images()->GetBitmap(0);
+    }
+    SetRightToLeftLayout(true);
+    TfrmBrowser form;
+    SetRightToLeftLayout(false);
+    form.resize(640, 480);
+    form.show();
+    QCoreApplication::processEvents();
+    const TZuToolbarButton *order[] = {form.tbNavigatePrev(), form.tbNavigateNext(), form.tbNavigateStop(),
+                                       form.tbNavigateRefresh(), form.tbNavigateHome()};
+    EXPECT_GT(order[0]->geometry().right(), form.ToolBar()->width() - 8);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_LE(order[i]->geometry().right(), order[i - 1]->geometry().left()) << i;
+    EXPECT_EQ(form.ToolBar()->Images()->GetBitmap(0), back.mirrored(true, false));
 }
 
 TEST_F(BrowserWindow, EscReturnsTrueCancelFalseUnlessALinkSucceeded) {

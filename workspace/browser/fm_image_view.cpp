@@ -375,8 +375,10 @@ void TfmImageView::LoadSettings() {
     ui_->panPreview->setVisible(preview);
     ui_->panNavigate->setVisible(navigation);
     const QString split = ViewSetting("splitter");
-    const int height = split.isEmpty() ? 80 : std::max(20, split.toInt());
-    ui_->Splitter->setSizes({std::max(100, ui_->Splitter->height() - height), height});
+    // Below 20 pixels (0 is what a hidden panel used to write) the panel
+    // takes its first height again.
+    previewHeight_ = split.toInt() < 20 ? 80 : split.toInt();
+    ShowPreviewHeight();
     CheckPopupItems(menu_, 256 + thumbSize_, true);
     CheckPopupItems(menu_, 512 + sortColumn_, true);
     CheckPopupItems(menu_, 517, filter_ & 1);
@@ -401,7 +403,14 @@ void TfmImageView::SaveSettings() {
                           .arg(IsPopupItemChecked(menu_, 1026) ? 1 : 0)
                           .arg(IsPopupItemChecked(menu_, 1027) ? 1 : 0),
                       false);
-    UserIniWriteValue(sec, QStringLiteral("splitter"), ui_->panPreview->height(), true);
+    // A hidden panel has no height of its own: it keeps the one it had.
+    if (!ui_->panPreview->isHidden() && ui_->panPreview->height() > 0)
+        previewHeight_ = ui_->panPreview->height();
+    UserIniWriteValue(sec, QStringLiteral("splitter"), previewHeight_, true);
+}
+
+void TfmImageView::ShowPreviewHeight() {
+    ui_->Splitter->setSizes({std::max(100, ui_->Splitter->height() - previewHeight_), previewHeight_});
 }
 
 void TfmImageView::LanguageChanged() {
@@ -508,7 +517,13 @@ void TfmImageView::MenuClick(int tag) {
         model_->HintFormat = IsPopupItemChecked(menu_, 1025) ? Text(QStringLiteral("TxtDetailsHint")) : QString();
     } else if (tag == 1026 || tag == 1027) {
         const bool preview = IsPopupItemChecked(menu_, 1026);
-        ui_->panPreview->setVisible(preview);
+        if (preview != !ui_->panPreview->isHidden()) {
+            if (!preview && ui_->panPreview->height() > 0)
+                previewHeight_ = ui_->panPreview->height();
+            ui_->panPreview->setVisible(preview);
+            if (preview)
+                ShowPreviewHeight();
+        }
         ui_->panNavigate->setVisible(preview && IsPopupItemChecked(menu_, 1027));
         RefreshPreview();
     }

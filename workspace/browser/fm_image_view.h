@@ -164,6 +164,8 @@ private:
     void CheckDone();
     void ReloadCliparts(bool keepCategory);
     void LoadSettings();
+    // Gives the preview panel its height below the lists.
+    void ShowPreviewHeight();
     bool IsUsed(const QString &fileName) const;
 
     std::unique_ptr<Ui::TfmImageView> ui_;
@@ -189,6 +191,8 @@ private:
     bool toolBarOn_ = true;
     int filter_ = 0;
     int thumbSize_ = 1;
+    // The preview panel's height while it is hidden: the one it had last.
+    int previewHeight_ = 80;
     int sortColumn_ = 0;
     bool descending_ = false;
     bool showCaptions_ = true;

@@ -55,6 +55,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -229,6 +230,15 @@ void TfrmMain::SetupWorkspace() {
     ui_->ToolBar->SetButtonWidth(33);
     ui_->ToolBar->SetButtonHeight(32);
     ScaleStatusPanels(ui_->Status);
+    // The position and size panels take their widest value whole: four
+    // places (pixels, or a cover's millimetres) and a sign, after the picture.
+    for (const auto &[index, widest] : {std::pair{0, "-0000.00 / -0000.00 mm"}, std::pair{1, "0000.00 x 0000.00 mm"}}) {
+        TStatusPanel *panel = statusPanels_[static_cast<size_t>(index)];
+        const int needed = 20 + panel->fontMetrics().horizontalAdvance(QLatin1String(widest)) + 4 +
+                           2 * panel->frameWidth();
+        if (panel->width() < needed)
+            panel->setFixedWidth(needed);
+    }
 
     for (const char *name : {"ZU_IL_STANDARD", "ZU_IL_EXTRA", "ZU_IL_NAVI"})
         LoadImageListPair(menuImages_, menuImagesDisabled_, QLatin1String(name));

@@ -148,6 +148,21 @@ TEST_F(MainWindowTest, UndoCaptionNamesTheLastStep) {
               QStringLiteral("Redo"));
 }
 
+// A position and a size of hundreds of millimetres show whole, the unit
+// included, beside the panel's picture.
+TEST_F(MainWindowTest, StatusPanelsShowHundredsOfMillimetresWhole) {
+    ASSERT_TRUE(NewBook());
+    E().Navigate(2);
+    E().ObjectAdd(otImage, QString(), -10000, -10000, 210, 160, 0, StateBit(losSelected));
+    for (int i : {0, 1}) {
+        const TStatusPanel *panel = M().StatusPanel(i);
+        const QString text = panel->Text().trimmed();
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_TRUE(text.contains(QRegularExpression(QStringLiteral("^[0-9]{3}\\.[0-9]{2} . [0-9]{3}\\.[0-9]{2} mm$"))));
+        EXPECT_LE(20 + panel->fontMetrics().horizontalAdvance(text), panel->contentsRect().width() - 4);
+    }
+}
+
 using HebrewMainWindow = wtest::Hebrew<MainWindowTest>;
 
 // Right to left the status bar shows the selection's measurements in their

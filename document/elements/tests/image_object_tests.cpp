@@ -284,6 +284,32 @@ TEST_F(Pictures, ResolutionWarningsFollowTheShownBand) {
     }
 }
 
+// The part of the picture a filled box shows reaches the picture's right
+// and bottom edges: a 900 × 600 picture shows 900 × 600 pixels, and the
+// image editor's crop fields say so.
+TEST_F(Pictures, ShownPartReachesThePicturesEdges) {
+    const QString src = SavePicture(Quadrants(900, 600), QStringLiteral("src.jpg"));
+    const struct {
+        const char *position;
+        TRect32 shown;
+    } cases[] = {
+        {"100;150;150;100;0", {0, 0, 900, 600}},
+        {"100;150;300;100;0", {0, 150, 900, 450}}, // a band across the middle
+        {"100;150;100;150;0", {250, 0, 650, 600}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.position);
+        TFBImageObject &p = Assigned(QLatin1String(c.position), src);
+        p.UpdateWarnings();
+        const TRect32 &s = p.Placement.SourceRect;
+        EXPECT_EQ(QRect(s.Left, s.Top, s.Right - s.Left, s.Bottom - s.Top),
+                  QRect(c.shown.Left, c.shown.Top, c.shown.Right - c.shown.Left, c.shown.Bottom - c.shown.Top));
+        const TRect32 &m = p.Properties.MaskRect;
+        EXPECT_EQ(QRect(m.Left, m.Top, m.Right - m.Left, m.Bottom - m.Top),
+                  QRect(c.shown.Left, c.shown.Top, c.shown.Right - c.shown.Left, c.shown.Bottom - c.shown.Top));
+    }
+}
+
 TEST_F(Pictures, ReloadUsesTheCacheAndNeverTheOriginal) {
     const QString src = SavePicture(Quadrants(1200, 800), QStringLiteral("src.jpg"));
     TFBImageObject &p = Assigned(QStringLiteral("100;150;60;40;0"), src);
@@ -629,8 +655,8 @@ TEST_F(Pictures, ClipboardCarriesTheShownPictureOnWhite) {
     // The square box shows the middle 400 × 400 band.
     const QImage pic = p.ClipboardPicture();
     ASSERT_FALSE(pic.isNull());
-    // Right and bottom stop at the last pixel of the picture.
-    EXPECT_EQ(pic.size(), QSize(400, 399));
+    // The whole band, its last row included.
+    EXPECT_EQ(pic.size(), QSize(400, 400));
     EXPECT_TRUE(Near(pic.pixel(20, 20), qRgb(200, 0, 0)));
     EXPECT_TRUE(Near(pic.pixel(380, 380), qRgb(230, 230, 0)));
 

@@ -9,10 +9,12 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -75,8 +77,9 @@ TEST_F(AlignmentEdit, FieldsFollowTheAlignment) {
         EXPECT_TRUE(p.seditX->isEnabled());
         EXPECT_FALSE(p.seditY->isEnabled());
         EXPECT_FALSE(p.labPNoY->isEnabled());
-        // The pop-up is as wide as the edit, the fields below the sketch.
-        EXPECT_EQ(p.width(), 200);
+        // The pop-up is as wide as the edit (or as the row of fields needs),
+        // the fields below the sketch.
+        EXPECT_EQ(p.width(), std::max(200, p.seditY->geometry().right() + 1 + 8));
         EXPECT_GT(p.seditY->y(), p.PageAlignment->y() + p.PageAlignment->SpreadOrigin().y() + p.PageAlignment->HeightPX());
         EXPECT_EQ(p.height(), p.seditY->geometry().bottom() + 1 + 8);
         // Entering a field marks its distance in the sketch.
@@ -87,6 +90,32 @@ TEST_F(AlignmentEdit, FieldsFollowTheAlignment) {
     });
     EXPECT_EQ(edit_.Alignment(), 3);
     EXPECT_EQ(edit_.currentIndex(), 3);
+}
+
+// Opened from a narrow edit (the tool panel's), the pop-up is as wide as
+// its fields need to show a distance whole, and both fields stand inside it.
+TEST_F(AlignmentEdit, NarrowEditOpensAPopUpWideEnoughForTheDistances) {
+    CurrentMeasure = mcMillimetre;
+    edit_.resize(108, 22);
+    edit_.SetAlignment(0);
+    edit_.SetDistanceX(125.5);
+    edit_.SetDistanceY(10);
+    Drop([](TZuAlignmentPopup &p) {
+        for (const TZuSpinEdit *e : {p.seditX, p.seditY}) {
+            SCOPED_TRACE(e->text().toStdString());
+            EXPECT_GE(e->width() - 24, e->fontMetrics().horizontalAdvance(e->text()));
+            EXPECT_GE(e->x(), 8);
+            EXPECT_LE(e->geometry().right(), p.width() - 8);
+        }
+        EXPECT_EQ(p.seditX->text(), QStringLiteral("125.50 mm"));
+    });
+    // At the screen's right edge it opens further left, whole on the screen.
+    const QRect work = edit_.screen()->availableGeometry();
+    edit_.move(work.right() + 1 - edit_.width(), work.top() + 100);
+    Drop([&work](TZuAlignmentPopup &p) {
+        EXPECT_LE(p.geometry().right(), work.right());
+        EXPECT_GE(p.x(), work.left());
+    });
 }
 
 TEST_F(AlignmentEdit, DistancesShowInTheMeasureAndComeBackAsGiven) {

@@ -6,6 +6,7 @@
 #include "controls/menus/zu_popup_helpers.h"
 #include "controls/templatebox/template_box.h"
 #include "controls/tests/widget_events.h"
+#include "core/environment/settings.h"
 #include "workspace/browser/browser_frames.h"
 #include "workspace/browser/fm_image_view.h"
 #include "workspace/tests/main_window_fixture.h"
@@ -99,6 +100,49 @@ TEST_F(ImageBrowser, ClipartPreviewFillsThePanel) {
     EXPECT_TRUE(room.contains(drawn));
     EXPECT_TRUE(drawn.width() == room.width() || drawn.height() == room.height())
         << drawn.width() << "x" << drawn.height() << " in " << room.width() << "x" << room.height();
+}
+
+// The preview panel keeps its height while it is hidden, and shown from the
+// menu it takes that height again instead of a sliver.
+TEST_F(ImageBrowser, PreviewPanelKeepsItsHeightWhileHidden) {
+    HandleModals();
+    M().show();
+    WaitFor([this] { return M().isVisible(); }, 2000);
+    auto *panel = images_->findChild<QWidget *>(QStringLiteral("panPreview"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isHidden());
+    images_->SaveSettings();
+    EXPECT_EQ(UserIniReadString(QStringLiteral("imageview"), QStringLiteral("splitter")), QStringLiteral("80"));
+    QAction *preview = FindPopupItemByTag(images_->Menu(), 1026);
+    ASSERT_NE(preview, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        preview->trigger();
+        WaitFor([panel] { return panel->height() > 0; }, 2000);
+        ASSERT_FALSE(panel->isHidden()) << round;
+        EXPECT_EQ(panel->height(), 80) << round;
+        preview->trigger();
+        ASSERT_TRUE(panel->isHidden()) << round;
+    }
+}
+
+// A height of 0 that an earlier run wrote for the hidden panel gives the
+// panel its first height, not a sliver.
+class ImageBrowserWithPreview : public ImageBrowser {
+protected:
+    void PrepareSettings(TZuMemIniFile &Ini) override {
+        Ini.WriteString(QStringLiteral("imageview"), QStringLiteral("view"), QStringLiteral("1;0;0;1;0"));
+        Ini.WriteString(QStringLiteral("imageview"), QStringLiteral("splitter"), QStringLiteral("0"));
+    }
+};
+
+TEST_F(ImageBrowserWithPreview, StoredHeightOfNothingGivesTheFirstHeight) {
+    HandleModals();
+    M().show();
+    auto *panel = images_->findChild<QWidget *>(QStringLiteral("panPreview"));
+    ASSERT_NE(panel, nullptr);
+    WaitFor([panel] { return panel->height() > 0; }, 2000);
+    ASSERT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->height(), 80);
 }
 
 class HebrewImageBrowser : public ImageBrowser {
