@@ -256,8 +256,12 @@ bool MakeResampledJpegCopy(const QString &source, const QString &destination, in
 }
 
 bool ResampleBitmap32Checked(Bitmap32 &bitmap, int width, int height, TStretchFilter filter) {
+    return ResampleBitmap32Checked(bitmap, bitmap.BoundsRect(), width, height, filter);
+}
+
+bool ResampleBitmap32Checked(Bitmap32 &bitmap, const QRect &source, int width, int height, TStretchFilter filter) {
     Bitmap32 resampled;
-    if (!bitmap.Resampled(width, height, filter, resampled))
+    if (!bitmap.Resampled(source, width, height, filter, resampled))
         return false;
     bitmap.Assign(resampled.Image());
     bitmap.Changed();

@@ -31,6 +31,8 @@ bool IsOriginalFormatAllowed(const QString &fileName);
 bool MakeResampledJpegCopy(const QString &source, const QString &destination, int maxWidth,
                            int maxHeight);
 bool ResampleBitmap32Checked(Bitmap32 &bitmap, int width, int height, TStretchFilter filter);
+// The part Source of the bitmap resampled in its place, as if cropped first.
+bool ResampleBitmap32Checked(Bitmap32 &bitmap, const QRect &source, int width, int height, TStretchFilter filter);
 
 // By Extension ("jpg", without dot) or else the file name's extension:
 // ".bmp" BMP, ".jpg.jpeg.jpe.image.imagex" JPEG with Quality, ".png" PNG,

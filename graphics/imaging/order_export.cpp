@@ -30,27 +30,28 @@ bool LoadPicture(const QString &fileName, Bitmap32 &bitmap) {
 }
 
 // The crop step: the record's crop, then the page's aspect unless fitted.
-bool CropForPrint(Bitmap32 &bitmap, const TFBImageProperties &props, int pageWidth, int pageHeight) {
+// Gives the part of the picture to print, which the resampling reads in
+// place; an empty rectangle when the crop does not lie inside the picture.
+QRect CropForPrint(const Bitmap32 &bitmap, const TFBImageProperties &props, int pageWidth, int pageHeight) {
+    QRect area = bitmap.BoundsRect();
     const QRect crop = props.CropRect.ToQRect();
-    if (!props.CropRect.IsEmpty() && !crop.contains(bitmap.BoundsRect())) {
-        CropBitmap32ToRect(bitmap, crop);
-        if (bitmap.Width() != crop.width() || bitmap.Height() != crop.height()) {
+    if (!props.CropRect.IsEmpty() && !crop.contains(area)) {
+        if (!area.contains(crop)) {
             qCWarning(lcImaging) << "print file: the crop" << crop << "does not lie inside the picture";
-            return false;
+            return {};
         }
+        area = crop;
     }
-    if (props.FitToSize)
-        return true;
-    const int w = bitmap.Width(), h = bitmap.Height();
+    if (props.FitToSize || area.isEmpty())
+        return area;
+    const int w = area.width(), h = area.height();
     const double ratio = double(pageWidth) / pageHeight;
     if (ratio >= double(w) / h) {
         const int ch = std::max(1, RoundHalfEvenInt(w / ratio));
-        CropBitmap32(bitmap, 0, h / 2 - ch / 2, w, ch);
-    } else {
-        const int cw = std::max(1, RoundHalfEvenInt(ratio * h));
-        CropBitmap32(bitmap, w / 2 - cw / 2, 0, cw, h);
+        return {area.left(), area.top() + h / 2 - ch / 2, w, ch};
     }
-    return !bitmap.Empty();
+    const int cw = std::max(1, RoundHalfEvenInt(ratio * h));
+    return {area.left() + w / 2 - cw / 2, area.top(), cw, h};
 }
 
 void DrawOverlay(Bitmap32 &bitmap, const TOrderImageRequest &request) {
@@ -136,12 +137,17 @@ qint64 OrderImageBytes(const TOrderImageRequest &request) {
     }
     if (w <= 0 || h <= 0)
         return 0;
-    // The picture as decoded, copied into a bitmap and cropped (never more
-    // than about two and a half times its pixels at once), and the print
-    // file.
+    // The picture as decoded, the resampler's rows (16 bits a channel, the
+    // print's columns for each row of the picture, however turned) and the
+    // print file twice.
     const double pw = double(request.widthMm) / 25.4 * request.dpi, ph = double(request.heightMm) / 25.4 * request.dpi;
-    const qint64 print = std::isfinite(pw) && std::isfinite(ph) ? qint64(pw + 1) * qint64(ph + 1) * 4 : 0;
-    return 5 * qint64(w) * h * 4 / 2 + 2 * print;
+    // A print size past any picture's fails before anything is made.
+    if (!(pw > 0 && ph > 0) || pw > (1 << 29) || ph > (1 << 29) ||
+        (pw + 1) * (ph + 1) > double(MaxImagePixels()))
+        return qint64(w) * h * 4;
+    const qint64 print = qint64(pw + 1) * qint64(ph + 1) * 4;
+    const qint64 rows = qint64(std::max(w, h)) * qint64(std::max(pw, ph) + 1) * 8;
+    return qint64(w) * h * 4 + rows + 2 * print;
 }
 
 QString OrderImageOutput(const TOrderImageRequest &request) {
@@ -188,12 +194,13 @@ bool RenderOrderImageFile(const TOrderImageRequest &request, QString &fitSize) {
                                  << "dpi" << error;
             return false;
         }
-        if (!CropForPrint(bitmap, props, pageWidth, pageHeight))
+        const QRect area = CropForPrint(bitmap, props, pageWidth, pageHeight);
+        if (area.isEmpty())
             return false;
 
         int width = pageWidth, height = pageHeight;
         if (props.FitToSize) {
-            const double aspect = double(bitmap.Width()) / bitmap.Height();
+            const double aspect = double(area.width()) / area.height();
             double fitWidthMm, fitHeightMm;
             if (double(pageWidth) / pageHeight > aspect) {
                 width = std::max(1, RoundHalfEvenInt(pageHeight * aspect));
@@ -206,7 +213,7 @@ bool RenderOrderImageFile(const TOrderImageRequest &request, QString &fitSize) {
             }
             fitSize = FloatToFixedDot(fitWidthMm, 3) + QLatin1Char(';') + FloatToFixedDot(fitHeightMm, 3);
         }
-        if (!ResampleBitmap32Checked(bitmap, width, height, TStretchFilter::sfLanczos)) {
+        if (!ResampleBitmap32Checked(bitmap, area, width, height, TStretchFilter::sfLanczos)) {
             qCWarning(lcImaging) << "print file: the picture" << fileName << "cannot be resampled to" << width
                                  << "×" << height;
             return false;

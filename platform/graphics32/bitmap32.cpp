@@ -188,12 +188,16 @@ void Bitmap32::DrawTo(Bitmap32 &target, const QRect &dstRect, const QRect &srcRe
 }
 
 bool Bitmap32::Resampled(int width, int height, TStretchFilter filter, Bitmap32 &out) const {
-    if (Empty() || width <= 0 || height <= 0)
+    return Resampled(BoundsRect(), width, height, filter, out);
+}
+
+bool Bitmap32::Resampled(const QRect &source, int width, int height, TStretchFilter filter, Bitmap32 &out) const {
+    if (Empty() || width <= 0 || height <= 0 || source.isEmpty() || !BoundsRect().contains(source))
         return false;
-    const QImage pixels = width == Width() && height == Height()
-                              ? image_
-                              : StretchImage(image_, BoundsRect(), width, height,
-                                             QRect(0, 0, width, height), filter);
+    const QImage pixels = width != source.width() || height != source.height()
+                              ? StretchImage(image_, source, width, height, QRect(0, 0, width, height), filter)
+                          : source == BoundsRect() ? image_
+                                                   : image_.copy(source);
     if (pixels.isNull())
         return false;
     out.Assign(pixels);

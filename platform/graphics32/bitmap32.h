@@ -78,6 +78,10 @@ public:
     // The rectangle stretched into a new bitmap of Width × Height, pixels as
     // they are (no blending). False when it cannot be allocated.
     bool Resampled(int width, int height, TStretchFilter filter, Bitmap32 &out) const;
+    // The same for the part Source of the bitmap: the filter reads nothing
+    // outside it, so the result is that of the part copied first. False too
+    // when Source does not lie inside the bitmap.
+    bool Resampled(const QRect &source, int width, int height, TStretchFilter filter, Bitmap32 &out) const;
 
     // Tells the observers that the pixels changed.
     void Changed();

@@ -4,7 +4,10 @@
 #include "graphics/imaging/order_export.h"
 
 #include "core/util/ini_engine.h"
+#include "core/util/numbers.h"
+#include "graphics/imaging/bitmap_helpers.h"
 #include "graphics/imaging/image_probe.h"
+#include "graphics/imaging/image_properties.h"
 #include "graphics/imaging/image_tools.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/codecs/tests/image_fixtures.h"
@@ -89,6 +92,70 @@ TEST_F(OrderExport, PrintSizesQualityAndColourSpace) {
             EXPECT_GT(GreenComponent(print.Pixel(3, 600)), 150) << c.what << ": only the centre";
             EXPECT_GT(GreenComponent(print.Pixel(1177, 600)), 150) << c.what;
         }
+    }
+}
+
+// The print file is resampled straight from the part of the decoded picture
+// it shows: byte for byte the file of that part copied out first and then
+// resampled. The picture is noise to its edges, so a filter that read one
+// pixel past the part would change the file.
+TEST_F(OrderExport, PrintFilesAreThoseOfTheCroppedCopyResampled) {
+    Bitmap32 noise(640, 480);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.Height(); ++y)
+        for (int x = 0; x < noise.Width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.SetPixel(x, y, Color32(int(seed >> 24), int(seed >> 16) & 0xFF, int(seed >> 8) & 0xFF));
+        }
+    const QString picture = Path("noise.jpg");
+    SaveBitmapAsJpeg(noise.Image(), picture, 95, false);
+    struct Case {
+        const char *what;
+        TRect32 crop;
+        const char *cornerOrder;
+        bool fit;
+        float widthMm, heightMm; // at 254 dpi: a pixel a tenth of a millimetre
+    } cases[] = {
+        {"whole picture, the page's aspect, smaller", {}, "0123", false, 40, 20},
+        {"crop, then the page's aspect, larger", {37, 21, 517, 381}, "0123", false, 70, 70},
+        {"crop fitted, smaller", {101, 3, 598, 477}, "0123", true, 20, 20},
+        {"turned a quarter, cropped", {5, 60, 475, 630}, "3012", false, 33, 17},
+        {"mirrored, cropped to the page's size", {10, 20, 310, 220}, "1032", false, 30, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TFBImageProperties props;
+        props.CropRect = c.crop;
+        props.CornerOrder = QLatin1String(c.cornerOrder);
+        props.FitToSize = c.fit;
+        ASSERT_TRUE(SaveImageProperties(Path("noise.flt"), props));
+        ASSERT_TRUE(RenderOrderImage(*ini_, "img", picture, Path("order"), c.widthMm, c.heightMm, 254, false));
+
+        // The copy first, then the resampling.
+        Bitmap32 b = Load(picture);
+        ASSERT_TRUE(ApplyCornerOrder(b, props.CornerOrder));
+        if (!c.crop.IsEmpty())
+            CropBitmap32ToRect(b, c.crop.ToQRect());
+        const int pageWidth = RoundHalfEvenInt(c.widthMm * 10), pageHeight = RoundHalfEvenInt(c.heightMm * 10);
+        int width = pageWidth, height = pageHeight;
+        const int w = b.Width(), h = b.Height();
+        if (c.fit) {
+            if (double(pageWidth) / pageHeight > double(w) / h)
+                width = RoundHalfEvenInt(pageHeight * double(w) / h);
+            else
+                height = RoundHalfEvenInt(pageWidth / (double(w) / h));
+        } else if (double(pageWidth) / pageHeight >= double(w) / h) {
+            const int ch = RoundHalfEvenInt(w / (double(pageWidth) / pageHeight));
+            CropBitmap32(b, 0, h / 2 - ch / 2, w, ch);
+        } else {
+            const int cw = RoundHalfEvenInt(double(pageWidth) / pageHeight * h);
+            CropBitmap32(b, w / 2 - cw / 2, 0, cw, h);
+        }
+        ASSERT_TRUE(ResampleBitmap32Checked(b, width, height, TStretchFilter::sfLanczos));
+        ASSERT_TRUE(SaveBitmap32ViaGdiPlus(b, Path("expected.image"), 90));
+        const QByteArray printed = vtest::ReadFileBytes(Path("order/noise.image"));
+        EXPECT_EQ(Load(Path("order/noise.image")).Image().size(), QSize(width, height));
+        EXPECT_TRUE(printed == vtest::ReadFileBytes(Path("expected.image")));
     }
 }
 
