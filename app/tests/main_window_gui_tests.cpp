@@ -476,7 +476,7 @@ TEST_F(MainWindowOnScreen, TemplateFromTheLabsDownloadPage) {
     const QString license = inst_.Folder() + QStringLiteral("/inst/data/license.dat");
     const QStringList sets[] = {
         {QStringLiteral("templatedownload"), QStringLiteral("url"),
-         QStringLiteral("http://127.0.0.1:%1/templatedownload?library={library}&language={language}").arg(lab.HttpPort())},
+         lab.DownloadPageUrl(QStringLiteral("templatedownload"))},
         {QStringLiteral("ftp_template"), QStringLiteral("server"), lab.Host()},
         {QStringLiteral("ftp_template"), QStringLiteral("user"), QStringLiteral("lab")},
         {QStringLiteral("ftp_template"), QStringLiteral("password"), lab.Password()},

@@ -27,6 +27,11 @@ public:
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(ftpPort_); }
     QString Password() const { return password_; }
     QString NotifyUrl(const QString &name, qint64 size) const;
+    // The lab's page (imagedownload, libdownload, ...) as the product
+    // configuration names it, with the program's placeholders.
+    QString DownloadPageUrl(const QString &page) const {
+        return QStringLiteral("http://127.0.0.1:%1/%2?library={library}&language={language}").arg(httpPort_).arg(page);
+    }
     // The demo template package, offered in the lab's "templates" folder;
     // the path of the lab's copy, empty when the build made no package.
     QString OfferDemoTemplate() const;

@@ -258,8 +258,7 @@ TEST_F(TemplateManagerOnScreen, DownloadShowsTheLabsPageForTheGroup) {
     const QString license = inst_.Folder() + QStringLiteral("/inst/data/license.dat");
     ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"),
                              {QStringLiteral("--set"), license, QStringLiteral("libdownload"), QStringLiteral("url"),
-                              QStringLiteral("http://127.0.0.1:%1/libdownload?library={library}&language={language}")
-                                  .arg(lab.HttpPort())})
+                              lab.DownloadPageUrl(QStringLiteral("libdownload"))})
                   .exitCode,
               0);
     SetLanguage(QStringLiteral("hebrew"));

@@ -220,8 +220,7 @@ TEST_F(BrowserOnScreen, DownloadAsksTheLabForThePictureLibrary) {
     const QString license = inst_.Folder() + QStringLiteral("/inst/data/license.dat");
     ASSERT_EQ(vtest::RunTool(QStringLiteral("crudini"),
                              {QStringLiteral("--set"), license, QStringLiteral("imagedownload"), QStringLiteral("url"),
-                              QStringLiteral("http://127.0.0.1:%1/imagedownload?library={library}&language={language}")
-                                  .arg(lab.HttpPort())})
+                              lab.DownloadPageUrl(QStringLiteral("imagedownload"))})
                   .exitCode,
               0);
     for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
