@@ -358,6 +358,12 @@ void TFBDoublePagePreview::EndUpdate(bool Reselect, bool Invalidate) {
     LayoutCells();
     if (selectedIndex_ == -1)
         return;
+    if (!selectedCell_) {
+        // A deletion in the update dropped the framed cell: the one now in
+        // its place takes the frame, as after a deletion of its own.
+        selectedIndex_ = std::min(selectedIndex_, CellCount() - 1);
+        selectedCell_ = Cell(selectedIndex_);
+    }
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ScrollToCell(Cell(selectedIndex_));
     if (Reselect)
@@ -376,6 +382,15 @@ void TFBDoublePagePreview::LayoutCells() {
     widget()->resize(count * kThumbCellWidth, kThumbCellHeight);
     for (int i = 0; i < count; ++i)
         Cells[static_cast<size_t>(i)]->move(ThumbCellLeft(i, count, Direction < 0), 0);
+}
+
+void TFBDoublePagePreview::ShowCell(int Index) {
+    const TFBDoublePageThumb *cell = Cell(Index);
+    if (!cell || updateLock_ > 0)
+        return;
+    const QRect shown(widget()->mapFrom(viewport(), QPoint(0, 0)), viewport()->size());
+    if (!shown.contains(cell->geometry()))
+        horizontalScrollBar()->setValue(cell->geometry().center().x() - viewport()->width() / 2);
 }
 
 void TFBDoublePagePreview::AddSpread(TFBDoublePage *Spread) { InsertCell(-1, Spread, false); }

@@ -161,6 +161,8 @@ public:
     int CellCount() const override { return static_cast<int>(Cells.size()); }
 
     void LayoutCells();
+    // Scrolls the cell to the middle of the view when any of it lies outside.
+    void ShowCell(int Index);
     TFBDoublePageThumb *Cell(int Index) const;
     TFBDoublePageThumb *SelectedCell() const { return selectedCell_; }
     int UpdateLock() const { return updateLock_; }

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -332,6 +333,14 @@ void TfmNavigation::BindToProject() {
     setVisible(!(open && StyleSwitch(*edit_, "hidenavigation")));
     ui_->ToolBar->ArrangeButtons();
     UpdateButtons();
+    ShowCurrentSpread();
+}
+
+void TfmNavigation::ShowCurrentSpread() {
+    if (!navigator_ || !edit_ || edit_->NoProject || !navigator_->Cell(edit_->CurrentSpread))
+        return;
+    navigator_->ShowCell(edit_->CurrentSpread);
+    navigator_->Select(edit_->CurrentSpread);
 }
 
 void TfmNavigation::UpdateButtons() {
@@ -463,6 +472,15 @@ bool TfmNavigation::eventFilter(QObject *Watched, QEvent *Event) {
         }
         if (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::KeyPress)
             cbPagesDropDown();
+    } else if (Watched == navigator_ && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show)) {
+        // After the strip has fitted its scroll range to the new size.
+        if (!showCurrentQueued_) {
+            showCurrentQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                showCurrentQueued_ = false;
+                ShowCurrentSpread();
+            });
+        }
     } else if (navigator_ && (Watched == navigator_ || Watched == navigator_->viewport()) &&
                Event->type() == QEvent::ContextMenu && popup_) {
         PreparePopup(true);

@@ -62,6 +62,9 @@ public:
     // The project check of a spread that shows a warning sign (shown first).
     void CheckSpread(int Index);
     void ShowThumbnails(bool Visible);
+    // The editor's spread framed in the strip and scrolled into its view:
+    // after a book opens, and whenever the strip shows or changes size.
+    void ShowCurrentSpread();
     void UpdateLanguage();
     void SaveState();
 
@@ -96,6 +99,7 @@ private:
     TZuImageList *images_ = nullptr;
     TZuImageList *disabledImages_ = nullptr;
     TZuPopupMenu *popup_ = nullptr;
+    bool showCurrentQueued_ = false;
     TZuToolbarButton *tbSep1_ = nullptr;
     TZuToolbarButton *tbSep2_ = nullptr;
     int pressed_ = kNoNavigationButton;

@@ -216,6 +216,70 @@ TEST_F(StripTest, DeletingTheSelectedLastCellSelectsTheNewLast) {
     EXPECT_EQ(selects_, std::vector<int>({-1}));
 }
 
+// Cells deleted inside a larger update (a smaller page count, an undo):
+// when the update ends a cell carries the frame again, the one at the
+// selected index or the new last, without telling the owner.
+TEST_F(StripTest, DeletionsInsideAnUpdateLeaveACellFramed) {
+    MakeBook(3);
+    const struct {
+        const char *name;
+        int selected;
+        std::vector<int> deleted;
+        int framed;
+    } cases[] = {
+        {"after the framed cell", 2, {5, 4}, 2},
+        {"the framed cell", 2, {2}, 2},
+        {"the framed last cells", 5, {5, 4}, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto strip = MakeStrip();
+        strip->Select(c.selected);
+        selects_.clear();
+        strip->BeginUpdate();
+        for (const int i : c.deleted)
+            strip->DeleteCell(i);
+        strip->EndUpdate(false, true);
+        EXPECT_EQ(strip->SelectedIndex(), c.framed);
+        ASSERT_NE(strip->SelectedCell(), nullptr);
+        EXPECT_EQ(strip->SelectedCell(), strip->Cell(c.framed));
+        const QRgb highlight = QApplication::palette().color(QPalette::Highlight).rgb();
+        EXPECT_EQ(strip->Cell(c.framed)->Render().pixel(1, 40), highlight);
+        EXPECT_TRUE(selects_.empty());
+    }
+}
+
+// A cell out of view comes to the middle of the view; one in view stays
+// where it is, in both directions.
+TEST_F(StripTest, ShowCellCentresOnlyWhatIsOutOfView) {
+    MakeBook(8);
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl);
+        ptest::RightToLeft direction(rtl);
+        auto strip = MakeStrip();
+        strip->resize(300, 140);
+        strip->show();
+        QScrollBar *bar = strip->horizontalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        const auto shown = [&](int i) {
+            return QRect(QPoint(bar->value(), 0), strip->viewport()->size()).contains(strip->Cell(i)->geometry());
+        };
+        const int far = rtl ? 0 : 10; // at the end away from the scroll bar's start
+        ASSERT_FALSE(shown(5));
+        strip->ShowCell(5);
+        EXPECT_TRUE(shown(5));
+        const int middle = strip->Cell(5)->geometry().center().x() - bar->value();
+        EXPECT_NEAR(middle, strip->viewport()->width() / 2, 1);
+        const int value = bar->value();
+        strip->ShowCell(5);
+        EXPECT_EQ(bar->value(), value) << "in view: left as it is";
+        strip->ShowCell(far);
+        EXPECT_TRUE(shown(far));
+        strip->ShowCell(99); // no such cell
+        EXPECT_TRUE(shown(far));
+    }
+}
+
 TEST_F(StripTest, InsertMoveAndSelectKeepCellsAndSelectionInStep) {
     MakeBook(3);
     auto strip = MakeStrip();
