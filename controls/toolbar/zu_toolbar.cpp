@@ -548,7 +548,42 @@ bool RightAligned(QWidget *w) {
     return false;
 }
 
+// A divider or separator: room between groups, nothing to reach.
+bool IsSpacer(const QWidget *w) {
+    if (auto *b = qobject_cast<const TZuToolButton *>(w))
+        return b->Style() == tbsDivider || b->Style() == tbsSeparator;
+    if (auto *b = qobject_cast<const TZuToolbarButton *>(w))
+        return b->Style() == patbsDivider || b->Style() == patbsSeparator;
+    return false;
+}
+
+// Where a control's focus policy waits while it is out of sight.
+constexpr const char *kRowFocusPolicy = "rowFocusPolicy";
+
 } // namespace
+
+void TZuToolBar::SetKeepRowInside(bool value) {
+    if (keepInside_ == value)
+        return;
+    keepInside_ = value;
+    ArrangeButtons();
+}
+
+void TZuToolBar::SetShrinkable(QWidget *control, int minimum) {
+    const int natural = shrinkable_ == control ? shrinkWidth_ : control ? control->width() : 0;
+    minimum = std::min(minimum, natural);
+    if (shrinkable_ == control && shrinkMinimum_ == minimum)
+        return;
+    shrinkable_ = control;
+    shrinkWidth_ = natural;
+    shrinkMinimum_ = minimum;
+    ArrangeButtons();
+}
+
+bool TZuToolBar::IsOverflowed(const QWidget *control) const {
+    return std::any_of(overflowed_.begin(), overflowed_.end(),
+                       [control](const QPointer<QWidget> &w) { return w == control; });
+}
 
 void TZuToolBar::ArrangeButtons() {
     if (lock_ > 0 || loading_)
@@ -566,26 +601,74 @@ void TZuToolBar::ArrangeButtons() {
         // Children freed since are left out; later ones are not placed.
         controls = Order();
     }
+    const auto widthOf = [this](QWidget *w) {
+        if (auto *tb = qobject_cast<TZuToolButton *>(w)) {
+            if (tb->Style() == tbsDivider)
+                return 8;
+            if (tb->Style() != tbsSeparator)
+                return buttonWidth_;
+        } else if (auto *pb = qobject_cast<TZuToolbarButton *>(w)) {
+            if (pb->Style() == patbsDivider)
+                return 8;
+            if (pb->Style() != patbsSeparator)
+                return buttonWidth_;
+        }
+        return keepInside_ && w == shrinkable_ ? shrinkWidth_ : w->width();
+    };
     const int b = borderWidth_;
     int x = b + 1;
     int right = width() - b - 1;
     int top = b + 1 + ((EdgeBorders() & ebTop) ? 1 : 0);
+
+    // What of the row fits before the right-aligned controls, the
+    // shrinkable one at its least.
+    QList<QWidget *> out;
+    int shrunk = -1;
+    if (keepInside_ && !designing_) {
+        int limit = right;
+        QList<QWidget *> row;
+        for (QWidget *w : controls) {
+            if (w->isHidden())
+                continue;
+            if (RightAligned(w))
+                limit -= widthOf(w);
+            else
+                row << w;
+        }
+        const auto least = [&](QWidget *w) { return w == shrinkable_ ? shrinkMinimum_ : widthOf(w); };
+        qsizetype kept = 0;
+        for (int end = x; kept < row.size() && end + least(row[kept]) <= limit; ++kept)
+            end += least(row[kept]);
+        // A label leaves with its buddy; a group's spacer with the group.
+        for (bool cut = true; cut;) {
+            cut = false;
+            for (qsizetype i = 0; i < kept && !cut; ++i)
+                if (auto *label = qobject_cast<QLabel *>(row[i]))
+                    if (const qsizetype buddy = row.indexOf(label->buddy()); buddy >= kept) {
+                        kept = i;
+                        cut = true;
+                    }
+        }
+        while (kept > 0 && IsSpacer(row[kept - 1]))
+            --kept;
+        int end = x;
+        for (qsizetype i = 0; i < kept; ++i)
+            end += least(row[i]);
+        if (row.mid(0, kept).contains(shrinkable_.data()))
+            shrunk = std::min(shrinkWidth_, shrinkMinimum_ + limit - end);
+        out = row.mid(kept);
+    }
+
     for (QWidget *w : controls) {
         if (w->isHidden() && !designing_)
             continue;
-        int width = w->width();
-        if (auto *tb = qobject_cast<TZuToolButton *>(w)) {
-            if (tb->Style() == tbsDivider)
-                width = 8;
-            else if (tb->Style() != tbsSeparator)
-                width = buttonWidth_;
-        } else if (auto *pb = qobject_cast<TZuToolbarButton *>(w)) {
-            if (pb->Style() == patbsDivider)
-                width = 8;
-            else if (pb->Style() != patbsSeparator)
-                width = buttonWidth_;
-        }
-        if (RightAligned(w)) {
+        int width = widthOf(w);
+        if (w == shrinkable_ && shrunk >= 0)
+            width = shrunk;
+        if (out.contains(w)) {
+            // Whole past the edge, where the bar clips it.
+            w->setGeometry(this->width(), w->y(), width, w->height());
+        } else if (RightAligned(w)) {
             // The width it gets, not the one it had: a new button's is not yet its own.
             w->setGeometry(right - width, top, width, buttonHeight_);
             right -= width;
@@ -597,6 +680,23 @@ void TZuToolBar::ArrangeButtons() {
             x += w->width();
         }
     }
+
+    // Nothing out of sight takes the keyboard focus.
+    for (QWidget *w : out)
+        if (!IsOverflowed(w) && w->focusPolicy() != Qt::NoFocus) {
+            w->setProperty(kRowFocusPolicy, int(w->focusPolicy()));
+            w->setFocusPolicy(Qt::NoFocus);
+            if (w->hasFocus())
+                w->clearFocus();
+        }
+    for (const QPointer<QWidget> &w : overflowed_)
+        if (w && !out.contains(w.data()) && w->property(kRowFocusPolicy).isValid()) {
+            w->setFocusPolicy(static_cast<Qt::FocusPolicy>(w->property(kRowFocusPolicy).toInt()));
+            w->setProperty(kRowFocusPolicy, QVariant());
+        }
+    overflowed_.clear();
+    for (QWidget *w : out)
+        overflowed_ << w;
     UnlockArrange();
 }
 

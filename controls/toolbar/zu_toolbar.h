@@ -228,6 +228,17 @@ public:
     void SetDesigning(bool value) { designing_ = value; }
 
     void ArrangeButtons();
+    // Off by default: the row runs on under the right-aligned controls and
+    // past the edge. On, the controls of the row that do not fit before the
+    // right-aligned ones are moved out of sight, for the owner to offer
+    // elsewhere (a menu): from the end of the row, a label with its buddy,
+    // and a divider or separator that nothing shown follows.
+    void SetKeepRowInside(bool value);
+    // A control that gives up room before anything is moved out of sight:
+    // it is as wide as it was when named here, down to Minimum.
+    void SetShrinkable(QWidget *control, int minimum);
+    // Out of sight for want of room (hidden controls never are).
+    bool IsOverflowed(const QWidget *control) const;
     virtual void LockArrange() { ++lock_; }
     virtual void UnlockArrange() { --lock_; }
     void UpdateButtonImages();
@@ -261,4 +272,9 @@ private:
     bool orderStored_ = false;
     QList<QPointer<QWidget>> order_;
     int lock_ = 0;
+    bool keepInside_ = false;
+    QPointer<QWidget> shrinkable_;
+    int shrinkMinimum_ = 0;
+    int shrinkWidth_ = 0;
+    QList<QPointer<QWidget>> overflowed_;
 };

@@ -204,6 +204,67 @@ TEST(ZuToolBar, DropDownPairOverlapsByOnePixel) {
     EXPECT_EQ(pair->DropDownMenu(), nullptr);
 }
 
+// A bar that keeps its row inside: the shrinkable caption gives up its spare
+// room first, then the row's end goes out of sight (a label with its buddy, a
+// separator with nothing after it) and the options button stays.
+TEST(ZuToolBar, RowKeptInsideSendsItsEndOutOfSight) {
+    Bar b;
+    TZuToolbarButton *buttons[4];
+    for (int i = 0; i < 4; ++i)
+        buttons[i] = b.Add<TZuToolbarButton>(i * 23);
+    auto *separator = b.Add<TZuToolbarButton>(100, 10);
+    separator->SetStyle(patbsSeparator);
+    auto *caption = b.Add<QLabel>(110, 60);
+    auto *label = b.Add<QLabel>(170, 30);
+    auto *box = b.Add<QComboBox>(200, 40);
+    label->setBuddy(box);
+    auto *options = b.Add<TZuToolbarButton>(250);
+    options->SetAlignRight(true);
+    auto *hidden = b.Add<TZuToolbarButton>(240);
+    hidden->hide();
+    b.bar->SetShrinkable(caption, 20);
+    b.bar->SetKeepRowInside(true);
+    b.form.show(); // sizes reach the bar of a shown form
+    b.bar->Loaded();
+    const Qt::FocusPolicy boxFocus = box->focusPolicy();
+    ASSERT_NE(boxFocus, Qt::NoFocus);
+
+    // The row needs 1 + 92 + 10 + 60 + 30 + 40 pixels, 20 of the caption's
+    // 60 at least; the options button takes the last 24.
+    const struct {
+        int width;
+        int caption;               // its width on the bar, 0 when out of sight
+        std::vector<QWidget *> out; // in the row's order
+    } cases[] = {
+        {300, 60, {}},
+        {240, 43, {}},
+        {200, 60, {label, box}},
+        {140, 0, {separator, caption, label, box}},
+        {60, 0, {buttons[1], buttons[2], buttons[3], separator, caption, label, box}},
+        {300, 60, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        b.bar->resize(c.width, 29);
+        EXPECT_EQ(options->geometry(), QRect(c.width - 1 - 23, 2, 23, 22));
+        for (QWidget *w : std::vector<QWidget *>{buttons[0], buttons[1], buttons[2], buttons[3], separator, caption,
+                                                 label, box, options, hidden}) {
+            const bool out = std::find(c.out.begin(), c.out.end(), w) != c.out.end();
+            EXPECT_EQ(b.bar->IsOverflowed(w), out) << w->metaObject()->className() << " at " << w->x();
+            if (out) {
+                EXPECT_GE(w->x(), c.width) << "whole past the edge";
+            } else if (w != hidden && w != options) {
+                EXPECT_LE(w->geometry().right(), options->x() - 1) << "clear of the options button";
+            }
+        }
+        if (c.caption > 0) {
+            EXPECT_EQ(caption->width(), c.caption);
+        }
+        // Out of sight, the box takes no keyboard focus.
+        EXPECT_EQ(box->focusPolicy(), b.bar->IsOverflowed(box) ? Qt::NoFocus : boxFocus);
+    }
+}
+
 TEST(ZuToolBar, KeepsItsRowInMirroredForms) {
     Bar b;
     EXPECT_TRUE(b.bar->property("keepLeftToRight").toBool());

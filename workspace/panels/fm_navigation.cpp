@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -112,6 +113,11 @@ TfmNavigation::TfmNavigation(QWidget *parent) : QWidget(parent), ui_(std::make_u
         if (popup_)
             popup_->exec(options->mapToGlobal(QPoint(0, options->height())));
     });
+    // What has no room on the bar waits in the options menu; the caption
+    // gives up its spare room first.
+    ui_->labPages->setBuddy(ui_->cbPages);
+    bar->SetShrinkable(ui_->labPage, 0);
+    bar->SetKeepRowInside(true);
     SetMenuTag(ui_->cbPages, 13);
     // No project yet: no page count to choose.
     ui_->cbPages->setEnabled(false);
@@ -216,8 +222,19 @@ void TfmNavigation::BuildPopup() {
         captions.swapItemsAt(6, 7);
     }
     BuildPopupMenu(popup_, items, captions.join(u';'), [this](QAction *Sender) { ButtonClick(Sender); });
-    if (QAction *thumbs = FindPopupItemByTag(popup_, 512))
+    QAction *thumbs = FindPopupItemByTag(popup_, 512);
+    if (thumbs)
         thumbs->setChecked(ThumbnailsShown() || !navigator_);
+    // For the options face: the caption on top, the page counts before the thumbnails' item.
+    QAction *first = popup_->actions().value(0);
+    captionItem_ = new QAction(popup_);
+    captionItem_->setObjectName(QStringLiteral("miCaption"));
+    popup_->insertAction(first, captionItem_);
+    popup_->insertSeparator(first);
+    pagesMenu_ = new QMenu(popup_);
+    pagesMenu_->setObjectName(QStringLiteral("pmnuPages"));
+    popup_->insertMenu(thumbs, pagesMenu_);
+    pagesSeparator_ = popup_->insertSeparator(thumbs);
 }
 
 void TfmNavigation::PreparePopup(bool OnThumbnails) {
@@ -261,6 +278,38 @@ void TfmNavigation::PreparePopup(bool OnThumbnails) {
         }
         item->setVisible(visible);
         item->setEnabled(enabled);
+    }
+    OfferOverflow();
+}
+
+void TfmNavigation::OfferOverflow() {
+    const TZuToolBar *bar = ui_->ToolBar;
+    const bool options = !onThumbnails_;
+    for (const TButtonInfo &b : kButtons)
+        if (QAction *item = FindPopupItemByTag(popup_, 256 + b.Tag); item && options)
+            item->setVisible(bar->IsOverflowed(Button(b.Name)));
+    // Separators between the groups are collapsed by the menu where nothing is left between them.
+    for (QAction *item : popup_->actions())
+        if (item->isSeparator() && options)
+            item->setVisible(true);
+    captionItem_->setText(ui_->labPage->text());
+    captionItem_->setEnabled(false);
+    captionItem_->setVisible(options && bar->IsOverflowed(ui_->labPage) && !ui_->labPage->text().isEmpty());
+    QComboBox *box = ui_->cbPages;
+    const bool pages = options && bar->IsOverflowed(box);
+    pagesMenu_->menuAction()->setVisible(pages);
+    pagesSeparator_->setVisible(options);
+    if (!pages)
+        return;
+    pagesMenu_->setTitle(box->toolTip());
+    pagesMenu_->setEnabled(box->isEnabled());
+    pagesMenu_->clear();
+    const int count = edit_ && !edit_->NoProject ? edit_->GetPageCount() : -1;
+    for (int i = 0; i < box->count(); ++i) {
+        QAction *item = pagesMenu_->addAction(box->itemText(i));
+        item->setCheckable(true);
+        item->setChecked(box->itemText(i).trimmed().toInt() == count);
+        connect(item, &QAction::triggered, this, [this, i] { SetPageCountByIndex(i); });
     }
 }
 
@@ -368,6 +417,10 @@ void TfmNavigation::UpdateButtons() {
     } else {
         ui_->labPage->clear();
     }
+    // The caption shrinks to its text, never into it.
+    const QString shown = ui_->labPage->text();
+    ui_->ToolBar->SetShrinkable(ui_->labPage,
+                                shown.isEmpty() ? 0 : ui_->labPage->fontMetrics().horizontalAdvance(shown) + 8);
     enabled_ = NavigationEnabledSet(s, RightToLeftLayout());
     for (const TButtonInfo &b : kButtons)
         Button(b.Name)->setEnabled((enabled_ >> b.Tag) & 1);

@@ -2,7 +2,8 @@
 // The strip below the page view: the spread thumbnails, the buttons that
 // go to and move spreads and add or delete pages, the current spread's
 // caption and the page-count box, and a pop-up menu on the thumbnails and
-// the options button. Its buttons run the main window's Edit handler.
+// the options button; the options menu also offers what the bar has no room
+// for. Its buttons run the main window's Edit handler.
 
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QMenu;
 class TFBDoublePagePreview;
 class TFBEdit;
 class TLanguageSource;
@@ -87,6 +89,8 @@ protected:
 
 private:
     void BuildPopup();
+    // The options face also offers what the bar has no room for.
+    void OfferOverflow();
     void SwapHintsForRightToLeft();
     void cbPagesDropDown();
     void PaintPageCount();
@@ -99,6 +103,9 @@ private:
     TZuImageList *images_ = nullptr;
     TZuImageList *disabledImages_ = nullptr;
     TZuPopupMenu *popup_ = nullptr;
+    QAction *captionItem_ = nullptr;
+    QMenu *pagesMenu_ = nullptr;
+    QAction *pagesSeparator_ = nullptr;
     bool showCurrentQueued_ = false;
     TZuToolbarButton *tbSep1_ = nullptr;
     TZuToolbarButton *tbSep2_ = nullptr;

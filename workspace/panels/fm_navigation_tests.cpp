@@ -157,6 +157,71 @@ TEST_F(NavigationTest, PopupShowsItsGroupAndHidesThumbnails) {
     EXPECT_EQ(UserIniReadString(QStringLiteral("navigation"), QStringLiteral("pages")), QStringLiteral("0"));
 }
 
+// What the bar has no room for the options menu offers: the buttons in
+// their states, the caption and the page counts, which still ask before
+// they change the book. The thumbnails' menu stays as it was.
+TEST_F(NavigationTest, OptionsMenuOffersWhatTheBarHasNoRoomFor) {
+    ASSERT_TRUE(NewBook(32));
+    E().Navigate(2, true);
+    N().UpdateButtons();
+    auto *bar = N().findChild<TZuToolBar *>(QStringLiteral("ToolBar"));
+    bar->Loaded();
+    TZuPopupMenu *popup = N().Popup();
+    auto *caption = popup->findChild<QAction *>(QStringLiteral("miCaption"));
+    auto *pages = popup->findChild<QMenu *>(QStringLiteral("pmnuPages"));
+    ASSERT_TRUE(caption && pages);
+    const auto offered = [&](bool OnThumbnails) {
+        N().PreparePopup(OnThumbnails);
+        QStringList items;
+        for (QAction *a : popup->actions())
+            if (a->isVisible() && !a->isSeparator())
+                items << (a == caption ? QStringLiteral("caption")
+                          : a == pages->menuAction() ? QStringLiteral("pages")
+                                                      : QString::number(MenuTag(a)));
+        return items;
+    };
+    const auto narrow = [bar](int Width) {
+        bar->resize(Width, bar->height());
+        bar->ArrangeButtons();
+    };
+    narrow(1000);
+    EXPECT_EQ(offered(false), QStringList({"512"}));
+    // Room for the four spread buttons alone.
+    narrow(150);
+    EXPECT_EQ(offered(false), QStringList({"caption", "264", "265", "266", "267", "pages", "512"}));
+    EXPECT_EQ(caption->text(), N().findChild<QLabel *>(QStringLiteral("labPage"))->text());
+    EXPECT_FALSE(caption->isEnabled());
+    for (const auto &[tag, name] : {std::pair{264, "tbMoveLeft"}, {265, "tbMoveRight"}, {266, "tbAdd"}, {267, "tbDelete"}})
+        EXPECT_EQ(FindPopupItemByTag(popup, tag)->isEnabled(), N().Button(name)->isEnabled()) << name;
+    EXPECT_EQ(pages->title(), N().PageCountBox()->toolTip());
+    ASSERT_EQ(pages->actions().size(), N().PageCountBox()->count());
+    QAction *now = nullptr, *more = nullptr;
+    for (QAction *a : pages->actions()) {
+        if (a->text() == u"32")
+            now = a;
+        if (a->text() == u"40")
+            more = a;
+    }
+    ASSERT_TRUE(now && more);
+    EXPECT_TRUE(now->isChecked());
+    dialogs_.answers = {mrCancel};
+    more->trigger();
+    EXPECT_EQ(E().GetPageCount(), 32);
+    dialogs_.answers = {mrOk};
+    more->trigger();
+    EXPECT_EQ(E().GetPageCount(), 40);
+    // A button's item runs the Edit handler as the button does.
+    E().Navigate(3, true);
+    N().UpdateButtons();
+    offered(false);
+    FindPopupItemByTag(popup, 264)->trigger();
+    EXPECT_EQ(E().CurrentSpread, 2) << "moved to the left";
+    const QStringList thumbnails = offered(true);
+    EXPECT_FALSE(thumbnails.contains(QStringLiteral("caption")));
+    EXPECT_FALSE(thumbnails.contains(QStringLiteral("pages")));
+    EXPECT_FALSE(thumbnails.contains(QStringLiteral("512")));
+}
+
 TEST_F(NavigationTest, StyleSwitchesHideMovesAndPageCount) {
     TZuNewData d = DemoBook();
     d.Style = QStringLiteral("compact");
