@@ -22,11 +22,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <future>
-#include <linux/fs.h>
 #include <memory>
 #include <stdexcept>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -53,77 +51,27 @@ void DeleteMatches(const QString &pattern) {
         QFile::remove(f);
 }
 
-// Bytes of From copied to To by the kernel, both from their start: shared
-// blocks on a file system that can clone, else copied without passing
-// through the program. Stops short (at 0 when nothing) where it is refused.
-qint64 CopyInKernel(int from, int to, qint64 size) {
-    if (ioctl(to, FICLONE, from) == 0)
-        return size;
-    qint64 done = 0;
-    while (done < size) {
-        loff_t in = done, out = done;
-        const ssize_t n = copy_file_range(from, &in, to, &out, size_t(size - done), 0);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
-// Copies through a temporary file beside the target, so a failed copy never
-// leaves a half-written target; keeps permissions and modification time.
-// A copy of Source written to a temporary file beside Target and finished,
-// not yet in place (see CommitAtomicFiles); null when it fails. Source's
-// mode and times go into St when they can be read (Stated).
-std::unique_ptr<AtomicFile> CopyToFinished(const QString &source, const QString &target, struct stat &st,
-                                           bool &stated) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto out = std::make_unique<AtomicFile>(target);
-    if (!out->open(QIODevice::WriteOnly))
-        return nullptr;
-    stated = fstat(in.handle(), &st) == 0;
-    if (stated && S_ISREG(st.st_mode)) {
-        const qint64 done = CopyInKernel(in.handle(), out->handle(), st.st_size);
-        // What the kernel did not copy (a file that grew, a refusal) goes
-        // the ordinary way from there on.
-        if (done > 0 && (!in.seek(done) || !out->seek(done)))
-            out->cancelWriting();
-    }
-    QByteArray buf(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buf.data(), buf.size());
-        if (n < 0) {
-            out->cancelWriting();
-            break;
-        }
-        if (n == 0)
-            break;
-        if (out->write(buf.constData(), n) != n)
-            break;
-    }
-    if (!out->finishWriting())
-        return nullptr;
-    return out;
-}
-
-// The source's mode and times on a copy in place.
-void TakeModeAndTimes(const QString &target, const struct stat &st) {
+// The source's times, and its mode with Mode, on a copy in place.
+void TakeModeAndTimes(const QString &target, const struct stat &st, bool mode = true) {
     const QByteArray native = Enc(target);
-    chmod(native.constData(), st.st_mode & 07777);
+    if (mode)
+        chmod(native.constData(), st.st_mode & 07777);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     utimensat(AT_FDCWD, native.constData(), times, 0);
 }
 
-bool CopyOneFile(const QString &source, const QString &target) {
+// A copy through a temporary file beside the target, so a failed copy never
+// leaves a half-written target; it keeps the source's modification time,
+// and its mode too unless it is to be a new file of ours (OwnMode: the mode
+// a file the program writes gets).
+bool CopyOneFile(const QString &source, const QString &target, bool ownMode = false) {
     struct stat st {};
     bool stated = false;
-    const std::unique_ptr<AtomicFile> out = CopyToFinished(source, target, st, stated);
+    const std::unique_ptr<AtomicFile> out = CopyToAtomicFile(source, target, &st, &stated);
     if (!out || !out->commit())
         return false;
     if (stated)
-        TakeModeAndTimes(out->TargetName(), st);
+        TakeModeAndTimes(out->TargetName(), st, !ownMode);
     return true;
 }
 
@@ -134,7 +82,7 @@ public:
     bool Add(const QString &source, const QString &target) {
         QDir().mkpath(QFileInfo(target).absolutePath());
         Item item;
-        item.out = CopyToFinished(source, target, item.st, item.stated);
+        item.out = CopyToAtomicFile(source, target, &item.st, &item.stated);
         if (!item.out)
             return false;
         items_.push_back(std::move(item));
@@ -171,7 +119,7 @@ bool CopySingle(const QString &source, const QString &dest, quint8 flags) {
     if ((flags & cfsNoOverwrite) && QFileInfo::exists(target))
         ok = true; // kept as it is, by request
     else
-        ok = CopyOneFile(source, target);
+        ok = CopyOneFile(source, target, flags & cfsClearAttributes);
     if (ok && (flags & cfsClearAttributes))
         ClearReadOnly(target);
     return ok;

@@ -20,7 +20,7 @@ using TProgressCallback = std::function<void(int Percent)>;
 enum : quint8 {
     cfsNewBaseName = 1,     // Dest is a new base name: target = Dest + full extension
     cfsExcludeExts = 2,     // skip files whose extension is in ExcludeExts
-    cfsClearAttributes = 4, // copies get owner write permission
+    cfsClearAttributes = 4, // copies are files of ours: the mode the program's files get, owner-writable
     cfsNoOverwrite = 8,     // an existing target is left as it is
 };
 
@@ -36,8 +36,8 @@ bool EmptyFolder(const QString &Folder);
 bool DeleteFolderTreeW(const QString &Folder);
 
 // Copies one file, or a file set, keeping each file's modification time and
-// permissions. Copies never leave a half-written target: they are written
-// beside it and renamed into place.
+// (without cfsClearAttributes) permissions. Copies never leave a
+// half-written target: they are written beside it and renamed into place.
 bool CopyFileSet(const QString &Source, const QString &Dest, quint8 Flags, const QString &ExcludeExts = {});
 // Moves Source onto Dest, replacing it; across file systems by copy and delete.
 bool MoveFileReplacing(const QString &Source, const QString &Dest);

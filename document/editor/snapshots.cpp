@@ -14,6 +14,7 @@
 #include "graphics/imaging/bitmap_helpers.h"
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/image_tools.h"
+#include "platform/files/atomic_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,9 +106,12 @@ bool TFBEdit::ExportSnapshots(const QString &Folder, int Width, quint32 Flags, c
             spread->RenderToJpeg(RoundHalfEvenInt(width), quality, file, !(Flags & esWithBleed));
             if (!file.isEmpty()) {
                 const QString target = folder.filePath(QStringLiteral("snapshot%1.jpg").arg(n));
-                if (!MoveFileReplacing(file, target)) {
+                // The picture was rendered into a private temporary file: in
+                // place it gets the mode of the program's other files.
+                QString error;
+                if (!MoveIntoPlace(file, target, &error)) {
                     DeleteFileWide(file);
-                    DebugLog(QStringLiteral("ExportSnapshots: cannot write ") + target);
+                    DebugLog(QStringLiteral("ExportSnapshots: ") + error);
                     return false;
                 }
                 if (spread->Part == spFirst)

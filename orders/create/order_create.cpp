@@ -22,6 +22,7 @@
 #include "document/model/element_files.h"
 #include "graphics/imaging/order_export.h"
 #include "graphics/imaging/picture_pool.h"
+#include "platform/files/atomic_file.h"
 #include "platform/zip/zip_archive.h"
 
 #include <QCoreApplication>
@@ -309,8 +310,9 @@ void TfrmOrderCreate::BuildArchive(TProgressWindow *Window, bool &Failed) {
             if (check.Comment() != comment_)
                 throw EOrderStaging(QStringLiteral("The archive comment does not read back"));
         }
-        if (!MoveFileReplacing(tempArchive_, fileName_))
-            throw EOrderStaging(QStringLiteral("The archive cannot be moved to ") + fileName_);
+        QString moveError;
+        if (!MoveIntoPlace(tempArchive_, fileName_, &moveError))
+            throw EOrderStaging(QStringLiteral("The archive cannot be moved to %1: %2").arg(fileName_, moveError));
         tempArchive_.clear();
         Failed = false;
     } catch (const std::exception &e) {

@@ -12,6 +12,7 @@
 #include "core/environment/settings.h"
 #include "core/formats/archive_inspection.h"
 #include "core/util/ini_engine.h"
+#include "core/util/progress_window.h"
 #include "core/util/secrets.h"
 #include "document/editor/tests/demo_book.h"
 #include "document/elements/background_object.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QImage>
+#include <QMap>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -210,6 +212,51 @@ TEST_F(OrderCreate, AMissingPictureStopsTheBuildAndIsLogged) {
     EXPECT_TRUE(log.contains(QStringLiteral(" | Object: Image | Error:  Image ")))
         << log.toStdString();
     EXPECT_FALSE(log.endsWith(u'\n'));
+}
+
+// The order's snapshots are rendered into private temporary files; in the
+// staging folder they get the mode the umask gives, as the program's other
+// files, and so does the archive.
+TEST_F(OrderCreate, StagedSnapshotsAndTheArchiveTakeTheUmasksMode) {
+    ReleaseSettings();
+    RegisterVirtualPath(QStringLiteral("data"), Path(QStringLiteral("data")), vpCreate);
+    const auto release = qScopeGuard([] { ReleaseSettings(); });
+    ProductConfig()->WriteString(QStringLiteral("engine"), QStringLiteral("snapshots"), QStringLiteral("1"));
+    // The staging folder is gone at the end: its snapshots are looked at as
+    // the progress moves.
+    struct StagingWatch : TProgressWindowHost {
+        TProgressWindowHost *inner = ProgressWindowHost();
+        QString work;
+        QMap<QString, int> modes;
+        StagingWatch() { SetProgressWindowHost(this); }
+        ~StagingWatch() override { SetProgressWindowHost(inner); }
+        void ShowProgressWindow(const QString &Caption, const QString &Status, const QImage *Animation,
+                                bool CanCancel) override {
+            inner->ShowProgressWindow(Caption, Status, Animation, CanCancel);
+        }
+        void SetPosition(int Value, int WaitMs) override {
+            for (const QFileInfo &staging : QDir(work).entryInfoList({QStringLiteral("Volumbra*")}, QDir::Dirs))
+                for (const QFileInfo &shot :
+                     QDir(staging.filePath()).entryInfoList({QStringLiteral("snapshot*.jpg")}, QDir::Files))
+                    modes[shot.fileName()] = vtest::FileMode(shot.filePath());
+            inner->SetPosition(Value, WaitMs);
+        }
+        bool Cancelled() const override { return inner->Cancelled(); }
+        void FreeProgressWindow() override { inner->FreeProgressWindow(); }
+        bool HasProgressWindow() const override { return inner->HasProgressWindow(); }
+    };
+    for (const unsigned mask : {022u, 027u}) {
+        SCOPED_TRACE(mask);
+        const vtest::ScopedUmask umask(mask);
+        StagingWatch watch;
+        watch.work = Path(QStringLiteral("wtmp"));
+        QFile::remove(Order());
+        ASSERT_TRUE(CreateOrderArchive(E(), Order(), "LETTERS"));
+        EXPECT_EQ(vtest::FileMode(Order()), int(0666 & ~mask));
+        ASSERT_FALSE(watch.modes.isEmpty()) << "no snapshot was seen in the staging folder";
+        for (auto it = watch.modes.cbegin(); it != watch.modes.cend(); ++it)
+            EXPECT_EQ(it.value(), int(0666 & ~mask)) << it.key().toStdString();
+    }
 }
 
 // The product's [engine] snapshot_withbleed: the archive's snapshots show

@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QSaveFile>
 
 namespace {
 
@@ -92,8 +91,7 @@ QString BuildSharePackage(TFBEdit &Editor, const QString &Folder, const TShareFi
         const quint32 flags = withBleed ? quint32(TFBEdit::esWithBleed) : 0;
         if (!Editor.ExportSnapshots(Folder, shownWidth, flags, nullptr, jpegQuality))
             return {};
-        QSaveFile data(QDir(Folder).filePath(QStringLiteral("share.data")));
-        if (!data.open(QIODevice::WriteOnly) || data.write(ShareDescription(Editor, Fields)) < 0 || !data.commit())
+        if (!WriteFileAtomically(QDir(Folder).filePath(QStringLiteral("share.data")), ShareDescription(Editor, Fields)))
             return {};
         const QString zipName =
             QDir(Folder).filePath(QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmsszzz")) +

@@ -44,20 +44,6 @@ QStringList FilesWithSuffix(const QString &folder, const QString &suffix) {
     return result;
 }
 
-// Copies through a name beside Target, so that a failed copy leaves no part.
-bool CopyWhole(const QString &from, const QString &to) {
-    const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(from, part))
-        return false;
-    QFile::remove(to);
-    if (!QFile::rename(part, to)) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QStringList ListSupportFiles(const QString &ProjectsFolder, const QString &OrdersFolder) {
@@ -82,13 +68,13 @@ void PrepareSupportFile(const QString &FileName, const QString &Target) {
     case 1:
     case 3:
     case 5:
-        if (!CopyWhole(FileName, Target))
+        if (!CopyFileSet(FileName, Target, 0))
             throw EFCreateError(QStringLiteral("Cannot copy Project File"));
         return;
     case 100:
     case 101:
     case 102:
-        if (!CopyWhole(FileName, Target))
+        if (!CopyFileSet(FileName, Target, 0))
             throw EFCreateError(QStringLiteral("Cannot copy ZUO File"));
         return;
     case 2:

@@ -6,6 +6,7 @@
 #include "core/util/http.h"
 #include "core/util/ini_engine.h"
 #include "core/util/file_utils.h"
+#include "platform/files/atomic_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -470,9 +471,10 @@ void TFtpDownloadThread::Execute() {
     file.close();
     if (QFileInfo(part).size() != remote)
         throw EZuError(QStringLiteral("The download is incomplete"));
-    // rename() replaces the target in one step: never a partial target.
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(localFile_).constData()) != 0)
-        throw EFCreateError(QStringLiteral("Cannot put the download in place"));
+    // Replaced in one step, never a partial target.
+    QString error;
+    if (!MoveIntoPlace(part, localFile_, &error))
+        throw EFCreateError(QStringLiteral("Cannot put the download in place: ") + error);
     QFile::remove(sizeFile);
     if (status_.load() == kFtpRunning && QFile::exists(localFile_)) {
         QThread::msleep(1000);

@@ -12,6 +12,8 @@
 #include <QSet>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -386,6 +388,134 @@ void AtomicFile::Discard() {
     if (!temp_.isEmpty())
         ::unlink(Enc(temp_).constData());
     temp_.clear();
+}
+
+namespace {
+
+// The process's umask, read without setting it: umask() sets it, for a
+// moment, for every thread that creates a file meanwhile.
+mode_t CurrentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// The mode of content written over Target, as AtomicFile gives it.
+mode_t ModeWrittenOver(const QString &target) {
+    struct stat st {};
+    if (::stat(Enc(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    return 0666 & ~CurrentUmask();
+}
+
+// Bytes of From copied to To by the kernel, both from their start: shared
+// blocks on a file system that can clone, else copied without passing
+// through the program. Stops short (at 0 when nothing) where it is refused.
+qint64 CopyInKernel(int from, int to, qint64 size) {
+    if (::ioctl(to, FICLONE, from) == 0)
+        return size;
+    qint64 done = 0;
+    while (done < size) {
+        loff_t in = done, out = done;
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(size - done), 0);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+} // namespace
+
+std::unique_ptr<AtomicFile> CopyToAtomicFile(const QString &source, const QString &target, struct stat *sourceStat,
+                                             bool *stated) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto out = std::make_unique<AtomicFile>(target);
+    if (!out->open(QIODevice::WriteOnly))
+        return nullptr;
+    struct stat st {};
+    const bool known = ::fstat(in.handle(), &st) == 0;
+    if (sourceStat && known)
+        *sourceStat = st;
+    if (stated)
+        *stated = known;
+    if (known && S_ISREG(st.st_mode)) {
+        const qint64 done = CopyInKernel(in.handle(), out->handle(), st.st_size);
+        // What the kernel did not copy (a file that grew, a refusal) goes
+        // the ordinary way from there on.
+        if (done > 0 && (!in.seek(done) || !out->seek(done)))
+            out->cancelWriting();
+    }
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0) {
+            out->cancelWriting();
+            break;
+        }
+        if (n == 0)
+            break;
+        if (out->write(buf.constData(), n) != n)
+            break;
+    }
+    if (!out->finishWriting())
+        return nullptr;
+    return out;
+}
+
+bool MoveIntoPlace(const QString &source, const QString &target, QString *error) {
+    const QString to = AtomicTargetName(target);
+    const QByteArray from = Enc(source);
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = Tr("Cannot write %1: %2").arg(to, reason);
+        return false;
+    };
+    struct stat st {}, folder {};
+    if (::lstat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return fail(Tr("%1 is not a file").arg(source));
+    if (QFileInfo(to).isDir())
+        return fail(Tr("it is a folder"));
+    if (::stat(Enc(QFileInfo(to).absolutePath()).constData(), &folder) != 0)
+        return fail(SystemError(errno));
+    if (folder.st_dev != st.st_dev) {
+        // Another file system: copied in whole, then the source dropped.
+        const std::unique_ptr<AtomicFile> copy = CopyToAtomicFile(source, to);
+        if (!copy)
+            return fail(Tr("it cannot be copied from %1").arg(source));
+        if (!copy->commit())
+            return fail(copy->errorString());
+        ::unlink(from.constData());
+        return true;
+    }
+    // A working file going elsewhere was never flushed: it is before it
+    // takes its name.
+    if (!IsScratchPath(to)) {
+        const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        int rc = -1, code = errno;
+        if (fd >= 0) {
+            while ((rc = ::fsync(fd)) != 0 && errno == EINTR) {
+            }
+            code = errno;
+            ::close(fd);
+        }
+        if (rc != 0)
+            return fail(SystemError(code));
+    }
+    if (::chmod(from.constData(), ModeWrittenOver(to)) != 0)
+        return fail(SystemError(errno));
+    return RenameOverReleasingLater(source, to, error);
 }
 
 void RemoveStaleAtomicTemps(const QString &folder) {

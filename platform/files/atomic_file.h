@@ -5,8 +5,9 @@
 // renames it over the target and flushes the folder, so that after a crash
 // or power cut the target holds either the old or the whole new content.
 // A write that fails or is abandoned removes the temporary file and leaves
-// the target as it was. An existing target keeps its permissions; a target
-// that is a symbolic link is written through to the file it names.
+// the target as it was. An existing target keeps its permissions, a new one
+// gets what the umask leaves of 0666; a target that is a symbolic link is
+// written through to the file it names.
 //
 // Temporary files are named ".<target name>.<pid>-<8 hex digits>.vtmp".
 // One left by a process killed while saving is removed by the first atomic
@@ -20,6 +21,8 @@
 
 #include <memory>
 #include <vector>
+
+struct stat;
 
 class AtomicFile : public QFile {
 public:
@@ -113,6 +116,22 @@ bool CommitAtomicTemp(QFile &file, const QString &tempName, const QString &targe
 //   are freed; another thread then removes that name (or, after a crash,
 //   the next save in the folder, as any leftover temporary file).
 bool RenameOverReleasingLater(const QString &temp, const QString &target, QString *error);
+
+// Source, a whole file written elsewhere under a temporary name of its own
+// (owner only, as temporary files are), brought in as Target: the last step
+// of writing Target, as commit is for AtomicFile. Target gets the mode a file
+// written in place gets (its own when it is a regular file, else what the
+// umask leaves of 0666), and comes whole or not at all: renamed over it and
+// flushed, or across file systems copied in through a temporary file beside
+// it and Source removed. A target that is a link is written through. False
+// and Error when it fails: Target then unchanged, Source still there.
+bool MoveIntoPlace(const QString &source, const QString &target, QString *error = nullptr);
+
+// A copy of Source written to a temporary file beside Target and finished
+// (finishWriting), not yet in place; null when it fails. Source's mode and
+// times go into SourceStat when it is given and they can be read (Stated).
+std::unique_ptr<AtomicFile> CopyToAtomicFile(const QString &source, const QString &target,
+                                             struct stat *sourceStat = nullptr, bool *stated = nullptr);
 
 // Removes temporary files of atomic writes in Folder left by processes
 // killed while saving. Runs once per folder per process; atomic writes call

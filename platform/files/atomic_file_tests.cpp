@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -94,6 +95,68 @@ TEST_F(AtomicFileTest, ReplacesWholeFilesKeepsPermissionsAndFollowsTheTargetLink
     EXPECT_FALSE(folder.open(QIODevice::WriteOnly));
     AtomicFile missing(Path("no/such/file"));
     EXPECT_FALSE(missing.open(QIODevice::WriteOnly));
+}
+
+// What the program writes gets the mode the umask gives: a new file, and a
+// private temporary file brought into place (renamed, or copied in from
+// another file system); a file that is there keeps its own mode, so that a
+// private one stays private.
+TEST_F(AtomicFileTest, NewFilesTakeTheUmasksModeAndOldOnesKeepTheirs) {
+    // Another file system for the temporary files, where the machine has one.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/atomic-XXXXXX"));
+    struct stat here {}, there {};
+    const bool apart = shm.isValid() && ::stat(QFile::encodeName(tmp_.path()).constData(), &here) == 0 &&
+                       ::stat(QFile::encodeName(shm.path()).constData(), &there) == 0 && here.st_dev != there.st_dev;
+    const auto privateFile = [](const QString &file, const QByteArray &bytes) {
+        vtest::WriteFileBytes(file, bytes);
+        ::chmod(QFile::encodeName(file).constData(), 0600);
+        return file;
+    };
+    for (const unsigned mask : {022u, 027u}) {
+        SCOPED_TRACE(mask);
+        const vtest::ScopedUmask umask(mask);
+        const int mode = int(0666 & ~mask);
+        const QString folder = Path(QString::number(mask));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            AtomicFile f(folder + QStringLiteral("/new.txt"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("new");
+            ASSERT_TRUE(f.commit());
+        }
+        EXPECT_EQ(vtest::FileMode(folder + QStringLiteral("/new.txt")), mode);
+        QStringList froms{folder};
+        if (apart)
+            froms << shm.path();
+        for (const QString &from : froms) {
+            SCOPED_TRACE(from.toStdString());
+            const QString temp = privateFile(from + QStringLiteral("/temp.jpg"), "picture");
+            const QString placed = folder + QStringLiteral("/placed.jpg");
+            QString error;
+            ASSERT_TRUE(MoveIntoPlace(temp, placed, &error)) << error.toStdString();
+            EXPECT_EQ(vtest::FileMode(placed), mode);
+            EXPECT_EQ(vtest::ReadFileBytes(placed), QByteArray("picture"));
+            EXPECT_FALSE(QFileInfo::exists(temp));
+            // Over a private file: it stays private.
+            const QString secret = privateFile(folder + QStringLiteral("/secret.ini"), "old");
+            ASSERT_TRUE(MoveIntoPlace(privateFile(from + QStringLiteral("/temp.ini"), "new"), secret, &error));
+            EXPECT_EQ(vtest::FileMode(secret), 0600);
+            EXPECT_EQ(vtest::ReadFileBytes(secret), QByteArray("new"));
+            QFile::remove(placed);
+            QFile::remove(secret);
+        }
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, QStringList{QStringLiteral("new.txt")}) << left.join(u' ').toStdString();
+    }
+
+    // A move that cannot be made leaves the source where it was.
+    const QString temp = privateFile(Path(QStringLiteral("temp.jpg")), "picture");
+    QString error;
+    EXPECT_FALSE(MoveIntoPlace(temp, Path(QStringLiteral("no/such/placed.jpg")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("folder.jpg"))));
+    EXPECT_FALSE(MoveIntoPlace(temp, Path(QStringLiteral("folder.jpg")), &error));
+    EXPECT_EQ(vtest::ReadFileBytes(temp), QByteArray("picture"));
 }
 
 TEST_F(AtomicFileTest, FilesFinishedTogetherAppearOnlyAtTheirCommonCommit) {

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's allocator interface (GCC installs no header of it).
 extern "C" {
@@ -255,6 +257,14 @@ qint64 PeakMemoryGrowth(const std::function<void()> &work) {
     if (qEnvironmentVariableIsSet("VTEST_SHOW_GROWTH"))
         std::fprintf(stderr, "peak memory growth: %lld bytes\n", static_cast<long long>(growth));
     return growth;
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : old_(::umask(mode_t(mask))) {}
+ScopedUmask::~ScopedUmask() { ::umask(mode_t(old_)); }
+
+int FileMode(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 } // namespace vtest

@@ -94,6 +94,20 @@ inline QByteArray LittleEndian32(quint32 v) {
 qint64 PeakMemoryGrowth(const std::function<void()> &work);
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
 
+// The process's umask set to Mask while the object lives.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(unsigned mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask &) = delete;
+    ScopedUmask &operator=(const ScopedUmask &) = delete;
+
+private:
+    unsigned old_;
+};
+// A file's permission bits (07777), its links not followed; -1 when it is missing.
+int FileMode(const QString &path);
+
 } // namespace vtest
 
 // Skips the current test when an outside program is not installed.

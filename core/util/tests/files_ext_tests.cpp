@@ -71,6 +71,25 @@ TEST_F(FilesExt, CopyFileSetOfOneFile) {
     EXPECT_FALSE(CopyFileSet(Path(QStringLiteral("missing.txt")), Path(QStringLiteral("to/c.txt")), cfsNoOverwrite));
 }
 
+// A copy of ours (cfsClearAttributes: a picture taken into a book, which
+// may be a private temporary file such as a pasted one) gets the mode the
+// program's files get; a plain copy keeps its source's, so that a private
+// file stays private.
+TEST_F(FilesExt, CopiesOfOursTakeTheUmasksMode) {
+    Make(QStringLiteral("private.jpg"), "picture");
+    ASSERT_EQ(::chmod(QFile::encodeName(Path(QStringLiteral("private.jpg"))).constData(), 0600), 0);
+    for (const unsigned mask : {022u, 027u}) {
+        SCOPED_TRACE(mask);
+        const vtest::ScopedUmask umask(mask);
+        const QString folder = QString::number(mask);
+        ASSERT_TRUE(CopyFileSet(Path(QStringLiteral("private.jpg")), Path(folder + QStringLiteral("/ours.jpg")),
+                                cfsClearAttributes));
+        EXPECT_EQ(vtest::FileMode(Path(folder + QStringLiteral("/ours.jpg"))), int(0666 & ~mask));
+        ASSERT_TRUE(CopyFileSet(Path(QStringLiteral("private.jpg")), Path(folder + QStringLiteral("/kept.jpg")), 0));
+        EXPECT_EQ(vtest::FileMode(Path(folder + QStringLiteral("/kept.jpg"))), 0600);
+    }
+}
+
 TEST_F(FilesExt, CopyFileSetCopiesEveryByte) {
     // Files the kernel copies, of no size, of some size and past the
     // buffer of the ordinary way; and one that says it holds nothing but

@@ -570,6 +570,24 @@ TEST_F(SnapshotTest, LayoutOneJoinsFirstAndLast) {
     EXPECT_EQ(Identify(apart + QStringLiteral("/snapshot2.jpg")).section(u' ', 0, 0), QLatin1String("306"));
 }
 
+// Snapshots are rendered into private temporary files; in their folder
+// they get the mode the umask gives, the joined outside of a book without a
+// cover too.
+TEST_F(SnapshotTest, SnapshotsTakeTheUmasksMode) {
+    Build(1, 1);
+    const int cover = static_cast<int>(E().BookFormat.Parts[spCover].Width);
+    for (const unsigned mask : {022u, 027u}) {
+        SCOPED_TRACE(mask);
+        const vtest::ScopedUmask umask(mask);
+        const QString folder = Path(QStringLiteral("shots%1").arg(mask));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(E().ExportSnapshots(folder, cover, 0, nullptr, 85));
+        ASSERT_EQ(Files(folder), QStringList({"snapshot0.jpg", "snapshot1.jpg"}));
+        for (const QString &file : Files(folder))
+            EXPECT_EQ(vtest::FileMode(folder + u'/' + file), int(0666 & ~mask)) << file.toStdString();
+    }
+}
+
 // A folder that cannot take the files, or a format without a cover width,
 // ends the export with false.
 TEST_F(SnapshotTest, FailuresReportFalse) {
