@@ -76,6 +76,13 @@ QString DefaultLanguageFileName() {
 }
 void SetDefaultLanguageFileName(const QString &fileName) { g_defaultLanguageFile = fileName; }
 
+QString LeftToRightValue(const QString &Text, bool RightToLeft) {
+    if (!RightToLeft || Text.trimmed().isEmpty())
+        return Text;
+    // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE
+    return QChar(0x2066) + Text.trimmed() + QChar(0x2069);
+}
+
 QString MissingText(const QString &key) {
     return QStringLiteral("$ERROR:") + key + QLatin1Char('$');
 }

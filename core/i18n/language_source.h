@@ -43,6 +43,11 @@ void SetLanguageIniFile(const QString &fileName);
 QString DefaultLanguageFileName();
 void SetDefaultLanguageFileName(const QString &fileName);
 
+// A value that reads left to right (numbers with their unit, a file's path)
+// as right-to-left text shows it: isolated with direction marks, so that its
+// parts keep their order; unchanged left to right.
+QString LeftToRightValue(const QString &Text, bool RightToLeft);
+
 // Missing translations read "$ERROR:" + key + "$".
 QString MissingText(const QString &key);
 bool IsMissingText(const QString &text);

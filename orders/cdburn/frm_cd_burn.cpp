@@ -33,6 +33,24 @@
 
 namespace {
 
+const QString kStdio = QStringLiteral("stdio:");
+
+// The image file an address names; empty for a real drive.
+QString ImageFileAddressed(const QString &Address) {
+    return Address.startsWith(kStdio) ? Address.mid(kStdio.size()) : QString();
+}
+
+// An image-file drive whose file is no longer one to write (a device, a
+// folder or a link put in its place since it was listed); logged.
+bool ImageRefused(const QString &Address) {
+    const QString file = ImageFileAddressed(Address);
+    QString why;
+    if (file.isEmpty() || !TCdBurner::ImageFileOf(file, &why).isEmpty())
+        return false;
+    DebugLog(QStringLiteral("Disc writing: drive refused: %1 (%2)").arg(Address, why));
+    return true;
+}
+
 bool IsZuoFile(const QString &fileName) {
     return QFileInfo(fileName).isFile() && fileName.endsWith(QLatin1String(".zuo"), Qt::CaseInsensitive) &&
            IsValidZuo(fileName);
@@ -46,7 +64,7 @@ QString DiscNameOf(const QString &FileName) {
 }
 
 QString DiscMountPoint(const QString &DeviceAddress) {
-    if (DeviceAddress.isEmpty() || DeviceAddress.startsWith(QLatin1String("stdio:")))
+    if (DeviceAddress.isEmpty() || DeviceAddress.startsWith(kStdio))
         return {};
     QFile mounts(QStringLiteral("/proc/mounts"));
     if (!mounts.open(QIODevice::ReadOnly))
@@ -65,7 +83,6 @@ QString DiscMountPoint(const QString &DeviceAddress) {
 }
 
 QList<TCdDevice> ConfiguredDiscDrives(const QString &Description) {
-    static const QString kStdio = QStringLiteral("stdio:");
     QList<TCdDevice> drives;
     const QString names = ReadProductSetting(QStringLiteral("drives"), QStringLiteral("cdburn"));
     for (const QString &name : names.split(u';', Qt::SkipEmptyParts)) {
@@ -75,14 +92,16 @@ QList<TCdDevice> ConfiguredDiscDrives(const QString &Description) {
         if (!entry.startsWith(kStdio))
             continue;
         const QString path = ExpandPath(entry.mid(kStdio.size()));
-        if (path.isEmpty() || path.contains(u'{') || !QFileInfo(path).isAbsolute() || path.endsWith(u'/')) {
-            DebugLog(QStringLiteral("Disc writing: drive not usable: ") + entry);
+        QString why = QStringLiteral("a placeholder is not known");
+        const QString file = path.contains(u'{') ? QString() : TCdBurner::ImageFileOf(path, &why);
+        if (file.isEmpty()) {
+            DebugLog(QStringLiteral("Disc writing: drive refused: %1 (%2)").arg(entry, why));
             continue;
         }
         TCdDevice device;
-        device.Address = kStdio + QDir::cleanPath(path);
+        device.Address = kStdio + file;
         device.Description =
-            Description.isEmpty() ? QFileInfo(path).fileName() : FillTextArgs(Description, {QFileInfo(path).fileName()});
+            Description.isEmpty() ? QFileInfo(file).fileName() : FillTextArgs(Description, {QFileInfo(file).fileName()});
         drives << device;
     }
     return drives;
@@ -138,11 +157,7 @@ bool TfrmCDBurn::Init(const QString &FileName, const QList<TCdDevice> *Devices) 
         devices_ = *Devices;
     } else {
         devices_ = burner_.ScanWriters();
-        const QList<TCdDevice> images = ConfiguredDiscDrives(Text(QStringLiteral("TxtImageDrive")));
-        // The image file is the disc: its folder is the drive's tray.
-        for (const TCdDevice &image : images)
-            ForceFolder(QFileInfo(image.Address.mid(6)).absolutePath());
-        devices_ << images;
+        devices_ << ConfiguredDiscDrives(Text(QStringLiteral("TxtImageDrive")));
     }
     {
         const QSignalBlocker block(ui_->cbDrives);
@@ -202,6 +217,10 @@ void TfrmCDBurn::TakeCheck(bool Wait) {
     const TCheck answer = check_.get();
     checkedAddress_ = answer.Address;
     ready_ = answer.Ready;
+    refused_ = answer.Refused;
+    // A drive usable again is told of again when it is refused again.
+    if (!refused_ && toldRefused_ == answer.Address)
+        toldRefused_.clear();
 }
 
 bool TfrmCDBurn::HoldChosenDrive() {
@@ -221,8 +240,15 @@ void TfrmCDBurn::TimerTimer() {
     // The drive is asked beside the window: the window never waits for it.
     TakeCheck(false);
     const QString address = ChosenAddress();
+    if (refused_ && checkedAddress_ == address && toldRefused_ != address)
+        TellImageRefused(address);
     if (!address.isEmpty() && !check_.valid())
-        check_ = StartBeside([this, address] { return TCheck{address, DriveReady(address)}; });
+        check_ = StartBeside([this, address] {
+            // An image file that is none is not even opened.
+            if (ImageRefused(address))
+                return TCheck{address, false, true};
+            return TCheck{address, DriveReady(address), false};
+        });
     ui_->btBurn->setEnabled(!address.isEmpty() && ready_ && checkedAddress_ == address && !file_.isEmpty() &&
                             IsZuoFile(file_));
 }
@@ -253,6 +279,10 @@ int TfrmCDBurn::Burn() {
     // The next check asks the drive afresh: what was blank is written now.
     ready_ = false;
     const QString discName = DiscNameOf(file_);
+    if (ImageRefused(ChosenAddress())) {
+        timer_->start();
+        return 5;
+    }
     if (!HoldChosenDrive()) {
         DebugLog(QStringLiteral("Disc writing: drive not taken: ") + burner_.LastError());
         timer_->start();
@@ -323,17 +353,28 @@ int TfrmCDBurn::Burn() {
 void TfrmCDBurn::btBurnClick() {
     switch (Burn()) {
     case 1: {
-        const int index = ui_->cbDrives->currentIndex();
-        const QString mount = index >= 0 && index < devices_.size() ? DiscMountPoint(devices_.at(index).Address)
-                                                                    : QString();
-        if (!mount.isEmpty() &&
-            LngMessageDlg(Text(QStringLiteral("MsgSuccess")), mtInformation, MsgButtons({mbOK, mbCancel}), 0) == mrOk)
-            OpenUrlOrFile(mount, false);
+        // An image file is told where it is, as a mounted disc is offered.
+        const QString image = ImageFileAddressed(ChosenAddress());
+        if (!image.isEmpty()) {
+            const QString written = QFileInfo(image).canonicalFilePath();
+            const QString where = written.isEmpty() ? image : written;
+            if (LngMessageDlg(FillTextArgs(Text(QStringLiteral("MsgImageSuccess")), {PathShown(where)}), mtInformation,
+                              MsgButtons({mbOK, mbCancel}), 0) == mrOk)
+                OpenUrlOrFile(QFileInfo(where).absolutePath(), false);
+        } else {
+            const QString mount = DiscMountPoint(ChosenAddress());
+            if (!mount.isEmpty() &&
+                LngMessageDlg(Text(QStringLiteral("MsgSuccess")), mtInformation, MsgButtons({mbOK, mbCancel}), 0) == mrOk)
+                OpenUrlOrFile(mount, false);
+        }
         accept();
         break;
     }
     case 2:
         LngMessageDlg(Text(QStringLiteral("MsgCanceled")), mtError, MsgButtons({mbOK}), 0);
+        break;
+    case 5:
+        TellImageRefused(ChosenAddress());
         break;
     case 4: {
         constexpr qint64 kMB = 1 << 20;
@@ -346,6 +387,17 @@ void TfrmCDBurn::btBurnClick() {
         LngMessageDlg(Text(QStringLiteral("MsgWriteError")), mtError, MsgButtons({mbOK}), 0);
         break;
     }
+}
+
+void TfrmCDBurn::TellImageRefused(const QString &Address) {
+    toldRefused_ = Address;
+    LngMessageDlg(FillTextArgs(Text(QStringLiteral("MsgImageRefused")), {PathShown(ImageFileAddressed(Address))}),
+                  mtError, MsgButtons({mbOK}), 0);
+}
+
+QString TfrmCDBurn::PathShown(const QString &Path) const {
+    // A path keeps its order inside a right-to-left message.
+    return LeftToRightValue(QDir::toNativeSeparators(Path), lngSource_->IsRightToLeft());
 }
 
 void TfrmCDBurn::btHelpClick() { ShowHelp(QStringLiteral("cdburn")); }

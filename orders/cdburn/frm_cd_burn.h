@@ -29,7 +29,9 @@ QString DiscNameOf(const QString &FileName);
 QString DiscMountPoint(const QString &DeviceAddress);
 // The drives the product configuration names ([cdburn] drives: libburn
 // "stdio:" addresses separated by ";", their placeholders expanded): image
-// files that stand in for a writer and its blank disc. Description is the
+// files that stand in for a writer and its blank disc, each a regular file
+// or a new name in an existing folder (TCdBurner::ImageFileOf, links
+// resolved); others are refused in the debug log. Description is the
 // list's text, "%s" the image file's name.
 QList<TCdDevice> ConfiguredDiscDrives(const QString &Description);
 
@@ -51,7 +53,8 @@ public:
     // What the chooser does with a chosen file: an existing, valid ".zuo".
     bool AcceptChosenFile(const QString &FileName);
     // 1 written and compared, 2 cancelled, 3 failed, 4 refused: the archive
-    // does not fit on the disc (nothing was written).
+    // does not fit on the disc, 5 refused: the image file is no longer one
+    // to write (nothing was written in either case).
     int Burn();
     void btBurnClick();
     void btHelpClick();
@@ -74,6 +77,7 @@ private:
     struct TCheck {
         QString Address;
         bool Ready = false;
+        bool Refused = false; // an image file that is none
     };
     QString Text(const QString &key) const;
     QString ChosenAddress() const;
@@ -82,6 +86,8 @@ private:
     void TakeCheck(bool Wait);
     // The burner holds the chosen drive (after TakeCheck(true)).
     bool HoldChosenDrive();
+    void TellImageRefused(const QString &Address);
+    QString PathShown(const QString &Path) const;
 
     std::unique_ptr<Ui::TfrmCDBurn> ui_;
     TLanguageSource *lngSource_;
@@ -92,6 +98,8 @@ private:
     QString file_;
     QString checkedAddress_;
     bool ready_ = false;
+    bool refused_ = false;
+    QString toldRefused_; // the refused drive the user was told of
     // What the last refused archive needed and the disc had, in bytes.
     qint64 needed_ = 0;
     qint64 space_ = 0;

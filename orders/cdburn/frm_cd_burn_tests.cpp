@@ -5,6 +5,7 @@
 #include "orders/cdburn/frm_cd_burn.h"
 
 #include "controls/buttons/zu_buttons.h"
+#include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
 #include "core/util/ini_engine.h"
@@ -16,9 +17,11 @@
 #include "orders/tests/recording_host.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
+#include "tests/support/url_catcher.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -59,6 +62,7 @@ protected:
         return form.btBurn()->isEnabled() == enabled;
     }
     otest::RecordingHost host;
+    vtest::TUrlCatcher urls; // no file manager starts
     int codePage_ = 1252;
 };
 
@@ -97,6 +101,8 @@ TEST_F(CdBurnDialog, BurnNeedsAWriterAndAValidArchive) {
 
 TEST_F(CdBurnDialog, AnArchiveNamedOutsideTheCodePageIsWrittenAsOrderZuo) {
     VTEST_REQUIRE_TOOL("xorriso");
+    const otest::EditionTexts texts(Path(QString()));
+    ASSERT_TRUE(texts.Available()) << "the demo edition is not built";
     const QString order =
         Archive(QStringLiteral("\u05d8\u05d9\u05d5\u05dc.zuo"), QStringLiteral("[order]\r\nversion=3\r\n"));
     const QList<TCdDevice> drive = ImageDrive(QStringLiteral("disc.iso"));
@@ -106,8 +112,14 @@ TEST_F(CdBurnDialog, AnArchiveNamedOutsideTheCodePageIsWrittenAsOrderZuo) {
     EXPECT_TRUE(form.labText3()->isHidden());
     ASSERT_TRUE(WaitForBurn(form));
     form.btBurnClick();
-    EXPECT_TRUE(host.shown.empty()) << "an image file is mounted nowhere: no question";
     EXPECT_EQ(form.result(), QDialog::Accepted);
+    // The written image is told where it is, and OK opens its folder.
+    ASSERT_EQ(host.shown, std::vector<int>{mtInformation});
+    EXPECT_EQ(host.texts.value(0).toStdString(),
+              "The disc image has been written and checked. It is the file\r\n" +
+                  QFileInfo(Path(QStringLiteral("disc.iso"))).canonicalFilePath().toStdString() +
+                  "\r\n\r\nDo you want to open its folder now?");
+    EXPECT_EQ(urls.Texts(), QStringList{QFileInfo(Path(QString())).canonicalFilePath()});
 
     const QString out = Path(QStringLiteral("back.zuo"));
     const vtest::ToolResult extracted = vtest::RunTool(
@@ -129,27 +141,86 @@ TEST_F(CdBurnDialog, AWriteThatCannotStartIsAnError) {
     EXPECT_NE(form.result(), QDialog::Accepted);
 }
 
-// The drives of the product configuration: image files under the program's
-// folders; other addresses are left to the scan or refused.
+// An image file that is none (a link to a device in its place) is never
+// opened: the window names it once and Write stays off. One that turns into
+// a folder between the check and the write is refused the same way.
+TEST_F(CdBurnDialog, AnImageFileThatIsNoneIsRefusedByName) {
+    const otest::EditionTexts texts(Path(QString()));
+    ASSERT_TRUE(texts.Available()) << "the demo edition is not built";
+    const QString order = Archive(QStringLiteral("a.zuo"), QStringLiteral("[order]\r\nversion=3\r\n"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), Path(QStringLiteral("null.iso"))));
+    const QString refused = QStringLiteral("The disc image cannot be written to\r\n%1\r\n\r\nThat is no ordinary file "
+                                           "(a device, a folder or a link to one stands there). Nothing has been written.");
+    {
+        const QList<TCdDevice> drive = ImageDrive(QStringLiteral("null.iso"));
+        TfrmCDBurn form;
+        ASSERT_TRUE(form.Init(order, &drive));
+        QElapsedTimer clock;
+        clock.start();
+        // A few answers of the drive: told once.
+        while (clock.elapsed() < 2500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(host.shown, std::vector<int>{mtError});
+        EXPECT_EQ(host.texts.value(0), refused.arg(Path(QStringLiteral("null.iso"))));
+        EXPECT_FALSE(form.btBurn()->isEnabled());
+    }
+    host.shown.clear();
+    host.texts.clear();
+    const QList<TCdDevice> drive = ImageDrive(QStringLiteral("disc.iso"));
+    TfrmCDBurn form;
+    ASSERT_TRUE(form.Init(order, &drive));
+    ASSERT_TRUE(WaitForBurn(form));
+    QFile::remove(Path(QStringLiteral("disc.iso")));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("disc.iso"))));
+    form.btBurnClick();
+    ASSERT_EQ(host.shown, std::vector<int>{mtError});
+    EXPECT_EQ(host.texts.value(0), refused.arg(Path(QStringLiteral("disc.iso"))));
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(QDir(Path(QStringLiteral("disc.iso"))).isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(host.shown.size(), 1u) << "told twice";
+}
+
+// The drives of the product configuration: image files in existing
+// folders; other addresses are left to the scan, or refused in the debug log
+// (the file check itself is TCdBurner's, with its own table).
 TEST_F(CdBurnDialog, TheProductNamesImageFileDrives) {
     ReleaseSettings();
     RegisterVirtualPath(QStringLiteral("data"), Path(QStringLiteral("data")), vpCreate);
     RegisterVirtualPath(QStringLiteral("_data"), Path(QStringLiteral("user data")), vpCreate);
-    const auto release = qScopeGuard([] { ReleaseSettings(); });
+    RegisterVirtualPath(QStringLiteral("wtmp"), Path(QStringLiteral("wtmp")), vpCreate);
+    InitDebugLog();
+    const auto release = qScopeGuard([] {
+        ReleaseSettings();
+        ReleaseDebugLog();
+    });
     TZuMemIniFile *ini = ProductConfig();
     ASSERT_NE(ini, nullptr);
-    const QString data = ExpandPath(QStringLiteral("{_data}"));
+    const QString data = QFileInfo(ExpandPath(QStringLiteral("{_data}"))).canonicalFilePath();
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), data + QStringLiteral("/null.iso")));
     const struct {
         const char *drives;
         QStringList addresses;
+        QStringList refused;
     } cases[] = {
-        {"", {}},
-        {"stdio:{_data}/Disc/order-disc.iso", {QStringLiteral("stdio:") + data + QStringLiteral("/Disc/order-disc.iso")}},
+        {"", {}, {}},
+        {"stdio:{_data}/order-disc.iso", {QStringLiteral("stdio:") + data + QStringLiteral("/order-disc.iso")}, {}},
         {" stdio:{_data}/a.iso ; /dev/sr0;stdio:relative.iso;stdio:{nowhere}/b.iso;stdio:/tmp/x/../c.iso",
-         {QStringLiteral("stdio:") + data + QStringLiteral("/a.iso"), QStringLiteral("stdio:/tmp/c.iso")}},
+         {QStringLiteral("stdio:") + data + QStringLiteral("/a.iso"),
+          QStringLiteral("stdio:") + QFileInfo(QStringLiteral("/tmp")).canonicalFilePath() + QStringLiteral("/c.iso")},
+         {QStringLiteral("stdio:relative.iso"), QStringLiteral("stdio:{nowhere}/b.iso")}},
+        // No folder is made for a drive, and no device taken for one.
+        {"stdio:{_data}/Disc/order-disc.iso;stdio:/dev/null;stdio:{_data}/null.iso;stdio:{_data}",
+         {},
+         {QStringLiteral("stdio:{_data}/Disc/order-disc.iso"), QStringLiteral("stdio:/dev/null"),
+          QStringLiteral("stdio:{_data}/null.iso"), QStringLiteral("stdio:{_data} ")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.drives);
+        ClearDebugLog();
         ini->WriteString(QStringLiteral("cdburn"), QStringLiteral("drives"), QString::fromUtf8(c.drives));
         QStringList addresses;
         for (const TCdDevice &d : ConfiguredDiscDrives(QStringLiteral("Image %s")))
@@ -158,25 +229,33 @@ TEST_F(CdBurnDialog, TheProductNamesImageFileDrives) {
         if (!c.addresses.isEmpty()) {
             EXPECT_TRUE(HasCdWriter()) << "the command is offered";
         }
+        const QString log = QString::fromUtf8(vtest::ReadFileBytes(DebugLogFile()->LogFile()));
+        for (const QString &refused : c.refused)
+            EXPECT_TRUE(log.contains(QStringLiteral("drive refused: ") + refused)) << log.toStdString();
     }
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Disc")));
+    ini->WriteString(QStringLiteral("cdburn"), QStringLiteral("drives"), QStringLiteral("stdio:{_data}/a.iso"));
     EXPECT_EQ(ConfiguredDiscDrives(QStringLiteral("Image %s")).value(0).Description, QStringLiteral("Image a.iso"));
 
     // The dialog lists the product's drive after the machine's writers,
-    // makes its folder and writes the order there.
+    // writes the order there and says where it is.
     VTEST_REQUIRE_TOOL("xorriso");
-    ini->WriteString(QStringLiteral("cdburn"), QStringLiteral("drives"),
-                     QStringLiteral("stdio:{_data}/Disc/order-disc.iso"));
+    ini->WriteString(QStringLiteral("cdburn"), QStringLiteral("drives"), QStringLiteral("stdio:{_data}/order-disc.iso"));
+    const otest::EditionTexts texts(Path(QString()));
+    ASSERT_TRUE(texts.Available()) << "the demo edition is not built";
     const QString order = Archive(QStringLiteral("Trip.zuo"), QStringLiteral("[order]\r\nversion=3\r\n"));
     TfrmCDBurn form;
     ASSERT_TRUE(form.Init(order));
     ASSERT_GE(form.cbDrives()->count(), 1);
     form.cbDrives()->setCurrentIndex(form.cbDrives()->count() - 1);
-    EXPECT_TRUE(QFileInfo(data + QStringLiteral("/Disc")).isDir());
     ASSERT_TRUE(WaitForBurn(form));
+    host.answer = mrCancel;
     form.btBurnClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(host.shown, std::vector<int>{mtInformation});
+    EXPECT_TRUE(host.texts.value(0).contains(data + QStringLiteral("/order-disc.iso"))) << host.texts.value(0).toStdString();
     const vtest::ToolResult listed =
-        vtest::RunTool("xorriso", {"-indev", data + QStringLiteral("/Disc/order-disc.iso"), "-ls", "/"});
+        vtest::RunTool("xorriso", {"-indev", data + QStringLiteral("/order-disc.iso"), "-ls", "/"});
     EXPECT_TRUE(listed.out.contains("'Trip.zuo'")) << listed.out.constData() << listed.err.constData();
 }
 

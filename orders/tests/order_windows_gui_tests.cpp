@@ -126,7 +126,7 @@ TEST_F(OrderWindowsOnScreen, AFullDiscIsRefusedWithTheSizes) {
         zip.SetComment(Pc1EncryptWide(QStringLiteral("[order]\r\nversion=3\r\n"), SecretBytes(TSecret::Pc1ArchiveKey)));
         zip.Commit();
     }
-    const QString disc = inst_.Folder() + QStringLiteral("/home/Documents/Volumbra/Program Data/data/Disc/order-disc.iso");
+    const QString disc = inst_.Folder() + QStringLiteral("/home/Documents/Volumbra/Program Data/data/order-disc.iso");
     for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
         SCOPED_TRACE(language.toStdString());
         SetLanguage(language);
@@ -143,6 +143,56 @@ TEST_F(OrderWindowsOnScreen, AFullDiscIsRefusedWithTheSizes) {
         EXPECT_EQ(app->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << app->Transcript().toStdString();
         app->Finish();
         EXPECT_FALSE(QFileInfo(disc).size() > 0) << "the disc was written";
+    }
+}
+
+// The order written to the demo edition's image-file drive: the window says
+// it was written and checked and names the file; Cancel opens nothing. The
+// file turned into a folder before the next write is refused by name.
+TEST_F(OrderWindowsOnScreen, TheWrittenImageFileIsToldByName) {
+    const QString order = Archive();
+    const QString disc = inst_.Folder() + QStringLiteral("/home/Documents/Volumbra/Program Data/data/order-disc.iso");
+    for (const QString &language : {QStringLiteral("english"), QStringLiteral("hebrew")}) {
+        SCOPED_TRACE(language.toStdString());
+        SetLanguage(language);
+        QFile::remove(disc);
+        QDir(disc).removeRecursively();
+        {
+            const auto app = Start({QStringLiteral("cdburn"), order});
+            const QString w = app->WaitWindow(QStringLiteral("cdburn"));
+            ASSERT_FALSE(w.isEmpty()) << app->Transcript().toStdString();
+            ASSERT_FALSE(app->WaitLine(QStringLiteral("burn")).isEmpty()) << app->Transcript().toStdString();
+            vtest::Key(w, QStringLiteral("Return"));
+            const QString written = app->WaitWindow(QStringLiteral("message1"), 120000);
+            ASSERT_FALSE(written.isEmpty()) << app->Transcript().toStdString();
+            // The message itself: the screen's copy may miss a window that
+            // follows the progress window.
+            EXPECT_FALSE(vtest::Screenshot(written, QStringLiteral("cdburn-written-") + language).isNull());
+            vtest::Key(written, QStringLiteral("Escape"));
+            EXPECT_EQ(app->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("1")) << app->Transcript().toStdString();
+            EXPECT_EQ(app->Finish(), 0) << app->Transcript().toStdString();
+            EXPECT_GT(QFileInfo(disc).size(), 0) << "nothing was written";
+        }
+        // A blank disc again, which becomes a folder once Write is on.
+        QFile::remove(disc);
+        const auto app = Start({QStringLiteral("cdburn"), order});
+        const QString w = app->WaitWindow(QStringLiteral("cdburn"));
+        ASSERT_FALSE(w.isEmpty()) << app->Transcript().toStdString();
+        ASSERT_FALSE(app->WaitLine(QStringLiteral("burn")).isEmpty()) << app->Transcript().toStdString();
+        QFile::remove(disc);
+        ASSERT_TRUE(QDir().mkpath(disc));
+        // The window's next look at the drive, or Write, finds the folder.
+        vtest::Key(w, QStringLiteral("Return"));
+        const QString refused = app->WaitWindow(QStringLiteral("message1"));
+        ASSERT_FALSE(refused.isEmpty()) << app->Transcript().toStdString();
+        vtest::SyncDisplay();
+        EXPECT_FALSE(vtest::Screenshot(QStringLiteral("root"), QStringLiteral("cdburn-refused-") + language).isNull());
+        vtest::Key(refused, QStringLiteral("Return"));
+        vtest::Key(w, QStringLiteral("Escape"));
+        EXPECT_EQ(app->WaitLine(QStringLiteral("result")).value(1), QStringLiteral("0")) << app->Transcript().toStdString();
+        app->Finish();
+        EXPECT_TRUE(QDir(disc).isEmpty());
+        QDir(disc).removeRecursively();
     }
 }
 

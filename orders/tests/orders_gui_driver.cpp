@@ -50,20 +50,22 @@ void AcceptProgressCommands() {
     });
 }
 
-// Every modal window that opens over the scene's first one is reported as
-// "message<n>", n counted from 1.
-void ReportMessages() {
+// Every modal window that opens over the scene's first one (only those of
+// the object name Only, when given) is reported as "message<n>", n counted
+// from 1.
+void ReportMessages(const QString &only = {}) {
     auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [seen = QList<QPointer<QWidget>>()]() mutable {
+    QObject::connect(timer, &QTimer::timeout, timer, [seen = QList<QPointer<QWidget>>(), only]() mutable {
         QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
+        if (!w || !w->isVisible() || (!only.isEmpty() && w->objectName() != only))
             return;
         for (const QPointer<QWidget> &s : seen)
             if (s == w)
                 return;
         seen << w;
-        if (seen.size() > 1)
-            vgui::ReportWhenShown(w, QStringLiteral("message%1").arg(seen.size() - 1));
+        const qsizetype n = only.isEmpty() ? seen.size() - 1 : seen.size();
+        if (n > 0)
+            vgui::ReportWhenShown(w, QStringLiteral("message%1").arg(n));
     });
     timer->start(20);
 }
@@ -120,12 +122,14 @@ VGUI_SCENE(ftpdownload) {
 }
 
 // BurnOrderToCd(args[0]): the disc writer's window; "burn 1" once its
-// drive has answered that a blank disc is in (the same for the next scene).
+// drive has answered that a blank disc is in (the same for the next scene);
+// its message windows are reported.
 VGUI_SCENE(cdburn) {
     if (!StartEdition())
         return QCoreApplication::exit(1);
     vgui::ReportNextModal(QStringLiteral("cdburn"));
     ReportBurnReady();
+    ReportMessages(QStringLiteral("MessageForm"));
     const bool ok = BurnOrderToCd(args.value(0));
     vgui::Report({QStringLiteral("result"), QString::number(ok)});
     QCoreApplication::quit();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cstdint>
@@ -10,10 +11,13 @@
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include <sys/stat.h>
 
 #include <pthread.h>
 
@@ -225,11 +229,51 @@ QList<TCdDevice> TCdBurner::ScanWriters() {
     return result;
 }
 
+QString TCdBurner::ImageFileOf(const QString &Path, QString *Why) {
+    const auto refuse = [Why](const QString &why) {
+        if (Why)
+            *Why = why;
+        return QString();
+    };
+    if (Path.isEmpty() || !QDir::isAbsolutePath(Path) || Path.endsWith(u'/'))
+        return refuse(QStringLiteral("not an absolute file path"));
+    const QString path = QDir::cleanPath(Path);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    // stat follows the links: what is judged is what would be written.
+    if (::stat(native.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return refuse(QStringLiteral("not a regular file"));
+        const QString resolved = QFileInfo(path).canonicalFilePath();
+        return resolved.isEmpty() ? refuse(QStringLiteral("cannot be resolved")) : resolved;
+    }
+    if (errno != ENOENT)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::lstat(native.constData(), &st) == 0)
+        return refuse(QStringLiteral("a link to nothing"));
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return refuse(QStringLiteral("its folder does not exist"));
+    return folder == u'/' ? folder + info.fileName() : folder + u'/' + info.fileName();
+}
+
 bool TCdBurner::Open(const QString &Address) {
     Close();
     if (!d_->initialized || Address.isEmpty())
         return false;
-    QByteArray adr = Address.toLocal8Bit();
+    static const QString kStdio = QStringLiteral("stdio:");
+    QString address = Address;
+    if (address.startsWith(kStdio)) {
+        QString why;
+        const QString file = ImageFileOf(address.mid(kStdio.size()), &why);
+        if (file.isEmpty()) {
+            error_ = address + QStringLiteral(": ") + why;
+            return false;
+        }
+        address = kStdio + file;
+    }
+    QByteArray adr = address.toLocal8Bit();
     if (adr.size() >= BURN_DRIVE_ADR_LEN)
         return false;
     if (burn_drive_scan_and_grab(&d_->info, adr.data(), 1) <= 0 || !d_->info) {

@@ -31,7 +31,15 @@ public:
     // The optical drives that can write CD-R, CD-RW or DVD media.
     QList<TCdDevice> ScanWriters();
 
-    // Takes the drive (loading the tray); false when it cannot be taken.
+    // The file an image-file drive ("stdio:" + Path) writes, its links
+    // resolved: an existing regular file, or a new name in an existing
+    // folder. Empty, with Why (for the debug log), for anything else: a
+    // device, a pipe, a folder, a link to nothing, a relative path; libburn
+    // would write over a device as readily as into a file.
+    static QString ImageFileOf(const QString &Path, QString *Why = nullptr);
+
+    // Takes the drive (loading the tray); false when it cannot be taken. An
+    // image file is taken only where ImageFileOf accepts it.
     bool Open(const QString &Address);
     void Close();
     bool IsOpen() const;

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <csignal>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Threads of libburn still alive, by the name they are started under.
@@ -127,6 +129,69 @@ TEST_F(CdBurner, ImageSizeAndFreeSpaceBeforeWriting) {
     ASSERT_TRUE(Burn(burner, disc, order, QStringLiteral("a.zuo"))) << burner.LastError().toStdString();
     burner.Close();
     EXPECT_EQ(QFileInfo(disc).size(), size);
+}
+
+// An image-file drive writes only into a regular file or a new name in an
+// existing folder, judged after its links are resolved.
+TEST_F(CdBurner, AnImageFileDriveIsARegularFileOrANewOne) {
+    const QString folder = QFileInfo(Path(QStringLiteral("."))).canonicalFilePath();
+    vtest::WriteFileBytes(Path(QStringLiteral("old.iso")), "x");
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("folder.iso"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), Path(QStringLiteral("null.iso"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev"), Path(QStringLiteral("dev"))));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("old.iso")), Path(QStringLiteral("linked.iso"))));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("gone.iso")), Path(QStringLiteral("dangling.iso"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("pipe.iso"))).constData(), 0600), 0);
+    // A block device where the machine has one (never opened here).
+    QString block;
+    for (const QFileInfo &f : QDir(QStringLiteral("/dev")).entryInfoList(QDir::System | QDir::Files)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(f.filePath()).constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
+            block = f.filePath();
+            break;
+        }
+    }
+    // What is written, where it is accepted: the path with its links resolved.
+    const QString old = folder + QStringLiteral("/old.iso"), fresh = folder + QStringLiteral("/new.iso");
+    const struct {
+        QString path, written;
+    } cases[] = {
+        {Path(QStringLiteral("old.iso")), old},
+        {Path(QStringLiteral("new.iso")), fresh},
+        {Path(QStringLiteral("x/../new.iso")), fresh},
+        {Path(QStringLiteral("linked.iso")), old},
+        {Path(QStringLiteral("missing/new.iso")), {}},
+        {QStringLiteral("/dev/null"), {}},
+        {QStringLiteral("/dev/zero"), {}},
+        {block, {}},
+        {Path(QStringLiteral("null.iso")), {}},
+        {Path(QStringLiteral("dev/null")), {}},
+        {Path(QStringLiteral("dangling.iso")), {}},
+        {Path(QStringLiteral("folder.iso")), {}},
+        {Path(QStringLiteral("pipe.iso")), {}},
+        {Path(QStringLiteral("old.iso/disc.iso")), {}},
+        {QStringLiteral("disc.iso"), {}},
+        {Path(QStringLiteral("new.iso/")), {}},
+        {QString(), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString why;
+        const QString written = TCdBurner::ImageFileOf(c.path, &why);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(why.isEmpty(), !c.written.isEmpty()) << why.toStdString();
+    }
+
+    // Open takes no drive the check refuses, and says why.
+    TCdBurner burner;
+    ASSERT_TRUE(burner.Initialize());
+    for (const QString &path : {QStringLiteral("/dev/null"), Path(QStringLiteral("null.iso")),
+                                Path(QStringLiteral("pipe.iso")), Path(QStringLiteral("missing/new.iso"))}) {
+        EXPECT_FALSE(burner.Open(QStringLiteral("stdio:") + path)) << path.toStdString();
+        EXPECT_FALSE(burner.IsOpen());
+        EXPECT_TRUE(burner.LastError().contains(path)) << burner.LastError().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("missing")))) << "a folder was made";
 }
 
 TEST_F(CdBurner, DrivesThatCannotBeTakenRefuse) {

@@ -35,13 +35,6 @@ QString UndoCaption(const QString &Caption, const QStringList &UndoNames, int Ac
     return plain + QStringLiteral(": ") + UndoNames.at(Action - 1);
 }
 
-QString LeftToRightValue(const QString &Text, bool RightToLeft) {
-    if (!RightToLeft || Text.trimmed().isEmpty())
-        return Text;
-    // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE
-    return QChar(0x2066) + Text.trimmed() + QChar(0x2069);
-}
-
 QString WithoutAccelerator(const QString &Caption) {
     QString out;
     out.reserve(Caption.size());

@@ -31,11 +31,6 @@ QList<int> PagesMenuColumnStarts(int Count);
 // and the name of Action (1-based) when it has one.
 QString UndoCaption(const QString &Caption, const QStringList &UndoNames, int Action);
 
-// A value that reads left to right (numbers with their unit) as a right-to-left
-// bar shows it: isolated with direction marks, so that its parts keep their
-// order; unchanged left to right.
-QString LeftToRightValue(const QString &Text, bool RightToLeft);
-
 // A caption without its accelerator marks ("&&" stays one "&").
 QString WithoutAccelerator(const QString &Caption);
 

@@ -234,6 +234,11 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     QThread::msleep(vtest::ScaledWaitMs(1500));
     Shot(burn, QStringLiteral("order-17-disc-chosen"));
     Press(burn, QStringLiteral("btBurn"));
+    // Written and checked: the image file is named; Cancel opens no folder.
+    const QString written = WaitModal(QStringLiteral("MessageForm"), 240000);
+    ASSERT_FALSE(written.isEmpty()) << Transcript().toStdString();
+    Shot(written, QStringLiteral("order-18-disc-written"));
+    vtest::Key(written, QStringLiteral("Escape"));
     ASSERT_TRUE(Ready(240000)) << Transcript().toStdString();
     const vtest::ToolResult ls = vtest::RunTool(
         QStringLiteral("xorriso"), {QStringLiteral("-indev"), disc, QStringLiteral("-ls"), QStringLiteral("/")});
