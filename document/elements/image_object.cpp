@@ -1034,11 +1034,9 @@ QImage TFBImageObject::ClipboardPicture() {
     if (part.isEmpty())
         return {};
     Bitmap32 cropped(bmp.Image().copy(part));
-    const bool turned = QuarterTurned(p.CornerOrder);
-    p.MaskRect = {0, 0, turned ? part.height() : part.width(), turned ? part.width() : part.height()};
-    p.MaskFrame.Resolution = 300;
-    p.MaskFrame.Scale = 1;
-    if (!ApplyImageProperties(cropped, p, 0))
+    // As the page shows it: without the record's mask or frame, which the
+    // page leaves to the layout effects.
+    if (!ApplyImageProperties(cropped, p, ipNoMaskFrame))
         DebugLog(QStringLiteral("Picture copy: the adjustments failed"));
     QImage out(cropped.Width(), cropped.Height(), QImage::Format_RGB32);
     out.fill(Qt::white);

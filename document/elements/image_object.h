@@ -136,8 +136,9 @@ public:
     void GetPlacement(TImagePlacement &P) const;
     // Saves the picture as a temporary JPEG and assigns it.
     void PasteBitmap(const QImage &Picture);
-    // What CopyToClipboard puts there: the shown part with every adjustment,
-    // flattened on white; null without a picture.
+    // What CopyToClipboard puts there: the shown part with its adjustments as
+    // the page shows them (no mask or frame of the record), flattened on
+    // white; null without a picture.
     QImage ClipboardPicture();
 
     // {home}/<id> + Ext; empty for a record without a safe name.

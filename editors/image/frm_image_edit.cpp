@@ -1004,14 +1004,9 @@ QImage TfrmImageEdit::RenderResult() {
     Bitmap32 result(working_->Image().copy(part));
     if (result.Empty())
         throw std::bad_alloc();
-    const bool turned = IsQuarterTurned(p.CornerOrder);
-    const int w = turned ? part.height() : part.width(), h = turned ? part.width() : part.height();
-    p.MaskRect = {0, 0, w, h};
-    // The effects are sized for the element's box at the picture's resolution.
-    const double boxWidth = image_ ? image_->Width : 0;
-    p.MaskFrame.Resolution = boxWidth > 0 ? std::max(1, int(std::lround(w / boxWidth * 25.4))) : 300;
-    p.MaskFrame.Scale = 1;
-    if (!ApplyImageProperties(result, p, 0))
+    // What the page shows and the lab prints: the record's mask or frame is
+    // drawn by neither (frames are the element's layout effects).
+    if (!ApplyImageProperties(result, p, ipNoMaskFrame))
         throw std::bad_alloc();
     FlattenOntoWhite(result);
     return result.Image().convertToFormat(QImage::Format_RGB32);

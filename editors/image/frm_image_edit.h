@@ -100,7 +100,8 @@ public:
     bool ApplyToObject();
     // The element took an edit (OK or the menu's Apply).
     bool Applied() const { return applied_; }
-    // The whole result: crop, adjustments and effects at full size, over white.
+    // The whole result as the page shows it: crop, orientation and
+    // adjustments at full size, without the record's mask or frame, over white.
     QImage RenderResult();
     // Writes the result; False ("MsgSaveError" shown) when the extension is
     // not one the editor writes or writing fails.

@@ -8,11 +8,13 @@
 #include "controls/views/img_view32.h"
 #include "editors/magnifier/frm_magnifier.h"
 #include "core/util/clipboard.h"
+#include "graphics/imaging/bitmap_helpers.h"
 #include "graphics/imaging/image_tools.h"
 #include "platform/codecs/image_limits.h"
 #include "ui_frm_image_edit.h"
 
 #include <QClipboard>
+#include <QColor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTextBrowser>
@@ -528,6 +530,47 @@ TEST_F(ImageEditor, PreviewShowsThePictureAsThePageDoes) {
             form_.reset();
         }
     }
+}
+
+// A picture carrying the style's white frame, which the page does not draw:
+// the saved file, the editor's copy and the element's own copy are the
+// picture as the page shows it, with no white band at its edges.
+TEST_F(ImageEditor, SavedAndCopiedPictureIsWhatThePageShows) {
+    const QString photo = Photo(300, 200);
+    TMaskFrameData styleFrame;
+    styleFrame.Kind = mfFrame;
+    styleFrame.Name = QStringLiteral("roundframe");
+    styleFrame.Colour = 0xFFFFFFFF;
+    styleFrame.Size = 3;
+    Open(photo);
+    const QImage plain = F().RenderResult();
+    ASSERT_FALSE(plain.isNull());
+
+    Open(photo, styleFrame);
+    {
+        // The fixture's frame does draw, white along the edge, where it is drawn.
+        Bitmap32 framed(plain.convertToFormat(QImage::Format_ARGB32));
+        TFBImageProperties p = F().GetProperties();
+        p.CornerOrder = QStringLiteral("0123");
+        p.MaskRect = {0, 0, framed.Width(), framed.Height()};
+        p.MaskFrame.Resolution = 300;
+        p.MaskFrame.Scale = 1;
+        ASSERT_TRUE(ApplyImageProperties(framed, p, 0));
+        FlattenOntoWhite(framed);
+        ASSERT_EQ(framed.Image().pixel(framed.Width() / 2, 1), qRgb(255, 255, 255));
+    }
+    const QString saved = Path(QStringLiteral("framed.png"));
+    ASSERT_TRUE(F().SaveResult(saved));
+    const auto pixels = [](const QImage &picture) { return PixelBytes(Bitmap32(picture)); };
+    EXPECT_EQ(pixels(QImage(saved)), pixels(plain));
+    QGuiApplication::clipboard()->clear();
+    U().mnuEditClipboardCopy->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    if (!copied.isNull()) {
+        EXPECT_EQ(pixels(copied), pixels(plain));
+    }
+    // The element's Copy shows the same part with the same adjustments.
+    EXPECT_EQ(pixels(picture_->ClipboardPicture()), pixels(plain));
 }
 
 // Copy puts the full-size result on the clipboard over white; the

@@ -7,6 +7,7 @@
 #include "platform/codecs/tests/image_fixtures.h"
 #include "tests/support/gui_session.h"
 
+#include <QColor>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -16,7 +17,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
+
+bool WaitForFile(const QString &file, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
 
 class ImageEditorOnScreen : public vtest::DemoOnScreenTest {
 protected:
@@ -77,18 +91,19 @@ protected:
         vtest::SyncDisplay();
     }
     static QImage Part(const QImage &shot, const QRect &r) { return shot.copy(r); }
-};
-
-bool WaitForFile(const QString &file, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(50);
+    // Ctrl+S in the editor W, File typed into the save dialog, Enter; the
+    // file written.
+    void SaveAs(vtest::TGuiDriver &app, const QString &w, const QString &file) {
+        Command(app, {QStringLiteral("expect"), QStringLiteral("save")}, QStringLiteral("expecting"));
+        vtest::Key(w, QStringLiteral("ctrl+s"));
+        const QString dialog = app.WaitWindow(QStringLiteral("save"));
+        ASSERT_FALSE(dialog.isEmpty()) << app.Transcript().toStdString();
+        QThread::msleep(300);
+        vtest::XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), file});
+        vtest::Key(dialog, QStringLiteral("Return"));
+        ASSERT_TRUE(WaitForFile(file, 30000));
     }
-    return true;
-}
+};
 
 } // namespace
 
@@ -137,14 +152,9 @@ TEST_F(ImageEditorOnScreen, EditsAPictureOfTheBook) {
 
     // Save through the file dialog.
     const QString saved = Path(QStringLiteral("saved.png"));
-    Command(*app, {QStringLiteral("expect"), QStringLiteral("save")}, QStringLiteral("expecting"));
-    vtest::Key(w, QStringLiteral("ctrl+s"));
-    const QString dialog = app->WaitWindow(QStringLiteral("save"));
-    ASSERT_FALSE(dialog.isEmpty()) << app->Transcript().toStdString();
-    QThread::msleep(300);
-    vtest::XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), saved});
-    vtest::Key(dialog, QStringLiteral("Return"));
-    ASSERT_TRUE(WaitForFile(saved, 30000));
+    SaveAs(*app, w, saved);
+    if (HasFatalFailure())
+        return;
 
     const QRect ok = Where(*app, QStringLiteral("btApply"));
     vtest::Click(w, ok.center().x(), ok.center().y());
@@ -266,9 +276,19 @@ TEST_F(ImageEditorOnScreen, TabsActionsAssistantAndScanInEnglishAndHebrew) {
 // A picture whose record carries a frame, opened twice (the second time
 // with the splitter sizes the first one stored): the view shows the whole
 // picture without the frame, as the page does, and the action panel has no
-// Apply or Cancel while no action runs.
+// Apply or Cancel while no action runs. File > Save picture as writes the
+// picture the page shows, without a frame.
 TEST_F(ImageEditorOnScreen, FramedPictureShowsAsOnThePage) {
     const QString photo = Photo(900, 600);
+    // The share of strongly coloured pixels (the photograph's; not the
+    // view's grey, the checkerboard or a white frame) among every other one.
+    const auto colouredShare = [](const QImage &part) {
+        int coloured = 0, samples = 0;
+        for (int y = 0; y < part.height(); y += 2)
+            for (int x = 0; x < part.width(); x += 2, ++samples)
+                coloured += QColor(part.pixel(x, y)).hsvSaturation() > 80;
+        return samples ? double(coloured) / samples : 0.0;
+    };
     for (const char *language : {"english", "hebrew"}) {
         SCOPED_TRACE(language);
         const QString lang = QLatin1String(language).left(2);
@@ -276,7 +296,11 @@ TEST_F(ImageEditorOnScreen, FramedPictureShowsAsOnThePage) {
         auto app = StartWith({QStringLiteral("imageedit"), photo, QStringLiteral("roundframe")}, QString());
         const QString book = app->WaitWindow(QStringLiteral("book"));
         ASSERT_FALSE(book.isEmpty()) << app->Transcript().toStdString();
-        vtest::Screenshot(book, QStringLiteral("image-edit-framed-page-%1").arg(lang));
+        app->Send({QStringLiteral("element")});
+        const QRect box = RectOf(app->WaitLine(QStringLiteral("box")));
+        const QImage page = vtest::Screenshot(book, QStringLiteral("image-edit-framed-page-%1").arg(lang));
+        ASSERT_FALSE(page.isNull());
+        ASSERT_GT(box.width(), 50);
         for (int opening = 1; opening <= 2; ++opening) {
             SCOPED_TRACE(opening);
             Command(*app, {QStringLiteral("edit")}, QStringLiteral("editing"));
@@ -289,14 +313,34 @@ TEST_F(ImageEditorOnScreen, FramedPictureShowsAsOnThePage) {
             ASSERT_FALSE(shot.isNull());
             // The photograph is strongly coloured; the view's grey, the
             // checkerboard and a white frame are not.
-            const QImage part = shot.copy(view);
-            int coloured = 0, samples = 0;
-            for (int y = 0; y < part.height(); y += 2)
-                for (int x = 0; x < part.width(); x += 2, ++samples)
-                    coloured += QColor(part.pixel(x, y)).hsvSaturation() > 80;
-            EXPECT_GT(coloured, samples * 8 / 10) << "the preview shows the whole picture, unframed";
+            EXPECT_GT(colouredShare(shot.copy(view)), 0.8) << "the preview shows the whole picture, unframed";
             EXPECT_TRUE(Where(*app, QStringLiteral("btActionApply")).isEmpty());
             EXPECT_TRUE(Where(*app, QStringLiteral("btActionCancel")).isEmpty());
+            if (opening == 1) {
+                const QString saved = Path(QStringLiteral("framed-%1.png").arg(lang));
+                SaveAs(*app, w, saved);
+                if (HasFatalFailure())
+                    return;
+                vtest::SyncDisplay();
+                const QImage savedImage(saved);
+                ASSERT_FALSE(savedImage.isNull());
+                savedImage.save(vtest::ScreenshotFile(QStringLiteral("image-edit-framed-saved-%1").arg(lang)));
+                // No white band along any edge of the saved picture.
+                const int band = std::max(4, savedImage.width() / 50);
+                for (const QRect edge : {QRect(0, 0, savedImage.width(), band),
+                                         QRect(0, savedImage.height() - band, savedImage.width(), band),
+                                         QRect(0, 0, band, savedImage.height()),
+                                         QRect(savedImage.width() - band, 0, band, savedImage.height())})
+                    EXPECT_GT(colouredShare(savedImage.copy(edge)), 0.8) << "a frame along the edge at " << edge.x()
+                                                                          << "," << edge.y();
+                // The saved picture is the page's picture in its box.
+                const QString shown = Path(QStringLiteral("framed-page-%1.png").arg(lang));
+                const QString scaled = Path(QStringLiteral("framed-scaled-%1.png").arg(lang));
+                ASSERT_TRUE(page.copy(box.adjusted(2, 2, -2, -2)).save(shown));
+                ASSERT_TRUE(imgtest::Convert({saved, "-resize", QStringLiteral("%1x%2!").arg(box.width()).arg(box.height()),
+                                              "-shave", "2x2", "+repage", scaled}));
+                EXPECT_GE(vtest::MagickPsnr(shown, scaled), 30.0);
+            }
             vtest::Key(w, QStringLiteral("Escape"));
             ASSERT_EQ(app->WaitLine(QStringLiteral("edited")).value(1), QStringLiteral("0"));
         }
