@@ -1406,6 +1406,13 @@ TEST_P(CalendarToolsOnScreen, MonthLanguageAndStyleAreSavedAndUndone) {
     EXPECT_EQ(Ask({QStringLiteral("tab"), QStringLiteral("Tools/PageControl"), QStringLiteral("4")}, QStringLiteral("tab"))
                   .size(),
               7);
+    // Edit and Dates show their whole texts.
+    for (const QString &button : {QStringLiteral("Tools/btCalEdit"), QStringLiteral("Tools/btCalDate")}) {
+        const QStringList hint = Ask({QStringLiteral("hint"), button}, QStringLiteral("hint"));
+        ASSERT_EQ(hint.size(), 6) << button.toStdString() << "\n" << app_->Transcript().toStdString();
+        EXPECT_GE(hint[4].toInt(), hint[2].toInt()) << button.toStdString() << ": the text is cut";
+    }
+    vtest::Screenshot(main_, QStringLiteral("calendar-tools-") + lang + QStringLiteral("-0-window"));
 
     const QString prefix = QStringLiteral("calendar-tools-") + lang + QStringLiteral("-");
     QString before = ShootPage(prefix + QStringLiteral("0-start"));

@@ -29,6 +29,8 @@
 //              a tool bar action's button) of the modal window (else of the
 //              main window), in its window; "outer/inner" a widget inside
 //              another
+//   hint <name>  "hint <name> <hint w> <hint h> <w> <h>": the widget's size
+//              hint beside its size (found as for geometry)
 //   element <i> [picture|text|calendar]  "element <x> <y>": the centre of
 //              the i-th picture or text (or of that kind) of the shown
 //              spread in the main window
@@ -347,7 +349,7 @@ void Command(TfrmMain *Main, const QStringList &F) {
         const QRect r = view->visualRect(index).translated(view->viewport()->mapTo(popup, QPoint(0, 0)));
         Print({QStringLiteral("popupitem"), F.value(1), QString::number(r.x()), QString::number(r.y()),
                QString::number(r.width()), QString::number(r.height()), QString::number(popup->winId())});
-    } else if (c == u"geometry") {
+    } else if (c == u"geometry" || c == u"hint") {
         QWidget *window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Main;
         // The shown one of several of the name (the quick assistant's two
         // lists); "outer/inner" names a control inside another (an effect
@@ -367,7 +369,12 @@ void Command(TfrmMain *Main, const QStringList &F) {
             w = found;
         }
         if (!w) {
-            Print({QStringLiteral("geometry"), F.value(1), QStringLiteral("none")});
+            Print({c, F.value(1), QStringLiteral("none")});
+            return;
+        }
+        if (c == u"hint") {
+            Print({c, F.value(1), QString::number(w->sizeHint().width()), QString::number(w->sizeHint().height()),
+                   QString::number(w->width()), QString::number(w->height())});
             return;
         }
         const QPoint at = w->mapTo(window, QPoint(0, 0));

@@ -60,6 +60,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -385,15 +386,55 @@ void TfmTools::AttachEditor(TFBEdit *Editor) {
     ui_->btCalDate->setVisible(edit_->StyleIni &&
                                edit_->StyleIni->ReadString(QStringLiteral("controls"), QStringLiteral("dateedit"))
                                        .trimmed() == QLatin1String("1"));
-    // Beside the dates button Edit keeps the style button's leading edge;
-    // alone it stands centred under it.
+    PlaceCalendarButtons();
+}
+
+void TfmTools::PlaceCalendarButtons() {
+    // Beside each other the two share the style button's width, split at its
+    // middle, while their texts fit there; otherwise they share the whole
+    // row from the labels' edge to the style button's outer edge, each at
+    // least as wide as its text. Alone, Edit stands centred under the style
+    // button. Offsets count from the outer edge, which is the left one right
+    // to left (the page is mirrored).
+    constexpr int kGap = 4;
+    QPushButton *edit = ui_->btCalEdit;
+    QPushButton *dates = ui_->btCalDate;
+    const bool rtl = edit->isRightToLeft();
     const QRect style = ui_->sbtCalStyle->geometry();
-    QPushButton *editButton = ui_->btCalEdit;
-    const int width = editButton->width();
-    const int leading = editButton->isRightToLeft() ? style.right() + 1 - width : style.left();
-    editButton->move(ui_->btCalDate->isHidden() ? style.left() + (style.width() - width) / 2
-                                                : leading,
-                     editButton->y());
+    const QRect labels = ui_->labCalStyle->geometry();
+    const int row = std::max(style.width(), rtl ? labels.right() + 1 - style.left() : style.right() + 1 - labels.left());
+    const auto place = [&](QPushButton *Button, int Offset, int Width) {
+        const int x = rtl ? style.left() + Offset : style.right() + 1 - Offset - Width;
+        Button->setGeometry(x, Button->y(), Width, Button->height());
+    };
+    const int editText = edit->sizeHint().width();
+    if (dates->isHidden()) {
+        const int width = std::min(std::max((style.width() - kGap) / 2, editText), row);
+        if (width <= style.width())
+            edit->setGeometry(style.left() + (style.width() - width) / 2, edit->y(), width, edit->height());
+        else
+            place(edit, 0, width);
+        return;
+    }
+    const int datesText = dates->sizeHint().width();
+    const int span = editText + kGap + datesText <= style.width() ? style.width() : row;
+    const int half = (span - kGap) / 2;
+    int editWidth = std::max(half, editText), datesWidth = std::max(half, datesText);
+    // One text wider than its half takes room from the other's spare room,
+    // then, past the row's end, both give up room alike.
+    int over = editWidth + kGap + datesWidth - span;
+    for (int *width : {&editWidth, &datesWidth}) {
+        const int spare = std::max(0, *width - (width == &editWidth ? editText : datesText));
+        const int take = std::min(over, spare);
+        *width -= take;
+        over -= take;
+    }
+    if (over > 0) {
+        editWidth -= over / 2;
+        datesWidth -= over - over / 2;
+    }
+    place(dates, 0, datesWidth);
+    place(edit, datesWidth + kGap, editWidth);
 }
 
 void TfmTools::UpdateTexts() {
@@ -424,6 +465,8 @@ void TfmTools::UpdateTexts() {
     for (int slot = 3; slot >= 0; --slot)
         rows_[slot]->SetupRow(slot, slot < 3 ? rows_[slot + 1] : nullptr, slot > 0 ? rows_[slot - 1] : nullptr);
     BuildEffectMenu();
+    // The buttons' texts are the language's now.
+    PlaceCalendarButtons();
 }
 
 void TfmTools::LanguageChanged() {

@@ -118,6 +118,9 @@ private:
     TFBLayoutObject *Selected() const;
     // The selection when it is still the element the page was filled from.
     TFBLayoutObject *FilledElement() const;
+    // Edit and Dates under the calendar's style button, each as wide as its
+    // text needs.
+    void PlaceCalendarButtons();
 
     void ImageClick(QObject *Sender);
     void TextClick(QObject *Sender);

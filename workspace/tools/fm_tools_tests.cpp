@@ -468,25 +468,51 @@ TEST_F(HebrewToolsPanel, HebrewTextsKeepLeftButtonsLeft) {
 } // namespace
 
 // The dates button follows the style's [controls] dateedit; without it the
-// Edit button stands centred under the style button, beside it the two share
-// the style button's width.
+// Edit button stands centred under the style button, beside it the two end
+// at the style button's outer edge. Each is as wide as its text needs (a
+// longer text too), neither covers the other, and both stay on the page
+// between its labels' edge and the style button's outer edge.
 namespace {
 
 void ToolsPanel::ExpectDatesButtonFollowsTheStyle() {
     ASSERT_TRUE(E().StyleIni);
     auto *dates = C<QPushButton>("btCalDate");
+    auto *edit = C<QPushButton>("btCalEdit");
     const QRect style = C<QWidget>("sbtCalStyle")->geometry();
-    const QWidget *edit = C<QWidget>("btCalEdit");
-    for (const char *value : {"1", "0", "1"}) {
-        SCOPED_TRACE(value);
-        E().StyleIni->WriteString(QStringLiteral("controls"), QStringLiteral("dateedit"), QLatin1String(value));
+    const QRect labels = C<QWidget>("labCalStyle")->geometry();
+    const bool rtl = edit->isRightToLeft();
+    const QString lang = rtl ? QStringLiteral("he") : QStringLiteral("en");
+    const int rowLeft = rtl ? style.left() : labels.left();
+    const int rowRight = rtl ? labels.right() : style.right();
+    const QString datesText = dates->text();
+    const auto fits = [&](const QPushButton *b) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_GE(b->width(), b->sizeHint().width()) << "the text is cut";
+        EXPECT_GE(b->x(), rowLeft);
+        EXPECT_LE(b->geometry().right(), rowRight);
+    };
+    struct Case {
+        const char *dateedit;
+        QString text;
+    };
+    const QString longer = datesText + QStringLiteral(" 2027");
+    const Case cases[] = {{"1", datesText}, {"0", datesText}, {"1", longer}, {"1", datesText}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dateedit);
+        SCOPED_TRACE(c.text.toStdString());
+        dates->setText(c.text);
+        E().StyleIni->WriteString(QStringLiteral("controls"), QStringLiteral("dateedit"), QLatin1String(c.dateedit));
         tools_->AttachEditor(&E());
-        const bool shown = QLatin1String(value) == QLatin1String("1");
+        const bool shown = QLatin1String(c.dateedit) == QLatin1String("1");
         EXPECT_EQ(dates->isHidden(), !shown);
         EXPECT_TRUE(dates->isEnabled());
+        fits(edit);
         if (shown) {
-            EXPECT_EQ(std::min(edit->x(), dates->x()), style.left());
-            EXPECT_EQ(std::max(edit->geometry().right(), dates->geometry().right()), style.right());
+            fits(dates);
+            EXPECT_FALSE(edit->geometry().intersects(dates->geometry()));
+            // Dates at the outer edge, Edit before it in reading order.
+            EXPECT_EQ(rtl ? dates->x() : dates->geometry().right(), rtl ? style.left() : style.right());
+            EXPECT_TRUE(rtl ? edit->x() > dates->x() : edit->x() < dates->x());
         } else {
             EXPECT_NEAR(edit->geometry().center().x(), style.center().x(), 1);
         }
@@ -494,8 +520,31 @@ void ToolsPanel::ExpectDatesButtonFollowsTheStyle() {
         QWidget *page = C<QTabWidget>("PageControl")->widget(tpCalendar);
         page->resize(230, 180);
         EXPECT_TRUE(page->grab().save(vtest::ScreenshotFile(
-            QStringLiteral("tools-calendar-%1-%2")
-                .arg(shown ? "dates" : "alone", edit->isRightToLeft() ? "he" : "en"))));
+            QStringLiteral("tools-calendar-%1-%2%3")
+                .arg(shown ? "dates" : "alone", lang, c.text == datesText ? "" : "-long"))));
+    }
+    // A new language's texts place the buttons again.
+    dates->setText(longer);
+    tools_->UpdateTexts();
+    fits(dates);
+    dates->setText(datesText);
+    tools_->UpdateTexts();
+    fits(dates);
+
+    // Whole inside the panel at the window's smallest size and a large one.
+    tools_->ShowSheets({tpCalendar});
+    C<QTabWidget>("PageControl")->setCurrentIndex(tpCalendar);
+    // The first idle moment of a shown window brings its tips.
+    HandleModals();
+    M().show();
+    for (const QSize size : {M().minimumSize(), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        M().resize(size);
+        WaitFor([this, size] { return M().size() == size && tools_->isVisible(); }, 2000);
+        WaitFor(nullptr, 100);
+        for (const QPushButton *b : {edit, dates})
+            EXPECT_TRUE(tools_->rect().contains(QRect(b->mapTo(tools_, QPoint(0, 0)), b->size())))
+                << b->objectName().toStdString() << " in a panel " << tools_->width() << " wide";
     }
 }
 
