@@ -1412,6 +1412,16 @@ TEST_P(CalendarToolsOnScreen, MonthLanguageAndStyleAreSavedAndUndone) {
         ASSERT_EQ(hint.size(), 6) << button.toStdString() << "\n" << app_->Transcript().toStdString();
         EXPECT_GE(hint[4].toInt(), hint[2].toInt()) << button.toStdString() << ": the text is cut";
     }
+    // The library has no contents for the calendar: no Contents tab, while
+    // its backgrounds and layouts show.
+    const auto libraryTab = [this](int tab) {
+        return Ask({QStringLiteral("tab"), QStringLiteral("fmLibrary/PageControl"), QString::number(tab)},
+                   QStringLiteral("tab"))
+                   .size() == 7;
+    };
+    EXPECT_FALSE(libraryTab(4)) << "an empty Contents tab";
+    EXPECT_TRUE(libraryTab(1));
+    EXPECT_TRUE(libraryTab(2));
     vtest::Screenshot(main_, QStringLiteral("calendar-tools-") + lang + QStringLiteral("-0-window"));
 
     const QString prefix = QStringLiteral("calendar-tools-") + lang + QStringLiteral("-");

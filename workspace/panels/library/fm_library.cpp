@@ -60,11 +60,19 @@ int LibraryVisibleTabs(const TLibraryTabState &State) {
         show(ltEffect, State.EffectEnabled);
     }
     show(ltContent, State.ContentEnabled);
-    return shown;
+    return shown & ~State.EmptyTabs;
 }
 
 bool LibraryShowsNoLibraryPanel(int VisibleTabs) {
     return (VisibleTabs & ((1 << ltCover) | (1 << ltBackground) | (1 << ltLayout) | (1 << ltEffect))) == 0;
+}
+
+bool LibraryBoxHasTemplates(const TTemplateBox &Box) {
+    for (const auto &[caption, category] : Box.CategoryList())
+        for (int i = 0; i < category->Count(); ++i)
+            if (category->Items(i)->Enabled)
+                return true;
+    return false;
 }
 
 TLibraryButtons LibraryButtons(const TLibraryButtonState &State) {
@@ -305,7 +313,6 @@ void TfmLibrary::ProjectChanged() {
     }
     ApplySwitches();
     Reload(false);
-    UpdateTabs();
 }
 
 void TfmLibrary::LanguageChanged() {
@@ -345,6 +352,8 @@ void TfmLibrary::Reload(bool KeepCategory) {
         ComboChange(int(&t - tabs_.data()));
         QCoreApplication::processEvents();
     }
+    // A tab that lost or gained its last template.
+    UpdateTabs();
 }
 
 void TfmLibrary::ComboChange(int Tab) {
@@ -386,6 +395,9 @@ void TfmLibrary::UpdateTabs() {
     }
     s.EffectEnabled = tabs_[ltEffect].Enabled;
     s.ContentEnabled = tabs_[ltContent].Enabled;
+    for (int i = 0; i < ltCount; ++i)
+        if (!LibraryBoxHasTemplates(*tabs_[size_t(i)].Box))
+            s.EmptyTabs |= 1 << i;
     const int shown = LibraryVisibleTabs(s);
     for (int i = 0; i < ltCount; ++i)
         SetTabShown(i, (shown >> i) & 1);
@@ -498,7 +510,7 @@ void TfmLibrary::tbDeleteClick() {
     if (LngMessageDlg(Text(QStringLiteral("MsgDeleteTemplate")), mtWarning, MsgButtons({mbYes, mbNo}), 0) != mrYes)
         return;
     box->DeleteTemplate(cell);
-    UpdateButtons();
+    UpdateTabs();
 }
 
 void TfmLibrary::tbSaveClick() {

@@ -38,11 +38,15 @@ struct TLibraryTabState {
     // The tabs the product allows at all.
     bool EffectEnabled = true;
     bool ContentEnabled = true;
+    // Bit i: tab i has no template to show (an empty list is no tab).
+    int EmptyTabs = 0;
 };
 // Bit i: tab i shows.
 int LibraryVisibleTabs(const TLibraryTabState &State);
 // The no-library panel covers the tabs when no template tab shows.
 bool LibraryShowsNoLibraryPanel(int VisibleTabs);
+// The box offers at least one template in its category list.
+bool LibraryBoxHasTemplates(const TTemplateBox &Box);
 
 struct TLibraryButtonState {
     int Tab = ltCover;

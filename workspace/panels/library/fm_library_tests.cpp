@@ -13,6 +13,7 @@
 #include "document/editor/auto_fill.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/image_object.h"
+#include "document/files/tests/demo_requests.h"
 #include "document/elements/object_kinds.h"
 #include "document/model/double_page.h"
 #include "document/model/single_page.h"
@@ -20,6 +21,7 @@
 #include "workspace/browser/browser_frames.h"
 #include "workspace/browser/fm_image_view.h"
 #include "workspace/forms/frm_content_save.h"
+#include "tests/support/gui_session.h"
 #include "workspace/main/page_drops.h"
 #include "workspace/tests/main_window_fixture.h"
 
@@ -27,6 +29,10 @@
 #include <QDateTime>
 #include <QListView>
 #include <QToolBar>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -55,6 +61,11 @@ TEST(LibraryRules, TabsBySpreadAndSettings) {
     innerHidden.HideBackground = innerHidden.HideLayout = true;
     TLibraryTabState simple = inner;
     simple.EffectEnabled = simple.ContentEnabled = false;
+    // Tabs whose boxes have nothing to show.
+    TLibraryTabState emptyInner = inner;
+    emptyInner.EmptyTabs = tabs({ltLayout, ltContent});
+    TLibraryTabState emptyCover = cover;
+    emptyCover.EmptyTabs = tabs({ltCover, ltEffect});
     const Case cases[] = {
         {"no project", closed, tabs({ltContent}), true},
         {"cover spread", cover, tabs({ltCover, ltEffect, ltContent}), false},
@@ -62,6 +73,8 @@ TEST(LibraryRules, TabsBySpreadAndSettings) {
         {"cover hidden, no effects", coverHidden, tabs({ltContent}), true},
         {"backgrounds and layouts hidden", innerHidden, tabs({ltEffect, ltContent}), false},
         {"simple effects, no content", simple, tabs({ltBackground, ltLayout}), false},
+        {"no layouts, no contents", emptyInner, tabs({ltBackground, ltEffect}), false},
+        {"no covers, no effects", emptyCover, tabs({ltContent}), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +210,57 @@ protected:
         Ini.WriteString(QStringLiteral("common"), QStringLiteral("language"), QStringLiteral("hebrew"));
     }
 };
+
+// Every product of the demo edition, on its cover and its first inner
+// spread, in English and Hebrew: a tab shows only with templates in its
+// list, and the tabs the library fills do show. The calendar has no
+// contents: no contents tab.
+struct TLibraryProduct {
+    const char *name;
+    TZuNewData request;
+    std::vector<int> cover, inner;
+};
+
+class LibraryProducts : public LibraryPanelTest, public testing::WithParamInterface<std::tuple<int, bool>> {
+protected:
+    void PrepareSettings(TZuMemIniFile &Ini) override {
+        LibraryPanelTest::PrepareSettings(Ini);
+        if (std::get<1>(GetParam()))
+            Ini.WriteString(QStringLiteral("common"), QStringLiteral("language"), QStringLiteral("hebrew"));
+    }
+    static TLibraryProduct Product(int Index) {
+        if (Index == 0)
+            return {"book", wtest::DemoBookData(6), {ltCover, ltEffect, ltContent},
+                    {ltBackground, ltLayout, ltEffect, ltContent}};
+        return {"calendar", etest::DemoCalendarRequest(0), {ltCover, ltEffect}, {ltBackground, ltLayout, ltEffect}};
+    }
+};
+
+TEST_P(LibraryProducts, NoTabShowsEmpty) {
+    TLibraryProduct p = Product(std::get<0>(GetParam()));
+    ASSERT_TRUE(M().NewProject(p.request)) << E().LastError.toStdString();
+    for (const int spread : {0, 1}) {
+        SCOPED_TRACE(spread);
+        E().Navigate(spread, false);
+        const std::vector<int> &expected = spread == 0 ? p.cover : p.inner;
+        for (int tab = 0; tab < ltCount; ++tab) {
+            SCOPED_TRACE(tab);
+            const bool shown = L().TabShown(tab);
+            EXPECT_EQ(shown, std::find(expected.begin(), expected.end(), tab) != expected.end());
+            if (shown) {
+                EXPECT_TRUE(LibraryBoxHasTemplates(*L().Box(tab)));
+                EXPECT_GT(L().Combo(tab)->count(), 0);
+            }
+        }
+    }
+    // The inner spread's panel, for a person to look at.
+    L().resize(260, 500);
+    EXPECT_TRUE(L().grab().save(vtest::ScreenshotFile(QStringLiteral("library-%1-%2").arg(
+        QLatin1String(p.name), std::get<1>(GetParam()) ? QStringLiteral("he") : QStringLiteral("en")))));
+}
+
+INSTANTIATE_TEST_SUITE_P(BookAndCalendar, LibraryProducts,
+                         testing::Combine(testing::Values(0, 1), testing::Values(false, true)));
 
 // Right to left the panel's tool bar starts at the right, as the panel does.
 TEST_F(HebrewLibraryPanel, ToolBarRunsRightToLeft) {
