@@ -5,6 +5,7 @@
 #include "controls/imagelist/zu_image_list.h"
 #include "controls/progress/animated_image.h"
 #include "core/diagnostics/debug_log.h"
+#include "core/environment/settings.h"
 #include "core/i18n/language_source.h"
 #include "core/util/drawing.h"
 #include "core/util/system_check.h"
@@ -290,6 +291,26 @@ TProgressWindow *ShowModeless(const QString &Caption, const QString &Status, con
     return window;
 }
 
+QString ProgressText(const QString &key) {
+    return GetLngTextW(MainLanguageFile(), CurrentOrDefaultLanguage(), QStringLiteral("ProgressWindow"), key);
+}
+
+// The wait for the lab: its window, and the arrow over everything while it
+// is up (the caller's hourglass would hide that Cancel can be clicked).
+class TLabWait final : public QObject {
+public:
+    explicit TLabWait(std::unique_ptr<TProgressWindow> window) : window_(std::move(window)) {
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~TLabWait() override {
+        window_.reset();
+        QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    std::unique_ptr<TProgressWindow> window_;
+};
+
 class TWidgetProgressHost final : public TProgressWindowHost {
 public:
     void ShowProgressWindow(const QString &Caption, const QString &Status, const QImage *AnimationBitmap,
@@ -314,6 +335,21 @@ public:
         delete ProgressWindow.data();
     }
     bool HasProgressWindow() const override { return !ProgressWindow.isNull(); }
+    std::unique_ptr<QObject> ShowLabWait(std::function<void()> OnCancel) override {
+        auto window = std::make_unique<TProgressWindow>(nullptr, ProgressText(QStringLiteral("ProgressWindow-Caption")),
+                                                        ProgressText(QStringLiteral("TxtWaitForLab")), nullptr, true);
+        // No bar: nobody knows how long the lab takes.
+        window->ProgressBar->hide();
+        window->labStatus->move(window->labStatus->x(), (window->height() - window->labStatus->height()) / 2);
+        window->OnCancel = [OnCancel = std::move(OnCancel)](TProgressWindow *Sender) {
+            Sender->btCancel->setEnabled(false);
+            OnCancel();
+        };
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+        window->activateWindow();
+        return std::make_unique<TLabWait>(std::move(window));
+    }
 };
 
 } // namespace

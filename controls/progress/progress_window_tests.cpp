@@ -6,11 +6,16 @@
 #include "core/i18n/language_source.h"
 #include "core/i18n/message_dlg.h"
 #include "core/util/drawing.h"
+#include "core/environment/settings.h"
 #include "core/util/ini_engine.h"
+#include "core/util/interface_wait.h"
+#include "tests/support/gui_session.h"
+#include "tests/support/modal_watch.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -27,7 +32,9 @@ protected:
     void SetUp() override {
         vtest::WriteFileBytes(DefaultLanguageFileName(),
                               "$ENGLISH\r\n[PROGRESSWINDOW]\r\nbtCancel-Caption=\"Cancel\"\r\n"
-                              "$HEBREW\r\n[PROGRESSWINDOW]\r\nbtCancel-Caption=\"\xE1\xE9\xE8\xE5\xEC\"\r\n");
+                              "ProgressWindow-Caption=\"Please wait\"\r\nTxtWaitForLab=\"Waiting for the lab\"\r\n"
+                              "$HEBREW\r\n[PROGRESSWINDOW]\r\nbtCancel-Caption=\"\xE1\xE9\xE8\xE5\xEC\"\r\n"
+                              "ProgressWindow-Caption=\"\xF0\xE0\"\r\nTxtWaitForLab=\"\xEE\xEE\xFA\xE9\xF0\xE9\xED\"\r\n");
         SetLanguage("english");
         SetLanguageIniFile(Path(QStringLiteral("user.ini")));
         InstallWidgetLanguageSupport();
@@ -40,11 +47,13 @@ protected:
         SetLanguageApplier(nullptr);
         SetMessageDialogHost(nullptr);
         SetLanguageIniFile({});
+        SetCurrentLanguage({});
         QFile::remove(DefaultLanguageFileName());
         ClearLanguageListCache();
         TLanguageSource::ClearSectionCache();
     }
     void SetLanguage(const char *language) {
+        SetCurrentLanguage(QLatin1String(language));
         TZuMemIniFile ini(Path(QStringLiteral("user.ini")));
         ini.WriteString(QStringLiteral("common"), QStringLiteral("language"), QLatin1String(language));
         ini.UpdateFile();
@@ -397,6 +406,61 @@ TEST_F(ProgressTest, ModelessWindowOverAModalDialogTakesInput) {
     dialog.exec();
     EXPECT_FALSE(blocked);
     EXPECT_TRUE(shown.isNull()) << "freed by its caller, not left to the dialog";
+}
+
+// The wait for the lab's answer, in both languages: a small application-
+// modal window with the text and Cancel but no bar, under the arrow over
+// the caller's hourglass; Esc cancels the wait, which then ends at once,
+// and the window and the arrow go with it.
+TEST_F(ProgressTest, TheLabWaitWindowEndsTheWaitWithEscape) {
+    const struct {
+        const char *language;
+        QString caption, text;
+    } cases[] = {
+        {"english", QStringLiteral("Please wait"), QStringLiteral("Waiting for the lab")},
+        {"hebrew", QStringLiteral("\u05e0\u05d0"), QStringLiteral("\u05de\u05de\u05ea\u05d9\u05e0\u05d9\u05dd")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        SetLanguage(c.language);
+        QPointer<TProgressWindow> shown;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 shownAt = -1, escapeAt = -1;
+        Qt::CursorShape cursor = Qt::BlankCursor;
+        vtest::ModalWatch watch(
+            [&](QWidget *window) {
+                auto *w = static_cast<TProgressWindow *>(window);
+                shown = w;
+                shownAt = clock.elapsed();
+                EXPECT_EQ(w->windowTitle(), c.caption);
+                EXPECT_EQ(w->labStatus->text(), c.text);
+                EXPECT_FALSE(w->ProgressBar->isVisibleTo(w));
+                EXPECT_TRUE(w->btCancel->isVisibleTo(w));
+                EXPECT_EQ(w->layoutDirection() == Qt::RightToLeft,
+                          QLatin1String(c.language) == QLatin1String("hebrew"));
+                EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+                EXPECT_TRUE(ProgressWindow.isNull()) << "not the global window of the work's progress";
+                cursor = QGuiApplication::overrideCursor()->shape();
+                escapeAt = clock.elapsed();
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(w, &escape);
+                EXPECT_FALSE(w->btCancel->isEnabled());
+            },
+            vtest::ModalWatch::Of<TProgressWindow>());
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool waited = RunAwayFromInterface([](const TCancelFlag &cancel) { cancel.Wait(600000); });
+        const qint64 endedAt = clock.elapsed();
+        EXPECT_FALSE(waited);
+        EXPECT_GE(shownAt, kWaitWindowDelayMs);
+        EXPECT_LE(shownAt, vtest::ScaledWaitMs(500));
+        EXPECT_LE(endedAt - escapeAt, vtest::ScaledWaitMs(1000));
+        EXPECT_EQ(cursor, Qt::ArrowCursor);
+        EXPECT_TRUE(shown.isNull()) << "the window went with the wait";
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QGuiApplication::restoreOverrideCursor();
+    }
 }
 
 TEST_F(ProgressTest, WithoutAHostNothingIsShown) {

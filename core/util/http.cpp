@@ -2,6 +2,7 @@
 
 #include "core/util/codepage.h"
 #include "core/util/errors.h"
+#include "core/util/interface_wait.h"
 #include "core/util/wait_cursor.h"
 #include "platform/files/atomic_file.h"
 
@@ -29,14 +30,50 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user) {
 
 using Abort = std::function<bool()>;
 
-int AbortProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const Abort &aborted = *static_cast<const Abort *>(user);
-    return aborted() ? 1 : 0;
+// How often a request looks at its abort while the server is silent.
+constexpr int kAbortPollMs = 100;
+
+// Performs the request, looking at Aborted (when set) between waits on the
+// connection; CURLE_ABORTED_BY_CALLBACK when it turned true.
+CURLcode Perform(CURL *curl, const Abort &aborted) {
+    CURLM *multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode rc = CURLE_OK;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_FAILED_INIT;
+    }
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (const CURLMsg *message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                    rc = message->data.result;
+            break;
+        }
+        if (aborted && aborted()) {
+            rc = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_poll(multi, nullptr, 0, kAbortPollMs, nullptr) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return rc;
 }
 
 // One GET; the body goes to the sink. Returns false on any failure, and
 // when Aborted (if set) turns true.
-bool Get(const QString &url, const Sink &sink, QByteArray *contentType, const Abort *aborted = nullptr) {
+bool Get(const QString &url, const Sink &sink, QByteArray *contentType, const Abort &aborted) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL *curl = curl_easy_init();
@@ -58,19 +95,17 @@ bool Get(const QString &url, const Sink &sink, QByteArray *contentType, const Ab
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    if (aborted && *aborted) {
-        // Called at least once a second while the server is silent.
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, aborted);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    }
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = Perform(curl, aborted);
     if (rc == CURLE_OK && contentType) {
         char *type = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
             *contentType = type;
     }
     curl_easy_cleanup(curl);
+    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+        qCInfo(lcHttp) << "GET" << url << "given up";
+        return false;
+    }
     if (rc != CURLE_OK) {
         qCWarning(lcHttp) << "GET" << url << "failed:" << (error[0] ? error : curl_easy_strerror(rc));
         return false;
@@ -99,7 +134,7 @@ QString DecodeBody(const QByteArray &body, const QByteArray &contentType) {
 
 namespace {
 
-bool GetText(const QString &URL, QString &Text, const Abort *aborted) {
+bool GetText(const QString &URL, QString &Text, const Abort &aborted) {
     // Answers of the lab's servers are short; a runaway body is cut off.
     constexpr qsizetype limit = 64 * 1024 * 1024;
     QByteArray body;
@@ -116,30 +151,17 @@ bool GetText(const QString &URL, QString &Text, const Abort *aborted) {
     return !Text.isEmpty();
 }
 
-} // namespace
-
-bool HttpGetText(const QString &URL, QString &Text, bool Hourglass) {
-    WaitCursor cursor(Hourglass);
-    return GetText(URL, Text, nullptr);
-}
-
-bool HttpGetText(const QString &URL, QString &Text, const std::function<bool()> &Aborted) {
-    return GetText(URL, Text, &Aborted);
-}
-
-bool HttpGetFile(const QString &URL, const QString &FileName, bool Hourglass) {
-    QCoreApplication::processEvents();
+bool GetFile(const QString &URL, const QString &FileName, const Abort &aborted) {
     AtomicFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
-    WaitCursor cursor(Hourglass);
     qint64 written = 0;
     const bool ok = Get(URL, [&](const char *data, size_t n) {
         if (file.write(data, static_cast<qint64>(n)) != static_cast<qint64>(n))
             return false;
         written += static_cast<qint64>(n);
         return true;
-    }, nullptr);
+    }, nullptr, aborted);
     if (!ok) {
         file.cancelWriting();
         return false;
@@ -147,15 +169,49 @@ bool HttpGetFile(const QString &URL, const QString &FileName, bool Hourglass) {
     return file.commit() && written > 0;
 }
 
-bool HttpGetBytes(const QString &URL, QByteArray &Body, qsizetype Limit, bool Hourglass) {
-    WaitCursor cursor(Hourglass);
+bool GetBytes(const QString &URL, QByteArray &Body, qsizetype Limit, const Abort &aborted) {
     QByteArray body;
     const bool ok = Get(URL, [&](const char *data, size_t n) {
         if (body.size() + static_cast<qsizetype>(n) > Limit)
             return false;
         body.append(data, static_cast<qsizetype>(n));
         return true;
-    }, nullptr);
+    }, nullptr, aborted);
     Body = ok ? body : QByteArray();
     return !Body.isEmpty();
+}
+
+// A request away from the interface thread (in place elsewhere), given up
+// when the wait is cancelled or Aborted turns true.
+bool Request(bool hourglass, bool *cancelled, const Abort &aborted, const std::function<bool(const Abort &)> &request) {
+    WaitCursor cursor(hourglass && OnInterfaceThread());
+    bool ok = false;
+    const bool waited = RunAwayFromInterface([&](const TCancelFlag &cancel) {
+        ok = request([&] { return cancel.IsSet() || (aborted && aborted()); });
+    });
+    if (cancelled)
+        *cancelled = !waited;
+    return ok && waited;
+}
+
+} // namespace
+
+bool HttpGetText(const QString &URL, QString &Text, bool Hourglass, bool *Cancelled) {
+    return Request(Hourglass, Cancelled, {}, [&](const Abort &aborted) { return GetText(URL, Text, aborted); });
+}
+
+bool HttpGetText(const QString &URL, QString &Text, const std::function<bool()> &Aborted) {
+    return Request(false, nullptr, Aborted, [&](const Abort &aborted) { return GetText(URL, Text, aborted); });
+}
+
+bool HttpGetFile(const QString &URL, const QString &FileName, bool Hourglass, bool *Cancelled) {
+    if (OnInterfaceThread())
+        QCoreApplication::processEvents();
+    return Request(Hourglass, Cancelled, {},
+                   [&](const Abort &aborted) { return GetFile(URL, FileName, aborted); });
+}
+
+bool HttpGetBytes(const QString &URL, QByteArray &Body, qsizetype Limit, bool Hourglass, bool *Cancelled) {
+    return Request(Hourglass, Cancelled, {},
+                   [&](const Abort &aborted) { return GetBytes(URL, Body, Limit, aborted); });
 }

@@ -5,7 +5,11 @@
 // layer, which installs a TProgressWindowHost at start-up; without a host
 // nothing is shown and the calls do nothing.
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class QImage;
 
@@ -24,6 +28,14 @@ public:
     // Frees the global window; the window it replaced becomes global again.
     virtual void FreeProgressWindow() = 0;
     virtual bool HasProgressWindow() const = 0;
+    // A small application-modal window over the others saying that the
+    // program waits for the lab's answer, with Cancel (also Esc), which
+    // calls OnCancel; it closes when the returned object is freed. Null when
+    // none can be shown (RunAwayFromInterface, core/util/interface_wait.h).
+    virtual std::unique_ptr<QObject> ShowLabWait(std::function<void()> OnCancel) {
+        Q_UNUSED(OnCancel);
+        return nullptr;
+    }
 };
 
 // Installs the host (not owned; null: none).

@@ -22,14 +22,7 @@
 namespace {
 
 // Threads of libburn still alive, by the name they are started under.
-int BurnThreads() {
-    int n = 0;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        n += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "volumbra-burn";
-    }
-    return n;
-}
+int BurnThreads() { return vtest::ThreadsNamed("volumbra-burn"); }
 
 class CdBurner : public vtest::TempDirTest {
 protected:

@@ -164,6 +164,15 @@ QByteArray ReadFileBytes(const QString &path) {
     return f.readAll();
 }
 
+int ThreadsNamed(const QByteArray &name) {
+    int n = 0;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        n += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.left(15);
+    }
+    return n;
+}
+
 qint64 BytesIn(const QString &folder) {
     qint64 total = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

@@ -73,6 +73,9 @@ QByteArray ReadFileBytes(const QString &path);
 // Bytes of every file under Folder, hidden ones and subfolders included.
 qint64 BytesIn(const QString &folder);
 
+// Threads of this process alive now under Name (the kernel's 15 characters).
+int ThreadsNamed(const QByteArray &name);
+
 // Numbers as the little-endian bytes of hand-made file records.
 inline QByteArray LittleEndian16(quint16 v) {
     QByteArray b(2, '\0');
