@@ -118,14 +118,16 @@ QString TfrmOrder::ConnectivityUrl() {
 
 bool TfrmOrder::CheckConnection() {
     bool ok = false;
+    bool cancelled = false;
     try {
         const QString url = ConnectivityUrl();
         QString answer;
-        ok = !url.isEmpty() && HttpGetText(url, answer, true) && !answer.isEmpty();
+        ok = !url.isEmpty() && HttpGetText(url, answer, true, &cancelled) && !answer.isEmpty();
     } catch (const std::exception &) {
         ok = false;
     }
-    if (!ok)
+    // The user gave up waiting for the lab: the flow ends without a word.
+    if (!ok && !cancelled)
         LngMessageDlg(Text(QStringLiteral("MsgNoInternetConnection")), mtError, MsgButtons({mbOK}), 0);
     return ok;
 }

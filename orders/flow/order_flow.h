@@ -34,7 +34,8 @@ public:
     // The four steps, each only after the previous one succeeded; false on
     // any failure or exception.
     bool Execute();
-    // The lab's connectivity page answers; otherwise MsgNoInternetConnection.
+    // The lab's connectivity page answers; otherwise MsgNoInternetConnection
+    // (nothing when the user cancelled the wait for the answer).
     bool CheckConnection();
     // Writes the description into an owner-only file in {wtmp}, runs the
     // checkout program on it and makes Comment of what it left; true only

@@ -18,7 +18,10 @@
 #include "document/editor/tests/editor_fixture.h"
 #include "orders/tests/demo_lab.h"
 #include "orders/tests/recording_host.h"
+#include "controls/progress/progress_window.h"
 #include "tests/support/gui_session.h"
+#include "tests/support/modal_watch.h"
+#include "tests/support/silent_server.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -146,6 +150,36 @@ TEST_F(OrderFlow, WithoutTheLabNothingElseHappens) {
     EXPECT_TRUE(form.CheckConnection());
     EXPECT_TRUE(host.shown.empty());
     EXPECT_TRUE(lab.Log().contains(QStringLiteral("PING")));
+}
+
+// A lab that takes the connection and never answers: the wait window's
+// Cancel ends the flow at once and without a word; no checkout starts.
+TEST_F(OrderFlow, CancelOfTheWaitForASilentLabEndsTheFlowQuietly) {
+    Checkout("touch \"$(dirname \"$0\")/started\"\n");
+    vtest::SilentServer lab;
+    ASSERT_TRUE(lab.IsListening());
+    ProductConfig()->WriteString(QStringLiteral("upload"), QStringLiteral("apihost"), lab.Host());
+    InstallProgressWindowHost();
+    const auto noHost = qScopeGuard([] { SetProgressWindowHost(nullptr); });
+    QElapsedTimer clock;
+    clock.start();
+    qint64 cancelAt = -1;
+    bool ok = true;
+    {
+        vtest::ModalWatch watch(
+            [&](QWidget *w) {
+                cancelAt = clock.elapsed();
+                static_cast<TProgressWindow *>(w)->btCancel->click();
+            },
+            vtest::ModalWatch::Of<TProgressWindow>());
+        TfrmOrder form(*view.edit, nullptr);
+        ok = form.Execute();
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_LE(clock.elapsed() - cancelAt, vtest::ScaledWaitMs(1000));
+    EXPECT_TRUE(host.shown.empty()) << host.texts.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("data/started"))));
+    EXPECT_TRUE(WorkFiles().isEmpty());
 }
 
 // Stand-in checkouts: only "status=ok" confirms; the description reaches

@@ -7,7 +7,12 @@
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
 #include "core/util/ini_engine.h"
+#include "controls/progress/progress_window.h"
+#include "core/util/interface_wait.h"
 #include "orders/tests/demo_lab.h"
+#include "tests/support/gui_session.h"
+#include "tests/support/modal_watch.h"
+#include "tests/support/silent_server.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -22,6 +27,9 @@
 #include <QThread>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QScopeGuard>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +195,68 @@ TEST_F(FtpWindows, EscCancelsAndTheDownloadWindowFetches) {
     // The stall was the first transfer's: this one completes.
     EXPECT_EQ(DownloadFileFtp(QStringLiteral("update"), QStringLiteral("setup.bin"), target), kFtpDone);
     EXPECT_EQ(vtest::ReadFileBytes(target), data);
+}
+
+// The lab takes the connections and never answers. Its web server: the
+// probe's wait window shows while the events run on, its Esc ends the
+// upload at once as cancelled, and no transfer starts. Its FTP server: the
+// download window's Esc ends the download as soon.
+TEST_F(FtpWindows, EscEndsTheWaitForASilentLabAtOnce) {
+    vtest::SilentServer silent;
+    ASSERT_TRUE(silent.IsListening());
+    TZuMemIniFile *ini = ProductConfig();
+    for (const QString &section : {QStringLiteral("upload"), QStringLiteral("update")})
+        ini->WriteString(section, QStringLiteral("server"), silent.Host());
+    ini->WriteString(QStringLiteral("upload"), QStringLiteral("transferlink"),
+                     silent.Url(QStringLiteral("/transfer?zuo={zuo}&zuosize={zuosize}")));
+    InstallProgressWindowHost();
+    const auto noHost = qScopeGuard([] { SetProgressWindowHost(nullptr); });
+    const QString order = Order(1000);
+    const QString target = Path(QStringLiteral("setup.bin"));
+    const struct {
+        const char *name;
+        std::function<bool(QWidget *)> window;
+        std::function<int()> transfer;
+    } cases[] = {
+        {"probe", vtest::ModalWatch::Of<TProgressWindow>(),
+         [&] {
+             QString remote;
+             return UploadFileFtp(order, false, remote, {}, QStringLiteral("upload"));
+         }},
+        {"download", vtest::ModalWatch::Of<TfrmFtpTransfer>(),
+         [&] { return DownloadFileFtp(QStringLiteral("update"), QStringLiteral("setup.bin"), target); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 escapeAt = -1;
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(10);
+        int status = -1;
+        {
+            // Once the wait is well under way.
+            vtest::ModalWatch watch(
+                [&](QWidget *w) {
+                    QTimer::singleShot(700, w, [&, w] {
+                        escapeAt = clock.elapsed();
+                        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(w, &escape);
+                    });
+                },
+                c.window);
+            status = c.transfer();
+        }
+        EXPECT_EQ(status, kFtpCancelled);
+        ASSERT_GE(escapeAt, 0);
+        // libcurl's own time-outs are 30 and 60 s.
+        EXPECT_LE(clock.elapsed() - escapeAt, vtest::ScaledWaitMs(1000));
+        EXPECT_GE(ticks, 50) << "the events stood still";
+    }
+    EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("order.zuo")});
+    EXPECT_EQ(vtest::ThreadsNamed(kWaitThreadName), 0);
 }
 
 } // namespace

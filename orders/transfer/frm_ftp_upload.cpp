@@ -4,6 +4,8 @@
 #include "core/environment/settings.h"
 #include "core/environment/url_placeholders.h"
 #include "core/util/http.h"
+#include "core/util/interface_wait.h"
+#include "core/util/wait_cursor.h"
 
 #include "ui_frm_ftp_upload.h"
 
@@ -11,7 +13,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QThread>
 
 QString ZuoRemoteName(const QString &FileName) {
     const QFileInfo info(FileName);
@@ -32,26 +33,32 @@ TfrmFtpUpload::~TfrmFtpUpload() = default;
 
 bool TfrmFtpUpload::Prepare(const QString &FileName, bool Append, const QString &Caption, const QString &Section,
                             QString &RemoteName) {
+    prepareCancelled_ = false;
     if (!Caption.isEmpty())
         setWindowTitle(Caption);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    WaitCursor cursor;
 
-    // The lab is alive when it refuses an empty report with "error".
+    // The lab is alive when it refuses an empty report with "error". The
+    // probe waits away from the interface thread: a lab that takes the
+    // connection and never answers leaves the windows painting and Cancel
+    // to the user.
     const QString link = ReadProductSetting(QStringLiteral("transferlink"), Section);
     const QString probe =
         ExpandUrlPlaceholders(link, {QStringLiteral("zuo;"), QStringLiteral("zuosize;")});
-    QString answer;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (!HttpGetText(probe, answer, false))
-            return false;
-        if (answer == QLatin1String("error"))
-            break;
-        QThread::msleep(100);
-    }
-    if (answer != QLatin1String("error"))
+    bool alive = false;
+    prepareCancelled_ = !RunAwayFromInterface([&](const TCancelFlag &cancel) {
+        QString answer;
+        for (int attempt = 0; attempt < 5 && !cancel.IsSet(); ++attempt) {
+            if (!HttpGetText(probe, answer, cancel.Poll()))
+                return;
+            if (answer == QLatin1String("error")) {
+                alive = true;
+                return;
+            }
+            cancel.Wait(100);
+        }
+    });
+    if (!alive || prepareCancelled_)
         return false;
 
     RemoteName = ZuoRemoteName(FileName);
@@ -71,7 +78,7 @@ int UploadFileFtp(const QString &FileName, bool Append, QString &RemoteName, con
                   const QString &Section) {
     TfrmFtpUpload form(QApplication::activeWindow());
     if (!form.Prepare(FileName, Append, Caption, Section, RemoteName))
-        return kFtpError;
+        return form.PrepareCancelled() ? kFtpCancelled : kFtpError;
     form.exec();
     return form.Status();
 }

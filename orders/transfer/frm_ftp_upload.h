@@ -22,15 +22,19 @@ public:
     ~TfrmFtpUpload() override;
 
     // Probes the section's notification address, names the remote file and
-    // makes the thread; false when the lab does not answer as expected.
+    // makes the thread; false when the lab does not answer as expected, or
+    // when the user cancelled the wait for its answer.
     bool Prepare(const QString &FileName, bool Append, const QString &Caption, const QString &Section,
                  QString &RemoteName);
+    // The last Prepare ended by the user's Cancel.
+    bool PrepareCancelled() const { return prepareCancelled_; }
 
 private:
     std::unique_ptr<Ui::TfrmFtpUpload> ui_;
+    bool prepareCancelled_ = false;
 };
 
 // Uploads FileName with the server settings of Section; the thread's final
-// status, 2 when the preparation failed.
+// status, 2 when the preparation failed, 1 when the user cancelled it.
 int UploadFileFtp(const QString &FileName, bool Append, QString &RemoteName, const QString &Caption,
                   const QString &Section);

@@ -97,7 +97,8 @@ bool TfrmUpdate::CheckVersion(int Mode) {
     if (Mode == 1)
         DelayProcessingMessages(2000);
     QString answer;
-    if (!HttpGetText(UpdateLink(QStringLiteral("application")), answer, false))
+    cancelled_ = false;
+    if (!HttpGetText(UpdateLink(QStringLiteral("application")), answer, false, &cancelled_))
         return false;
     const TUpdateAnswer parsed = ParseUpdateAnswer(answer);
     if (!parsed.valid) {
@@ -130,8 +131,9 @@ bool TfrmUpdate::CheckVersion(int Mode) {
 int TfrmUpdate::ShowUpdateInfo() {
     try {
         const QString zip = ExpandPath(QStringLiteral("{wtmp}/updateinfo.zip"));
-        if (!HttpGetFile(UpdateLink(QStringLiteral("updateinfo")), zip, false))
-            return 0;
+        bool cancelled = false;
+        if (!HttpGetFile(UpdateLink(QStringLiteral("updateinfo")), zip, false, &cancelled))
+            return cancelled ? 1 : 0;
         // Its own folder, emptied first: nothing of another page is shown.
         const QString folder = ExpandPath(QStringLiteral("{wtmp}/updateinfo"));
         DeleteFolderTree(folder);
@@ -216,8 +218,12 @@ void RefreshPriceFiles() {
             QByteArray body;
             const QString url = ExpandUrlPlaceholders(link, {QStringLiteral("proid;") + id,
                                                              QStringLiteral("pricelisthash;") + hash});
-            if (!HttpGetBytes(url, body, kPriceListLimit, false) ||
-                body.trimmed().compare("noupdate", Qt::CaseInsensitive) == 0)
+            bool cancelled = false;
+            const bool answered = HttpGetBytes(url, body, kPriceListLimit, false, &cancelled);
+            // The user gave up waiting for the lab: no further list is asked for.
+            if (cancelled)
+                break;
+            if (!answered || body.trimmed().compare("noupdate", Qt::CaseInsensitive) == 0)
                 continue;
             // Only a readable price list replaces the one in place, in one step.
             if (!IsPriceList(body, ExpandPath(QStringLiteral("{wtmp}/") + name)) ||
@@ -235,7 +241,8 @@ bool CheckForUpdate(int mode) {
         TfrmUpdate form;
         started = form.CheckVersion(mode);
         if (!started) {
-            RefreshPriceFiles();
+            if (!form.Cancelled())
+                RefreshPriceFiles();
             form.CheckReminder();
         }
     } catch (const std::exception &e) {

@@ -15,8 +15,11 @@ public:
     // Asks the lab for its newest version. True when an installer was opened
     // (modes 0 and 1) or, in mode 2, when a newer version exists.
     bool CheckVersion(int Mode);
+    // The last CheckVersion ended by the user's Cancel of the wait for the lab.
+    bool Cancelled() const { return cancelled_; }
     // The update's information page: 0 none could be shown, 1 closed with
-    // the box cleared or cancelled, 2 closed with OK and the box checked.
+    // the box cleared or cancelled (also the wait for the page), 2 closed
+    // with OK and the box checked.
     int ShowUpdateInfo();
     // Fetches the installer afresh with its signature and opens it only when
     // the signature holds under the lab's key. True when it was opened.
@@ -29,6 +32,7 @@ public:
 
 private:
     TLanguageSource *lngSource_;
+    bool cancelled_ = false;
 };
 
 // One answer of the update link: "error" or a version, and the installer.
@@ -41,7 +45,8 @@ struct TUpdateAnswer {
 // or a plain file name; anything else is not valid.
 TUpdateAnswer ParseUpdateAnswer(const QString &answer);
 
-// Asks for each product id's newer price list and stores it in {_data}.
+// Asks for each product id's newer price list and stores it in {_data};
+// stops at a wait the user cancelled.
 void RefreshPriceFiles();
 // The host of the lab's home page, as the reminder names it.
 QString LabHostOfHomepage(const QString &homepage);

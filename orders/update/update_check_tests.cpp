@@ -20,12 +20,18 @@
 #include "tests/support/test_support.h"
 #include "tests/support/url_catcher.h"
 #include "tests/support/modal_watch.h"
+#include "controls/progress/progress_window.h"
+#include "tests/support/gui_session.h"
+#include "tests/support/silent_server.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -380,6 +386,53 @@ TEST_F(UpdateCheck, TheReminderCountsWholeDays) {
     UserIniWriteValue(QStringLiteral("common"), QStringLiteral("lastupdatecheck"), Now() - 90.5, true);
     EXPECT_FALSE(CheckForUpdate(0));
     EXPECT_TRUE(host_.shown.empty());
+}
+
+// A lab that takes the connection and never answers, at start-up and from
+// the Help menu: the wait window's Cancel ends the check at once, asks the
+// lab for nothing more (no price list) and says nothing.
+TEST_F(UpdateCheck, CancelOfTheWaitForASilentLabEndsTheCheck) {
+    vtest::SilentServer lab;
+    ASSERT_TRUE(lab.IsListening());
+    ini_->WriteString(QStringLiteral("update"), QStringLiteral("updatelink"), lab.Url(QStringLiteral("/update?type={type}")));
+    ini_->WriteString(QStringLiteral("update"), QStringLiteral("pricelink"), lab.Url(QStringLiteral("/prices?id={proid}")));
+    ini_->WriteString(QStringLiteral("settings"), QStringLiteral("productid"), QStringLiteral("00"));
+    vtest::WriteFileBytes(Path(QStringLiteral("data/prices00.dat")), "[common]\r\nversion=1\r\n");
+    InstallProgressWindowHost();
+    const auto noHost = qScopeGuard([] { SetProgressWindowHost(nullptr); });
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        const int before = lab.Connections();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 cancelAt = -1;
+        bool started = true;
+        {
+            vtest::ModalWatch watch(
+                [&](QWidget *w) {
+                    cancelAt = clock.elapsed();
+                    static_cast<TProgressWindow *>(w)->btCancel->click();
+                },
+                vtest::ModalWatch::Of<TProgressWindow>());
+            started = CheckForUpdate(mode);
+        }
+        EXPECT_FALSE(started);
+        EXPECT_LE(clock.elapsed() - cancelAt, vtest::ScaledWaitMs(1000));
+        EXPECT_EQ(lab.Connections() - before, 1) << "only the version was asked for";
+        EXPECT_TRUE(host_.shown.empty()) << host_.texts.join(u'\n').toStdString();
+    }
+    // A Cancel while the first of two price lists is asked for: the second is not.
+    ini_->WriteString(QStringLiteral("settings"), QStringLiteral("productid"), QStringLiteral("00;07"));
+    vtest::WriteFileBytes(Path(QStringLiteral("data/prices07.dat")), "[common]\r\nversion=1\r\n");
+    const int before = lab.Connections();
+    {
+        vtest::ModalWatch watch([](QWidget *w) { static_cast<TProgressWindow *>(w)->btCancel->click(); },
+                                vtest::ModalWatch::Of<TProgressWindow>());
+        RefreshPriceFiles();
+    }
+    EXPECT_EQ(lab.Connections() - before, 1);
+    for (const char *name : {"udata/prices00.dat", "udata/prices07.dat"})
+        EXPECT_FALSE(QFileInfo::exists(Path(QLatin1String(name))));
 }
 
 } // namespace
