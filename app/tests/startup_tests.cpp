@@ -5,13 +5,16 @@
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
 #include "tests/support/gui_session.h"
+#include "tests/support/silent_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -340,6 +343,38 @@ TEST_F(Startup, StopSignalsEndTheRunThroughTheNormalQuitPath) {
         EXPECT_EQ(QDir(Path("run")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
                   QStringList()) << "the instance socket stays behind";
     }
+}
+
+// A lab that takes the connection and never answers, asked at start-up for
+// its newest version: the wait keeps the events running, so a stop signal
+// ends the run at once through the normal quit path, where the check used
+// to hold the start for libcurl's minute.
+TEST_F(Startup, AStopSignalEndsTheWaitForASilentLabAtStartUp) {
+    vtest::SilentServer lab;
+    ASSERT_TRUE(lab.IsListening());
+    const QString license = inst_ + QStringLiteral("/data/license.dat");
+    QByteArray bytes = vtest::ReadFileBytes(license);
+    ASSERT_TRUE(bytes.contains("updatelink=http://127.0.0.1:8731/update?"));
+    bytes.replace("updatelink=http://127.0.0.1:8731/update?", "updatelink=" + lab.Url(QStringLiteral("/update?")).toUtf8());
+    vtest::WriteFileBytes(license, bytes);
+    QProcess *run = Start({});
+    // Once the program has asked the lab.
+    QElapsedTimer asked;
+    asked.start();
+    while (lab.Connections() == 0 && run->state() != QProcess::NotRunning && asked.elapsed() < vtest::ScaledWaitMs(30000))
+        run->waitForFinished(50);
+    ASSERT_EQ(lab.Connections(), 1) << Show(Finish(run));
+    // The request ends with the signal (libcurl alone would keep it a minute).
+    ::kill(static_cast<pid_t>(run->processId()), SIGTERM);
+    QElapsedTimer clock;
+    clock.start();
+    const int limit = std::min(vtest::ScaledWaitMs(10000), 45000);
+    while (lab.OpenConnections() > 0 && clock.elapsed() < limit)
+        run->waitForFinished(50);
+    EXPECT_EQ(lab.OpenConnections(), 0);
+    const TRun r = Finish(run);
+    EXPECT_EQ(r.exitCode, 0) << Show(r);
+    EXPECT_FALSE(QFileInfo::exists(WorkingFolder()));
 }
 
 // A run that was killed outright leaves its working folder; the next start
