@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -152,8 +151,8 @@ TEST_F(OrderFlow, WithoutTheLabNothingElseHappens) {
     EXPECT_TRUE(lab.Log().contains(QStringLiteral("PING")));
 }
 
-// A lab that takes the connection and never answers: the wait window's
-// Cancel ends the flow at once and without a word; no checkout starts.
+// A lab that takes the connection and never answers: Esc in the wait
+// window ends the flow at once and without a word; no checkout starts.
 TEST_F(OrderFlow, CancelOfTheWaitForASilentLabEndsTheFlowQuietly) {
     Checkout("touch \"$(dirname \"$0\")/started\"\n");
     vtest::SilentServer lab;
@@ -161,22 +160,14 @@ TEST_F(OrderFlow, CancelOfTheWaitForASilentLabEndsTheFlowQuietly) {
     ProductConfig()->WriteString(QStringLiteral("upload"), QStringLiteral("apihost"), lab.Host());
     InstallProgressWindowHost();
     const auto noHost = qScopeGuard([] { SetProgressWindowHost(nullptr); });
-    QElapsedTimer clock;
-    clock.start();
-    qint64 cancelAt = -1;
     bool ok = true;
-    {
-        vtest::ModalWatch watch(
-            [&](QWidget *w) {
-                cancelAt = clock.elapsed();
-                static_cast<TProgressWindow *>(w)->btCancel->click();
-            },
-            vtest::ModalWatch::Of<TProgressWindow>());
+    const qint64 took = vtest::EscapeWhenShown(vtest::ModalWatch::Of<TProgressWindow>(), [&] {
         TfrmOrder form(*view.edit, nullptr);
         ok = form.Execute();
-    }
+    });
     EXPECT_FALSE(ok);
-    EXPECT_LE(clock.elapsed() - cancelAt, vtest::ScaledWaitMs(1000));
+    ASSERT_GE(took, 0);
+    EXPECT_LE(took, vtest::ScaledWaitMs(1000));
     EXPECT_TRUE(host.shown.empty()) << host.texts.join(u'\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("data/started"))));
     EXPECT_TRUE(WorkFiles().isEmpty());

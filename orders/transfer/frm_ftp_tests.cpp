@@ -228,35 +228,21 @@ TEST_F(FtpWindows, EscEndsTheWaitForASilentLabAtOnce) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 escapeAt = -1;
         int ticks = 0;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
         tick.start(10);
         int status = -1;
-        {
-            // Once the wait is well under way.
-            vtest::ModalWatch watch(
-                [&](QWidget *w) {
-                    QTimer::singleShot(700, w, [&, w] {
-                        escapeAt = clock.elapsed();
-                        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                        QApplication::sendEvent(w, &escape);
-                    });
-                },
-                c.window);
-            status = c.transfer();
-        }
+        // Once the wait is well under way.
+        const qint64 took = vtest::EscapeWhenShown(c.window, [&] { status = c.transfer(); }, 700);
         EXPECT_EQ(status, kFtpCancelled);
-        ASSERT_GE(escapeAt, 0);
+        ASSERT_GE(took, 0);
         // libcurl's own time-outs are 30 and 60 s.
-        EXPECT_LE(clock.elapsed() - escapeAt, vtest::ScaledWaitMs(1000));
+        EXPECT_LE(took, vtest::ScaledWaitMs(1000));
         EXPECT_GE(ticks, 50) << "the events stood still";
     }
     EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("order.zuo")});
-    EXPECT_EQ(vtest::ThreadsNamed(kWaitThreadName), 0);
+    EXPECT_TRUE(vtest::NoThreadNamed(kWaitThreadName));
 }
 
 } // namespace

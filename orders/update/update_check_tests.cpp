@@ -29,8 +29,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
-#include <QPushButton>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -389,7 +387,7 @@ TEST_F(UpdateCheck, TheReminderCountsWholeDays) {
 }
 
 // A lab that takes the connection and never answers, at start-up and from
-// the Help menu: the wait window's Cancel ends the check at once, asks the
+// the Help menu: Esc in the wait window ends the check at once, asks the
 // lab for nothing more (no price list) and says nothing.
 TEST_F(UpdateCheck, CancelOfTheWaitForASilentLabEndsTheCheck) {
     vtest::SilentServer lab;
@@ -403,33 +401,20 @@ TEST_F(UpdateCheck, CancelOfTheWaitForASilentLabEndsTheCheck) {
     for (const int mode : {0, 1}) {
         SCOPED_TRACE(mode);
         const int before = lab.Connections();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 cancelAt = -1;
         bool started = true;
-        {
-            vtest::ModalWatch watch(
-                [&](QWidget *w) {
-                    cancelAt = clock.elapsed();
-                    static_cast<TProgressWindow *>(w)->btCancel->click();
-                },
-                vtest::ModalWatch::Of<TProgressWindow>());
-            started = CheckForUpdate(mode);
-        }
+        const qint64 took =
+            vtest::EscapeWhenShown(vtest::ModalWatch::Of<TProgressWindow>(), [&] { started = CheckForUpdate(mode); });
         EXPECT_FALSE(started);
-        EXPECT_LE(clock.elapsed() - cancelAt, vtest::ScaledWaitMs(1000));
+        ASSERT_GE(took, 0);
+        EXPECT_LE(took, vtest::ScaledWaitMs(1000));
         EXPECT_EQ(lab.Connections() - before, 1) << "only the version was asked for";
         EXPECT_TRUE(host_.shown.empty()) << host_.texts.join(u'\n').toStdString();
     }
-    // A Cancel while the first of two price lists is asked for: the second is not.
+    // Esc while the first of two price lists is asked for: the second is not.
     ini_->WriteString(QStringLiteral("settings"), QStringLiteral("productid"), QStringLiteral("00;07"));
     vtest::WriteFileBytes(Path(QStringLiteral("data/prices07.dat")), "[common]\r\nversion=1\r\n");
     const int before = lab.Connections();
-    {
-        vtest::ModalWatch watch([](QWidget *w) { static_cast<TProgressWindow *>(w)->btCancel->click(); },
-                                vtest::ModalWatch::Of<TProgressWindow>());
-        RefreshPriceFiles();
-    }
+    EXPECT_GE(vtest::EscapeWhenShown(vtest::ModalWatch::Of<TProgressWindow>(), [] { RefreshPriceFiles(); }), 0);
     EXPECT_EQ(lab.Connections() - before, 1);
     for (const char *name : {"udata/prices00.dat", "udata/prices07.dat"})
         EXPECT_FALSE(QFileInfo::exists(Path(QLatin1String(name))));

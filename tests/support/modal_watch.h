@@ -2,9 +2,12 @@
 // Acting on a modal window once it shows: a window that opens after a
 // transfer or a reading shows when the machine gets there, so a test waits
 // for it rather than for a fixed time (on a loaded machine the time ran out
-// first and the window stayed open for good).
+// first and the window stayed open for good). EscapeWhenShown answers it
+// with Esc and tells how long the call took to end after that.
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -49,5 +52,28 @@ private:
     QTimer timer_;
     bool done_ = false;
 };
+
+// Runs Call while the first modal window that Wanted accepts gets Esc,
+// AfterMs after it showed (a wait well under way); the milliseconds from
+// that Esc to the end of Call, -1 when no such window showed.
+inline qint64 EscapeWhenShown(const std::function<bool(QWidget *)> &wanted, const std::function<void()> &call,
+                              int afterMs = 0) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 escapeAt = -1;
+    {
+        ModalWatch watch(
+            [&](QWidget *w) {
+                QTimer::singleShot(afterMs, w, [&, w] {
+                    escapeAt = clock.elapsed();
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(w, &escape);
+                });
+            },
+            wanted);
+        call();
+    }
+    return escapeAt < 0 ? -1 : clock.elapsed() - escapeAt;
+}
 
 } // namespace vtest

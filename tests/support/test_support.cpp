@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -171,6 +172,15 @@ int ThreadsNamed(const QByteArray &name) {
         n += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.left(15);
     }
     return n;
+}
+
+bool NoThreadNamed(const QByteArray &name) {
+    for (int i = 0; i < 50; ++i) {
+        if (ThreadsNamed(name) == 0)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 qint64 BytesIn(const QString &folder) {

@@ -75,6 +75,9 @@ qint64 BytesIn(const QString &folder);
 
 // Threads of this process alive now under Name (the kernel's 15 characters).
 int ThreadsNamed(const QByteArray &name);
+// True once no thread of that name is alive; a thread just joined may stay
+// in the process's list a moment, so this waits up to a second for it.
+bool NoThreadNamed(const QByteArray &name);
 
 // Numbers as the little-endian bytes of hand-made file records.
 inline QByteArray LittleEndian16(quint16 v) {

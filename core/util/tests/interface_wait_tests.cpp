@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -54,17 +53,6 @@ public:
     qint64 shownAt = -1;
     qint64 cancelledAt = -1;
 };
-
-// No worker of a wait is alive (a thread just joined may linger in the
-// process's list for a moment).
-bool NoWorkerLeft() {
-    for (int i = 0; i < 50; ++i) {
-        if (vtest::ThreadsNamed(kWaitThreadName) == 0)
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
-}
 
 class InterfaceWait : public vtest::TempDirTest {
 protected:
@@ -115,7 +103,7 @@ TEST_F(InterfaceWait, CancelEndsARequestToASilentLabAtOnce) {
         // The old fault held the thread until libcurl's minute was up.
         EXPECT_LE(returnedAt - host.cancelledAt, vtest::ScaledWaitMs(1000));
         EXPECT_GE(ticks, 10) << "the interface thread's events stood still";
-        EXPECT_TRUE(NoWorkerLeft());
+        EXPECT_TRUE(vtest::NoThreadNamed(kWaitThreadName));
     }
     EXPECT_EQ(vtest::ReadFileBytes(target), "previous");
     EXPECT_EQ(QDir(Path(QStringLiteral("down"))).entryList(QDir::Files | QDir::Hidden),
@@ -143,7 +131,7 @@ TEST_F(InterfaceWait, QuickWorkShowsNothingAndWorkersRunInPlace) {
     EXPECT_TRUE(inPlace);
     EXPECT_TRUE(waited);
     EXPECT_EQ(host.shown, 0);
-    EXPECT_TRUE(NoWorkerLeft());
+    EXPECT_TRUE(vtest::NoThreadNamed(kWaitThreadName));
 }
 
 // Work that waits on its flag (the probe's pause between attempts) wakes
