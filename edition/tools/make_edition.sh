@@ -45,27 +45,27 @@ convert -size 150x32 xc:none -fill '#1d3557' -draw 'roundrectangle 0,2 149,29 8,
 convert -size 400x22 gradient:'#457b9d-#1d3557' -rotate 90 -resize '400x22!' \
   -depth 8 -define png:exclude-chunks=date,time "$ed/data/caption.png"
 
-# The side picture of the disc-writing dialog.
+# The side pictures of the disc-writing dialog, the share assistant and the
+# order upload dialog carry no words: the dialogs name what they do in the
+# user's language beside them.
+# A disc.
 convert -size 160x300 gradient:'#457b9d-#1d3557' \
   -fill none -stroke '#f1faee' -strokewidth 5 -draw 'circle 80,170 80,120' \
   -stroke '#a8dadc' -strokewidth 3 -draw 'circle 80,170 80,158' \
-  -stroke none -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 20 -gravity north -annotate +0+40 'Disc' \
   -quality 90 "$ed/data/cdburn.jpg"
 
-# The side picture of the share assistant.
+# Three linked points.
 convert -size 160x380 gradient:'#457b9d-#1d3557' \
   -fill none -stroke '#f1faee' -strokewidth 5 \
   -draw 'circle 56,200 56,186' -draw 'circle 108,170 108,156' -draw 'circle 108,232 108,218' \
   -draw 'line 68,194 96,176' -draw 'line 68,206 96,226' \
-  -stroke none -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 20 -gravity north -annotate +0+40 'Share' \
   -quality 90 "$ed/data/share.jpg"
 
-# The side picture of the order upload dialog.
+# An arrow up out of a tray.
 convert -size 160x300 gradient:'#457b9d-#1d3557' \
   -fill none -stroke '#f1faee' -strokewidth 6 -draw 'line 80,190 80,110' \
   -draw 'polyline 50,140 80,110 110,140' -stroke '#a8dadc' -strokewidth 3 \
   -draw 'roundrectangle 40,200 120,230 6,6' \
-  -stroke none -fill '#f1faee' -font DejaVu-Sans-Bold -pointsize 20 -gravity north -annotate +0+40 'Order' \
   -quality 90 "$ed/data/upload.jpg"
 
 # The start assistant's side picture and its product and format pictures
