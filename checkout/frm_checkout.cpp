@@ -1,5 +1,6 @@
 #include "checkout/frm_checkout.h"
 
+#include "controls/dialogs/project_info.h"
 #include "core/i18n/language_source.h"
 #include "core/i18n/message_dlg.h"
 #include "core/util/text_values.h"
@@ -23,8 +24,12 @@ TfrmCheckout::TfrmCheckout(TCheckoutOrder &Order, QWidget *parent)
     lngSource_->Loaded();
 
     // What is ordered, from the description the program wrote.
+    // The format title names the format in the language the book was made
+    // in; ours names it by that title without its blanks.
+    const QString format =
+        FormatDescription(order_.Value(QStringLiteral("formatstr")), [this](const QString &Name) { return Text(Name); });
     QString product = Text(QStringLiteral("TxtProduct"));
-    product.replace(QLatin1String("{format}"), order_.Value(QStringLiteral("formatstr")))
+    product.replace(QLatin1String("{format}"), format)
         .replace(QLatin1String("{pages}"), order_.Value(QStringLiteral("pages")))
         .replace(QLatin1String("{project}"), order_.Value(QStringLiteral("original_filename")));
     ui_->labProduct->setText(product);

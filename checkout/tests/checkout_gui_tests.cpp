@@ -1,6 +1,7 @@
 // The checkout as a real window on the test display, in English and
 // Hebrew: the empty form refuses to order, typed fields are ordered, Esc
-// cancels and leaves the description as it was.
+// cancels and leaves the description as it was. The format stands in the
+// window's language.
 
 #include "tests/support/gui_session.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 const QByteArray kDescription("[order]\r\nversion=3\r\norderid=\r\nlicenseid=VLB-DEMO\r\n"
                               "original_filename=Summer 2010.vbk\r\nlastname=\r\nfirstname=\r\naddress=\r\n"
-                              "zipcode=\r\ncity=\r\ncountry=\r\nemail=\r\nformatstr=Demo 21 x 21\r\npages=24\r\n"
+                              "zipcode=\r\ncity=\r\ncountry=\r\nemail=\r\nformatstr=Photo book 30 x 30 cm\r\npages=24\r\n"
                               "quantity=\r\ncurrency=ILS\r\n");
 
 class CheckoutOnScreen : public vtest::TempDirTest {

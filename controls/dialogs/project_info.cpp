@@ -43,6 +43,13 @@ QString DayNumberText(const QString &value, const QLocale &locale) {
            locale.toString(when.time(), QLocale::ShortFormat);
 }
 
+QString FormatDescription(const QString &formatTitle, const TCustomStringLookup &customString) {
+    QString name = formatTitle;
+    name.remove(QLatin1Char(' '));
+    const QString text = name.isEmpty() ? QString() : customString(name);
+    return text.isEmpty() || text.startsWith(QLatin1Char('$')) ? formatTitle : text;
+}
+
 QString FillProjectInfo(const QString &infoTemplate, const QStringList &lines,
                         const TCustomStringLookup &customString, const QLocale &locale) {
     QHash<QString, QString> raw; // first line of each name

@@ -23,6 +23,11 @@ QString DayNumberText(const QString &value, const QLocale &locale = QLocale());
 // A custom string by name; missing ones begin with "$".
 using TCustomStringLookup = std::function<QString(const QString &name)>;
 
+// A format title as a project stores it (in the language it was made in)
+// shown in the lookup's language: the custom string named by the title
+// without its blanks, or the title itself when there is none.
+QString FormatDescription(const QString &formatTitle, const TCustomStringLookup &customString);
+
 // The template with every "{name}" of a comment line replaced by its value,
 // in one pass, and every other token by "-". "{productstr}" shows the
 // custom string of the format title (blanks removed) or of the product key

@@ -69,6 +69,22 @@ TEST(ProjectInfo, ProductNameFallsBackStepByStep) {
             << c.lines;
 }
 
+// The format title a book stores, in the language it was made in, is shown
+// by the custom string it names without its blanks.
+TEST(ProjectInfo, FormatDescriptionOfAStoredTitle) {
+    const struct {
+        const char *title;
+        const char *shown;
+    } cases[] = {
+        {"Hardcover 21x28", "Photo book 21 x 28 cm, hard cover"},
+        {"Hardcover21x28", "Photo book 21 x 28 cm, hard cover"},
+        {"Wall A3", "Wall A3"}, // no custom string of it: the title
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatDescription(QString::fromUtf8(c.title), Custom), QString::fromUtf8(c.shown)) << c.title;
+}
+
 TEST(ProjectInfo, OnePassAndPlainValues) {
     // A comment that holds tokens shows them as typed; unknown tokens and
     // missing lines are "-"; names compare without regard to case.

@@ -3,6 +3,7 @@
 #include "controls/dialogs/preview_area.h"
 #include "controls/dialogs/project_info.h"
 #include "core/environment/placeholders.h"
+#include "core/i18n/custom_strings.h"
 #include "core/formats/archive_inspection.h"
 #include "controls/i18n/form_language.h"
 #include "core/i18n/language_source.h"
@@ -206,8 +207,7 @@ TZuOpenDialog::~TZuOpenDialog() {
 
 QString TZuOpenDialog::GetCustomString(const QString &name) const {
     const QString language = LanguageSource() ? LanguageSource()->Language() : QString();
-    const QString text =
-        GetLngTextW(ExpandPath(QStringLiteral("{customlng}")), language, QStringLiteral("customstrings"), name);
+    const QString text = GetCustomStringW(name, language);
     if (!Missing(text) || !LanguageSource())
         return text;
     return LanguageSource()->GetTextW(name);

@@ -3,6 +3,7 @@
 #include "core/diagnostics/debug_log.h"
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
+#include "core/i18n/custom_strings.h"
 #include "core/i18n/language_source.h"
 #include "core/startup/environment.h"
 #include "core/util/file_utils.h"
@@ -42,10 +43,7 @@ TFBEditSettings &Settings() {
     return settings;
 }
 
-QString CustomText(const QString &key) {
-    return GetLngTextW(ExpandPath(QStringLiteral("{customlng}")), CurrentOrDefaultLanguage(),
-                       QStringLiteral("CustomStrings"), key);
-}
+QString CustomText(const QString &key) { return GetCustomStringW(key); }
 
 // Field Product + 1 of an [engine] ";"-list, or the default.
 int ProductLimit(const QString &key, qint32 product, int def) {

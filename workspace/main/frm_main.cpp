@@ -1,6 +1,7 @@
 #include "workspace/main/frm_main.h"
 
 #include "controls/dialogs/frm_tips.h"
+#include "controls/dialogs/project_info.h"
 #include "controls/dialogs/zu_dialogs.h"
 #include "controls/imagelist/zu_image_list.h"
 #include "controls/layout/control_layout.h"
@@ -18,6 +19,7 @@
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
 #include "core/environment/url_placeholders.h"
+#include "core/i18n/custom_strings.h"
 #include "core/i18n/language_source.h"
 #include "core/i18n/message_dlg.h"
 #include "core/startup/environment.h"
@@ -182,6 +184,10 @@ void TfrmMain::FormCreate() {
     for (int i = 0; i < 5; ++i) {
         const Qt::Alignment align = i == 1 || i == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
         auto *panel = new TStatusPanel(i, kStatusWidths[i], align, ui_->Status);
+        // The last one reaches the bar's end (its width is the least), as a
+        // status bar's last part does: the format's name stands whole.
+        if (i == 4)
+            panel->setMaximumWidth(QWIDGETSIZE_MAX);
         panel->SetOwnerDraw(i < 3);
         panel->OnDraw = [this](TStatusPanel &p, QPainter &c, const QRect &r) { StatusDrawPanel(p, c, r); };
         ui_->Status->addWidget(panel, i == 4 ? 1 : 0);
@@ -899,7 +905,12 @@ void TfrmMain::UpdateStatus(int Flags) {
             const QString name = e->FileName.isEmpty() ? Text(QStringLiteral("TxtUnknown"))
                                                        : QFileInfo(e->FileName).fileName();
             setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + name);
-            statusPanels_[4]->SetText(e->FormatTitle.isEmpty() ? e->FormatDetails : e->FormatTitle);
+            // The stored title names the format in the language the book
+            // was made in; the edition's custom strings name it in ours.
+            statusPanels_[4]->SetText(
+                e->FormatTitle.isEmpty()
+                    ? e->FormatDetails
+                    : FormatDescription(e->FormatTitle, [](const QString &Name) { return GetCustomStringW(Name); }));
         }
     }
     RunPlugInHook(2);

@@ -165,6 +165,24 @@ TEST_F(MainWindowTest, StatusPanelsShowHundredsOfMillimetresWhole) {
 
 using HebrewMainWindow = wtest::Hebrew<MainWindowTest>;
 
+// The format title a book made in English stores names its format in the
+// status bar in Hebrew, whole in the bar's last panel, which takes the
+// rest of the bar.
+TEST_F(HebrewMainWindow, StatusNamesTheFormatInTheInterfacesLanguage) {
+    TZuNewData d = DemoBook();
+    d.FormatStr = QStringLiteral("Photo book 30 x 30 cm");
+    ASSERT_TRUE(M().NewProject(d));
+    const TStatusPanel *panel = M().StatusPanel(4);
+    EXPECT_EQ(panel->Text(), QStringLiteral("\u05D0\u05DC\u05D1\u05D5\u05DD 30 x 30 \u05E1\u05F4\u05DE, "
+                                            "\u05DB\u05E8\u05D9\u05DB\u05D4 \u05E7\u05E9\u05D4"));
+    HandleModals();
+    M().resize(1000, 700);
+    M().show();
+    WaitFor([&] { return panel->isVisible() && panel->width() > 200; }, 5000);
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->Text()), panel->contentsRect().width() - 4);
+    EXPECT_GT(panel->width(), 200);
+}
+
 // Right to left the status bar shows the selection's measurements in their
 // own order: "130.00 x 90.00 mm" and "0.00°" read from the left.
 TEST_F(HebrewMainWindow, StatusMeasurementsKeepTheirOrder) {
