@@ -28,6 +28,9 @@
 //                  projectlayout    0 book, 1 single-page book, 2 and 3 page lists
 //                  text_default     default text format of new projects
 //                  text_valignment  default vertical text alignment
+//                  direction        "ltr" or "rtl": the reading direction the covers of
+//                                   {libroot} and the [layers] entries are laid out for;
+//                                   a book read the other way shows them mirrored
 //   cover          nospine          1: no spine
 //   pages          from, to, step   allowed counts from..to in steps of 2 x step (4)
 //                  count, 0..n-1    otherwise: the allowed counts as a list

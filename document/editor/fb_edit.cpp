@@ -14,6 +14,7 @@
 #include "document/editor/deferred_data_checks.h"
 #include "document/editor/fb_script.h"
 #include "document/editor/gui_layers.h"
+#include "document/editor/reading_direction.h"
 #include "document/editor/spread_navigator.h"
 #include "document/editor/transformation_layer.h"
 #include "document/elements/fb_objects.h"
@@ -900,6 +901,7 @@ void TFBEdit::SetProjectDefaults() {
     Options.SetValue(QStringLiteral("text_valignment"), styleValue(QStringLiteral("text_valignment"), QStringLiteral("1")));
     Options.SetValue(QStringLiteral("projectstarted"),
                      QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")));
+    Options.SetValue(kDirectionOption, ReadingDirection());
 }
 
 void TFBEdit::RunStyleScript() {

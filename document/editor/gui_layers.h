@@ -34,7 +34,8 @@ class TFBGuiLayer {
 public:
     virtual ~TFBGuiLayer() = default;
     // The rectangle Left, Top, Right, Bottom (spread millimetres) in the
-    // view's pixels, at the working resolution with its zoom and scroll.
+    // view's pixels, at the working resolution with its zoom and scroll;
+    // mirrored across MirrorWidth when it is set.
     virtual void ToViewRect(const TImage32 &View, QRectF &Rect, float Left, float Top, float Right,
                             float Bottom) const;
     // Draws the entry into the view's buffer (painting in gui_layers_paint.cpp).
@@ -46,6 +47,10 @@ public:
     quint8 Flags = 0;
     quint16 PageOptions = 0; // a set of page options; empty: any spread
     TFBGuiLayers *Owner = nullptr;
+    // While the entry paints on a book read the other way than the style's
+    // (MirrorsStyleLayout): the width of the spread it is mirrored
+    // across, in millimetres; 0 otherwise.
+    float MirrorWidth = 0;
 };
 
 // Coordinates are millimetres in the spread's space.
@@ -146,6 +151,10 @@ public:
     // Whether PaintGroup draws the entry on spread SpreadIndex (-1: the
     // current one) of View.
     bool IsShown(const TFBGuiLayer &Entry, const TImage32 &View, int Group, int SpreadIndex = -1) const;
+    // The width the entries are mirrored across on spread SpreadIndex (-1:
+    // the current one): the spread's, when the book reads the other way
+    // than the style is laid out for; else 0.
+    float MirrorWidth(int SpreadIndex = -1) const;
     // One page caption: its text and the point its line is centred on (the
     // top of the text), in the pixels of a buffer ViewWidth wide.
     struct TCaption {

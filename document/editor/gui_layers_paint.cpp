@@ -7,12 +7,15 @@
 #include "core/startup/environment.h"
 #include "core/util/units.h"
 #include "document/editor/fb_edit.h"
+#include "document/editor/reading_direction.h"
 #include "document/model/double_page.h"
 #include "graphics/imaging/image_tools.h"
 #include "graphics/imaging/pixel_blend.h"
 #include "graphics/script/zu_svg.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/graphics32/image32.h"
+
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -72,6 +75,11 @@ bool SelectorNames(const QString &Selector, int Index, int Count, bool LastIsLas
 
 void TFBGuiLayer::ToViewRect(const TImage32 &View, QRectF &Rect, float Left, float Top, float Right,
                              float Bottom) const {
+    if (MirrorWidth > 0) {
+        const float left = MirrorWidth - Right;
+        Right = MirrorWidth - Left;
+        Left = left;
+    }
     const double k = WorkingResolution / 25.4;
     const QPointF shift = View.Layers().Shift();
     const QPointF a = View.BitmapToControl(QPointF(Left * k + shift.x(), Top * k + shift.y()));
@@ -164,9 +172,11 @@ void TFBGuiLayerLine::Paint(TImage32 &View, Bitmap32 &Buffer) {
         return;
     QRectF r;
     ToViewRect(View, r, X1, Y1, X2, Y2);
-    // The rectangle is normalised: take the end points as they were given.
-    const QPointF p1(X1 <= X2 ? r.left() : r.right(), Y1 <= Y2 ? r.top() : r.bottom());
-    const QPointF p2(X1 <= X2 ? r.right() : r.left(), Y1 <= Y2 ? r.bottom() : r.top());
+    // The rectangle is normalised: take the end points as they were given
+    // (mirrored, the first end is on the other side).
+    const bool firstLeft = (X1 <= X2) != (MirrorWidth > 0);
+    const QPointF p1(firstLeft ? r.left() : r.right(), Y1 <= Y2 ? r.top() : r.bottom());
+    const QPointF p2(firstLeft ? r.right() : r.left(), Y1 <= Y2 ? r.bottom() : r.top());
     gdip::Graphics g = GraphicsOn(Buffer);
     g.DrawLine(gdip::Pen(Color, PenWidth), p1, p2);
 }
@@ -200,19 +210,41 @@ bool TFBGuiLayers::IsShown(const TFBGuiLayer &Entry, const TImage32 &View, int G
     return SelectorNames(Entry.Selector, index, count, lastIsLastPart);
 }
 
+float TFBGuiLayers::MirrorWidth(int SpreadIndex) const {
+    if (!Edit || !MirrorsStyleLayout(*Edit))
+        return 0;
+    const int index = SpreadIndex < 0 ? Edit->CurrentSpread : SpreadIndex;
+    if (index < 0 || index >= static_cast<int>(Edit->Spreads.size()))
+        return 0;
+    return Edit->Spreads[static_cast<size_t>(index)]->Place().Width;
+}
+
+namespace {
+
+// Paints an entry mirrored across Width (0: as laid out); the entries are
+// shared with previews, so the width is theirs only while they paint.
+void PaintEntry(TFBGuiLayer &Entry, float Width, TImage32 &View, Bitmap32 &Buffer) {
+    Entry.MirrorWidth = Width;
+    const auto reset = qScopeGuard([&] { Entry.MirrorWidth = 0; });
+    Entry.Paint(View, Buffer);
+}
+
+} // namespace
+
 void TFBGuiLayers::PaintGroup(TImage32 &View, Bitmap32 &Buffer, int Group, int SpreadIndex) {
     // A copy of the handle: painting never frees the list it walks.
     const std::shared_ptr<TFBGuiLayerList> entries = entries_;
+    const float mirror = MirrorWidth(SpreadIndex);
     for (const auto &entry : *entries)
         if (IsShown(*entry, View, Group, SpreadIndex))
-            entry->Paint(View, Buffer);
+            PaintEntry(*entry, mirror, View, Buffer);
 }
 
 void TFBGuiLayers::PaintNamed(const QString &Name, TImage32 &View, Bitmap32 &Buffer) {
     const std::shared_ptr<TFBGuiLayerList> entries = entries_;
     for (const auto &entry : *entries)
         if (entry->Name.compare(Name, Qt::CaseInsensitive) == 0) {
-            entry->Paint(View, Buffer);
+            PaintEntry(*entry, MirrorWidth(), View, Buffer);
             return;
         }
 }

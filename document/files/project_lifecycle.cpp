@@ -18,12 +18,14 @@
 #include "document/editor/fb_edit.h"
 #include "document/editor/gui_layers.h"
 #include "document/editor/preview_edit.h"
+#include "document/editor/reading_direction.h"
 #include "document/editor/spread_navigator.h"
 #include "document/files/compatibility.h"
 #include "document/files/project_archive.h"
 #include "document/elements/object_kinds.h"
 #include "document/elements/rtf_render.h"
 #include "document/model/double_page.h"
+#include "document/model/element_files.h"
 #include "document/model/product_names.h"
 #include "document/model/single_page.h"
 #include "platform/files/pending_files.h"
@@ -72,6 +74,42 @@ public:
 private:
     TFBEdit &edit_;
 };
+
+// A book laid out for the other reading direction (its option "direction")
+// than the interface's: its spreads' stored thumbnails show their pages on
+// the other sides, and a wrap-around cover's front is its right half read
+// left to right but its left half read right to left. The thumbnails are
+// drawn anew and the cover's elements mirrored in Index about the fold
+// before the spreads load; the option then names the interface's direction.
+void FollowReadingDirection(TFBEdit &Edit, TZuMemIniFile &Index) {
+    const QString laidOut = Edit.Options.GetValue(kDirectionOption).trimmed();
+    Edit.Options.SetValue(kDirectionOption, ReadingDirection());
+    if (!IsReadingDirection(laidOut) || laidOut.compare(ReadingDirection(), Qt::CaseInsensitive) == 0)
+        return;
+    DebugLog(QStringLiteral("Load: laid out %1, shown %2").arg(laidOut, ReadingDirection()));
+    // The thumbnails are "<spread index>.bmp".
+    static const QRegularExpression thumbnail(QStringLiteral("^\\d+\\.bmp$"));
+    if (const QString home = ElementHomeFolder(); !home.isEmpty())
+        for (const QString &name : QDir(home).entryList({QStringLiteral("*.bmp")}, QDir::Files))
+            if (thumbnail.match(name).hasMatch())
+                QFile::remove(QDir(home).filePath(name));
+    const int layout = Edit.BookFormat.ProjectLayout;
+    if (!LayoutHasCover(layout) || SpreadKindOf(layout, spCover) != skTwoPages)
+        return;
+    const float width = Edit.BookFormat.Parts[spCover].Width;
+    for (const QString &section : Index.ReadSections()) {
+        // The cover's page "0": its elements, not its background nor what
+        // belongs to the background.
+        const QStringList name = section.split(u';');
+        if (name.size() < 3 || name[0] != u'0' || name[1].isEmpty() ||
+            name[1].compare(QLatin1String("bgd"), Qt::CaseInsensitive) == 0 ||
+            !Index.ReadString(section, QStringLiteral("link")).isEmpty())
+            continue;
+        const QString position = Index.ReadString(section, QStringLiteral("position"));
+        if (!position.isEmpty())
+            Index.WriteString(section, QStringLiteral("position"), MirroredPosition(position, width));
+    }
+}
 
 } // namespace
 
@@ -490,6 +528,7 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
                     throw EFormatError(QStringLiteral("pages: %1").arg(pages));
                 LoadSettings();
                 RunStyleScript();
+                FollowReadingDirection(*this, index);
 
                 const int last = LastSpreadIndex(BookFormat.ProjectLayout, pages);
                 const int first = LayoutHasCover(BookFormat.ProjectLayout) ? 0 : 1;

@@ -12,6 +12,7 @@
 #include "core/util/unique_id.h"
 #include "core/util/units.h"
 #include "document/elements/layout_object.h"
+#include "document/editor/reading_direction.h"
 #include "document/model/double_page.h"
 #include "document/model/element_files.h"
 #include "document/model/object_ini_keys.h"
@@ -505,6 +506,14 @@ bool TFBSinglePage::AssignCover(const QString &Source, bool Fresh, bool KeepBack
         if (!noLayout) {
             const size_t N = Records.size();
             const bool noSpine = !Edit || Edit->BookFormat.NoSpine || Edit->BookFormat.ProjectLayout >= 2;
+            // The edition's covers are laid out for the style's reading
+            // direction: read the other way, the front is the other half.
+            const bool mirror = Spread && Spread->Part == spCover && Spread->SpreadKind == skTwoPages && Edit &&
+                                MirrorsStyleLayout(*Edit) && IsLibraryTemplate(F);
+            const auto position = [&](const QString &section) {
+                const QString p = info.ReadString(section, objectkeys::Position);
+                return mirror ? MirroredPosition(p, Width) : p;
+            };
             for (const QString &section : info.ReadSections()) {
                 QString prefix;
                 const quint8 K = KindOfSection(section, prefix);
@@ -512,13 +521,15 @@ bool TFBSinglePage::AssignCover(const QString &Source, bool Fresh, bool KeepBack
                     continue;
                 TFBObjectIni *E = Fresh ? nullptr : FindRecordWithData(K, static_cast<int>(N));
                 if (E) {
-                    MoveToEnd(*E, info.ReadString(section, objectkeys::Position));
+                    MoveToEnd(*E, position(section));
                 } else {
                     qint32 index = 1;
                     if (!ParseIntText(Field(section, 3, u';'), index))
                         index = 1;
                     auto r = std::make_unique<TFBObjectIni>(Edit, QString(), K, index + 1, this);
                     r->Keys.LoadFromIni(info, section);
+                    if (mirror)
+                        r->WriteValue(objectkeys::Position, position(section));
                     r->UpdateDataWarnings();
                     Records.push_back(std::move(r));
                 }

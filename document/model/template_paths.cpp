@@ -34,6 +34,12 @@ bool IsTemplatePathAllowed(const QString &Expanded) {
     return false;
 }
 
+bool IsLibraryTemplate(const QString &Stored) {
+    const QString file = CanonicalPathOf(TemplateDataFile(Stored));
+    const QString root = CanonicalPathOf(ExpandStoredPath(QStringLiteral("{libroot}")));
+    return !file.isEmpty() && !root.isEmpty() && IsPathInside(file, root);
+}
+
 QString TemplateSourceOf(const TZuMemIniFile &Template) {
     const QString source = Template.ReadString(QStringLiteral("common"), QStringLiteral("source"));
     if (source.isEmpty())

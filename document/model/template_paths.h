@@ -14,6 +14,10 @@ QString TemplateDataFile(const QString &Stored);
 // project folders; templates come with downloads and must not point
 // anywhere else.
 bool IsTemplatePathAllowed(const QString &Expanded);
+// Whether a template's ".data" file is one of the edition's own, inside
+// {libroot} (laid out for the style's reading direction), rather than the
+// user's or a download's.
+bool IsLibraryTemplate(const QString &Stored);
 // [common] source of a template when it passes IsTemplatePathAllowed
 // (placeholders expanded), else empty (and a line in the debug log).
 QString TemplateSourceOf(const TZuMemIniFile &Template);

@@ -3,6 +3,7 @@
 
 #include "document/editor/tests/demo_book.h"
 #include "document/editor/tests/editor_fixture.h"
+#include "document/model/tests/pages_fixture.h"
 
 #include "core/startup/environment.h"
 #include "core/util/ini_engine.h"
@@ -151,6 +152,42 @@ TEST(GuiLayersPaint, PaintNamedDrawsTheFirstEntryOfTheName) {
     o.buffer.Clear(kWhite);
     o.Layers().PaintNamed(QStringLiteral("none"), o.v.image, o.buffer);
     EXPECT_EQ(o.At(o.Centre(10, 10, 20, 20)), kWhite);
+}
+
+// A style names the reading direction its entries are laid out for; a book
+// read the other way shows them mirrored across the spread, a line with its
+// ends swapped alike, and the entries (shared with previews) keep nothing of
+// it once painted.
+TEST(GuiLayersPaint, EntriesStandMirroredOnABookReadTheOtherWay) {
+    const struct {
+        const char *direction; // the style's; none: as laid out in both
+        bool rtl;
+        bool mirrored;
+    } cases[] = {{"ltr", false, false}, {"ltr", true, true}, {"", true, false}, {"rtl", false, true}, {"rtl", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.direction << " rtl " << c.rtl);
+        const ptest::RightToLeft direction(c.rtl);
+        OverlayView o;
+        o.v.edit->StyleIni = TZuMemIniFile::FromText(QStringLiteral("[options]\ndirection=%1\n").arg(QLatin1String(c.direction)));
+        o.Load(QStringLiteral("filledrect;barcode;all;1;150;10;20;20;#FFFF0000\n"
+                              "line;fold;all;1;150;50;170;70;3;#FF0000FF\n"
+                              "filledrect;mark;custom;1;150;90;20;20;#FF00FF00\n"));
+        const float width = o.v.edit->Spreads[2]->Place().Width;
+        ASSERT_EQ(width, 420.0f);
+        const auto at = [&](float x, float y) { return o.At(o.Centre(c.mirrored ? width - x - 20 : x, y, 20, 20)); };
+        const auto across = [&](float x, float y) { return o.At(o.Centre(c.mirrored ? x : width - x - 20, y, 20, 20)); };
+        o.Layers().PaintGroup(o.v.image, o.buffer, 1);
+        o.Layers().PaintNamed(QStringLiteral("mark"), o.v.image, o.buffer);
+        EXPECT_EQ(at(150, 10), 0xFFFF0000u);
+        EXPECT_EQ(across(150, 10), kWhite);
+        EXPECT_EQ(at(150, 90), 0xFF00FF00u) << "painted by name";
+        EXPECT_EQ(across(150, 90), kWhite);
+        // The line's first end, (150, 50), is the top of its diagonal.
+        const QPoint top = o.Centre(c.mirrored ? width - 150 : 150, 50, 0, 0);
+        EXPECT_EQ(o.At(top + QPoint(c.mirrored ? -3 : 3, 3)), 0xFF0000FFu);
+        for (const auto &entry : o.Layers().Entries())
+            EXPECT_EQ(entry->MirrorWidth, 0.0f);
+    }
 }
 
 // Which entries PaintGroup shows, on the demo book: cover, first, two

@@ -6,6 +6,7 @@
 // bad input refused before anything changes.
 
 #include "document/editor/tests/demo_book.h"
+#include "document/model/tests/pages_fixture.h"
 
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
@@ -344,6 +345,48 @@ TEST_F(ApplyTemplates, CoverQuestionInCreativeModeAndItsAnswers) {
     E().ApplyCoverTemplate(sunny, nullptr);
     EXPECT_EQ(dialogs.asked.size(), 3);
     EXPECT_EQ(Key(cover, "data"), QLatin1String("{cover}\\family_sunny"));
+}
+
+// The edition's covers are laid out for the style's reading direction: on a
+// book read the other way their boxes stand mirrored about the fold, so
+// that the front's picture and title are on the front. A template of the
+// user's stands as it was made.
+TEST_F(ApplyTemplates, TheEditionsCoversPutTheFrontOnTheFrontInBothDirections) {
+    const QString sunny = QStringLiteral("{cover}\\family_sunny");
+    // The same descriptor among the user's templates.
+    const QString mine = QStringLiteral("{_cover}\\mine");
+    QDir().mkpath(ExpandPath(QStringLiteral("{_cover}")));
+    for (const char *ext : {".data", ".image", ".thumb"})
+        ASSERT_TRUE(QFile::copy(ExpandStoredPath(sunny + QLatin1String(ext)), ExpandStoredPath(mine + QLatin1String(ext))));
+    const TZuMemIniFile descriptor(ExpandStoredPath(sunny + QStringLiteral(".data")));
+    const float width = S(0).Left->Width;
+    const struct {
+        const char *direction; // the style's
+        bool rtl;              // the interface's
+        bool user;             // the user's template
+        bool mirrored;
+    } cases[] = {
+        {"ltr", false, false, false}, {"ltr", true, false, true}, {"", true, false, false},
+        {"rtl", false, false, true},  {"rtl", true, false, false}, {"ltr", true, true, false},
+    };
+    E().Navigate(0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.direction << " rtl " << c.rtl << " user " << c.user);
+        const ptest::RightToLeft direction(c.rtl);
+        E().StyleIni->WriteString(QStringLiteral("options"), QStringLiteral("direction"), QLatin1String(c.direction));
+        E().ApplyCoverTemplate((c.user ? mine : sunny) + QStringLiteral(".data"), nullptr);
+        for (const char *prefix : {"img", "txt"}) {
+            const TFBPosition laidOut = TFBPosition::OfText(
+                descriptor.ReadString(QStringLiteral(";%1;%2").arg(QLatin1String(prefix)).arg(prefix[0] == 'i' ? 0 : 1),
+                                      objectkeys::Position));
+            const TFBLayoutObject *box = ElementOf(*S(0).Left, prefix);
+            ASSERT_TRUE(box) << prefix;
+            const TFBPosition p = box->Ini->GetPosition();
+            EXPECT_NEAR(p.X, c.mirrored ? width - laidOut.X : laidOut.X, 0.01) << prefix;
+            EXPECT_NEAR(p.Y, laidOut.Y, 0.01) << prefix;
+            EXPECT_NEAR(p.W, laidOut.W, 0.01) << prefix;
+        }
+    }
 }
 
 // The user settings of the demo edition in the test's folder.

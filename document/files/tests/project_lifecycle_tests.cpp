@@ -18,7 +18,9 @@
 #include "core/util/ini_engine.h"
 #include "core/util/secrets.h"
 #include "document/editor/deferred_data_checks.h"
+#include "document/editor/reading_direction.h"
 #include "document/editor/tests/demo_book.h"
+#include "document/model/tests/pages_fixture.h"
 #include "document/elements/object_kinds.h"
 #include "document/elements/rtf_render.h"
 #include "document/model/double_page.h"
@@ -344,6 +346,55 @@ TEST_F(Lifecycle, SingleArchiveOpensWithItsCommentAndKeepsItsForm) {
         want.erase(QStringLiteral("project.dat"));
         EXPECT_EQ(now, want);
         EXPECT_EQ(ExpandPath(QStringLiteral("{home}")), ExpandPath(QStringLiteral("{_tmp}")));
+    }
+}
+
+// A wrap-around cover's front is its right half read left to right and its
+// left half read right to left: a book opened in the other direction than
+// the one it was saved in has its cover's elements mirrored about the fold
+// and its thumbnails drawn anew, and keeps them so when saved; a book that
+// names no direction opens as it was saved.
+TEST_F(Lifecycle, TheCoversFrontStaysTheFrontInTheOtherReadingDirection) {
+    ASSERT_TRUE(NewBook(24)) << E().LastError.toStdString();
+    EXPECT_EQ(E().GetProjectOption(kDirectionOption), QStringLiteral("ltr"));
+    const float width = S(0).Left->Width;
+    const auto coverX = [&](const char *prefix) {
+        for (const TFBObjectIni *r : S(0).Left->RecordList())
+            if (r->Prefix() == QLatin1String(prefix))
+                return r->GetPosition().X;
+        ADD_FAILURE() << "no " << prefix << " on the cover";
+        return 0.0f;
+    };
+    const float picture = coverX("img"), title = coverX("txt"), spine = width / 2;
+    ASSERT_GT(picture, spine) << "the front read left to right";
+    const QImage firstLaidOut = S(1).GetThumbnail(false);
+    const QString english = Path(QStringLiteral("English.vbk")), hebrew = Path(QStringLiteral("Hebrew.vbk"));
+    const QString older = Path(QStringLiteral("Older.vbk"));
+    ASSERT_TRUE(E().Save(english, QStringLiteral("ver2a"), QString()));
+    E().SetProjectOption(kDirectionOption, QString());
+    ASSERT_TRUE(E().Save(older, QStringLiteral("ver2a"), QString()));
+
+    const struct {
+        const QString &file;
+        bool rtl;
+        bool mirrored;
+        const QString *saveAs;
+    } steps[] = {
+        {english, true, true, &hebrew}, {hebrew, true, true, nullptr}, {hebrew, false, false, nullptr},
+        {english, false, false, nullptr}, {older, true, false, nullptr},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(testing::Message() << QFileInfo(step.file).fileName().toStdString() << " rtl " << step.rtl);
+        const ptest::RightToLeft direction(step.rtl);
+        ASSERT_TRUE(Load(step.file)) << E().LastError.toStdString();
+        EXPECT_NEAR(coverX("img"), step.mirrored ? width - picture : picture, 0.01);
+        EXPECT_NEAR(coverX("txt"), step.mirrored ? width - title : title, 0.01);
+        EXPECT_EQ(E().GetProjectOption(kDirectionOption), step.rtl ? QStringLiteral("rtl") : QStringLiteral("ltr"));
+        // Page 1's thumbnail hatches the other half.
+        EXPECT_EQ(S(1).GetThumbnail(false) == firstLaidOut, !step.mirrored);
+        if (step.saveAs) {
+            ASSERT_TRUE(E().Save(*step.saveAs, QStringLiteral("ver2a"), QString()));
+        }
     }
 }
 
