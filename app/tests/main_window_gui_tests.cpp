@@ -1233,9 +1233,12 @@ TEST_P(ToolsPanelOnScreen, TurnFadeFrameAndPickUpAreSavedAndUndone) {
     Start({book});
     WaitPageView();
     Ready();
-    // The cover's two photographs: the harbour, then the landscape.
-    const QStringList first = Ask({QStringLiteral("element"), QStringLiteral("2")}, QStringLiteral("element"));
-    const QStringList second = Ask({QStringLiteral("element"), QStringLiteral("3")}, QStringLiteral("element"));
+    // The cover's two photographs: the harbour on the back, then the
+    // landscape on the front (the front's box comes first).
+    const QStringList first =
+        Ask({QStringLiteral("element"), QStringLiteral("1"), QStringLiteral("picture")}, QStringLiteral("element"));
+    const QStringList second =
+        Ask({QStringLiteral("element"), QStringLiteral("0"), QStringLiteral("picture")}, QStringLiteral("element"));
     ASSERT_EQ(first.size(), 3);
     ASSERT_EQ(second.size(), 3);
     vtest::Click(main_, second[1].toInt(), second[2].toInt());

@@ -8,11 +8,17 @@
 //
 // The installation folder is the one make_content filled (lib/ with the
 // demo formats and styles, data/photos); the book uses its photographs.
+// The book is one a user could have made in English: a page count its style
+// allows, the edition's photographs in the boxes of its cover (the front)
+// and pages, the title on the spine at the fold, and the pictures' sources
+// named by the installation's folders ({data}, {common}), never by this
+// build's.
 
 #include "core/environment/placeholders.h"
 #include "core/environment/settings.h"
 #include "document/editor/fb_edit.h"
 #include "document/elements/fb_objects.h"
+#include "document/elements/image_object.h"
 #include "document/elements/spine_object.h"
 #include "document/elements/text_object.h"
 #include "document/model/double_page.h"
@@ -50,17 +56,18 @@ bool Make(const QString &root, const QString &target) {
     RegisterVirtualPath(QStringLiteral("wtmp"), work.filePath(QStringLiteral("wtmp")), vpCreate);
     RegisterVirtualPath(QStringLiteral("home"), tmp, 0);
     RegisterVirtualPath(QStringLiteral("customlng"), root + QStringLiteral("/volumbra.VLB-DEMO.lng"), 0);
+    // The folders the pictures' sources name, as an installation has them.
+    RegisterVirtualPath(QStringLiteral("data"), root + QStringLiteral("/data"), 0);
+    RegisterVirtualPath(QStringLiteral("common"), root + QStringLiteral("/lib/common"), 0);
     SetCurrentLanguage(QStringLiteral("english"));
     // The element kinds' layer classes, as the program registers them at start.
     InitFBObjectsUnit();
 
-    const QStringList photos = {root + QStringLiteral("/data/photos/harbour.jpg"),
-                                root + QStringLiteral("/lib/common/photos/landscape.jpg"),
-                                root + QStringLiteral("/lib/common/photos/portrait.jpg"),
-                                root + QStringLiteral("/lib/common/photos/square.jpg")};
-    for (const QString &photo : photos)
-        if (!QFileInfo(photo).isFile())
-            return Fail(photo + QStringLiteral(" is missing"));
+    for (const char *photo : {"data/photos/harbour.jpg", "lib/common/photos/landscape.jpg",
+                              "lib/common/photos/portrait.jpg", "lib/common/photos/square.jpg",
+                              "lib/common/photos/panorama.jpg"})
+        if (!QFileInfo(QDir(root).filePath(QLatin1String(photo))).isFile())
+            return Fail(QLatin1String(photo) + QStringLiteral(" is missing"));
 
     TImage32 image;
     image.SetViewportSize(QSize(800, 600));
@@ -68,61 +75,126 @@ bool Make(const QString &root, const QString &target) {
     TZuNewData book;
     book.ProductCode = QStringLiteral("00");
     book.Format = 210;
+    // What the start assistant stores for the format, made in English.
     book.FormatStr = QStringLiteral("Photo book 30 x 30 cm");
     book.Style = QStringLiteral("default");
-    book.Pages = 6;
+    // The smallest count the style allows.
+    book.Pages = 24;
     if (!edit->NewProject(book))
         return Fail(QStringLiteral("no new project: ") + edit->LastError);
-    // One photo on each of the first spreads, two on the cover.
-    int placed = 0;
-    for (int spread = 0; spread < static_cast<int>(edit->Spreads.size()) && placed < photos.size(); ++spread) {
-        edit->Navigate(spread, false);
-        const int count = spread == 0 ? 2 : 1;
-        for (int i = 0; i < count && placed < photos.size(); ++i, ++placed)
-            if (!edit->ObjectAdd(otImage, photos[placed], 30 + 110 * i, 40, 90, 70, 0, 0))
-                return Fail(QStringLiteral("cannot place ") + photos[placed]);
-    }
+    if (!edit->AllowedPageCounts.contains(QString::number(edit->GetPageCount())))
+        return Fail(QStringLiteral("the style does not allow %1 pages").arg(edit->GetPageCount()));
 
-    // Texts in English and Hebrew on the first middle spread, and the spine's title.
     const auto rtfOf = [](const QString &text, const QString &font, int size, bool rightToLeft, int alignment) {
         QByteArray rtf;
         SimpleTextToRtf(text, font, size, rtf, rightToLeft, alignment, 0x00573D1D, 0);
         return QString::fromLatin1(rtf);
     };
-    edit->Navigate(2, false);
-    const struct {
-        float x;
-        QString rtf;
-    } texts[] = {
-        {105, rtfOf(QStringLiteral("A summer by the sea: long days, warm evenings and the sound of the waves."),
-                    QStringLiteral("DejaVu Serif"), 14, false, 0)},
-        {315, rtfOf(QStringLiteral("\u05E7\u05D9\u05E5 \u05DC\u05D9\u05D3 \u05D4\u05D9\u05DD: "
-                                   "\u05D9\u05DE\u05D9\u05DD \u05D0\u05E8\u05D5\u05DB\u05D9\u05DD "
-                                   "\u05D5\u05E2\u05E8\u05D1\u05D9\u05DD \u05D7\u05DE\u05D9\u05DD."),
-                    QStringLiteral("David CLM"), 16, true, 2)},
+    // The style's boxes of a page, in their order on it (layers exist on the
+    // spread shown).
+    const auto boxesOf = [](const TFBSinglePage &page, quint8 kind) {
+        QList<TFBLayoutObject *> found;
+        for (TFBObjectIni *r : page.RecordList())
+            if (r->ObjectType == kind && r->Layer)
+                found << r->Layer.get();
+        return found;
     };
-    for (const auto &t : texts) {
-        auto *text = dynamic_cast<TFBTextObject *>(edit->ObjectAdd(otText, QString(), t.x, 150, 100, 40, 0, 0));
+    // A picture of the edition in a box of the size it prints well at (at
+    // least the lab's resolution), its centre at X (spread) and Y; its
+    // source named as the program finds it in any installation, not in this
+    // build's folders.
+    const auto fill = [&](TFBLayoutObject *box, const QString &photo, float x, float y, float w, float h) {
+        auto *picture = dynamic_cast<TFBImageObject *>(box);
+        if (!picture)
+            return false;
+        picture->SetGeometry(x, y, w, h, 0);
+        edit->ImageCommand(0, QDir(root).filePath(photo), picture);
+        if (!picture->Ini || picture->Ini->ReadString(QStringLiteral("source")).isEmpty())
+            return false;
+        const bool data = photo.startsWith(QLatin1String("data/"));
+        QString stored = (data ? QStringLiteral("{data}/") : QStringLiteral("{common}/")) +
+                         photo.mid(data ? 5 : QStringLiteral("lib/common/").size());
+        picture->Ini->WriteValue(QStringLiteral("source"), stored.replace(u'/', u'\\'));
+        return true;
+    };
+    // A text in a box of its own size, its centre at X (spread) and Y.
+    const auto write = [&](TFBLayoutObject *box, const QString &rtf, float x, float y, float w, float h) {
+        auto *text = dynamic_cast<TFBTextObject *>(box);
         if (!text)
-            return Fail(QStringLiteral("cannot place a text"));
-        edit->TextCommand(5, t.rtf, text);
-    }
+            return false;
+        text->SetGeometry(x, y, w, h, 0);
+        edit->TextCommand(5, rtf, text);
+        return true;
+    };
+    const auto spreadAt = [&](int index) { return dynamic_cast<TFBDoublePage *>(edit->Spreads.at(index).get()); };
+
+    // The cover: the landscape in the front's picture box, the title under
+    // it, the harbour small on the back, the title on the spine at the fold.
     edit->Navigate(0, false);
-    TFBSpineObject *spine = nullptr;
-    auto *cover = dynamic_cast<TFBDoublePage *>(edit->Spreads.front().get());
-    if (!cover || !cover->Left || !cover->Right)
+    TFBDoublePage *cover = spreadAt(0);
+    if (!cover || !cover->Left)
         return Fail(QStringLiteral("the book has no cover spread"));
-    for (const TFBSinglePage *page : {cover->Left.get(), cover->Right.get()})
-        for (const auto &r : page->Records)
-            if (r->ObjectType == otSpine && !spine)
-                spine = dynamic_cast<TFBSpineObject *>(r->Layer.get());
+    const float fold = cover->Width / 2;
+    const QList<TFBLayoutObject *> coverPictures = boxesOf(*cover->Left, otImage);
+    const QList<TFBLayoutObject *> coverTexts = boxesOf(*cover->Left, otText);
+    if (coverPictures.isEmpty() || coverTexts.isEmpty())
+        return Fail(QStringLiteral("the cover has no picture and title boxes"));
+    const float front = coverPictures.front()->X;
+    if (front < fold)
+        return Fail(QStringLiteral("the cover's picture box is not on the front"));
+    if (!fill(coverPictures.front(), QStringLiteral("lib/common/photos/landscape.jpg"), front, 145, 150, 100) ||
+        !write(coverTexts.front(), rtfOf(QStringLiteral("Our summer"), QStringLiteral("DejaVu Serif"), 32, false, 1),
+               coverTexts.front()->X, coverTexts.front()->Y, coverTexts.front()->Width, coverTexts.front()->Height))
+        return Fail(QStringLiteral("the cover's boxes are not filled"));
+    TFBLayoutObject *back = edit->ObjectAdd(otImage, QString(), 2 * fold - front, 145, 60, 40, 0, 0);
+    if (!back || !fill(back, QStringLiteral("data/photos/harbour.jpg"), 2 * fold - front, 145, 60, 40))
+        return Fail(QStringLiteral("cannot place the harbour on the back"));
+    TFBSpineObject *spine = nullptr;
+    for (TFBLayoutObject *box : boxesOf(*cover->Left, otSpine))
+        spine = spine ? spine : dynamic_cast<TFBSpineObject *>(box);
     // The demo covers bring no spine: one at the fold, as tall as the cover.
     if (!spine)
-        spine = dynamic_cast<TFBSpineObject *>(edit->ObjectAdd(otSpine, QString(), cover->Right->GetOffset() - 0.01f,
-                                                               cover->Height / 2, 7, cover->Height, 0, 0));
+        spine = dynamic_cast<TFBSpineObject *>(edit->ObjectAdd(otSpine, QString(), fold, cover->Height / 2, 7, cover->Height, 0, 0));
     if (!spine)
         return Fail(QStringLiteral("cannot place the spine"));
     edit->SpineCommand(4, rtfOf(QStringLiteral("Our summer"), QStringLiteral("DejaVu Sans"), 12, false, 1), spine);
+
+    // Page 1: the panorama over a caption.
+    edit->Navigate(1, false);
+    const TFBSinglePage &page1 = *spreadAt(1)->Right;
+    const float right1 = page1.GetOffset();
+    const QList<TFBLayoutObject *> pictures1 = boxesOf(page1, otImage), texts1 = boxesOf(page1, otText);
+    if (pictures1.isEmpty() || texts1.isEmpty() ||
+        !fill(pictures1.front(), QStringLiteral("lib/common/photos/panorama.jpg"), right1 + 153, 125, 250, 250.0f / 3) ||
+        !write(texts1.front(), rtfOf(QStringLiteral("The hills above the lake"), QStringLiteral("DejaVu Serif"), 14, false, 1),
+               right1 + 153, 200, 200, 16))
+        return Fail(QStringLiteral("page 1 has no picture and text boxes to fill"));
+
+    // The first middle spread: the square and the portrait side by side
+    // over an English text on its left page, the landscape over a Hebrew
+    // text on its right page.
+    edit->Navigate(2, false);
+    TFBDoublePage *middle = spreadAt(2);
+    const float right2 = middle->Right->GetOffset();
+    const QList<TFBLayoutObject *> pictures2 = boxesOf(*middle->Left, otImage);
+    const QList<TFBLayoutObject *> pictures3 = boxesOf(*middle->Right, otImage), texts3 = boxesOf(*middle->Right, otText);
+    if (pictures2.size() < 2 || pictures3.isEmpty() || texts3.isEmpty() ||
+        !fill(pictures2[0], QStringLiteral("lib/common/photos/square.jpg"), 95, 110, 90, 90) ||
+        !fill(pictures2[1], QStringLiteral("lib/common/photos/portrait.jpg"), 211, 110, 80, 120) ||
+        !write(edit->ObjectAdd(otText, QString(), 153, 230, 100, 40, 0, 0),
+               rtfOf(QStringLiteral("A summer by the sea: long days, warm evenings and the sound of the waves."),
+                     QStringLiteral("DejaVu Serif"), 14, false, 0),
+               153, 230, 100, 40) ||
+        !fill(pictures3.front(), QStringLiteral("lib/common/photos/landscape.jpg"), right2 + 153, 110, 150, 100) ||
+        !write(texts3.front(),
+               rtfOf(QStringLiteral("\u05E7\u05D9\u05E5 \u05DC\u05D9\u05D3 \u05D4\u05D9\u05DD: "
+                                    "\u05D9\u05DE\u05D9\u05DD \u05D0\u05E8\u05D5\u05DB\u05D9\u05DD "
+                                    "\u05D5\u05E2\u05E8\u05D1\u05D9\u05DD \u05D7\u05DE\u05D9\u05DD."),
+                     QStringLiteral("David CLM"), 16, true, 2),
+               right2 + 153, 230, 100, 40))
+        return Fail(QStringLiteral("the first middle spread has no boxes to fill"));
+    edit->BuildImageList();
+    edit->Navigate(0, false);
 
     QDir().mkpath(target);
     const struct {

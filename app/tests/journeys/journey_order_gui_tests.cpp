@@ -70,6 +70,13 @@ TEST_P(OrderJourney, CheckOrderShareAndDisc) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(app_->WaitLine(QStringLiteral("pageview"), 240000).size(), 5) << Transcript().toStdString();
     ASSERT_TRUE(Ready());
+    // The demo book has nothing to warn of: a small picture pasted on its
+    // cover prints at too low a resolution, and the book is saved.
+    AddPicture(QColor(40, 120, 200));
+    ASSERT_FALSE(HasFatalFailure());
+    vtest::Key(main_, QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(Ready());
+    ASSERT_EQ(State().value(2), QStringLiteral("0")) << "still modified\n" << Transcript().toStdString();
     Shot(main_, QStringLiteral("order-1-book"));
     const int spreads = State().value(3).toInt();
 

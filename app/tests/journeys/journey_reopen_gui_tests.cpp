@@ -88,6 +88,11 @@ TEST_P(ReopenJourney, XdgOpenShowsTheSavedPageAndKeepsTheChanges) {
     const QString book = inst_.Folder() + QStringLiteral("/home/Summer trip %1.vbk").arg(Lang());
     ASSERT_TRUE(QFile::copy(demo, book));
 
+    // The warnings tip shows when a book with warnings opens: the reopened
+    // book has the pasted picture's, the demo book none. Off, so that the
+    // page view is as large in both runs.
+    inst_.SetUserSetting(QStringLiteral("messages"), QStringLiteral("warnings"), QStringLiteral("0"));
+
     // The book changed (a picture pasted on its second spread) and saved.
     Start({book});
     WaitPageView();
@@ -127,8 +132,9 @@ TEST_P(ReopenJourney, XdgOpenShowsTheSavedPageAndKeepsTheChanges) {
     ASSERT_EQ(second.size(), 6);
     EXPECT_EQ(cover[2].toInt() > second[2].toInt(), Hebrew()) << "the first spread's side of the strip";
 
-    // The first middle spread dragged behind the last one.
-    const int target = spreads - 2;
+    // The first middle spread dragged behind the next one (both in the
+    // strip's view beside the spread shown).
+    const int target = 3;
     DragCell(2, target);
     Shot(QStringLiteral("reopen-5-moved"));
     EXPECT_EQ(State().value(2), QStringLiteral("1")) << "the move made no change";

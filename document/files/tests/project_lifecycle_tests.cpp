@@ -826,7 +826,7 @@ TEST_F(EditionDemoProjects, BothFormsOpen) {
                     }
             }
         }
-        EXPECT_EQ(photos, 4); // the style's empty picture places have no file
+        EXPECT_EQ(photos, 6); // the style's empty picture places have no file
     }
     EXPECT_EQ(FilesOf(folder_), before);
 }
