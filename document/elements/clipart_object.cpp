@@ -94,7 +94,7 @@ void TFBClipartObjectBase::PaintDrawing(Bitmap32 &Buffer) {
         return;
     gdip::Graphics g(reinterpret_cast<uchar *>(Buffer.Bits()), Buffer.Width(), Buffer.Height(),
                      static_cast<qsizetype>(Buffer.Width()) * 4);
-    if (Ini && Ini->Page && Ini->Page->GetSpread().ShowsOnePage) {
+    if (Ini && Ini->Page && Ini->Page->GetSpread().ClipsToPage()) {
         const QRectF page = PageViewRect();
         if (!page.isEmpty())
             g.SetClip(page.toAlignedRect());

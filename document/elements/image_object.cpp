@@ -866,7 +866,7 @@ void TFBImageObject::Paint(Bitmap32 &Buffer) {
             gdip::Graphics g(reinterpret_cast<uchar *>(Buffer.Bits()), Buffer.Width(), Buffer.Height(),
                              static_cast<qsizetype>(Buffer.Width()) * 4);
             g.SetInterpolationMode(gdip::InterpolationMode::Bilinear);
-            if (Ini && Ini->Page && Ini->Page->GetSpread().ShowsOnePage) {
+            if (Ini && Ini->Page && Ini->Page->GetSpread().ClipsToPage()) {
                 const QRectF page = PageViewRect();
                 if (!page.isEmpty())
                     g.SetClip(page);

@@ -307,7 +307,7 @@ void TFBLayoutEffectManager::PaintSlot(TFBLayoutEffectType Slot, Bitmap32 &Buffe
         return;
     gdip::Graphics g(reinterpret_cast<uchar *>(Buffer.Bits()), Buffer.Width(), Buffer.Height(),
                      static_cast<qsizetype>(Buffer.Width()) * 4);
-    if (Owner->Ini && Owner->Ini->Page && Owner->Ini->Page->GetSpread().ShowsOnePage) {
+    if (Owner->Ini && Owner->Ini->Page && Owner->Ini->Page->GetSpread().ClipsToPage()) {
         const QRectF page = Owner->PageViewRect();
         if (!page.isEmpty())
             g.SetClip(page);

@@ -287,7 +287,7 @@ void TFBTextObject::Paint(Bitmap32 &Buffer) {
     } else if (!Bitmap().Empty() && Width > 0 && Height > 0) {
         gdip::Graphics g(reinterpret_cast<uchar *>(Buffer.Bits()), Buffer.Width(), Buffer.Height(),
                          static_cast<qsizetype>(Buffer.Width()) * 4);
-        if (Ini && Ini->Page && Ini->Page->GetSpread().ShowsOnePage) {
+        if (Ini && Ini->Page && Ini->Page->GetSpread().ClipsToPage()) {
             // Only the element's page shows.
             const QRectF page = PageViewRect();
             if (!page.isEmpty())

@@ -54,6 +54,10 @@ struct TFBSpreadPlace {
     int Part = 2;             // 0 cover, 1 first, 2 middle, 3 last
     bool ShowsOnePage = false;
     float Width = 0;          // millimetres
+
+    // Elements draw only within their own page: the spread shows one page,
+    // or it is a first or last spread, whose other half stays empty.
+    bool ClipsToPage() const { return ShowsOnePage || Part == 1 || Part == 3; }
 };
 
 // The most element records a page, and the two pages of a spread together,

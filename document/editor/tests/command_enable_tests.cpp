@@ -40,10 +40,7 @@ protected:
         DemoBookTest::SetUp();
         if (HasFatalFailure())
             return;
-        RegisterBackgroundObjectClass();
-        RegisterImageObjectClass();
-        RegisterTextObjectClass();
-        RegisterClipartObjectClasses();
+        RegisterElementKinds();
         QGuiApplication::clipboard()->clear();
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include "core/util/ini_engine.h"
 #include "document/editor/spread_navigator.h"
 #include "document/elements/background_object.h"
+#include "document/elements/clipart_object.h"
 #include "document/elements/fb_objects.h"
 #include "document/elements/image_object.h"
 #include "document/elements/text_object.h"
@@ -93,6 +94,14 @@ protected:
         RestoreVirtualPaths(paths_);
     }
     TFBEdit &E() { return *v_->edit; }
+
+    // Backgrounds, pictures, texts and clip art get their layers.
+    static void RegisterElementKinds() {
+        RegisterBackgroundObjectClass();
+        RegisterImageObjectClass();
+        RegisterTextObjectClass();
+        RegisterClipartObjectClasses();
+    }
 
     // The demo photo book: cover, first, Middles middle spreads and last.
     void Build(int Middles, int Layout = 0) {
