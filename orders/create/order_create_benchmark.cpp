@@ -5,8 +5,9 @@
 // process's resident memory before a run, "peak_MiB" its peak during the
 // runs, "pool_peak_MiB" the most the picture pool's jobs held of its budget
 // ("budget_MiB") at once, "workers" the pool's threads, "process_cpu_s" the
-// processor time of all the process's threads in a run, "load" the
-// machine's load average after the runs.
+// processor time of all the process's threads in a run, "minor_faults" the
+// page faults the kernel met in a run (they do not depend on the load),
+// "load" the machine's load average after the runs.
 
 #include "orders/create/order_create.h"
 
@@ -48,6 +49,7 @@ void BM_CreateOrderArchive(benchmark::State &state) {
     btest::MemoryWatch memory;
     long peak = 0;
     double cpu = 0;
+    double faults = 0;
     qint64 ns = 0, poolPeak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -63,6 +65,7 @@ void BM_CreateOrderArchive(benchmark::State &state) {
         ns += timer.nsecsElapsed();
         peak = std::max(peak, memory.Peak());
         cpu += memory.CpuSeconds();
+        faults += double(memory.Faults());
         poolPeak = std::max(poolPeak, memory.PoolPeak());
         bytes = QFileInfo(order).size();
     }
@@ -75,6 +78,7 @@ void BM_CreateOrderArchive(benchmark::State &state) {
     state.counters["budget_MiB"] = double(TPicturePool::MemoryBudget()) / (1 << 20);
     state.counters["workers"] = double(TPicturePool::Threads().maxThreadCount());
     state.counters["process_cpu_s"] = cpu / double(std::max<qint64>(1, state.iterations()));
+    state.counters["minor_faults"] = faults / double(std::max<qint64>(1, state.iterations()));
     state.counters["load"] = btest::LoadAverage();
     book.edit->Clear();
 }

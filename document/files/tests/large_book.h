@@ -31,6 +31,7 @@
 #include <cstring>
 #include <ctime>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <memory>
 
 namespace btest {
@@ -63,23 +64,33 @@ inline void ResetPeakMemory() {
 
 // The process's resident memory before a piece of work, and its peak and
 // the picture pool's (what its jobs held of the budget at once) during it;
-// the processor time of all its threads since the beginning.
+// the processor time of all its threads since the beginning, and the page
+// faults the kernel met in them (which, unlike the time, do not depend on
+// what else the machine runs).
 struct MemoryWatch {
     long start = 0;
     double cpuStart = 0;
+    long faultsStart = 0;
     void Begin() {
         start = StatusMiB("VmRSS:");
         ResetPeakMemory();
         TPicturePool::ResetPeakInFlight();
         cpuStart = ProcessSeconds();
+        faultsStart = MinorFaults();
     }
     static long Peak() { return StatusMiB("VmHWM:"); }
     static qint64 PoolPeak() { return TPicturePool::PeakInFlight(); }
     double CpuSeconds() const { return ProcessSeconds() - cpuStart; }
+    long Faults() const { return MinorFaults() - faultsStart; }
     static double ProcessSeconds() {
         timespec t{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    static long MinorFaults() {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_minflt;
     }
 };
 
