@@ -70,6 +70,12 @@ bool TPicturePool::Acquire(qint64 bytes, const std::function<bool()> &stop) {
     }
     g_inFlight += bytes;
     g_peak = std::max(g_peak, g_inFlight);
+    // Kept buffers take only the room left; those that go stay the kernel's
+    // to take back, up to a budget of them.
+    const qint64 room = std::max<qint64>(0, g_budget - g_inFlight), budget = g_budget;
+    lock.unlock();
+    if (KeptPixelBytes() > room)
+        ReleaseKeptPixelBuffers(room, budget);
     return true;
 }
 

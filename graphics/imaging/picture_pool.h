@@ -7,6 +7,8 @@
 // before it decodes and waits while others hold too much (a job larger
 // than the whole budget runs alone).
 
+#include "platform/graphics32/pixel_buffers.h"
+
 #include <QtGlobal>
 
 #include <condition_variable>
@@ -21,7 +23,9 @@ class TPicturePool {
 public:
     static QThreadPool &Threads();
 
-    // Bytes of decoded pixels all jobs may hold at once (512 MiB).
+    // Bytes of decoded pixels all jobs may hold at once (512 MiB); buffers
+    // kept for their next pictures (pixel_buffers.h) take only the room
+    // that the jobs leave.
     static qint64 MemoryBudget();
     static void SetMemoryBudget(qint64 bytes);
     // The most that was held at once since the last reset.
@@ -44,7 +48,8 @@ public:
 // running on a worker when it is taken (none began it, or its worker still
 // waits for bytes that results not yet taken hold) runs on the taking
 // thread, outside the budget, as it would without the pool. Ending the
-// queue drops the jobs not begun and waits for those running.
+// queue drops the jobs not begun and waits for those running. While it
+// lives, the big buffers of its jobs are kept for its next jobs.
 class TPictureJobs {
 public:
     explicit TPictureJobs(int ahead);
@@ -68,5 +73,6 @@ public:
 private:
     struct TShared;
     void Wake();
+    TPixelBufferKeeper keeper_;
     std::shared_ptr<TShared> shared_;
 };

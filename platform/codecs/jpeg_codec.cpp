@@ -1,11 +1,13 @@
 #include "platform/codecs/jpeg_codec.h"
 
 #include "platform/codecs/image_limits.h"
+#include "platform/graphics32/pixel_buffers.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -166,7 +168,7 @@ bool RunDecode(DecodeJob *job, ErrorMgr *err) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    job->image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_ARGB32);
+    job->image = NewPixelImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_ARGB32);
     if (job->image.isNull()) {
         job->limitError = QStringLiteral("Out of memory for the picture");
         jpeg_destroy_decompress(&cinfo);
@@ -181,6 +183,10 @@ bool RunDecode(DecodeJob *job, ErrorMgr *err) {
         if (fourInk)
             CmykRowToBgra(row, int(cinfo.output_width), inverted);
     }
+    // A kept buffer still holds an earlier picture: rows never written are
+    // white, not some other photograph.
+    for (int y = int(cinfo.output_scanline); y < int(cinfo.output_height); ++y)
+        std::memset(job->image.scanLine(y), 0xFF, size_t(job->image.bytesPerLine()));
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;

@@ -1,5 +1,7 @@
 #include "platform/graphics32/resample.h"
 
+#include "platform/graphics32/pixel_buffers.h"
+
 #include <QThreadPool>
 
 #if defined(__SSE2__)
@@ -312,9 +314,12 @@ QImage StretchImage(const QImage &srcIn, const QRect &srcRectIn, int dstWidth, i
         // clip's columns.
         const size_t rowStride = size_t(cw) * 4;
         const int tmpRows = rowEnd - rowFirst;
-        // Not cleared: every value is written before it is read, and the
-        // pages are first touched by the threads that fill them.
-        const auto tmp = std::make_unique_for_overwrite<int16_t[]>(size_t(tmpRows) * rowStride);
+        // Not cleared: every value is written before it is read. A big one
+        // is a kept buffer, written without the kernel's page faults.
+        const TPixelScratch scratch(qsizetype(size_t(tmpRows) * rowStride * sizeof(int16_t)));
+        if (!scratch.Data())
+            return {};
+        int16_t *const tmp = reinterpret_cast<int16_t *>(scratch.Data());
         const qint64 tapsX = qint64(cx.weights.size());
 #if defined(__SSE2__)
         const bool vectorised = g_vectorised && WeightsFit16(cx) && WeightsFit16(cy);
@@ -324,7 +329,7 @@ QImage StretchImage(const QImage &srcIn, const QRect &srcRectIn, int dstWidth, i
         ForEachRowBlock(tmpRows, ThreadsFor(tapsX * tmpRows), [&](int, int from, int to) {
             for (int sy = rowFirst + from; sy < rowFirst + to; ++sy) {
                 const uchar *s = src.constScanLine(sy);
-                int16_t *t = tmp.get() + size_t(sy - rowFirst) * rowStride;
+                int16_t *t = tmp + size_t(sy - rowFirst) * rowStride;
 #if defined(__SSE2__)
                 if (vectorised) {
                     HorizontalRowSse2(s, t, cw, cx);
@@ -364,14 +369,14 @@ QImage StretchImage(const QImage &srcIn, const QRect &srcRectIn, int dstWidth, i
             for (int y = from; y < to; ++y) {
 #if defined(__SSE2__)
                 if (vectorised) {
-                    VerticalRowSse2(tmp.get(), rowStride, rowFirst, cy, y, sum.data(), outBits + y * outStride);
+                    VerticalRowSse2(tmp, rowStride, rowFirst, cy, y, sum.data(), outBits + y * outStride);
                     continue;
                 }
 #endif
                 std::fill(sum.begin(), sum.end(), kWeightOne / 2);
                 const int *w = cy.weights.data() + cy.offset[y];
                 for (int j = 0, n = cy.count[y]; j < n; ++j) {
-                    const int16_t *t = tmp.get() + size_t(cy.first[y] + j - rowFirst) * rowStride;
+                    const int16_t *t = tmp + size_t(cy.first[y] + j - rowFirst) * rowStride;
                     const int wj = w[j];
                     for (size_t i = 0; i < rowStride; ++i)
                         sum[i] += wj * t[i];

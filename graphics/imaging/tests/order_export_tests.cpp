@@ -9,6 +9,7 @@
 #include "graphics/imaging/image_probe.h"
 #include "graphics/imaging/image_properties.h"
 #include "graphics/imaging/image_tools.h"
+#include "platform/graphics32/pixel_buffers.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/codecs/tests/image_fixtures.h"
 #include "tests/support/test_support.h"
@@ -100,15 +101,8 @@ TEST_F(OrderExport, PrintSizesQualityAndColourSpace) {
 // resampled. The picture is noise to its edges, so a filter that read one
 // pixel past the part would change the file.
 TEST_F(OrderExport, PrintFilesAreThoseOfTheCroppedCopyResampled) {
-    Bitmap32 noise(640, 480);
-    quint32 seed = 12345;
-    for (int y = 0; y < noise.Height(); ++y)
-        for (int x = 0; x < noise.Width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            noise.SetPixel(x, y, Color32(int(seed >> 24), int(seed >> 16) & 0xFF, int(seed >> 8) & 0xFF));
-        }
     const QString picture = Path("noise.jpg");
-    SaveBitmapAsJpeg(noise.Image(), picture, 95, false);
+    SaveBitmapAsJpeg(imgtest::Noise(640, 480, 12345), picture, 95, false);
     struct Case {
         const char *what;
         TRect32 crop;
@@ -157,6 +151,28 @@ TEST_F(OrderExport, PrintFilesAreThoseOfTheCroppedCopyResampled) {
         EXPECT_EQ(Load(Path("order/noise.image")).Image().size(), QSize(width, height));
         EXPECT_TRUE(printed == vtest::ReadFileBytes(Path("expected.image")));
     }
+}
+
+// While an order's jobs keep the buffers of big pictures, a photograph
+// decoded into the buffer that another one left prints byte for byte as
+// one decoded into a fresh buffer.
+TEST_F(OrderExport, PrintFilesFromAKeptBufferAreThoseFromAFreshOne) {
+    constexpr int kW = 2048, kH = 1100;
+    static_assert(qint64(kW) * kH * 4 >= kKeptPixelBufferMin);
+    const QString photo = Path("noise.jpg");
+    SaveBitmapAsJpeg(imgtest::Noise(kW, kH, 777), photo, 92, false);
+    const QString earlier = MakePicture(QStringLiteral("earlier.jpg"), kW, kH);
+    const auto print = [&](const QString &file) {
+        EXPECT_TRUE(RenderOrderImage(*ini_, "img", file, Path("order"), 80, 60, 300, false));
+        return vtest::ReadFileBytes(OrderImageOutput(OrderImageRequest(*ini_, "img", file, Path("order"), 80, 60,
+                                                                       300, false)));
+    };
+    const QByteArray fresh = print(photo);
+    ASSERT_FALSE(fresh.isEmpty());
+    TPixelBufferKeeper keeper;
+    print(earlier);
+    EXPECT_GE(KeptPixelBytes(), kKeptPixelBufferMin) << "the earlier photograph's buffer is kept";
+    EXPECT_TRUE(print(photo) == fresh);
 }
 
 TEST_F(OrderExport, FailedStepsGiveFalseAndNoFile) {

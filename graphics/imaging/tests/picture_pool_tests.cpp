@@ -4,6 +4,8 @@
 
 #include "graphics/imaging/picture_pool.h"
 
+#include "platform/graphics32/pixel_buffers.h"
+
 #include <QDeadlineTimer>
 #include <QThreadPool>
 
@@ -116,6 +118,27 @@ TEST_F(PicturePool, JobsWhoseResultsHoldNoBytesGiveThemBackWhenTheyEnd) {
     EXPECT_LE(TPicturePool::PeakInFlight(), 1000);
     TPicturePool::ResetPeakInFlight();
     EXPECT_EQ(TPicturePool::PeakInFlight(), 0) << "every byte went back";
+}
+
+// Buffers kept for the next pictures take only the room that the jobs'
+// bytes leave in the budget, and go when the queue of jobs ends.
+TEST_F(PicturePool, KeptPictureBuffersTakeOnlyTheRoomJobsLeave) {
+    constexpr qint64 kPicture = 16LL << 20; // 4096 × 1024 ARGB32
+    TPicturePool::SetMemoryBudget(3 * kPicture);
+    const auto picture = [] { return NewPixelImage(4096, 1024, QImage::Format_ARGB32); };
+    {
+        TPictureJobs jobs(1);
+        const uchar *buffer = picture().constBits();
+        EXPECT_EQ(KeptPixelBytes(), kPicture);
+        ASSERT_TRUE(TPicturePool::Acquire(kPicture, {}));
+        EXPECT_EQ(KeptPixelBytes(), kPicture) << "two pictures' room left";
+        ASSERT_TRUE(TPicturePool::Acquire(kPicture + 1, {}));
+        EXPECT_EQ(KeptPixelBytes(), 0) << "less than a picture's room left";
+        TPicturePool::Release(2 * kPicture + 1);
+        EXPECT_EQ(picture().constBits(), buffer) << "the kernel did not need it back";
+        EXPECT_EQ(KeptPixelBytes(), kPicture);
+    }
+    EXPECT_EQ(KeptPixelBytes(), 0);
 }
 
 } // namespace

@@ -24,6 +24,20 @@ inline QStringList PhotoArgs(int width, int height) {
             QStringLiteral("circle %1,%2 %3,%2").arg(width / 3).arg(height / 2).arg(width / 2)};
 }
 
+// Opaque noise to the edges, the same for a seed: a filter that reads a
+// pixel it should not, or a row left from another picture, shows in it.
+inline QImage Noise(int width, int height, quint32 seed) {
+    QImage img(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = qRgb(int(seed >> 24), int(seed >> 16) & 0xFF, int(seed >> 8) & 0xFF);
+        }
+    }
+    return img;
+}
+
 // Runs a tool and reports its failure as a test failure.
 inline bool Run(const QString &tool, const QStringList &args) {
     const vtest::ToolResult r = vtest::RunTool(tool, args);
