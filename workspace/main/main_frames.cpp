@@ -110,6 +110,9 @@ void TfrmMain::FramesBindToProject() {
 
 void TfrmMain::FramesProjectClosed() {
     navigation_->BindToProject();
+    // No tab or template of the closed book stays in the library.
+    if (library_)
+        library_->ProjectChanged();
 }
 
 void TfrmMain::FramesLanguageChanged() {

@@ -216,9 +216,8 @@ bool TfrmMain::NewProject(TZuNewData &Data) {
         return 2;
     });
     if (!ok) {
-        editor_->SetWorkspaceMode(5);
-        UpdateCommands(63);
-        UpdateStatus(25);
+        // The editor has closed the open book.
+        ShowEmptyWorkspace();
         ShowEditorError(QStringLiteral("MsgNewError"));
     }
     return ok;

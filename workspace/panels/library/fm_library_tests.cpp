@@ -187,6 +187,35 @@ TEST_F(LibraryPanelTest, TabsFollowTheSpread) {
     EXPECT_FALSE(L().ToolBar()->isHidden());
 }
 
+// A book that closes takes its tabs and templates out of the panel: here a
+// new book that fails after the open one went.
+TEST_F(LibraryPanelTest, AClosedBookLeavesNoTabsNorTemplates) {
+    ASSERT_TRUE(NewBook());
+    E().Navigate(1, false);
+    ASSERT_TRUE(L().TabShown(ltBackground));
+    ASSERT_GT(L().Box(ltBackground)->CellCount(), 0);
+    TZuNewData failing = DemoBook();
+    failing.Pages = kMaxProjectPages + 1;
+    dialogs_.answers = {mrNo}; // the book is not saved first
+    EXPECT_FALSE(M().NewProject(failing));
+    ASSERT_TRUE(E().NoProject);
+    EXPECT_FALSE(L().NoLibraryPanel()->isHidden());
+    for (int tab = 0; tab < ltCount; ++tab) {
+        SCOPED_TRACE(tab);
+        if (tab != ltContent) {
+            EXPECT_FALSE(L().TabShown(tab));
+        }
+        EXPECT_EQ(L().Box(tab)->CellCount(), 0);
+        EXPECT_EQ(L().Combo(tab)->count(), 0);
+    }
+    EXPECT_FALSE(L().Button("tbInsert")->isEnabled());
+    // The next book brings its own back.
+    ASSERT_TRUE(NewBook());
+    E().Navigate(1, false);
+    EXPECT_TRUE(L().TabShown(ltBackground));
+    EXPECT_GT(L().Box(ltBackground)->CellCount(), 0);
+}
+
 // Each button of the tool bar shows a picture of its own.
 TEST_F(LibraryPanelTest, ToolBarButtonsShowTheirPictures) {
     const auto drawn = [](const QAction *a) {
