@@ -7,6 +7,7 @@
 
 #include "core/formats/archive_inspection.h"
 #include "orders/tests/demo_lab.h"
+#include "platform/zip/zip_archive.h"
 #include "tests/support/gui_session.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QThread>
 
 #include <csignal>
@@ -464,6 +466,110 @@ TEST_P(StartAssistantOnScreen, NewBookFromTheRunningProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StartAssistantOnScreen, ::testing::Values("en", "he"));
+
+// File > Open of a damaged project while a book is open: the message names
+// the file, and the book stays open as it was. A project found unfit only
+// after the open book went (a page with more elements than a book holds)
+// leaves the empty workspace, and the library without the closed book's
+// tabs. In English and in Hebrew.
+class DamagedFileOnScreen : public MainWindowOnScreen, public ::testing::WithParamInterface<const char *> {
+protected:
+    // File through File > Open; the message that follows.
+    QString OpenForAMessage(const QString &file) {
+        vtest::Key(main_, QStringLiteral("ctrl+o"));
+        const QString open = app_->WaitWindow(QStringLiteral("ZuOpenDialog"), 60000);
+        if (open.isEmpty())
+            return {};
+        Type(open, file);
+        vtest::Key(open, QStringLiteral("Return"));
+        return app_->WaitWindow(QStringLiteral("MessageForm"), 120000);
+    }
+    // The whole screen with the message Window on it, once that is painted.
+    // (The screen's picture shows a window of 32-bit depth black: its own
+    // picture goes where it lies.)
+    void ShootScreen(const QString &window, const QString &name) {
+        vtest::SyncDisplay();
+        QImage shown;
+        for (int i = 0; i < 100; ++i) {
+            shown = vtest::Screenshot(window, name + QStringLiteral("-window"));
+            qint64 black = 0;
+            for (int y = 0; y < shown.height(); y += 4)
+                for (int x = 0; x < shown.width(); x += 4)
+                    black += (shown.pixel(x, y) & 0xFFFFFFu) == 0;
+            if (!shown.isNull() && black * 32 < qint64(shown.width()) * shown.height())
+                break;
+            QThread::msleep(100);
+        }
+        QImage screen = vtest::Screenshot(QStringLiteral("root"), name);
+        // Where the window lies on the screen, as xwininfo tells it.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        vtest::AddDisplayEnvironment(env);
+        const QByteArray info = vtest::RunToolIn(env, QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out;
+        const auto field = [&info](const QByteArray &key) {
+            const qsizetype at = info.indexOf(key);
+            return at < 0 ? -1 : info.mid(at + key.size()).trimmed().split('\n').value(0).toInt();
+        };
+        const QPoint at(field("Absolute upper-left X:"), field("Absolute upper-left Y:"));
+        if (at.x() >= 0 && at.y() >= 0) {
+            QPainter p(&screen);
+            p.drawImage(at, shown);
+        }
+        screen.save(vtest::ScreenshotFile(name));
+    }
+    QString LibraryTab(int tab) {
+        return Ask({QStringLiteral("tab"), QStringLiteral("fmLibrary/PageControl"), QString::number(tab)},
+                   QStringLiteral("tab"))
+            .value(2);
+    }
+};
+
+TEST_P(DamagedFileOnScreen, TheOpenBookStaysAndAClosedOneLeavesTheLibrary) {
+    const QString lang = QLatin1String(GetParam());
+    const QString book = CopyDemoBook();
+    ASSERT_FALSE(book.isEmpty()) << "the demo projects are not built";
+    ASSERT_TRUE(SetDefaults({{QStringLiteral("messages"), QStringLiteral("creativemode"), QStringLiteral("0")}}));
+    if (lang == u"he")
+        inst_.SetLanguage(QStringLiteral("hebrew"));
+    const QString damaged = inst_.Folder() + QStringLiteral("/Damaged.vbk");
+    vtest::WriteFileBytes(damaged, vtest::ReadFileBytes(book).left(30 * 1024));
+    const QString crowded = inst_.Folder() + QStringLiteral("/Crowded.vbk");
+    ASSERT_TRUE(QFile::copy(book, crowded));
+    {
+        ZipArchive zip(crowded, ZipArchive::OpenMode::Modify);
+        QByteArray index = zip.ReadEntry(zip.FindEntry(QStringLiteral("project.dat")), ProjectArchivePassword());
+        for (int i = 1; i <= 1001; ++i)
+            index += QStringLiteral("[4;shp;%1]\r\nposition=60;60;20;10;0\r\n").arg(i, 32, 16, QLatin1Char('0')).toLatin1();
+        zip.AddData(index, QStringLiteral("project.dat"), ProjectArchivePassword());
+        zip.Commit();
+    }
+
+    Start({book});
+    WaitPageView();
+    Ready();
+    const QStringList before = State();
+    ASSERT_EQ(before.value(1), QStringLiteral("1")) << app_->Transcript().toStdString();
+    ASSERT_NE(LibraryTab(0), QStringLiteral("none")) << "the cover's tab";
+    const QString message = OpenForAMessage(damaged);
+    ASSERT_FALSE(message.isEmpty()) << app_->Transcript().toStdString();
+    ShootScreen(message, QStringLiteral("damaged-file-message-") + lang);
+    vtest::Key(message, QStringLiteral("Return"));
+    Ready();
+    EXPECT_EQ(State(), before);
+    EXPECT_NE(LibraryTab(0), QStringLiteral("none"));
+    vtest::Screenshot(main_, QStringLiteral("damaged-file-book-kept-") + lang);
+
+    const QString refused = OpenForAMessage(crowded);
+    ASSERT_FALSE(refused.isEmpty()) << app_->Transcript().toStdString();
+    ShootScreen(refused, QStringLiteral("crowded-file-message-") + lang);
+    vtest::Key(refused, QStringLiteral("Return"));
+    Ready();
+    EXPECT_EQ(State().value(1), QStringLiteral("0"));
+    for (int tab = 0; tab < 4; ++tab)
+        EXPECT_EQ(LibraryTab(tab), QStringLiteral("none")) << tab;
+    vtest::Screenshot(main_, QStringLiteral("closed-book-library-") + lang);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DamagedFileOnScreen, ::testing::Values("en", "he"));
 
 // A template package from the lab: the start assistant's download page in
 // the browser window lists the demo lab's package, its link fetches it over

@@ -102,6 +102,19 @@ std::unique_ptr<TZuMemIniFile> TZuMemIniFile::FromText(const QString &text) {
     return ini;
 }
 
+std::unique_ptr<TZuMemIniFile> TZuMemIniFile::FromBytes(const QByteArray &bytes) {
+    if (bytes.size() > kMaxIniFileSize)
+        throw EFormatError(Tr("The settings text is larger than %1 MB and is not read.").arg(kMaxIniFileSize >> 20));
+    QByteArray plain = bytes;
+    if (HasCrypMagic(bytes)) {
+        std::optional<QByteArray> deciphered = DecodeCrypBytes(bytes);
+        if (!deciphered)
+            throw EFormatError(Tr("The encrypted settings text is damaged or cannot be read."));
+        plain = std::move(*deciphered);
+    }
+    return FromText(IniBytesToText(plain));
+}
+
 void TZuMemIniFile::Rename(const QString &fileName, bool reload) {
     fileName_ = fileName;
     if (reload)

@@ -64,6 +64,9 @@ public:
 
     // An INI held only in memory, filled from text.
     static std::unique_ptr<TZuMemIniFile> FromText(const QString &text);
+    // An INI held only in memory, read from a file's bytes as the
+    // constructor reads the file, and refused as it would be.
+    static std::unique_ptr<TZuMemIniFile> FromBytes(const QByteArray &bytes);
 
     const QString &FileName() const { return fileName_; }
     // Points the object at another file; with Reload its contents are read.

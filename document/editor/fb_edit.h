@@ -332,7 +332,15 @@ public:
     // --- Whole project: new, open, save (document/files) ------------------
     // False on failure; LastError then holds a message when one applies.
     bool NewProject(const TZuNewData &Data);
-    bool LoadProject(const TZuNewData &Data);
+    // Opens a project; a file CheckProjectFile refuses leaves the open
+    // project as it was. GivingUp runs once the file has passed, just
+    // before the open project goes.
+    bool LoadProject(const TZuNewData &Data, const std::function<void()> &GivingUp = {});
+    // File read whole as LoadProject would take it, writing nothing: its
+    // kind, every entry against its checksum and the extraction's rules,
+    // the project index and its [common] part, the split form's side
+    // folder. False, with LastError, when the open would fail on it.
+    bool CheckProjectFile(const QString &File);
     // Options: ";"-separated; "ver2a" (or "ver3a") the single archive,
     // otherwise the split form; "export" writes without adopting the file.
     bool Save(const QString &FileName, const QString &Options, const QString &Comment) override;

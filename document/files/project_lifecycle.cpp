@@ -54,6 +54,41 @@ bool IsRealFolder(const QString &Path) {
     return !Path.isEmpty() && info.isDir() && !info.isSymLink();
 }
 
+// The folder that holds a split-form project's files: "<name> Files" or
+// "<name>" beside it, else the folder its comment names when that is the
+// project's own; empty when there is none.
+QString ProjectFilesFolder(const QString &File) {
+    QString side = SideFolderOf(File);
+    if (!IsRealFolder(side))
+        side.chop(QStringLiteral(" Files").size());
+    if (IsRealFolder(side))
+        return side;
+    // A split-form project moved without its side folder: the comment
+    // names where the files were, and they stay there.
+    const std::unique_ptr<TZuMemIniFile> comment = TZuMemIniFile::FromText(ReadArchiveComment(File));
+    const QString named = comment->ReadString(kCommon, QStringLiteral("projectfiles"));
+    return IsProjectFilesFolderOf(named, File) ? named : QString();
+}
+
+// The printer field of an index's [common] part ("300" when missing);
+// raises when its resolution is no positive number.
+QStringList IndexPrinter(const TZuMemIniFile &Index, qint32 &Dpi) {
+    const QStringList printer =
+        Index.ReadString(kCommon, QStringLiteral("printer"), QStringLiteral("300")).split(u';');
+    if (!ParseIntText(printer.value(0).trimmed(), Dpi) || Dpi <= 0)
+        throw EFormatError(QStringLiteral("printer: ") + printer.value(0));
+    return printer;
+}
+
+// The page count of an index's [common] part; raises beyond what a
+// project may hold.
+int IndexPageCount(const TZuMemIniFile &Index) {
+    const int pages = Index.ReadInteger(kCommon, QStringLiteral("pages"), 0);
+    if (pages < 0 || pages > kMaxProjectPages)
+        throw EFormatError(QStringLiteral("pages: %1").arg(pages));
+    return pages;
+}
+
 // The editor's and the navigator's update for the scope of a whole-project
 // operation.
 class TProjectUpdate {
@@ -276,16 +311,7 @@ bool TFBEdit::LoadFromVersion2(const QString &File, QString &IndexFile) {
         IndexFile = QDir(wtmp).filePath(QStringLiteral("project.dat"));
         if (!QFileInfo(IndexFile).isFile())
             return false;
-        QString side = SideFolderOf(File);
-        if (!IsRealFolder(side))
-            side.chop(QStringLiteral(" Files").size());
-        if (!IsRealFolder(side)) {
-            // A split-form project moved without its side folder: the
-            // comment names where the files were, and they stay there.
-            const std::unique_ptr<TZuMemIniFile> comment = TZuMemIniFile::FromText(ReadArchiveComment(File));
-            const QString named = comment->ReadString(kCommon, QStringLiteral("projectfiles"));
-            side = IsProjectFilesFolderOf(named, File) ? named : QString();
-        }
+        const QString side = ProjectFilesFolder(File);
         if (side.isEmpty())
             return false;
         const QString home = ExpandPath(QStringLiteral("{_tmp}"));
@@ -407,11 +433,8 @@ void TFBEdit::ReadProjectCommon(const TZuMemIniFile &Index, const TZuNewData &Da
     ProductName = ProductNameOf(ProductNumber);
     ProductStr = Index.ReadString(kCommon, QStringLiteral("productstr"));
 
-    const QStringList printer =
-        Index.ReadString(kCommon, QStringLiteral("printer"), QStringLiteral("300")).split(u';');
     qint32 dpi = 0;
-    if (!ParseIntText(printer.value(0).trimmed(), dpi) || dpi <= 0)
-        throw EFormatError(QStringLiteral("printer: ") + printer.value(0));
+    const QStringList printer = IndexPrinter(Index, dpi);
     PrinterDpi = dpi;
     PrinterName = printer.value(1);
 
@@ -452,13 +475,77 @@ bool TFBEdit::ConvertOldProject(const QString &IndexFile) {
     }
 }
 
-bool TFBEdit::LoadProject(const TZuNewData &Data) {
+bool TFBEdit::CheckProjectFile(const QString &File) {
+    const QString shown = QFileInfo(File).fileName();
+    const auto refuse = [&](const char *Key) {
+        LastError = ObjectsTextFmt(QLatin1String(Key), {shown});
+        return false;
+    };
+    try {
+        const int kind = GetArchiveVersion(File);
+        switch (kind) {
+        case kArchiveNone: return refuse(QFileInfo::exists(File) ? "MsgNotAProject" : "MsgProjectMissing");
+        case kArchiveProjectV2:
+        case kArchiveProjectV3:
+        case kArchiveProjectV4:
+        case kArchiveProjectV5:
+        case kArchiveOrderV2:
+        case kArchiveOrderV3: break;
+        default: return refuse("MsgProjectUnknown");
+        }
+        const bool split = kind == kArchiveProjectV2 || kind == kArchiveProjectV4;
+        ZipArchive zip(File, ZipArchive::OpenMode::Read);
+        TFBZipHook hook(*this, zip, true);
+        // As LoadFromVersion2 and LoadFromArchive extract it.
+        ZipExtractOptions options;
+        options.password = ProjectArchivePassword();
+        options.keepFolders = !split;
+        if (split)
+            options.mask = kIndexName;
+        zip.CheckExtract(options);
+        // The cheap checks first: the index, and where a split form's files lie.
+        const qint64 index = zip.FindEntry(kIndexName, Qt::CaseSensitive);
+        if (index < 0)
+            throw EFormatError(QStringLiteral("no project index"));
+        if (zip.Entry(index).size > kMaxIniFileSize)
+            throw EFormatError(QStringLiteral("the project index is too large"));
+        const std::unique_ptr<TZuMemIniFile> ini = TZuMemIniFile::FromBytes(zip.ReadEntry(index, options.password));
+        if (!ini->SectionExists(kCommon))
+            throw EFormatError(QStringLiteral("the project index has no [common] part"));
+        qint32 dpi = 0;
+        IndexPrinter(*ini, dpi);
+        IndexPageCount(*ini);
+        if (split && ProjectFilesFolder(File).isEmpty())
+            return refuse("MsgProjectUnpacked");
+        // Every entry streams through its checksum, nothing held whole.
+        zip.Test(options.password);
+        return true;
+    } catch (const EZipCancelled &e) {
+        DebugLog(QStringLiteral("CheckProjectFile: ") + e.Message());
+        return refuse("MsgLoadCancelled");
+    } catch (const std::exception &e) {
+        DebugLog(QStringLiteral("CheckProjectFile: ") + QString::fromUtf8(e.what()));
+        return refuse("MsgProjectDamaged");
+    }
+}
+
+bool TFBEdit::LoadProject(const TZuNewData &Data, const std::function<void()> &GivingUp) {
     ClearDebugLog();
     DebugLog(QStringLiteral("Load: \t") + Data.FileName);
     bool result = false;
     SetCancel(false);
     LastError.clear();
     SetBusyState(bsLoading);
+    // The open project is given up only for a file read whole and found
+    // sound: anything else leaves it, and its files to come, as they were.
+    if (!CheckProjectFile(Data.FileName)) {
+        DebugLog(QStringLiteral("LoadProject: ") + LastError);
+        SetCancel(false);
+        SetBusyState(bsIdle);
+        return false;
+    }
+    if (GivingUp)
+        GivingUp();
     // The open project's files still to come out of its archive are not
     // waited for: they go with it.
     LateFiles.reset();
@@ -523,9 +610,7 @@ bool TFBEdit::LoadProject(const TZuNewData &Data) {
                 int pages = 0;
                 LoadStyle(StyleName, pages);
                 GuiLayers->Load(ExpandPath(QStringLiteral("{style}")));
-                pages = index.ReadInteger(kCommon, QStringLiteral("pages"), 0);
-                if (pages < 0 || pages > kMaxProjectPages)
-                    throw EFormatError(QStringLiteral("pages: %1").arg(pages));
+                pages = IndexPageCount(index);
                 LoadSettings();
                 RunStyleScript();
                 FollowReadingDirection(*this, index);

@@ -2567,6 +2567,21 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::exception_ptr failure;
+    // Every thread counts the bytes of the entries it has checked; this
+    // one passes them on as its own entries end.
+    std::atomic<qint64> doneBytes{0};
+    qint64 reported = 0;
+    const auto checked = [&](const ZipArchive &from, qint64 index) {
+        doneBytes += entries[index].size;
+        if (&from != this || !progress_)
+            return;
+        const qint64 now = doneBytes;
+        if (now > reported)
+            Report(ZipProgressKind::BytesDone, now - reported);
+        reported = now;
+    };
+    if (progress_)
+        Report(ZipProgressKind::TotalSize, total);
     const auto failed = [&] {
         std::lock_guard<std::mutex> lock(mutex);
         if (!failure)
@@ -2583,10 +2598,11 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
                         if (from.DecodesItself(index))
                             return std::make_unique<EntryDecoder>(from, index, password, Sink{});
                         from.ReadEntryTo(index, password, {});
+                        checked(from, index);
                     }
                     return nullptr;
                 },
-                [](EntryDecoder &) {});
+                [&](EntryDecoder &d) { checked(from, d.Index()); });
         } catch (...) {
             failed();
         }
@@ -2605,6 +2621,7 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
                 } else {
                     from.TestWrittenEntry(asWritten[at].first, password, w);
                 }
+                checked(from, asWritten[at].first);
             }
         } catch (...) {
             failed();
@@ -2638,6 +2655,12 @@ void ZipArchive::Test(const QByteArray &password, const ZipWrittenEntries *writt
     joinAll();
     if (failure)
         std::rethrow_exception(failure);
+    if (progress_) {
+        const qint64 now = doneBytes;
+        if (now > reported)
+            Report(ZipProgressKind::BytesDone, now - reported);
+        Report(ZipProgressKind::End, 0);
+    }
 }
 
 // An entry Extract writes: where it goes, and what the directory declared
@@ -2654,6 +2677,14 @@ struct ZipPlanned {
 
 std::vector<ZipPlanned> ZipArchive::PlanExtract(const QString &folder, const ZipExtractOptions &options,
                                                 const QList<ZipEntry> &entries, bool &clash) {
+    std::vector<ZipPlanned> plan = PlanEntries(options, entries, clash);
+    if (!QDir().mkpath(folder))
+        throw EZipError(Tr("Cannot create the folder %1.").arg(folder));
+    return plan;
+}
+
+std::vector<ZipPlanned> ZipArchive::PlanEntries(const ZipExtractOptions &options, const QList<ZipEntry> &entries,
+                                                bool &clash) {
     using Planned = ZipPlanned;
     CheckEntryRanges();
     const QRegularExpression mask =
@@ -2684,8 +2715,6 @@ std::vector<ZipPlanned> ZipArchive::PlanExtract(const QString &folder, const Zip
         plan.push_back({i, relative, e.isFolder, e.name, e.size, e.crc});
     }
     ThrowIfCancelled();
-    if (!QDir().mkpath(folder))
-        throw EZipError(Tr("Cannot create the folder %1.").arg(folder));
     // Several files are written at once (see DecodeTogether), unless two
     // entries would land on the same file: then one after the other, so
     // the later one wins (or is skipped) as it always did.
@@ -2699,6 +2728,11 @@ std::vector<ZipPlanned> ZipArchive::PlanExtract(const QString &folder, const Zip
     }
     CheckPassword(options.password, fileName_);
     return plan;
+}
+
+void ZipArchive::CheckExtract(const ZipExtractOptions &options) {
+    bool clash = false;
+    PlanEntries(options, Entries(), clash);
 }
 
 QStringList ZipArchive::Extract(const QString &folder, const ZipExtractOptions &options) {

@@ -190,14 +190,15 @@ public:
 
     // One whole entry, deciphered, inflated and checked against its checksum.
     QByteArray ReadEntry(qint64 index, const QByteArray &password);
-    // Test extraction: every entry deciphered, inflated and checked; raises
-    // on the first entry that fails. With Written (what the Commit that
-    // made this file reports), a large entry listed there is checked
-    // against it instead: its stored bytes against their checksum and
-    // number (not summed again when the commit read them back where the
-    // directory places them), and its encryption header against the
-    // password; the others, and always the smallest entry with data, as
-    // before.
+    // Test extraction: every entry deciphered, inflated and checked as it
+    // streams by (nothing is held whole); raises on the first entry that
+    // fails. Its progress goes to the handler as an extraction's does.
+    // With Written (what the Commit that made this file reports), a large
+    // entry listed there is checked against it instead: its stored bytes
+    // against their checksum and number (not summed again when the commit
+    // read them back where the directory places them), and its encryption
+    // header against the password; the others, and always the smallest
+    // entry with data, as before.
     void Test(const QByteArray &password, const ZipWrittenEntries *written = nullptr);
     // After Commit (or from its check): the entries it encrypted itself,
     // as written.
@@ -208,6 +209,10 @@ public:
     // check set, an archive Commit writes itself is read back entry by
     // entry while it is written (Written then tells what was).
     void SetCommitCheck(ZipCommitCheck check);
+    // The checks Extract with Options makes before it writes anything
+    // (names, links, overlapping data, the budget), raising as it would;
+    // nothing is written, no folder made.
+    void CheckExtract(const ZipExtractOptions &options);
     // Extracts the entries into Folder; returns the paths written. Every
     // name is checked before anything is written.
     QStringList Extract(const QString &folder, const ZipExtractOptions &options);
@@ -253,8 +258,10 @@ private:
     // Refuses an archive whose entries' data ranges overlap (a bomb that
     // points many entries at one stream). Checked once.
     void CheckEntryRanges();
-    // The checked plan of an extraction into Folder (Clash: two entries
-    // land on one file); the folder is made.
+    // The checked plan of an extraction (Clash: two entries land on one
+    // file); PlanExtract also makes the folder.
+    std::vector<ZipPlanned> PlanEntries(const ZipExtractOptions &options, const QList<ZipEntry> &entries,
+                                        bool &clash);
     std::vector<ZipPlanned> PlanExtract(const QString &folder, const ZipExtractOptions &options,
                                         const QList<ZipEntry> &entries, bool &clash);
     // Writes the planned files on this thread, Together entries decoded at

@@ -300,6 +300,10 @@ TEST_F(ZipArchiveTest, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
             zip.Commit();
         }
         ZipArchive zip(file, ZipArchive::OpenMode::Read);
+        // The check alone refuses it as well, and makes no folder.
+        EXPECT_THROW(zip.CheckExtract({}), EZipError) << bad.toStdString();
+        EXPECT_NO_THROW(zip.CheckExtract({{}, false, true, {}})) << bad.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path("target")));
         EXPECT_THROW(zip.Extract(Path("target"), {}), EZipError) << bad.toStdString();
         EXPECT_FALSE(QFileInfo::exists(Path("target/good.txt"))) << bad.toStdString();
         EXPECT_FALSE(QFileInfo::exists(Path("escape.txt")));
@@ -320,6 +324,7 @@ TEST_F(ZipArchiveTest, LinksAreRefusedAndExistingLinksAreNotFollowed) {
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
     ZipArchive links(Path("links.zip"), ZipArchive::OpenMode::Read);
     EXPECT_TRUE(links.Entry(0).isLink);
+    EXPECT_THROW(links.CheckExtract({}), EZipError);
     EXPECT_THROW(links.Extract(Path("t1"), {}), EZipError);
 
     // A link planted in the target folder does not lead a write outside it.
@@ -463,6 +468,7 @@ TEST_F(ZipArchiveTest, OneBudgetForRatioAndTotalAndAFailureTakesBackWhatWasWritt
     vtest::WriteFileBytes(Path("ratio.zip"), local + dir + EndRecord(1, dir.size(), local.size()));
     {
         ZipArchive zip(Path("ratio.zip"), ZipArchive::OpenMode::Read);
+        EXPECT_THROW(zip.CheckExtract({}), EZipError);
         try {
             zip.Extract(Path("ratio"), {});
             ADD_FAILURE() << "a bomb was extracted";
@@ -894,6 +900,13 @@ protected:
             zip.AddData(QByteArray(10000 + i, char('a' + i)), QStringLiteral("small%1.txt").arg(i), kPassword);
     }
     static constexpr qint64 kFilled = (3 << 20) + 5 * 10000 + 10;
+    // Bytes reported from their total to the end, in that order.
+    static void ExpectWhole(const Heard &h, qint64 bytes) {
+        EXPECT_EQ(h.total, bytes);
+        EXPECT_EQ(h.done, bytes);
+        EXPECT_EQ(h.ends, 1);
+        EXPECT_FALSE(h.orderBroken);
+    }
 };
 
 TEST_F(ZipProgressTest, CommitAndExtractReportTheirBytesFromTotalToEnd) {
@@ -919,6 +932,37 @@ TEST_F(ZipProgressTest, CommitAndExtractReportTheirBytesFromTotalToEnd) {
     EXPECT_EQ(extracted.steps, 6); // one per entry
     EXPECT_EQ(extracted.ends, 1);
     EXPECT_FALSE(extracted.orderBroken);
+}
+
+// The test of every entry reports its bytes as an extraction does, on one
+// thread or several, and stops when cancelled from its progress.
+TEST_F(ZipProgressTest, TestReportsItsBytesAndStopsWhenCancelled) {
+    for (const int entries : {6, 80}) {
+        SCOPED_TRACE(entries);
+        const QString file = Path(QStringLiteral("t%1.zip").arg(entries));
+        qint64 bytes = 0;
+        {
+            ZipArchive zip(file, ZipArchive::OpenMode::Create);
+            for (int i = 0; i < entries; ++i) {
+                const QByteArray data = i % 2 ? Noise(20000 + i) : Compressible(30000 + i);
+                bytes += data.size();
+                zip.AddData(data, QStringLiteral("e%1.bin").arg(i), kPassword,
+                            i % 2 ? ZipMethod::Store : ZipMethod::Deflate);
+            }
+            zip.Commit();
+        }
+        ZipArchive zip(file, ZipArchive::OpenMode::Read);
+        Heard heard;
+        zip.SetProgressHandler(Listen(heard));
+        EXPECT_NO_THROW(zip.Test(kPassword));
+        ExpectWhole(heard, bytes);
+        EXPECT_GT(heard.steps, 1);
+
+        Heard stopped;
+        zip.SetProgressHandler(Listen(stopped, [&] { zip.SetCancel(true); }));
+        EXPECT_THROW(zip.Test(kPassword), EZipCancelled);
+        EXPECT_EQ(stopped.ends, 0);
+    }
 }
 
 TEST_F(ZipProgressTest, ACancelledCommitLeavesThePreviousArchive) {

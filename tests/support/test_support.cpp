@@ -183,6 +183,28 @@ bool NoThreadNamed(const QByteArray &name) {
     return false;
 }
 
+QByteArray WithEntryByteChanged(QByteArray zip, const QByteArray &name, qsizetype at) {
+    // A local header is 30 bytes, then the name and the extra field.
+    const qsizetype local = zip.indexOf(name) - 30;
+    if (local < 0 || !zip.mid(local, 4).startsWith("PK\x03\x04"))
+        return {};
+    const qsizetype data = local + 30 + qFromLittleEndian<quint16>(zip.constData() + local + 26) +
+                           qFromLittleEndian<quint16>(zip.constData() + local + 28);
+    if (at < 0 || data + at >= zip.size())
+        return {};
+    zip[data + at] = char(zip[data + at] ^ 0x10);
+    return zip;
+}
+
+std::vector<std::pair<QString, QByteArray>> CutShortCopies(const QByteArray &zip) {
+    // The first central directory header.
+    const qsizetype directory = zip.indexOf("PK\x01\x02");
+    return {{QStringLiteral("cut30k"), zip.left(30 * 1024)},
+            {QStringLiteral("cuthalf"), zip.left(zip.size() / 2)},
+            {QStringLiteral("nodirectory"), directory > 0 ? zip.left(directory) : QByteArray()},
+            {QStringLiteral("noend"), zip.left(zip.size() - 1)}};
+}
+
 qint64 BytesIn(const QString &folder) {
     qint64 total = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

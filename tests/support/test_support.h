@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace vtest {
 
@@ -78,6 +80,15 @@ int ThreadsNamed(const QByteArray &name);
 // True once no thread of that name is alive; a thread just joined may stay
 // in the process's list a moment, so this waits up to a second for it.
 bool NoThreadNamed(const QByteArray &name);
+// The bytes of a ZIP archive with one byte of the stored data of the entry
+// named Name (its first local header), At bytes into that data, changed: its
+// checksum fails. Empty when there is no such entry or byte.
+QByteArray WithEntryByteChanged(QByteArray zip, const QByteArray &name, qsizetype at);
+// Copies of a ZIP archive's bytes broken off as a copy or a download may
+// leave them, by a name that says where: its first 30 KiB ("cut30k"), half
+// of it ("cuthalf"), all before its central directory ("nodirectory"), all
+// but its last byte ("noend").
+std::vector<std::pair<QString, QByteArray>> CutShortCopies(const QByteArray &zip);
 
 // Numbers as the little-endian bytes of hand-made file records.
 inline QByteArray LittleEndian16(quint16 v) {

@@ -1028,8 +1028,14 @@ void TfrmMain::EditorProgress(int Percent) {
     int position = -1;
     switch (editor_->BusyState()) {
     case bsNewProject:
-    case bsLoading:
         position = Percent * 90 / 100;
+        break;
+    case bsLoading:
+        // The file's check and the open after it each report from 0: the
+        // bar does not go back between them.
+        position = Percent * 90 / 100;
+        if (ProgressWindow)
+            position = std::max(position, ProgressWindow->Position());
         break;
     case bsSaving:
     case bsAutoFill:

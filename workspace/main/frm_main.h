@@ -216,6 +216,12 @@ private:
     bool RunProjectTask(const QString &Caption, const QString &Status, const std::function<int(int Step)> &Step);
     bool SaveWithData(const QString &FileName, const QString &Options, const QString &Comment);
     void ShowEditorError(const QString &FallbackKey);
+    // The editor's reason a file did not open; GaveUp: the open book had
+    // gone for it, and the empty workspace shows.
+    void ShowOpenError(bool GaveUp);
+    // LoadProject, with the page view blank from the moment the open book
+    // goes (GaveUp then set).
+    bool LoadInto(const TZuNewData &Data, bool &GaveUp);
     bool ChooseSaveFile(QString &FileName, QString &Options, QString &Comment);
     bool RunAutoFill(TZuAutoFillData &Data);
 

@@ -106,6 +106,22 @@ bool TfrmMain::RunProjectTask(const QString &Caption, const QString &Status,
     return ProgressExecuteLoop(Text(Caption), Text(Status), nullptr, false, nullptr, worker, nullptr);
 }
 
+void TfrmMain::ShowOpenError(bool GaveUp) {
+    // A file refused before the open book was given up for it leaves the
+    // book as it was; after that, nothing half-loaded stays on screen.
+    if (GaveUp)
+        ShowEmptyWorkspace();
+    ShowEditorError(QStringLiteral("MsgOpenError"));
+}
+
+bool TfrmMain::LoadInto(const TZuNewData &Data, bool &GaveUp) {
+    GaveUp = false;
+    return editor_->LoadProject(Data, [this, &GaveUp] {
+        GaveUp = true;
+        editor_->SetWorkspaceMode(5);
+    });
+}
+
 void TfrmMain::ShowEditorError(const QString &FallbackKey) {
     const QString text = editor_->LastError.isEmpty() ? Text(FallbackKey) : editor_->LastError;
     LngMessageDlg(text, mtError, MsgButtons({mbOK}), 0);
@@ -249,12 +265,11 @@ bool TfrmMain::OpenProject(TZuNewData &Data, bool AskSave) {
     }
     if (RefusedAsNoProject(Data.FileName, version))
         return finish();
+    bool gaveUp = false;
     const bool ok =
         RunProjectTask(QStringLiteral("TxtOpenPhotobook"), QStringLiteral("TxtOpenPhotobook2"), [&](int Step) {
-            if (Step == 0) {
-                editor_->SetWorkspaceMode(5);
-                return editor_->LoadProject(Data) ? 0 : 1;
-            }
+            if (Step == 0)
+                return LoadInto(Data, gaveUp) ? 0 : 1;
             RebuildMenus();
             // A template package opened as a new project is not the project
             // to continue: its first save would overwrite the package.
@@ -263,8 +278,7 @@ bool TfrmMain::OpenProject(TZuNewData &Data, bool AskSave) {
             return 2;
         });
     if (!ok) {
-        ShowEmptyWorkspace();
-        ShowEditorError(QStringLiteral("MsgOpenError"));
+        ShowOpenError(gaveUp);
         return finish();
     }
     if (Data.Action == naAsTemplate && Data.ProductCode == QLatin1String("03"))
@@ -327,21 +341,17 @@ void TfrmMain::RestoreProject() {
     UserIniWriteValue(QStringLiteral("common"), QStringLiteral("backup"), FolderWithSlash(data.FileName), true);
     if (RefusedAsNoProject(data.FileName, ArchiveVersionOf(data.FileName)))
         return;
+    bool gaveUp = false;
     const bool ok =
         RunProjectTask(QStringLiteral("TxtOpenPhotobook"), QStringLiteral("TxtOpenPhotobook2"), [&](int Step) {
-            if (Step == 0) {
-                editor_->SetWorkspaceMode(5);
-                return editor_->LoadProject(data) ? 0 : 1;
-            }
+            if (Step == 0)
+                return LoadInto(data, gaveUp) ? 0 : 1;
             RebuildMenus();
             UserIniWriteValue(QStringLiteral("common"), QStringLiteral("lastproject"), data.FileName, true);
             return 2;
         });
-    if (!ok) {
-        // As a failed open: nothing half-loaded stays on screen.
-        ShowEmptyWorkspace();
-        ShowEditorError(QStringLiteral("MsgOpenError"));
-    }
+    if (!ok)
+        ShowOpenError(gaveUp);
 }
 
 void TfrmMain::AutoSaveCheck() {

@@ -3,15 +3,19 @@
 // unzip.
 
 #include "controls/imagelist/zu_image_list.h"
+#include "controls/templatebox/template_box.h"
 #include "controls/toolbar/zu_toolbar.h"
 #include "core/formats/archive_inspection.h"
+#include "document/model/object_ini.h"
 #include "platform/zip/zip_archive.h"
 #include "workspace/main/status_panels.h"
 #include "workspace/panels/fm_navigation.h"
+#include "workspace/panels/library/fm_library.h"
 #include "workspace/tests/main_window_fixture.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -38,6 +42,25 @@ protected:
         QCloseEvent close;
         QCoreApplication::sendEvent(main_.get(), &close);
         return close.isAccepted();
+    }
+    // A copy of the single archive From whose project index is Index.
+    void WithIndex(const QString &From, const QString &To, const QByteArray &Index) {
+        ASSERT_TRUE(QFile::copy(From, To));
+        ZipArchive zip(To, ZipArchive::OpenMode::Modify);
+        zip.AddData(Index, QStringLiteral("project.dat"), ProjectArchivePassword());
+        zip.Commit();
+    }
+    static QByteArray IndexOf(const QString &Archive) {
+        ZipArchive zip(Archive, ZipArchive::OpenMode::Read);
+        return zip.ReadEntry(zip.FindEntry(QStringLiteral("project.dat")), ProjectArchivePassword());
+    }
+    // The library's template tabs that show, by number.
+    QList<int> LibraryTabs() {
+        QList<int> shown;
+        for (int tab : {ltCover, ltBackground, ltLayout, ltEffect})
+            if (M().Library()->TabShown(tab) && M().Library()->NoLibraryPanel()->isHidden())
+                shown << tab;
+        return shown;
     }
 };
 
@@ -136,9 +159,9 @@ TEST_F(ProjectCommands, SaveCommandsNeedABook) {
     EXPECT_TRUE(dialogs_.shown.isEmpty());
 }
 
-// Opening: a damaged file leaves an empty workspace with the open error;
-// archives of the first format and unversioned order archives are refused
-// before anything is opened.
+// Opening: archives of the first format and unversioned order archives are
+// refused before anything is opened; a file found unfit only after the
+// open book went leaves an empty workspace with the reason.
 TEST_F(ProjectCommands, OpenRefusesWhatItCannotOpen) {
     const QString emptyTitle = M().windowTitle();
     Book();
@@ -165,15 +188,23 @@ TEST_F(ProjectCommands, OpenRefusesWhatItCannotOpen) {
         EXPECT_FALSE(E().NoProject);
     }
 
-    QByteArray bytes = vtest::ReadFileBytes(Projects(QStringLiteral("Kept.vbk")));
-    vtest::WriteFileBytes(Path(QStringLiteral("cut.vbk")), bytes.left(bytes.size() / 2));
+    // A page with more elements than a book holds is found only while the
+    // book opens, after the open book went: the window is left empty, the
+    // library without the closed book's tabs and templates.
+    asArchive = true;
+    fileAnswers << Projects(QStringLiteral("Single.vbk"));
+    ASSERT_EQ(M().SaveProject(1), spDone);
+    ASSERT_FALSE(LibraryTabs().isEmpty());
+    QByteArray crowded = IndexOf(Projects(QStringLiteral("Single.vbk")));
+    for (int i = 0; i <= kMaxPageRecords; ++i)
+        crowded += QStringLiteral("[4;shp;%1]\r\nposition=60;60;20;10;0\r\n").arg(i + 1, 32, 16, QLatin1Char('0')).toLatin1();
+    WithIndex(Projects(QStringLiteral("Single.vbk")), Path(QStringLiteral("crowded.vbk")), crowded);
     dialogs_.shown.clear();
     TZuNewData data;
-    data.FileName = Path(QStringLiteral("cut.vbk"));
+    data.FileName = Path(QStringLiteral("crowded.vbk"));
     EXPECT_FALSE(M().OpenProject(data, true));
-    // The editor's reason, naming the file, stands in for the general message.
-    EXPECT_EQ(dialogs_.shown,
-              QStringList{ObjectsTextFmt(QStringLiteral("MsgProjectDamaged"), {QStringLiteral("cut.vbk")})});
+    EXPECT_EQ(dialogs_.shown, QStringList{ObjectsTextFmt(QStringLiteral("MsgTooManyElements"),
+                                                         {QStringLiteral("crowded.vbk"), kMaxPageRecords})});
     EXPECT_TRUE(E().NoProject);
     EXPECT_TRUE(E().Spreads.empty());
     EXPECT_FALSE(A("mnuFileSaveAs")->isEnabled());
@@ -182,48 +213,109 @@ TEST_F(ProjectCommands, OpenRefusesWhatItCannotOpen) {
     EXPECT_TRUE(M().StatusPanel(4)->Text().isEmpty());
     EXPECT_EQ(M().Navigation()->PageCountBox()->count(), 0);
     EXPECT_FALSE(M().Navigation()->Button("tbAdd")->isEnabled());
+    EXPECT_EQ(LibraryTabs(), QList<int>{});
+    for (int tab = 0; tab < ltCount; ++tab) {
+        EXPECT_EQ(M().Library()->Box(tab)->CellCount(), 0) << tab;
+        EXPECT_EQ(M().Library()->Combo(tab)->count(), 0) << tab;
+    }
 }
 
-// A file that is no project at all, or no file, is refused before the open
-// book is closed for it: open and restore keep the book as it was.
-TEST_F(ProjectCommands, NoProjectFileLeavesTheOpenBook) {
+// A file that is no project, no file, or a damaged project is read whole
+// and refused before the open book is closed for it: open, restore and a
+// hand-over keep the book as it was, changes, files and library included.
+TEST_F(ProjectCommands, RefusedFilesLeaveTheOpenBook) {
     Book();
+    asArchive = true;
     fileAnswers << Projects(QStringLiteral("Kept.vbk"));
     ASSERT_EQ(M().SaveProject(2), spDone);
-    ASSERT_NE(E().ObjectAdd(otText, QString(), 50, 50, 40, 20, 0, 0), nullptr);
-    const int spreads = static_cast<int>(E().Spreads.size());
-    const QString title = M().windowTitle();
+    const QString kept = Projects(QStringLiteral("Kept.vbk"));
+    const QByteArray bytes = vtest::ReadFileBytes(kept);
+    // The largest entry, damaged in its middle.
+    ZipEntry largest;
+    {
+        ZipArchive zip(kept, ZipArchive::OpenMode::Read);
+        for (const ZipEntry &e : zip.Entries())
+            if (e.compressedSize > largest.compressedSize)
+                largest = e;
+    }
+    ASSERT_GT(largest.compressedSize, 1000);
+    auto damaged = vtest::CutShortCopies(bytes);
+    damaged.emplace_back(QStringLiteral("crc"),
+                         vtest::WithEntryByteChanged(bytes, largest.name.toUtf8(), largest.compressedSize / 2));
+    for (const auto &[name, copy] : damaged) {
+        ASSERT_FALSE(copy.isEmpty()) << name.toStdString();
+        vtest::WriteFileBytes(Path(name + QStringLiteral(".vbk")), copy);
+    }
+    QByteArray garbled(2000, Qt::Uninitialized);
+    QRandomGenerator noise(7);
+    for (char &c : garbled)
+        c = char(noise.generate());
+    WithIndex(kept, Path(QStringLiteral("garbled.vbk")), garbled);
     QImage photo(40, 30, QImage::Format_RGB32);
     photo.fill(Qt::darkGreen);
     ASSERT_TRUE(photo.save(Path(QStringLiteral("photo.vbk")), "JPEG"));
+
+    ASSERT_NE(E().ObjectAdd(otText, QString(), 50, 50, 40, 20, 0, 0), nullptr);
+    const int spreads = static_cast<int>(E().Spreads.size());
+    const int current = E().CurrentSpread;
+    const QString title = M().windowTitle();
+    const QList<int> tabs = LibraryTabs();
+    ASSERT_FALSE(tabs.isEmpty());
+    const qint64 files = vtest::BytesIn(ExpandPath(QStringLiteral("{_tmp}")));
+    const QString damagedSaid = QStringLiteral("The project “%1” is damaged and cannot be opened.");
+    enum { Open, Restore, HandOver };
     const struct {
         const char *file;
-        bool restore;
-        const char *said;
+        int how;
+        QString said;
     } cases[] = {
-        {"photo.vbk", false, "“photo.vbk” is not a project file and cannot be opened."},
-        {"gone.vbk", false, "The project “gone.vbk” was not found."},
-        {"photo.vbk", true, "“photo.vbk” is not a project file and cannot be opened."},
+        {"photo.vbk", Open, QStringLiteral("“photo.vbk” is not a project file and cannot be opened.")},
+        {"gone.vbk", Open, QStringLiteral("The project “gone.vbk” was not found.")},
+        {"photo.vbk", Restore, QStringLiteral("“photo.vbk” is not a project file and cannot be opened.")},
+        {"cut30k.vbk", Open, damagedSaid.arg(QStringLiteral("cut30k.vbk"))},
+        {"cuthalf.vbk", Open, damagedSaid.arg(QStringLiteral("cuthalf.vbk"))},
+        {"nodirectory.vbk", Open, damagedSaid.arg(QStringLiteral("nodirectory.vbk"))},
+        {"noend.vbk", Open, damagedSaid.arg(QStringLiteral("noend.vbk"))},
+        {"crc.vbk", Open, damagedSaid.arg(QStringLiteral("crc.vbk"))},
+        {"garbled.vbk", Open, damagedSaid.arg(QStringLiteral("garbled.vbk"))},
+        {"cut30k.vbk", Restore, damagedSaid.arg(QStringLiteral("cut30k.vbk"))},
+        {"crc.vbk", HandOver, damagedSaid.arg(QStringLiteral("crc.vbk"))},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.file << (c.restore ? " restored" : " opened"));
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.how);
         dialogs_.shown.clear();
         dialogs_.answers = {mrNo}; // the changed book is not saved first
-        if (c.restore) {
-            fileAnswers << Path(QLatin1String(c.file));
+        const QString file = Path(QLatin1String(c.file));
+        if (c.how == Restore) {
+            fileAnswers << file;
             M().RestoreProject();
+        } else if (c.how == HandOver) {
+            M().WMCopyData(file);
         } else {
             TZuNewData data;
-            data.FileName = Path(QLatin1String(c.file));
+            data.FileName = file;
             EXPECT_FALSE(M().OpenProject(data, true));
         }
-        EXPECT_EQ(dialogs_.shown.value(1), QString::fromUtf8(c.said));
+        EXPECT_EQ(dialogs_.shown.size(), 2);
+        EXPECT_EQ(dialogs_.shown.value(1), c.said);
         EXPECT_FALSE(E().NoProject);
         EXPECT_EQ(static_cast<int>(E().Spreads.size()), spreads);
-        EXPECT_EQ(E().FileName, Projects(QStringLiteral("Kept.vbk")));
+        EXPECT_EQ(E().CurrentSpread, current);
+        EXPECT_EQ(E().FileName, kept);
         EXPECT_TRUE(E().Modified);
         EXPECT_EQ(M().windowTitle(), title);
+        EXPECT_TRUE(A("mnuFileSaveAs")->isEnabled());
+        EXPECT_EQ(LibraryTabs(), tabs);
+        EXPECT_EQ(vtest::BytesIn(ExpandPath(QStringLiteral("{_tmp}"))), files);
     }
+    // The book kept is whole: saved, it opens again.
+    EXPECT_EQ(M().SaveProject(2), spDone);
+    dialogs_.shown.clear();
+    TZuNewData again;
+    again.FileName = kept;
+    EXPECT_TRUE(M().OpenProject(again, true));
+    EXPECT_TRUE(dialogs_.shown.isEmpty());
+    EXPECT_EQ(static_cast<int>(E().Spreads.size()), spreads);
 }
 
 TEST_F(ProjectCommands, OpenedBookIsTheSavedOne) {
@@ -246,7 +338,7 @@ TEST_F(ProjectCommands, OpenedBookIsTheSavedOne) {
 }
 
 // The backup keeps the project's own name and state; restoring a damaged
-// backup leaves an empty workspace as a failed open does.
+// backup leaves the book as a refused open does.
 TEST_F(ProjectCommands, BackupAndRestore) {
     Book();
     fileAnswers << Projects(QStringLiteral("Holiday.vbk"));
@@ -270,15 +362,20 @@ TEST_F(ProjectCommands, BackupAndRestore) {
     dialogs_.answers = {mrNo};
     fileAnswers << Path(QStringLiteral("backups/broken.vbk"));
     M().RestoreProject();
-    EXPECT_TRUE(E().NoProject);
+    EXPECT_FALSE(E().NoProject);
+    EXPECT_EQ(E().FileName, Projects(QStringLiteral("Holiday.vbk")));
     EXPECT_EQ(dialogs_.shown.value(1),
               ObjectsTextFmt(QStringLiteral("MsgProjectDamaged"), {QStringLiteral("broken.vbk")}));
 
+    // The book kept is still the changed one: the next restore asks first.
+    EXPECT_TRUE(E().Modified);
     dialogs_.shown.clear();
+    dialogs_.answers = {mrNo};
     fileAnswers << Path(QStringLiteral("backups/copy.vbk"));
     M().RestoreProject();
     EXPECT_FALSE(E().NoProject);
-    EXPECT_TRUE(dialogs_.shown.isEmpty());
+    EXPECT_EQ(E().FileName, Path(QStringLiteral("backups/copy.vbk")));
+    EXPECT_EQ(dialogs_.shown, QStringList{M().Text(QStringLiteral("MsgSaving"))});
 }
 
 TEST_F(ProjectCommands, AutoSaveAsksOncePerBook) {

@@ -349,12 +349,12 @@ TEST_F(NavigationTest, WithoutAProjectNothingLooksEnabled) {
     ASSERT_TRUE(NewBook());
     EXPECT_FALSE(N().Navigator()->ReadOnly());
     EXPECT_TRUE(N().Button("tbAdd")->isEnabled());
-    // A damaged archive closes the book it was to replace.
-    vtest::WriteFileBytes(Path(QStringLiteral("broken.vbk")), "PK\x03\x04 not really");
-    TZuNewData broken;
-    broken.FileName = Path(QStringLiteral("broken.vbk"));
+    // A new book that fails closes the book it was to replace (a damaged
+    // file leaves it open).
+    TZuNewData failing = DemoBook();
+    failing.Pages = kMaxProjectPages + 1;
     dialogs_.answers = {mrNo, mrOk};
-    EXPECT_FALSE(M().OpenProject(broken, true));
+    EXPECT_FALSE(M().NewProject(failing));
     ASSERT_TRUE(E().NoProject);
     {
         SCOPED_TRACE("after the project went");

@@ -265,52 +265,136 @@ TEST_F(Lifecycle, NewDemoBookHasTheSpreadsOfItsPageCount) {
     EXPECT_FALSE(E().GetProjectOption(QStringLiteral("projectstarted")).isEmpty());
 }
 
-TEST_F(Lifecycle, RefusedKindsLeaveNoProject) {
+// A file the open would fail on is read whole and refused before the open
+// project goes: the project, its files in {home} and its state stay as they
+// were, and the refusal says why, naming the file.
+TEST_F(Lifecycle, RefusedFilesLeaveTheOpenProjectAsItWas) {
     const etest::DemoTexts texts;
+    RegisterTextObjectClass();
     ASSERT_TRUE(NewBook(4));
+    AddEveryKind();
+    // A photograph large enough to come out of the archive after the open.
+    QRandomGenerator noise(3);
+    QByteArray photo(400000, Qt::Uninitialized);
+    for (char &c : photo)
+        c = char(noise.generate());
+    vtest::WriteFileBytes(Tmp() + QStringLiteral("/photos/grain.jpg"), photo);
+    const QString stage = Path(QStringLiteral("stage"));
+    StageProject(stage);
+    const QString good = Path(QStringLiteral("Good.vbk"));
+    Pack(stage, good, CommentText(5, QStringLiteral("kept")));
+    const QByteArray bytes = vtest::ReadFileBytes(good);
+    ASSERT_GT(bytes.size(), 400000);
+    const QByteArray index = vtest::ReadFileBytes(stage + QStringLiteral("/project.dat"));
+
+    // Damaged copies of the book: cut short, a byte of a picture or of the
+    // index changed.
+    auto damaged = vtest::CutShortCopies(bytes);
+    damaged.emplace_back(QStringLiteral("crc"), vtest::WithEntryByteChanged(bytes, "photos/grain.jpg", 300000));
+    damaged.emplace_back(QStringLiteral("crcindex"), vtest::WithEntryByteChanged(bytes, "project.dat", 10));
+    for (const auto &[name, copy] : damaged) {
+        ASSERT_FALSE(copy.isEmpty()) << name.toStdString();
+        vtest::WriteFileBytes(Path(name + QStringLiteral(".vbk")), copy);
+    }
+    // Archives that are whole but hold no project to open.
+    const auto packWith = [&](const char *name, const QByteArray *projectDat, const QString &comment) {
+        const QString folder = Path(QStringLiteral("pack-") + QLatin1String(name));
+        ASSERT_TRUE(CopyFolderTree(stage, folder));
+        if (projectDat)
+            vtest::WriteFileBytes(folder + QStringLiteral("/project.dat"), *projectDat);
+        else
+            QFile::remove(folder + QStringLiteral("/project.dat"));
+        Pack(folder, Path(QLatin1String(name)), comment);
+    };
+    QByteArray garbled(3000, Qt::Uninitialized);
+    for (char &c : garbled)
+        c = char(noise.generate());
+    const QByteArray cryp = QByteArray("CRYP") + garbled;
+    const QByteArray printer = QByteArray(index).replace("printer=", "printer=dpi");
+    const QByteArray pages = "[common]\r\nproduct=00\r\nformat=210\r\nstyle=default\r\npages=999999\r\n";
+    const QByteArray plain = "[common]\r\nproduct=00\r\n";
+    packWith("noindex.vbk", nullptr, CommentText(5, QString()));
+    packWith("garbled.vbk", &garbled, CommentText(5, QString()));
+    packWith("cryp.vbk", &cryp, CommentText(5, QString()));
+    packWith("printer.vbk", &printer, CommentText(5, QString()));
+    packWith("pages.vbk", &pages, CommentText(5, QString()));
+    packWith("v1.vbk", &plain, QString());
+    // A split-form archive whose folder of files is gone.
     QDir().mkpath(Path(QStringLiteral("plain")));
-    vtest::WriteFileBytes(Path(QStringLiteral("plain/project.dat")), "[common]\r\nproduct=00\r\n");
-    vtest::WriteFileBytes(Path(QStringLiteral("text.vbk")), "not an archive");
-    Pack(Path(QStringLiteral("plain")), Path(QStringLiteral("v1.vbk")), QString());
+    vtest::WriteFileBytes(Path(QStringLiteral("plain/project.dat")), plain);
+    Pack(Path(QStringLiteral("plain")), Path(QStringLiteral("split.vbk")), CommentText(4, QString()));
     {
         ZipArchive zip(Path(QStringLiteral("order.vbk")), ZipArchive::OpenMode::Create);
         zip.AddData("x", QStringLiteral("order.txt"), ProjectArchivePassword());
         zip.SetComment(Scrambled(QStringLiteral("[order]\r\nversion=9")));
         zip.Commit();
+        // An entry whose name leaves the working folder.
+        ZipArchive slip(Path(QStringLiteral("slip.vbk")), ZipArchive::OpenMode::Create);
+        slip.AddData(index, QStringLiteral("project.dat"), ProjectArchivePassword());
+        slip.AddData("x", QStringLiteral("../escaped.txt"), ProjectArchivePassword());
+        slip.SetComment(Scrambled(CommentText(5, QString())));
+        slip.Commit();
     }
-    // A split-form archive whose folder of files is gone.
-    Pack(Path(QStringLiteral("plain")), Path(QStringLiteral("split.vbk")), CommentText(4, QString()));
-    // A single archive whose index names an impossible page count.
-    QDir().mkpath(Path(QStringLiteral("bad")));
-    vtest::WriteFileBytes(Path(QStringLiteral("bad/project.dat")),
-                          "[common]\r\nproduct=00\r\nformat=210\r\nstyle=default\r\npages=999999\r\n");
-    Pack(Path(QStringLiteral("bad")), Path(QStringLiteral("pages.vbk")), CommentText(5, QString()));
+    vtest::WriteFileBytes(Path(QStringLiteral("text.vbk")), "not an archive");
+
+    ASSERT_TRUE(Load(good)) << E().LastError.toStdString();
+    ASSERT_TRUE(E().WaitForProjectFiles());
+    E().Navigate(2);
+    ASSERT_NE(E().ObjectAdd(otText, QString(), 30, 30, 40, 20, 0, 0), nullptr);
+    ASSERT_TRUE(E().Modified);
+    const QStringList sections = Sections();
+    const auto files = FilesOf(Tmp());
+    ASSERT_TRUE(files.count(QStringLiteral("photos/grain.jpg")));
+    const int current = E().CurrentSpread;
+
     const struct {
         const char *file;
-        int kind;
-        bool cancel;
         const char *reason;
+        quint8 action;
     } cases[] = {
-        {"text.vbk", kArchiveNone, false, "MsgNotAProject"},
-        {"missing.vbk", kArchiveNone, false, "MsgProjectMissing"},
-        {"v1.vbk", kArchiveV1, true, "MsgProjectUnknown"},
-        {"order.vbk", kArchiveOrderOld, true, "MsgProjectUnknown"},
-        {"split.vbk", kArchiveProjectV4, true, "MsgProjectUnpacked"},
-        {"pages.vbk", kArchiveProjectV5, false, "MsgProjectDamaged"},
+        {"cut30k.vbk", "MsgProjectDamaged", 0},
+        {"cut30k.vbk", "MsgProjectDamaged", naAsTemplate},
+        {"cuthalf.vbk", "MsgProjectDamaged", 0},
+        {"nodirectory.vbk", "MsgProjectDamaged", 0},
+        {"noend.vbk", "MsgProjectDamaged", 0},
+        {"crc.vbk", "MsgProjectDamaged", 0},
+        {"crcindex.vbk", "MsgProjectDamaged", 0},
+        {"noindex.vbk", "MsgProjectDamaged", 0},
+        {"garbled.vbk", "MsgProjectDamaged", 0},
+        {"cryp.vbk", "MsgProjectDamaged", 0},
+        {"printer.vbk", "MsgProjectDamaged", 0},
+        {"pages.vbk", "MsgProjectDamaged", 0},
+        {"slip.vbk", "MsgProjectDamaged", 0},
+        {"split.vbk", "MsgProjectUnpacked", 0},
+        {"v1.vbk", "MsgProjectUnknown", 0},
+        {"order.vbk", "MsgProjectUnknown", 0},
+        {"text.vbk", "MsgNotAProject", 0},
+        {"missing.vbk", "MsgProjectMissing", 0},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.file);
-        const QString file = Path(QLatin1String(c.file));
-        EXPECT_EQ(GetArchiveVersion(file), c.kind);
-        EXPECT_FALSE(Load(file));
-        EXPECT_EQ(E().Cancel, c.cancel);
-        // Every refusal says why, naming the file.
+        SCOPED_TRACE(testing::Message() << c.file << (c.action ? " as a template" : ""));
+        EXPECT_FALSE(Load(Path(QLatin1String(c.file)), c.action));
         EXPECT_EQ(E().LastError, ObjectsTextFmt(QLatin1String(c.reason), {QString::fromLatin1(c.file)}));
         EXPECT_FALSE(E().LastError.contains(u'$')) << "a translated text";
-        EXPECT_TRUE(E().NoProject);
-        EXPECT_TRUE(E().Spreads.empty());
-        EXPECT_TRUE(QDir(Tmp()).isEmpty(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot));
+        EXPECT_FALSE(E().NoProject);
+        EXPECT_FALSE(E().Cancel);
+        EXPECT_EQ(E().BusyState(), bsIdle);
+        EXPECT_EQ(E().FileName, good);
+        EXPECT_EQ(E().FileTitle, QStringLiteral("kept"));
+        EXPECT_TRUE(E().Modified);
+        EXPECT_EQ(E().CurrentSpread, current);
+        EXPECT_EQ(Sections(), sections);
+        EXPECT_EQ(FilesOf(Tmp()), files);
+        EXPECT_EQ(ExpandPath(QStringLiteral("{home}")), ExpandPath(QStringLiteral("{_tmp}")));
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("escaped.txt"))));
     }
+    // The damaged files are only read.
+    EXPECT_EQ(vtest::ReadFileBytes(Path(QStringLiteral("cut30k.vbk"))), bytes.left(30 * 1024));
+    // What was kept saves, and opens again.
+    const QString again = Path(QStringLiteral("Again.vbk"));
+    ASSERT_TRUE(E().Save(again, QStringLiteral("ver2a"), QStringLiteral("kept"))) << E().LastError.toStdString();
+    ASSERT_TRUE(Load(again)) << E().LastError.toStdString();
+    EXPECT_EQ(Sections(), sections);
 }
 
 TEST_F(Lifecycle, SingleArchiveOpensWithItsCommentAndKeepsItsForm) {
@@ -453,8 +537,10 @@ TEST_F(Lifecycle, SplitFormFindsItsSideFolder) {
         ASSERT_EQ(GetArchiveVersion(archive), kArchiveProjectV4);
         EXPECT_EQ(Load(archive), c.loads);
         if (!c.loads) {
-            EXPECT_TRUE(E().Cancel);
-            EXPECT_TRUE(E().NoProject);
+            // Refused before the book opened earlier goes.
+            EXPECT_EQ(E().LastError, ObjectsTextFmt(QStringLiteral("MsgProjectUnpacked"), {QStringLiteral("Book.vbk")}));
+            EXPECT_FALSE(E().NoProject);
+            EXPECT_EQ(Sections(), sections);
             continue;
         }
         EXPECT_EQ(E().FileKind, 4);
@@ -674,10 +760,12 @@ TEST_F(Lifecycle, TemplateTextsAreWrittenOnlyIntoTheirOwnFiles) {
 }
 
 // Entries that try to leave {_tmp} (by name or by link) or are far too
-// large are refused before anything is written.
+// large are refused before anything is written, and before the open book
+// goes.
 TEST_F(Lifecycle, HostileArchivesWriteNothingOutsideTheWorkFolder) {
     VTEST_REQUIRE_TOOL("python3");
     ASSERT_TRUE(NewBook(4));
+    const QStringList sections = Sections();
     vtest::WriteFileBytes(Path(QStringLiteral("comment.bin")), Scrambled(CommentText(5, QString())));
     const QString script = QStringLiteral(R"(
 import sys, zipfile, stat
@@ -707,8 +795,10 @@ with zipfile.ZipFile(out, 'w') as z:
         ASSERT_EQ(made.exitCode, 0) << made.err.constData();
         ASSERT_EQ(GetArchiveVersion(archive), kArchiveProjectV5);
         EXPECT_FALSE(Load(archive));
-        EXPECT_TRUE(E().NoProject);
-        EXPECT_TRUE(QDir(Tmp()).isEmpty(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot));
+        EXPECT_EQ(E().LastError, ObjectsTextFmt(QStringLiteral("MsgProjectDamaged"), {QFileInfo(archive).fileName()}));
+        EXPECT_FALSE(E().NoProject);
+        EXPECT_EQ(Sections(), sections);
+        EXPECT_FALSE(QFileInfo::exists(Tmp() + QStringLiteral("/big.image")));
         EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("escaped.txt"))));
         EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("user/escaped.txt"))));
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/escaped-abs.txt")));
@@ -933,39 +1023,27 @@ protected:
 
 // The archive with one byte of photo9.jpg's data changed (its CRC fails).
 QByteArray Damaged(const QString &archive) {
-    QByteArray bytes = vtest::ReadFileBytes(archive);
-    const qsizetype local = bytes.indexOf("photo9.jpg") - 30;
-    if (local <= 0)
-        return {};
-    const qsizetype data = local + 30 + qFromLittleEndian<quint16>(bytes.constData() + local + 26) +
-                           qFromLittleEndian<quint16>(bytes.constData() + local + 28);
-    bytes[data + 200000] = char(bytes[data + 200000] ^ 0x04);
-    return bytes;
+    return vtest::WithEntryByteChanged(vtest::ReadFileBytes(archive), "photo9.jpg", 200000);
 }
 
-TEST_F(LatePictures, ADamagedLatePictureIsReportedAndTheArchiveIsNotSavedOver) {
+// A damaged picture is found before the open book goes, while that book's
+// own pictures are still coming out of its archive: they all come, whole.
+TEST_F(LatePictures, ADamagedPictureIsFoundBeforeTheOpenBookGoes) {
+    const QString damaged = Path(QStringLiteral("Damaged.vbk"));
     const QByteArray bytes = Damaged(archive);
     ASSERT_FALSE(bytes.isEmpty());
-    vtest::WriteFileBytes(archive, bytes);
+    vtest::WriteFileBytes(damaged, bytes);
+    ASSERT_TRUE(Load(archive)) << E().LastError.toStdString();
+    const QStringList sections = Sections();
 
-    // Found while the book opens, the open is refused; found later, the
-    // save is, with the reason, and the archive stays as it was.
-    const auto unreadable = [&] {
-        return E().LastError.startsWith(ObjectsText(QStringLiteral("MsgProjectFilesUnreadable")).section(u'%', 0, 0));
-    };
-    if (!Load(archive)) {
-        EXPECT_TRUE(unreadable()) << E().LastError.toStdString();
-        EXPECT_TRUE(E().NoProject);
-        EXPECT_TRUE(FilesOf(Tmp()).empty());
-    } else {
-        EXPECT_FALSE(E().WaitForProjectFiles());
-        EXPECT_TRUE(E().LateFiles->Failure().contains(QLatin1String("CRC")));
-        EXPECT_FALSE(E().Save(archive, QStringLiteral("ver2a"), QStringLiteral("late")));
-        EXPECT_TRUE(unreadable()) << E().LastError.toStdString();
-        EXPECT_EQ(vtest::ReadFileBytes(archive), bytes);
-        EXPECT_FALSE(QFileInfo::exists(Tmp() + QStringLiteral("/photo9.jpg")));
-        ExpectOnlyWholeFiles();
-    }
+    EXPECT_FALSE(Load(damaged));
+    EXPECT_EQ(E().LastError, ObjectsTextFmt(QStringLiteral("MsgProjectDamaged"), {QStringLiteral("Damaged.vbk")}));
+    EXPECT_FALSE(E().NoProject);
+    EXPECT_EQ(E().FileName, archive);
+    EXPECT_EQ(Sections(), sections);
+    ASSERT_TRUE(E().WaitForProjectFiles());
+    EXPECT_EQ(FilesOf(Tmp()), staged);
+    EXPECT_EQ(vtest::ReadFileBytes(damaged), bytes);
 }
 
 // The same failure after the open, whatever the timing: nothing is saved,
@@ -1123,10 +1201,10 @@ TEST_F(Lifecycle, DataChecksOfPicturesStillToComeArePutOffNotLost) {
     UnregisterPendingFolder(second.get());
 }
 
-// The same from a real archive: a photograph damaged inside it still marks
-// its element once the open is over (or, found while it opens, refuses the
-// open as before).
-TEST_F(Lifecycle, APhotographDamagedInTheArchiveGetsItsWarningAfterTheOpen) {
+// The same from a real archive: a photograph damaged inside it refuses the
+// open before the book open in the editor goes, and that book keeps its own
+// photograph, without a warning.
+TEST_F(Lifecycle, APhotographDamagedInTheArchiveRefusesTheOpen) {
     ASSERT_TRUE(NewBook(8));
     TFBSinglePage &page = *static_cast<TFBDoublePage &>(*E().Spreads.back()).Left;
     page.AddRecord(std::make_unique<TFBObjectIni>(&E(), QString(), otImage, -1, &page));
@@ -1134,7 +1212,7 @@ TEST_F(Lifecycle, APhotographDamagedInTheArchiveGetsItsWarningAfterTheOpen) {
     const QString id = r.Id;
     r.WriteValue(QStringLiteral("data"), QStringLiteral("{home}\\") + id);
     r.WriteValue(QStringLiteral("position"), QStringLiteral("20;20;60;40;0"));
-    // Noise, so that the JPEG is large enough to come out after the open.
+    // Noise, so that the JPEG is as large as a photograph's.
     QImage photo(700, 700, QImage::Format_RGB32);
     QRandomGenerator noise(5);
     for (int y = 0; y < photo.height(); ++y)
@@ -1153,25 +1231,18 @@ TEST_F(Lifecycle, APhotographDamagedInTheArchiveGetsItsWarningAfterTheOpen) {
         zip.SetComment(Scrambled(CommentText(5, QStringLiteral("photo"))));
         zip.Commit();
     }
-    QByteArray bytes = vtest::ReadFileBytes(archive);
-    const QByteArray name = (id + QStringLiteral(".image")).toUtf8();
-    const qsizetype local = bytes.indexOf(name) - 30;
-    ASSERT_GT(local, 0);
-    const qsizetype data = local + 30 + qFromLittleEndian<quint16>(bytes.constData() + local + 26) +
-                           qFromLittleEndian<quint16>(bytes.constData() + local + 28);
-    bytes[data + 250000] = char(bytes[data + 250000] ^ 0x10);
+    const QByteArray bytes =
+        vtest::WithEntryByteChanged(vtest::ReadFileBytes(archive), (id + QStringLiteral(".image")).toUtf8(), 250000);
+    ASSERT_FALSE(bytes.isEmpty());
     vtest::WriteFileBytes(archive, bytes);
+    const QByteArray own = vtest::ReadFileBytes(Tmp() + u'/' + id + QStringLiteral(".image"));
 
-    if (!Load(archive)) {
-        EXPECT_TRUE(E().LastError.startsWith(
-            ObjectsText(QStringLiteral("MsgProjectFilesUnreadable")).section(u'%', 0, 0)))
-            << E().LastError.toStdString();
-        return;
-    }
-    EXPECT_FALSE(E().WaitForProjectFiles());
-    TFBObjectIni *loaded = nullptr;
-    ASSERT_TRUE(E().FindObjectIni(id, loaded));
-    EXPECT_TRUE(loaded->Warnings & WarningBit(wlIntegrity));
+    EXPECT_FALSE(Load(archive));
+    EXPECT_EQ(E().LastError, ObjectsTextFmt(QStringLiteral("MsgProjectDamaged"), {QStringLiteral("Photo.vbk")}));
+    TFBObjectIni *kept = nullptr;
+    ASSERT_TRUE(E().FindObjectIni(id, kept));
+    EXPECT_FALSE(kept->Warnings & WarningBit(wlIntegrity));
+    EXPECT_EQ(vtest::ReadFileBytes(Tmp() + u'/' + id + QStringLiteral(".image")), own);
     EXPECT_TRUE(E().DataChecks()->Count() == 0);
 }
 
