@@ -69,6 +69,34 @@ void BM_OpenToFirstPaintedSpread(benchmark::State &state) {
 }
 BENCHMARK(BM_OpenToFirstPaintedSpread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The check an open makes of the whole archive before the open book goes
+// (every entry through its checksum, the index read), part of the open
+// above: "MiB_per_s" of archive, and "peak_growth_MiB" by which it raises
+// the process's peak memory.
+void BM_CheckBeforeTheOpen(benchmark::State &state) {
+    Book &b = TheBook();
+    if (!b.error.isEmpty()) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    // No extraction of an earlier open runs meanwhile.
+    if (b.edit->LateFiles)
+        b.edit->WaitForProjectFiles();
+    ResetPeakMemory();
+    const long before = StatusMiB("VmRSS:");
+    for (auto _ : state) {
+        if (!b.edit->CheckProjectFile(b.archive)) {
+            state.SkipWithError(b.edit->LastError.toStdString().c_str());
+            return;
+        }
+    }
+    const double mib = double(QFileInfo(b.archive).size()) / (1 << 20);
+    state.counters["archive_MiB"] = mib;
+    state.counters["MiB_per_s"] = benchmark::Counter(mib * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_growth_MiB"] = double(StatusMiB("VmHWM:") - before);
+}
+BENCHMARK(BM_CheckBeforeTheOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The same book in the split form, up to its first spread painted, beside
 // the single archive's open of the same book in the same rounds
 // ("single_ms", each round opens both): "x_single" is the split form's time
