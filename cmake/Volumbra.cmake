@@ -12,6 +12,14 @@ set(VOLUMBRA_TEST_COSTS
   orders=115 journeys_order_he=70 platform=65 journeys_templates_en=57 journeys_templates_he=57 journeys_order_en=55
   graphics=50 core=40 journeys_calendar_en=38 journeys_calendar_he=35 journeys_reopen_en=30 journeys_reopen_he=30
   install=25 checkout=20)
+# A test program's time-out: ctest's, and the program's own deadline
+# (VOLUMBRA_TEST_TIMEOUT, tests/support/test_support.h), by which its waits
+# end so that it fails by itself, showing what it saw, before ctest kills it.
+function(volumbra_test_timeout test seconds)
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds}
+    ENVIRONMENT "${VOLUMBRA_TEST_ENVIRONMENT};VOLUMBRA_TEST_TIMEOUT=${seconds}")
+endfunction()
+
 function(volumbra_test_cost test)
   foreach(entry IN LISTS VOLUMBRA_TEST_COSTS)
     if(entry MATCHES "^${test}=([0-9]+)$")
@@ -47,7 +55,7 @@ function(volumbra_test_executable module test widgets)
   add_test(NAME ${test} COMMAND ${test}_tests)
   # A screen suite on two cores shared with a parallel build runs well over
   # half an hour.
-  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${VOLUMBRA_TEST_ENVIRONMENT}" TIMEOUT 3600)
+  volumbra_test_timeout(${test} 3600)
   volumbra_test_cost(${test})
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "tests/support/command_input.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -12,6 +13,20 @@ namespace vtest {
 namespace {
 
 void AnswerSync(const QString &token) {
+    bool answered = false;
+    const auto answer = [&answered, &token] {
+        if (answered)
+            return;
+        answered = true;
+        std::fputs(("synced\t" + token.toUtf8() + '\n').constData(), stdout);
+        std::fflush(stdout);
+    };
+    // An event handled here may open a modal dialog, whose own event loop
+    // returns only when the dialog closes: the input is handled once that
+    // loop has nothing left to do and waits, the dialog open.
+    QMetaObject::Connection nested;
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        nested = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, answer);
     // A round trip to the display puts every event it sent before into the
     // queue; handling one may post more (a repaint, a zero timer), so a few
     // passes, each ending with the paints flushed to the display.
@@ -21,8 +36,8 @@ void AnswerSync(const QString &token) {
         if (gui)
             QGuiApplication::sync();
     }
-    std::fputs(("synced\t" + token.toUtf8() + '\n').constData(), stdout);
-    std::fflush(stdout);
+    QObject::disconnect(nested);
+    answer();
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 //
 // One command is answered here for all of them: "sync <token>" prints
 // "synced <token>" once the input the display sent before the command has
-// been handled and what it changed is drawn; a program that answers it
+// been handled and what it changed is drawn (or, where it opened a modal
+// dialog, once the dialog waits for the user); a program that answers it
 // says "syncable" first. Tests wait on that instead of a fixed time.
 
 #include <QStringList>

@@ -10,12 +10,16 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
+#include <chrono>
 #include <limits>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -101,8 +105,11 @@ private:
         for (char **e = environ; *e; ++e)
             if (std::strncmp(*e, "DISPLAY=", 8) != 0)
                 env.emplace_back(*e);
+        // A key that xdotool presses and, descheduled on a busy machine,
+        // releases late would repeat after the usual 660 ms (a second
+        // Return answering the next dialog): keys repeat after a minute.
         server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-dpi", "96",
-                         "-nolisten", "tcp"},
+                         "-nolisten", "tcp", "-ardelay", "60000"},
                         env, fds[1]);
         ::close(fds[1]);
         // The server writes its display number once it accepts clients.
@@ -170,16 +177,57 @@ QString ScreenshotFolder() {
 } // namespace
 
 bool HaveGuiTools() {
-    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwd", "convert"})
+    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwd", "convert", "import"})
         if (!HaveTool(QLatin1String(tool)))
             return false;
     return true;
 }
 
+void ReportFailureScreen(const QString &test, bool overrun = false);
+
+namespace {
+
+// Reports a failing test's screen (ReportFailureScreen) at its first failure,
+// when the screen then shows what the test found. GoogleTest holds its lock
+// while it tells of a failure: nothing here may ask it anything.
+class TFailureReport final : public ::testing::EmptyTestEventListener {
+public:
+    // Made while a test runs, whose start it did not see.
+    explicit TFailureReport(const ::testing::TestInfo *running) {
+        if (running)
+            OnTestStart(*running);
+    }
+
+private:
+    void OnTestStart(const ::testing::TestInfo &test) override {
+        test_ = QString::fromLatin1(test.test_suite_name()) + QLatin1Char('.') + QLatin1String(test.name());
+        reported_ = false;
+    }
+    void OnTestPartResult(const ::testing::TestPartResult &result) override {
+        if (!result.failed() || reported_)
+            return;
+        reported_ = true;
+        ReportFailureScreen(test_.isEmpty() ? QStringLiteral("program") : test_);
+    }
+    QString test_;
+    bool reported_ = false;
+};
+
+} // namespace
+
 QString GuiDisplay() {
     if (!HaveGuiTools())
         return {};
     static TXServer server;
+    static const bool reporting = [] {
+        if (!server.Display().isEmpty()) {
+            ::testing::UnitTest &tests = *::testing::UnitTest::GetInstance();
+            tests.listeners().Append(new TFailureReport(tests.current_test_info()));
+            OnOverrun([] { ReportFailureScreen(QStringLiteral("overrun"), true); });
+        }
+        return true;
+    }();
+    Q_UNUSED(reporting);
     return server.Display();
 }
 
@@ -213,11 +261,18 @@ std::vector<TGuiDriver *> &LiveDrivers() {
     static std::vector<TGuiDriver *> drivers;
     return drivers;
 }
+// Held while the drivers and what they said change: a report of a test
+// program that overruns its time reads them from a thread of its own.
+std::timed_mutex &DriversLock() {
+    static std::timed_mutex lock;
+    return lock;
+}
 } // namespace
 
 TGuiDriver::~TGuiDriver() {
     if (process_ && process_->state() != QProcess::NotRunning)
         Finish(5000);
+    const std::lock_guard<std::timed_mutex> lock(DriversLock());
     std::erase(LiveDrivers(), this);
 }
 
@@ -300,14 +355,18 @@ bool TGuiDriver::Start(const QStringList &arguments) {
     process_->setProcessEnvironment(env);
     process_->start(program_, arguments);
     syncable_ = false;
-    if (std::find(LiveDrivers().begin(), LiveDrivers().end(), this) == LiveDrivers().end())
-        LiveDrivers().push_back(this);
+    {
+        const std::lock_guard<std::timed_mutex> lock(DriversLock());
+        if (std::find(LiveDrivers().begin(), LiveDrivers().end(), this) == LiveDrivers().end())
+            LiveDrivers().push_back(this);
+    }
     return process_->waitForStarted(ScaledWaitMs(10000));
 }
 
 void TGuiDriver::ReadAvailable() {
     if (!process_)
         return;
+    const std::lock_guard<std::timed_mutex> lock(DriversLock());
     pending_ += process_->readAllStandardOutput();
     errors_ += process_->readAllStandardError();
     int nl;
@@ -354,7 +413,7 @@ double WaitScale() {
 }
 
 int ScaledWaitMs(int ms) {
-    return static_cast<int>(std::min<double>(ms * WaitScale(), std::numeric_limits<int>::max() / 2));
+    return WithinTestDeadline(static_cast<int>(std::min<double>(ms * WaitScale(), std::numeric_limits<int>::max() / 2)));
 }
 
 QStringList TGuiDriver::AskUntil(const QStringList &command, const QString &answer,
@@ -385,8 +444,10 @@ QStringList TGuiDriver::WaitLineUntil(const QString &first, const QDeadlineTimer
                 return fields;
             }
         }
-        if (!process_ || deadline.hasExpired())
+        if (!process_ || deadline.hasExpired()) {
+            TimeIsUp();
             return {};
+        }
         if (process_->state() == QProcess::NotRunning) {
             ReadAvailable();
             if (taken_ >= lines_.size())
@@ -448,6 +509,43 @@ int TGuiDriver::Finish(int timeoutMs) {
         return 0;
     }
     return process_->exitCode();
+}
+
+// The whole screen, as a failing test left it, and what each of its
+// running drivers said. The time is up for the test's own waits by then,
+// perhaps: the tools here run regardless.
+void ReportFailureScreen(const QString &test, bool overrun) {
+    if (GuiDisplay().isEmpty())
+        return;
+    // On the test's thread what the drivers said last is read first; the
+    // report of an overrun runs on a thread of its own and takes what was.
+    if (!overrun) {
+        if (LiveDrivers().empty())
+            return;
+        for (TGuiDriver *driver : std::vector<TGuiDriver *>(LiveDrivers()))
+            driver->ReadAvailable();
+    }
+    QString name = test;
+    for (QChar &c : name)
+        if (!c.isLetterOrNumber() && c != u'.' && c != u'_' && c != u'-')
+            c = u'-';
+    QDir().mkpath(ScreenshotFolder());
+    const QString file = ScreenshotFolder() + QStringLiteral("/failure-") + name + QStringLiteral(".png");
+    QFile::remove(file);
+    // The root through import: xwd's copy of the root leaves the program's
+    // dialogs black. An overrun has seconds left before ctest's time-out.
+    const bool shot = RunToolRegardless(DisplayEnvironment(), QStringLiteral("import"),
+                                        {QStringLiteral("-window"), QStringLiteral("root"), file}, overrun ? 8000 : 30000)
+                          .exitCode == 0;
+    QString report = shot ? QStringLiteral("\n--- the screen at this failure: ") + file + QLatin1Char('\n')
+                          : QStringLiteral("\n--- the screen at this failure could not be taken\n");
+    // The test's own thread, stuck, may hold the lock: then its drivers go untold.
+    std::unique_lock<std::timed_mutex> lock(DriversLock(), std::chrono::seconds(2));
+    if (lock.owns_lock())
+        for (const TGuiDriver *driver : LiveDrivers())
+            report += QStringLiteral("--- what %1 said:\n").arg(driver->program_) + driver->Transcript() + QLatin1Char('\n');
+    std::fputs(report.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
 }
 
 QString TGuiDriver::Transcript() const {
@@ -554,7 +652,7 @@ bool SetClipboard(const QStringList &xclipArgs, const QByteArray &input, const Q
 }
 
 QString FindWindowByTitle(const QString &pattern, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(WithinTestDeadline(timeoutMs));
     do {
         const ToolResult r =
             XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
@@ -587,12 +685,17 @@ namespace {
 // Two presses closer than the double-click interval (400 ms in Qt, which the
 // display may not tell) are one double click: a test's separate clicks keep
 // further apart. A double click is asked of xdotool itself (click --repeat).
-void PressApart() {
+// The interval counts from when xdotool had pressed: on a busy machine its
+// start alone can take longer than the interval.
+QElapsedTimer &LastPress() {
     static QElapsedTimer last;
+    return last;
+}
+void PressApart() {
     constexpr qint64 kApartMs = 500;
-    if (last.isValid() && last.elapsed() < kApartMs)
+    const QElapsedTimer &last = LastPress();
+    if (last.isValid() && last.elapsed() < kApartMs && !TestDeadline().hasExpired())
         QThread::msleep(static_cast<unsigned long>(kApartMs - last.elapsed()));
-    last.start();
 }
 } // namespace
 
@@ -601,6 +704,7 @@ bool Click(const QString &window, int x, int y, int button) {
         return false;
     PressApart();
     const bool ok = XDoTool({QStringLiteral("click"), QString::number(button)}).exitCode == 0;
+    LastPress().start();
     SyncDisplay();
     return ok;
 }
@@ -608,6 +712,7 @@ bool Click(const QString &window, int x, int y, int button) {
 bool MouseDown(int button) {
     PressApart();
     const bool ok = XDoTool({QStringLiteral("mousedown"), QString::number(button)}).exitCode == 0;
+    LastPress().start();
     SyncDisplay();
     return ok;
 }

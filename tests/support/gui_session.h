@@ -66,6 +66,11 @@ void AddDisplayEnvironment(QProcessEnvironment &env);
 // load per core), from 1 up to 10. The driver's waits and the display's
 // start stretch by it, so that a deadline means "it is not coming", not
 // "the machine is slow"; tests that wait themselves scale with it too.
+// A stretched wait still ends at the test program's deadline
+// (TestDeadline), and a test that fails with the display up reports the
+// whole screen (test-screenshots/<program>/failure-<test>.png) and the
+// transcripts of its running drivers; so does a test program that is still
+// running just before its time-out (failure-overrun.png, OnOverrun).
 double WaitScale();
 int ScaledWaitMs(int ms);
 
@@ -120,6 +125,7 @@ public:
     bool SyncInput();
 
 private:
+    friend void ReportFailureScreen(const QString &test, bool overrun);
     void ReadAvailable();
     QStringList WaitLineUntil(const QString &first, const QDeadlineTimer &deadline);
 

@@ -11,8 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -28,6 +32,84 @@ int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile
 namespace vtest {
 
 QString SandboxDir() { return qEnvironmentVariable("VOLUMBRA_TEST_SANDBOX"); }
+
+namespace {
+
+qint64 TestTimeoutSeconds() {
+    const char *timeout = std::getenv("VOLUMBRA_TEST_TIMEOUT");
+    return timeout ? std::atoll(timeout) : 0;
+}
+
+std::mutex g_overrunLock;
+std::function<void()> g_overrunReport;
+
+// Started when the program is loaded, which is when ctest starts its clock.
+[[maybe_unused]] const bool g_overrunWatch = [] {
+    const qint64 seconds = TestTimeoutSeconds();
+    if (seconds <= 0)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds - std::max<qint64>(15, seconds / 30));
+    std::thread([end, seconds] {
+        std::this_thread::sleep_until(end);
+        std::fprintf(stdout, "\n*** the test program still runs close to its time-out of %lld s: it ends here\n",
+                     static_cast<long long>(seconds));
+        std::function<void()> report;
+        {
+            const std::lock_guard<std::mutex> lock(g_overrunLock);
+            report = g_overrunReport;
+        }
+        if (report)
+            report();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // The sandbox the test main made would outlive the program.
+        const QString sandbox = SandboxDir();
+        if (!sandbox.isEmpty())
+            QDir(sandbox).removeRecursively();
+        std::_Exit(1);
+    }).detach();
+    return true;
+}();
+
+// Set when the program is loaded, which is when ctest starts its clock.
+const QDeadlineTimer g_testDeadline = [] {
+    const qint64 seconds = TestTimeoutSeconds();
+    if (seconds <= 0)
+        return QDeadlineTimer(QDeadlineTimer::Forever);
+    // What a failure then still needs: the report with its screenshot, the
+    // test's remaining steps (which no longer wait), ending the programs
+    // it started and the leak check at exit.
+    const qint64 reserve = std::max<qint64>(60, seconds / 6);
+    return QDeadlineTimer(std::max<qint64>(0, seconds - reserve) * 1000);
+}();
+
+} // namespace
+
+QDeadlineTimer TestDeadline() { return g_testDeadline; }
+
+void OnOverrun(std::function<void()> report) {
+    const std::lock_guard<std::mutex> lock(g_overrunLock);
+    g_overrunReport = std::move(report);
+}
+
+int WithinTestDeadline(int ms) {
+    if (g_testDeadline.isForever())
+        return ms;
+    return static_cast<int>(std::clamp<qint64>(g_testDeadline.remainingTime(), 0, std::max(ms, 0)));
+}
+
+bool TimeIsUp() {
+    if (!g_testDeadline.hasExpired())
+        return false;
+    static const ::testing::TestInfo *told = nullptr;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test && test != told) {
+        told = test;
+        ADD_FAILURE() << "the test program's time is up (" << TestTimeoutSeconds()
+                      << " s less what a failure needs): its waits end at once from now on";
+    }
+    return true;
+}
 
 QString SourcePath(const QString &relative) {
     return QDir(QStringLiteral(VOLUMBRA_SOURCE_DIR)).filePath(relative);
@@ -53,8 +135,13 @@ bool HavePythonModule(const QString &module) {
 namespace {
 
 ToolResult Run(const QProcessEnvironment *environment, const QString &program, const QStringList &args,
-               const QByteArray &input, int timeoutMs, const QString &workingDir) {
+               const QByteArray &input, int timeoutMs, const QString &workingDir, bool regardless = false) {
     ToolResult r;
+    if (!regardless) {
+        if (TimeIsUp())
+            return r;
+        timeoutMs = WithinTestDeadline(timeoutMs);
+    }
     QProcess p;
     if (!workingDir.isEmpty())
         p.setWorkingDirectory(workingDir);
@@ -87,6 +174,11 @@ ToolResult RunTool(const QString &program, const QStringList &args, const QByteA
 ToolResult RunToolIn(const QProcessEnvironment &environment, const QString &program, const QStringList &args,
                      int timeoutMs) {
     return Run(&environment, program, args, {}, timeoutMs, {});
+}
+
+ToolResult RunToolRegardless(const QProcessEnvironment &environment, const QString &program,
+                             const QStringList &args, int timeoutMs) {
+    return Run(&environment, program, args, {}, timeoutMs, {}, true);
 }
 
 ToolResult RunProjectScript(const QString &book, const QByteArray &password, const QString &script,

@@ -2,6 +2,7 @@
 // Helpers shared by every test executable.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,23 @@ namespace vtest {
 
 // The sandbox folder the test main created for HOME and XDG_* (empty before main).
 QString SandboxDir();
+
+// When this test program's waits end: ctest ends a test at its TIMEOUT,
+// which the build hands on as VOLUMBRA_TEST_TIMEOUT (seconds, counted from
+// the program's start), and the waits end a sixth of it (at least a
+// minute) earlier, so that a test that gets nowhere fails by itself with
+// what it saw instead of being killed without a word. Forever without it.
+QDeadlineTimer TestDeadline();
+// Ms, or the time left until TestDeadline when that is less (0 once it
+// has passed).
+int WithinTestDeadline(int ms);
+// Whether TestDeadline has passed; the first time in each test it also
+// fails that test, saying so.
+bool TimeIsUp();
+// A test program that still runs just before its time-out (stuck outside
+// any wait) says so, runs Report (on a thread of its own) and ends itself,
+// failed, before ctest would kill it without a word.
+void OnOverrun(std::function<void()> report);
 
 // A fresh folder per test, removed afterwards.
 class TempDirTest : public ::testing::Test {
@@ -43,12 +61,16 @@ struct ToolResult {
 };
 
 // Runs an outside program with an argument list (no shell), optional stdin.
+// Its time-out ends at TestDeadline; after that nothing is started.
 ToolResult RunTool(const QString &program, const QStringList &args,
                    const QByteArray &input = {}, int timeoutMs = 120000,
                    const QString &workingDir = {});
 // The same with an environment of its own.
 ToolResult RunToolIn(const QProcessEnvironment &environment, const QString &program, const QStringList &args,
                      int timeoutMs = 120000);
+// The same whatever TestDeadline says, for what a failure reports.
+ToolResult RunToolRegardless(const QProcessEnvironment &environment, const QString &program,
+                             const QStringList &args, int timeoutMs);
 
 // A tool whose arguments hold raw bytes, such as a Windows-1252 password
 // (QProcess would pass them as UTF-8); its output and error output together.
