@@ -198,8 +198,8 @@ protected:
         if (form.isEmpty())
             return {};
         Press(form, QStringLiteral("sbtNew"));
-        vtest::Key(form, QStringLiteral("Down"));
-        vtest::Key(form, QStringLiteral("Down"));
+        // The last product (End, however often a slow key repeats).
+        vtest::Key(form, QStringLiteral("End"));
         Press(form, QStringLiteral("btOK"));
         Press(form, QStringLiteral("btOK"));
         // Once the calendar page is on the screen.
@@ -440,8 +440,9 @@ TEST_P(StartAssistantOnScreen, NewBookFromTheRunningProgram) {
     vtest::Screenshot(form, QStringLiteral("assistant-start-") + lang);
 
     Press(form, QStringLiteral("sbtNew"));
-    // The product list has the keys: the first product, the photo book.
-    vtest::Key(form, QStringLiteral("Down"));
+    // The product list has the keys: Home takes the first product, the
+    // photo book, however often a slow key repeats.
+    vtest::Key(form, QStringLiteral("Home"));
     vtest::SyncDisplay();
     vtest::Screenshot(form, QStringLiteral("assistant-product-") + lang);
     Press(form, QStringLiteral("btOK"));

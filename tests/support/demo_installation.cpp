@@ -1,10 +1,65 @@
 #include "tests/support/demo_installation.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <exception>
+
 namespace vtest {
+
+namespace {
+
+// A loopback port that refuses every connection while this process runs: a
+// socket bound to it that never listens keeps anyone else from taking it.
+int RefusingLoopbackPort() {
+    static const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return 0;
+        return int(ntohs(address.sin_port));
+    }();
+    return port;
+}
+
+// The program asks the lab for a new version and new price lists by itself
+// at every start ([update]). The edition names the demo lab at fixed ports
+// of this computer, where a lab started by hand (scripts/demo-lab.sh) would
+// answer: its price list replaces the edition's, which then sets no
+// lay-flat limit for the assistant to tell, and it may offer an update. So
+// an installation's own asks are refused, whatever runs here; a test that
+// wants a lab points the installation at one of its own.
+bool RefuseLabAsksAtStart(const QString &productFile, QString &error) {
+    try {
+        TZuMemIniFile ini(productFile);
+        // "host:port" of a server or an address.
+        static const QRegularExpression authority(QStringLiteral("^(?:\\w+://)?([^/?]+)"));
+        const QString refused = QStringLiteral("127.0.0.1:%1").arg(RefusingLoopbackPort());
+        for (const char *key : {"server", "updatelink", "pricelink"}) {
+            QString value = ini.ReadString(QStringLiteral("update"), QLatin1String(key));
+            const QRegularExpressionMatch m = authority.match(value);
+            if (m.hasMatch())
+                ini.WriteString(QStringLiteral("update"), QLatin1String(key),
+                                value.replace(m.capturedStart(1), m.capturedLength(1), refused));
+        }
+        ini.UpdateFile();
+        return true;
+    } catch (const std::exception &e) {
+        error = productFile + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+} // namespace
 
 TDemoInstallation::TDemoInstallation(const QString &folder) : folder_(folder) {}
 
@@ -41,6 +96,9 @@ bool TDemoInstallation::Create(const QString &driverProgram) {
             return false;
         }
     }
+    const QString product = inst + QStringLiteral("/data/license.dat");
+    if (QFileInfo::exists(product) && !RefuseLabAsksAtStart(product, error_))
+        return false;
     for (const QFileInfo &fi : QDir(bin).entryInfoList({QStringLiteral("volumbra*.lng"), QStringLiteral("volumbra.ini")},
                                                        QDir::Files))
         if (!QFile::copy(fi.filePath(), inst + QLatin1Char('/') + fi.fileName())) {

@@ -93,9 +93,9 @@ TEST_P(CalendarJourney, NextYearsHebrewCalendarWithABirthday) {
     const QString form = app_->WaitWindow(QStringLiteral("frmAssistant"), 60000);
     ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
     Press(form, QStringLiteral("sbtNew"));
-    // The second product, the calendars, then its first format.
-    vtest::Key(form, QStringLiteral("Down"));
-    vtest::Key(form, QStringLiteral("Down"));
+    // The last product, the calendars (End, however often a slow key
+    // repeats), then its first format.
+    vtest::Key(form, QStringLiteral("End"));
     Press(form, QStringLiteral("btOK"));
     Press(form, QStringLiteral("btOK"));
     ASSERT_EQ(Ask({QStringLiteral("geometry"), QStringLiteral("cbCalYear")}, QStringLiteral("geometry")).size(), 7)

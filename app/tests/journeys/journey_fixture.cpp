@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 namespace vjourney {
 
@@ -214,13 +213,10 @@ void JourneyOnScreen::AddPicture(const QColor &colour) {
     ASSERT_EQ(add.size(), 7) << app_->Transcript().toStdString();
     const int boxes = State().value(5).toInt();
     vtest::Click(main_, add[2].toInt() + 12, add[3].toInt() + add[5].toInt() / 2);
-    int n = -1;
-    for (int i = 0; i < 300 && n != boxes + 1; ++i) {
-        if (i > 0)
-            QThread::msleep(100);
-        n = State().value(5).toInt();
-    }
-    ASSERT_EQ(n, boxes + 1) << app_->Transcript().toStdString();
+    const QStringList added = app_->AskUntil({QStringLiteral("state")}, QStringLiteral("state"),
+                                             [&](const QStringList &s) { return s.value(5).toInt() == boxes + 1; },
+                                             30000);
+    ASSERT_FALSE(added.isEmpty()) << "no picture box added\n" << app_->Transcript().toStdString();
     Ready();
     QImage photo(320, 240, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y)

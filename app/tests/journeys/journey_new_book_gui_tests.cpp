@@ -84,10 +84,20 @@ protected:
         ASSERT_FALSE(form.isEmpty()) << app_->Transcript().toStdString();
         Shot(form, QStringLiteral("new-book-1-assistant"));
         Press(form, QStringLiteral("sbtNew"));
-        vtest::Key(form, QStringLiteral("Down"));
+        // The product list has the keys; Home takes its first product, the
+        // photo book, however often a slow key repeats.
+        vtest::Key(form, QStringLiteral("Home"));
         Press(form, QStringLiteral("btOK"));
         Press(form, QStringLiteral("btOK"));
-        AnswerMessage(QStringLiteral("new-book-2-layflat"));
+        // The first format's lay-flat limit from the edition's price list;
+        // a book made without it fails here, not after the waits for it.
+        const QStringList notice = app_->AskUntil(
+            {QStringLiteral("modal")}, QStringLiteral("modal"),
+            [](const QStringList &m) { return m.size() == 3 && m[1] != u"frmAssistant"; }, 120000, 250);
+        ASSERT_EQ(notice.value(1), QStringLiteral("MessageForm"))
+            << "no lay-flat notice after Create\n" << app_->Transcript().toStdString();
+        Shot(notice[2], QStringLiteral("new-book-2-layflat"));
+        vtest::Key(notice[2], QStringLiteral("Return"));
         const QStringList result = app_->WaitLine(QStringLiteral("assistant-result"), 60000);
         ASSERT_GE(result.size(), 2) << app_->Transcript().toStdString();
         WaitPageView();
@@ -193,16 +203,14 @@ protected:
         Select(first);
         ShootPage(QStringLiteral("new-book-8-framed"));
     }
-    // The open text editor's plain text once Done holds for it.
+    // The open text editor's plain text once Done holds for it (else as
+    // it was last).
     QString EditorText(const std::function<bool(const QString &)> &done) {
         QString text;
-        for (int i = 0; i < 100; ++i) {
-            if (i > 0)
-                QThread::msleep(100);
-            text = Ask({QStringLiteral("text")}, QStringLiteral("text")).value(1);
-            if (done(text))
-                break;
-        }
+        app_->AskUntil({QStringLiteral("text")}, QStringLiteral("text"), [&](const QStringList &t) {
+            text = t.value(1);
+            return done(text);
+        }, 10000);
         return text;
     }
     // The text at At opened in the text editor with a double click; its
@@ -236,13 +244,9 @@ protected:
         EXPECT_EQ(caret.size(), 4) << app_->Transcript().toStdString();
         vtest::Click(editor, caret.value(1).toInt(), caret.value(2).toInt());
         vtest::Click(editor, caret.value(1).toInt(), caret.value(2).toInt(), 3);
-        QStringList item;
-        for (int i = 0; i < 50 && item.size() != 7; ++i) {
-            if (i > 0)
-                QThread::msleep(100);
-            item = Ask({QStringLiteral("menuitem"), QStringLiteral("Tag:768")},
-                       QStringLiteral("menuitem"));
-        }
+        const QStringList item =
+            app_->AskUntil({QStringLiteral("menuitem"), QStringLiteral("Tag:768")}, QStringLiteral("menuitem"),
+                           [](const QStringList &m) { return m.size() == 7; }, 5000);
         EXPECT_EQ(item.size(), 7) << app_->Transcript().toStdString();
         if (item.size() != 7)
             return {};
@@ -331,13 +335,9 @@ protected:
         vtest::Click(main_, tab[2].toInt() + tab[4].toInt() / 2,
                      tab[3].toInt() + tab[5].toInt() / 2);
         Ready();
-        QStringList cell;
-        for (int i = 0; i < 100 && cell.size() != 7; ++i) {
-            if (i > 0)
-                QThread::msleep(100);
-            cell = Ask({QStringLiteral("thumb"), QStringLiteral("LVC"), QStringLiteral("0")},
-                       QStringLiteral("thumb"));
-        }
+        const QStringList cell =
+            app_->AskUntil({QStringLiteral("thumb"), QStringLiteral("LVC"), QStringLiteral("0")},
+                           QStringLiteral("thumb"), [](const QStringList &t) { return t.size() == 7; }, 10000);
         EXPECT_EQ(cell.size(), 7) << app_->Transcript().toStdString();
         if (cell.size() != 7)
             return {};
@@ -345,11 +345,9 @@ protected:
                      cell[3].toInt() + cell[5].toInt() / 2);
         const int before = State().value(5).toInt();
         Press(main_, QStringLiteral("fmImageView/tbInsert"));
-        int n = before;
-        for (int i = 0; i < 100 && n == before; ++i) {
-            QThread::msleep(100);
-            n = State().value(5).toInt();
-        }
+        const int n = app_->AskUntil({QStringLiteral("state")}, QStringLiteral("state"), [&](const QStringList &st) {
+                              return st.value(5).toInt() != before;
+                          }, 10000).value(5, QString::number(before)).toInt();
         EXPECT_EQ(n, before + 1) << app_->Transcript().toStdString();
         Ready();
         const QString id = SelectedId();
@@ -387,10 +385,12 @@ protected:
 
 TEST_P(NewBookJourney, PhotoBookFromNothing) {
     VTEST_REQUIRE_TOOL("convert");
-    MakePhotos();
-    Start({}, true);
-    NewBook();
-    FillFromPhotos();
+    // A step that fails ends the journey: the next ones would only wait
+    // for what cannot come.
+    ASSERT_NO_FATAL_FAILURE(MakePhotos());
+    ASSERT_NO_FATAL_FAILURE(Start({}, true));
+    ASSERT_NO_FATAL_FAILURE(NewBook());
+    ASSERT_NO_FATAL_FAILURE(FillFromPhotos());
 
     // The cover's text.
     const QString hebrew = QStringLiteral("הקיץ שלנו בירושליים עם כל המשפחה");
@@ -406,14 +406,14 @@ TEST_P(NewBookJourney, PhotoBookFromNothing) {
     // tools panel; the cover's photograph picks the frame up.
     const QPoint photo = Element(0, QStringLiteral("picture"));
     const QString photoId = Select(photo);
-    AddPicture(QColor(200, 120, 40));
+    ASSERT_NO_FATAL_FAILURE(AddPicture(QColor(200, 120, 40)));
     const QStringList added = Ask({QStringLiteral("selected")}, QStringLiteral("selected"));
     const QString addedId = SelectedId();
     ASSERT_FALSE(addedId.isEmpty());
     ASSERT_NE(addedId, photoId);
-    FrameAndPickUp(QPoint(added.value(1).toInt() + added.value(3).toInt() / 2,
-                          added.value(2).toInt() + added.value(4).toInt() / 2),
-                   photo);
+    ASSERT_NO_FATAL_FAILURE(FrameAndPickUp(QPoint(added.value(1).toInt() + added.value(3).toInt() / 2,
+                                                  added.value(2).toInt() + added.value(4).toInt() / 2),
+                                           photo));
 
     // A clip art on the cover in other colours than the demo edition's
     // drawing it came from (the drawing's file in the book is encrypted:
@@ -439,11 +439,11 @@ TEST_P(NewBookJourney, PhotoBookFromNothing) {
     Ask({QStringLiteral("next")}, QStringLiteral("spread"));
     Ready();
     const QString editedId = Select(Element(0, QStringLiteral("picture")));
-    EditPicture(Element(0, QStringLiteral("picture")));
+    ASSERT_NO_FATAL_FAILURE(EditPicture(Element(0, QStringLiteral("picture"))));
     ShootPage(QStringLiteral("new-book-10-image"));
 
     const QString book = inst_.Folder() + QStringLiteral("/home/My first book %1.vbk").arg(Lang());
-    SaveAs(book);
+    ASSERT_NO_FATAL_FAILURE(SaveAs(book));
     EXPECT_EQ(Exit(), 0);
 
     // The quick assistant's first layout is one picture across a spread:
