@@ -15,14 +15,17 @@
 #include <curl/curl.h>
 
 #include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -37,15 +40,29 @@ bool HasControlCharacters(const QString &text) {
     return false;
 }
 
-// Bytes the peer has not yet acknowledged on an open connection; -1 when
-// the connection is no longer open or cannot tell.
-int Unacknowledged(int fd) {
+// The kernel's view of what the peer of an open connection has taken.
+struct TSendState {
+    int unacknowledged = -1; // bytes sent or queued, not yet acknowledged; -1: not open
+    qint64 acknowledged = 0; // bytes the peer has acknowledged
+    qint64 window = -1;      // the receive window the peer advertised last; -1: not told
+};
+
+TSendState SendState(int fd) {
+    constexpr int kEstablished = 1; // the kernel's TCP_ESTABLISHED
+    TSendState s;
     tcp_info info{};
     socklen_t size = sizeof info;
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state != TCP_ESTABLISHED)
-        return -1;
     int queued = 0;
-    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state != kEstablished ||
+        ::ioctl(fd, SIOCOUTQ, &queued) != 0)
+        return s;
+    s.unacknowledged = queued;
+    // Older kernels end the record earlier.
+    if (size >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
+        s.acknowledged = qint64(info.tcpi_bytes_acked);
+    if (size >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)
+        s.window = info.tcpi_snd_wnd;
+    return s;
 }
 
 // A host text that can only name a host and port.
@@ -104,8 +121,8 @@ public:
         // response time-out for a server that may be stalled; shutting the
         // sockets first makes that wait end at once.
         if (thread_->isInterruptionRequested())
-            for (const curl_socket_t fd : sockets_)
-                ::shutdown(fd, SHUT_RDWR);
+            for (const TPeerIntake &socket : sockets_)
+                ::shutdown(socket.Socket(), SHUT_RDWR);
         curl_easy_cleanup(curl_);
     }
     CurlFtp(const CurlFtp &) = delete;
@@ -114,7 +131,7 @@ public:
     CURL *Handle() const { return curl_; }
 
     // From now on a connection that closes first waits until the server has
-    // taken what the kernel still holds for it (see WaitUntilTaken).
+    // taken what it was sent (TPeerIntake::WaitUntilTaken).
     void WaitForTakenData() { waitOnClose_ = true; }
 
     // The address of Name in Folder; names that would change the FTP
@@ -202,47 +219,45 @@ private:
 
     // Sockets are tracked from open to close, so a shutdown never reaches a
     // descriptor number that something else has reused.
+    // The first is the control connection.
     static curl_socket_t OpenSocket(void *self, curlsocktype, curl_sockaddr *address) {
+        auto *c = static_cast<CurlFtp *>(self);
         const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-        if (fd != CURL_SOCKET_BAD)
-            static_cast<CurlFtp *>(self)->sockets_.push_back(fd);
+        if (fd != CURL_SOCKET_BAD) {
+            c->sockets_.emplace_back(fd);
+            if (c->control_ == CURL_SOCKET_BAD)
+                c->control_ = fd;
+        }
         return fd;
     }
-    static int CloseSocket(void *self, curl_socket_t fd) {
-        auto *c = static_cast<CurlFtp *>(self);
-        if (c->waitOnClose_)
-            c->WaitUntilTaken(fd);
-        auto &sockets = c->sockets_;
-        sockets.erase(std::remove(sockets.begin(), sockets.end(), fd), sockets.end());
-        return ::close(fd);
-    }
-
     // An upload's last bytes may wait in the kernels' buffers long after
     // libcurl wrote them, while a slow lab reads on; libcurl's wait for the
     // lab's answer starts when the data connection closes. So the close
-    // waits as long as the lab keeps taking data, and gives up only when
-    // nothing moved for the time-out or the thread is asked to stop.
-    void WaitUntilTaken(curl_socket_t fd) const {
-        int left = Unacknowledged(fd);
-        QElapsedTimer still;
-        still.start();
-        while (left > 0 && !thread_->isInterruptionRequested()) {
-            QThread::msleep(50);
-            const int now = Unacknowledged(fd);
-            if (now < left) {
-                still.restart();
-            } else if (still.elapsed() >= qint64(timeout_) * 1000) {
-                DebugLog(QStringLiteral("FTP: the server took no data for %1 s").arg(timeout_));
-                return;
-            }
-            left = now;
+    // waits as long as the lab takes data (a connection of an active-mode
+    // transfer, which the lab opened, without knowing its pace).
+    static int CloseSocket(void *self, curl_socket_t fd) {
+        auto *c = static_cast<CurlFtp *>(self);
+        auto &sockets = c->sockets_;
+        const auto socket = std::find_if(sockets.begin(), sockets.end(),
+                                         [fd](const TPeerIntake &s) { return s.Socket() == fd; });
+        if (c->waitOnClose_ && fd != c->control_) {
+            TPeerIntake accepted(fd);
+            (socket != sockets.end() ? *socket : accepted)
+                .WaitUntilTaken(c->timeout_ * 1000, [c] { return c->thread_->isInterruptionRequested(); });
         }
+        if (socket != sockets.end())
+            sockets.erase(socket);
+        if (fd == c->control_)
+            c->control_ = CURL_SOCKET_BAD;
+        return ::close(fd);
     }
 
     static int OnProgress(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
         auto *c = static_cast<CurlFtp *>(self);
         if (c->thread_->isInterruptionRequested())
             return 1;
+        for (TPeerIntake &socket : c->sockets_)
+            socket.Sample();
         Q_UNUSED(dltotal);
         Q_UNUSED(ultotal);
         if (c->progress_)
@@ -256,7 +271,8 @@ private:
     QString host_;
     QByteArray user_, password_, proxy_, proxyUser_, proxyPassword_, url_;
     char error_[CURL_ERROR_SIZE] = {};
-    std::vector<curl_socket_t> sockets_;
+    std::vector<TPeerIntake> sockets_;
+    curl_socket_t control_ = CURL_SOCKET_BAD;
     int timeout_;
     bool waitOnClose_ = false;
 };
@@ -318,6 +334,66 @@ TFtpServer TFtpServer::FromSection(const QString &section) {
         s.RemoteDir = ini->ReadString(section, QStringLiteral("remotedir"));
     }
     return s;
+}
+
+// --- TPeerIntake ------------------------------------------------------------
+
+void TPeerIntake::Sample() {
+    if (!since_.isValid())
+        since_.start();
+    widest_ = std::max(widest_, SendState(fd_).window);
+}
+
+bool TPeerIntake::WaitUntilTaken(int timeoutMs, const std::function<bool()> &stop) {
+    // What still waits here to be sent or acknowledged: the peer takes
+    // data as long as its acknowledgements come.
+    TSendState last = SendState(fd_);
+    QElapsedTimer still;
+    still.start();
+    while (last.unacknowledged != 0) {
+        if (last.unacknowledged < 0 || (stop && stop()))
+            return false;
+        QThread::msleep(50);
+        const TSendState now = SendState(fd_);
+        if (now.unacknowledged >= 0 && now.unacknowledged < last.unacknowledged) {
+            still.restart();
+        } else if (still.elapsed() >= timeoutMs) {
+            DebugLog(QStringLiteral("FTP: the server took no data for %1 s").arg(timeoutMs / 1000));
+            return false;
+        }
+        last = now;
+    }
+    // What it has acknowledged but may not have read yet, which nothing
+    // here can see: at most about two of its widest windows. It gets the
+    // time its pace so far needs for that, ten time-outs at most, and the
+    // time-out on top; it has read everything once it closes its side
+    // after this side's end.
+    const qint64 holds = std::min(2 * widest_, last.acknowledged);
+    const qint64 read = last.acknowledged - holds;
+    const qint64 elapsed = since_.isValid() ? since_.elapsed() : 0;
+    qint64 allowedMs = timeoutMs;
+    if (read > 0 && elapsed > 0)
+        allowedMs += std::min<qint64>(holds * elapsed / read, qint64(timeoutMs) * 10);
+    ::shutdown(fd_, SHUT_WR);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, 50) > 0) {
+            char byte;
+            const ssize_t n = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
+            if (n == 0)
+                return true;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+        }
+        if (stop && stop())
+            return false;
+        if (waited.elapsed() >= allowedMs) {
+            DebugLog(QStringLiteral("FTP: the server did not end the transfer in %1 s").arg(allowedMs / 1000));
+            return false;
+        }
+    }
 }
 
 // --- TFtpThread -------------------------------------------------------------

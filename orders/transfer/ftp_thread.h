@@ -39,6 +39,31 @@ struct TFtpServer {
     static TFtpServer FromSection(const QString &section);
 };
 
+// What the peer of a connection (a lab taking an upload) has taken of what
+// was sent to it. The kernel tells the bytes it has not acknowledged yet;
+// those it has acknowledged but not read yet, which a slow lab may still be
+// reading long after, it does not tell.
+class TPeerIntake {
+public:
+    explicit TPeerIntake(int fd) : fd_(fd) {}
+    int Socket() const { return fd_; }
+    // Notes the peer's receive window (the widest tells how much it can
+    // hold unread); the first call starts the clock of its pace.
+    void Sample();
+    // Waits until the peer has read all that was sent and closed its side
+    // after this side's end (shut here once everything is acknowledged).
+    // While its acknowledgements come it is taking data; then it gets the
+    // time its pace so far needs for what it may hold unread. False when no
+    // acknowledgement came for TimeoutMs, the peer did not close in that
+    // time on top of the allowance, Stop says so or the connection is gone.
+    bool WaitUntilTaken(int timeoutMs, const std::function<bool()> &stop = {});
+
+private:
+    int fd_;
+    qint64 widest_ = 0;
+    QElapsedTimer since_;
+};
+
 // Carries a progress report to the user-interface thread.
 class TFtpSync : public QObject {
     Q_OBJECT

@@ -17,6 +17,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using otest::DemoLab;
@@ -100,15 +112,16 @@ TEST_F(FtpTransfer, CutUploadsResumeFromTheServersSize) {
 // A slow lab still reads the upload from the kernels' buffers long after
 // the client wrote its last byte: the client waits for its answer as long
 // as the lab takes data. Here the lab needs about 12 s for what the client
-// hands over at once, against an answer time-out of 8 s.
+// hands over at once, three times the answer time-out of 4 s, and takes
+// the next 100 KB every 2 s.
 TEST_F(FtpTransfer, ASlowLabGetsTheWholeUpload) {
-    OTEST_START_LAB(lab, {QStringLiteral("--throttle"), QStringLiteral("25000")});
-    constexpr int kSize = 300000;
+    OTEST_START_LAB(lab, {QStringLiteral("--throttle"), QStringLiteral("60000")});
+    constexpr int kSize = 900000;
     const QString local = Path(QStringLiteral("order.zuo"));
     vtest::WriteFileBytes(local, RandomBytes(kSize));
     TFtpUploadThread t(Server(), Options(), local, QStringLiteral("slow.zuo"), false,
                        lab.NotifyUrl(QStringLiteral("slow.zuo"), kSize));
-    t.SetTimeout(8);
+    t.SetTimeout(4);
     t.start();
     t.wait();
     EXPECT_EQ(t.Status(), kFtpDone);
@@ -131,6 +144,107 @@ TEST_F(FtpTransfer, ALabThatStopsTakingDataIsGivenUp) {
     t.wait();
     EXPECT_EQ(t.Status(), kFtpError);
     EXPECT_LT(clock.elapsed(), 30000);
+}
+
+// A loopback connection whose receiving end reads Chunk bytes every
+// PauseMs, as a lab with a slow disk does: to the end, where it closes its
+// side as an FTP server does, or up to Limit bytes, after which it reads no
+// more.
+class SlowReader {
+public:
+    SlowReader(int chunk, int pauseMs, qint64 limit = -1) {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr *>(&address), size);
+        ::listen(listener, 1);
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size);
+        client_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::connect(client_, reinterpret_cast<sockaddr *>(&address), size);
+        server_ = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        ::close(listener);
+        reader_ = std::thread([this, limit, chunk, pauseMs] {
+            std::vector<char> buffer(size_t(chunk), 0);
+            qint64 read = 0;
+            while (!stop_) {
+                if (limit >= 0 && read >= limit) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+                }
+                const ssize_t n = ::recv(server_, buffer.data(), buffer.size(), 0);
+                if (n == 0)
+                    ::shutdown(server_, SHUT_WR);
+                if (n <= 0)
+                    return;
+                read += n;
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            }
+        });
+    }
+    ~SlowReader() {
+        stop_ = true;
+        ::shutdown(server_, SHUT_RDWR);
+        reader_.join();
+        ::close(client_);
+        ::close(server_);
+    }
+    int Client() const { return client_; }
+    // Bytes that have reached the receiving end and wait to be read.
+    int Unread() const {
+        int n = -1;
+        ::ioctl(server_, FIONREAD, &n);
+        return n;
+    }
+
+private:
+    int client_ = -1;
+    int server_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+};
+
+// Bytes a lab has acknowledged but not read yet are data it is still
+// taking: the wait ends once it has read the last of them and closed its
+// side, and gives up a time-out after it stopped taking data.
+TEST(PeerIntake, WaitsUntilThePeerHasReadWhatItAcknowledged) {
+    constexpr qint64 kSize = 1024 * 1024;
+    constexpr int kTimeoutMs = 2000;
+    const struct {
+        const char *reader;
+        qint64 limit;
+        bool taken;
+    } cases[] = {{"reads to the end", -1, true}, {"stops halfway", kSize / 2, false}, {"reads nothing", 0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reader);
+        SlowReader peer(64 * 1024, 250, c.limit);
+        TPeerIntake intake(peer.Client());
+        intake.Sample();
+        // As the transfer engine's progress reports do; a peer that stops
+        // taking data leaves the rest unsent.
+        const timeval patience{2, 0};
+        ::setsockopt(peer.Client(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        const QByteArray data = RandomBytes(int(kSize));
+        qint64 sent = 0;
+        while (sent < kSize) {
+            const ssize_t n = ::send(peer.Client(), data.constData() + sent,
+                                     size_t(std::min<qint64>(64 * 1024, kSize - sent)), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+            intake.Sample();
+        }
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(intake.WaitUntilTaken(kTimeoutMs), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(sent, kSize);
+            EXPECT_EQ(peer.Unread(), 0) << "the wait ended before the peer had read everything";
+        } else {
+            EXPECT_LT(clock.elapsed(), 4 * kTimeoutMs) << "a peer that takes nothing is given up";
+        }
+    }
 }
 
 TEST_F(FtpTransfer, AnUploadedArchiveSentAgainSendsNothingMore) {
