@@ -352,11 +352,14 @@ TEST_F(Startup, StopSignalsEndTheRunThroughTheNormalQuitPath) {
 TEST_F(Startup, AStopSignalEndsTheWaitForASilentLabAtStartUp) {
     vtest::SilentServer lab;
     ASSERT_TRUE(lab.IsListening());
-    const QString license = inst_ + QStringLiteral("/data/license.dat");
-    QByteArray bytes = vtest::ReadFileBytes(license);
-    ASSERT_TRUE(bytes.contains("updatelink=http://127.0.0.1:8731/update?"));
-    bytes.replace("updatelink=http://127.0.0.1:8731/update?", "updatelink=" + lab.Url(QStringLiteral("/update?")).toUtf8());
-    vtest::WriteFileBytes(license, bytes);
+    {
+        TZuMemIniFile product(inst_ + QStringLiteral("/data/license.dat"));
+        const QString link = product.ReadString(QStringLiteral("update"), QStringLiteral("updatelink"));
+        ASSERT_TRUE(link.contains(QLatin1String("/update?"))) << link.toStdString();
+        product.WriteString(QStringLiteral("update"), QStringLiteral("updatelink"),
+                            lab.Url(QStringLiteral("/update?")) + link.section(u'?', 1));
+        product.UpdateFile();
+    }
     QProcess *run = Start({});
     // Once the program has asked the lab.
     QElapsedTimer asked;
