@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cmath>
@@ -170,16 +172,27 @@ TEST_F(WorkspaceOnScreen, ArrowKeysAndADragThatLosesTheFocusAreOneUndoStepEach) 
     const QString a = Add("image", 100, 80, 40, 30);
     Select(a);
 
-    // The key held down until the display's auto-repeat pressed it five times.
+    // The key held down until the display's auto-repeat pressed it five
+    // times. The test display repeats only after a minute (a late release on
+    // a busy machine repeats nothing): here it repeats as a desktop's does.
+    QProcessEnvironment display = QProcessEnvironment::systemEnvironment();
+    vtest::AddDisplayEnvironment(display);
+    const auto repeatAfter = [&display](int ms) {
+        return vtest::RunToolIn(display, QStringLiteral("xset"),
+                                {QStringLiteral("r"), QStringLiteral("rate"), QString::number(ms), QStringLiteral("25")})
+            .exitCode;
+    };
+    ASSERT_EQ(repeatAfter(250), 0);
+    auto restore = qScopeGuard([&repeatAfter] { repeatAfter(60000); });
     ASSERT_TRUE(vtest::Activate(window_));
     ASSERT_EQ(vtest::XDoTool({QStringLiteral("keydown"), QStringLiteral("Left")}).exitCode, 0);
     double x = 100;
-    for (int i = 0; i < 100 && x > 95; ++i) {
-        QThread::msleep(20);
+    for (QDeadlineTimer until(vtest::ScaledWaitMs(5000)); !until.hasExpired() && x > 95; QThread::msleep(20))
         x = State(a).x;
-    }
     EXPECT_EQ(Status().value(1), QLatin1String("1")) << "the key is still down";
     ASSERT_EQ(vtest::XDoTool({QStringLiteral("keyup"), QStringLiteral("Left")}).exitCode, 0);
+    restore.dismiss();
+    EXPECT_EQ(repeatAfter(60000), 0);
     vtest::SyncDisplay();
     // The view holds a release back for 30 ms, in case it is half of a repeat.
     QString action;
