@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 #include <QThread>
 
 #include <csignal>
@@ -486,13 +485,9 @@ protected:
         return app_->WaitWindow(QStringLiteral("MessageForm"), 120000);
     }
     // The whole screen with the message Window on it, once that is painted.
-    // (The screen's picture shows a window of 32-bit depth black: its own
-    // picture goes where it lies.)
     void ShootScreen(const QString &window, const QString &name) {
-        vtest::SyncDisplay();
-        QImage shown;
         for (int i = 0; i < 100; ++i) {
-            shown = vtest::Screenshot(window, name + QStringLiteral("-window"));
+            const QImage shown = vtest::Screenshot(window, name + QStringLiteral("-window"));
             qint64 black = 0;
             for (int y = 0; y < shown.height(); y += 4)
                 for (int x = 0; x < shown.width(); x += 4)
@@ -501,21 +496,7 @@ protected:
                 break;
             QThread::msleep(100);
         }
-        QImage screen = vtest::Screenshot(QStringLiteral("root"), name);
-        // Where the window lies on the screen, as xwininfo tells it.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        vtest::AddDisplayEnvironment(env);
-        const QByteArray info = vtest::RunToolIn(env, QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out;
-        const auto field = [&info](const QByteArray &key) {
-            const qsizetype at = info.indexOf(key);
-            return at < 0 ? -1 : info.mid(at + key.size()).trimmed().split('\n').value(0).toInt();
-        };
-        const QPoint at(field("Absolute upper-left X:"), field("Absolute upper-left Y:"));
-        if (at.x() >= 0 && at.y() >= 0) {
-            QPainter p(&screen);
-            p.drawImage(at, shown);
-        }
-        screen.save(vtest::ScreenshotFile(name));
+        EXPECT_FALSE(vtest::Screenshot(QStringLiteral("root"), name).isNull());
     }
     QString LibraryTab(int tab) {
         return Ask({QStringLiteral("tab"), QStringLiteral("fmLibrary/PageControl"), QString::number(tab)},

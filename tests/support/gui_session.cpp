@@ -771,18 +771,25 @@ QImage Screenshot(const QString &window, const QString &name) {
     QFile::remove(file);
     // A window just shown may not be mapped yet on a loaded machine: the copy
     // is tried again until a deadline; a window that is gone still fails.
-    // xwd reads the window by its id; import looks for it in the window tree,
+    // xwd reads a window by its id; import looks for it in the window tree,
     // misses it while the window manager restacks, and then waits for a
-    // mouse click to choose a window instead.
+    // mouse click to choose a window instead. The root comes through import:
+    // xwd's copy of it leaves the program's dialogs (32-bit windows) black.
     const QDeadlineTimer deadline(ScaledWaitMs(5000));
     for (;;) {
-        const QStringList which = window == QLatin1String("root") ? QStringList{QStringLiteral("-root")}
-                                                                   : QStringList{QStringLiteral("-id"), window};
-        const ToolResult dump = RunOnDisplay(QStringLiteral("xwd"), QStringList{QStringLiteral("-silent")} + which);
-        if (dump.exitCode == 0 && !dump.out.isEmpty() &&
-            RunTool(QStringLiteral("convert"), {QStringLiteral("xwd:-"), QStringLiteral("PNG24:") + file}, dump.out)
+        if (window == QLatin1String("root")) {
+            if (RunOnDisplay(QStringLiteral("import"),
+                             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("PNG24:") + file})
                     .exitCode == 0)
-            return QImage(file).convertToFormat(QImage::Format_RGB32);
+                return QImage(file).convertToFormat(QImage::Format_RGB32);
+        } else {
+            const ToolResult dump =
+                RunOnDisplay(QStringLiteral("xwd"), {QStringLiteral("-silent"), QStringLiteral("-id"), window});
+            if (dump.exitCode == 0 && !dump.out.isEmpty() &&
+                RunTool(QStringLiteral("convert"), {QStringLiteral("xwd:-"), QStringLiteral("PNG24:") + file}, dump.out)
+                        .exitCode == 0)
+                return QImage(file).convertToFormat(QImage::Format_RGB32);
+        }
         if (deadline.hasExpired())
             return {};
         QThread::msleep(200);
