@@ -1030,20 +1030,7 @@ QImage TFBImageObject::ClipboardPicture() {
     GetPlacement(Placement);
     TFBImageProperties p = Properties;
     const TRect32 stored = TransformRectByCornerOrder(p, Placement.SourceRect);
-    const QRect part = stored.ToQRect().intersected(bmp.BoundsRect());
-    if (part.isEmpty())
-        return {};
-    Bitmap32 cropped(bmp.Image().copy(part));
-    // As the page shows it: without the record's mask or frame, which the
-    // page leaves to the layout effects.
-    if (!ApplyImageProperties(cropped, p, ipNoMaskFrame))
-        DebugLog(QStringLiteral("Picture copy: the adjustments failed"));
-    QImage out(cropped.Width(), cropped.Height(), QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter painter(&out);
-    painter.drawImage(0, 0, cropped.Image());
-    painter.end();
-    return out;
+    return ShownPicture(bmp, stored.ToQRect(), p);
 }
 
 void TFBImageObject::CopyToClipboard() {

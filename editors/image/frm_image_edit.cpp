@@ -997,19 +997,11 @@ bool TfrmImageEdit::ApplyToObject() {
 QImage TfrmImageEdit::RenderResult() {
     if (!HasPicture())
         return {};
-    TFBImageProperties p = GetProperties();
-    const QRect part = GetOrientedCropRect(p).ToQRect().intersected(working_->BoundsRect());
-    if (part.isEmpty())
-        return {};
-    Bitmap32 result(working_->Image().copy(part));
-    if (result.Empty())
+    const TFBImageProperties p = GetProperties();
+    QImage result = ShownPicture(*working_, GetOrientedCropRect(p).ToQRect(), p);
+    if (result.isNull())
         throw std::bad_alloc();
-    // What the page shows and the lab prints: the record's mask or frame is
-    // drawn by neither (frames are the element's layout effects).
-    if (!ApplyImageProperties(result, p, ipNoMaskFrame))
-        throw std::bad_alloc();
-    FlattenOntoWhite(result);
-    return result.Image().convertToFormat(QImage::Format_RGB32);
+    return result;
 }
 
 bool TfrmImageEdit::SaveResult(const QString &FileName) {

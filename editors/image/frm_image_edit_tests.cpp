@@ -566,9 +566,8 @@ TEST_F(ImageEditor, SavedAndCopiedPictureIsWhatThePageShows) {
     QGuiApplication::clipboard()->clear();
     U().mnuEditClipboardCopy->trigger();
     const QImage copied = QGuiApplication::clipboard()->image();
-    if (!copied.isNull()) {
-        EXPECT_EQ(pixels(copied), pixels(plain));
-    }
+    ASSERT_FALSE(copied.isNull()) << "the copy reached the clipboard";
+    EXPECT_EQ(pixels(copied), pixels(plain));
     // The element's Copy shows the same part with the same adjustments.
     EXPECT_EQ(pixels(picture_->ClipboardPicture()), pixels(plain));
 }

@@ -7,6 +7,7 @@
 #include "core/util/ini_engine.h"
 #include "core/util/numbers.h"
 #include "graphics/imaging/adjust_filters.h"
+#include "graphics/imaging/bitmap_helpers.h"
 #include "graphics/imaging/colour_corrections.h"
 #include "graphics/imaging/image_tools.h"
 #include "graphics/imaging/imaging_log.h"
@@ -338,6 +339,17 @@ bool ApplyImageProperties(Bitmap32 &bitmap, TFBImageProperties &props, int flags
         qCWarning(lcImaging) << "ApplyImageProperties:" << e.what();
     }
     return false;
+}
+
+QImage ShownPicture(const Bitmap32 &source, const QRect &part, TFBImageProperties props) {
+    const QRect shown = part.intersected(source.BoundsRect());
+    if (shown.isEmpty())
+        return {};
+    Bitmap32 result(source.Image().copy(shown));
+    if (result.Empty() || !ApplyImageProperties(result, props, ipNoMaskFrame))
+        return {};
+    FlattenOntoWhite(result);
+    return result.Image().convertToFormat(QImage::Format_RGB32);
 }
 
 bool IsPlainEffectName(const QString &name) {

@@ -136,6 +136,10 @@ enum : int { ipNoMaskFrame = 1, ipNoOrientation = 2, ipOrientationOnly = 4 };
 // translucent pixels). Any error gives False, the bitmap then holding what
 // the steps done so far made of it.
 bool ApplyImageProperties(Bitmap32 &bitmap, TFBImageProperties &props, int flags);
+// Part of Source with the properties applied as the page shows the picture
+// and the lab prints it (without the mask or frame, which the page draws as
+// layout effects), over white; null when Part is empty or a step failed.
+QImage ShownPicture(const Bitmap32 &source, const QRect &part, TFBImageProperties props);
 // The colour steps alone: sharpening to toning.
 void ApplyImageAdjustments(Bitmap32 &bitmap, const TFBImageProperties &props);
 
