@@ -234,7 +234,7 @@ void TfmNavigation::BuildPopup() {
     pagesMenu_ = new QMenu(popup_);
     pagesMenu_->setObjectName(QStringLiteral("pmnuPages"));
     popup_->insertMenu(thumbs, pagesMenu_);
-    pagesSeparator_ = popup_->insertSeparator(thumbs);
+    popup_->insertSeparator(thumbs);
 }
 
 void TfmNavigation::PreparePopup(bool OnThumbnails) {
@@ -298,7 +298,6 @@ void TfmNavigation::OfferOverflow() {
     QComboBox *box = ui_->cbPages;
     const bool pages = options && bar->IsOverflowed(box);
     pagesMenu_->menuAction()->setVisible(pages);
-    pagesSeparator_->setVisible(options);
     if (!pages)
         return;
     pagesMenu_->setTitle(box->toolTip());

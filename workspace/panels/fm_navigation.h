@@ -105,7 +105,6 @@ private:
     TZuPopupMenu *popup_ = nullptr;
     QAction *captionItem_ = nullptr;
     QMenu *pagesMenu_ = nullptr;
-    QAction *pagesSeparator_ = nullptr;
     bool showCurrentQueued_ = false;
     TZuToolbarButton *tbSep1_ = nullptr;
     TZuToolbarButton *tbSep2_ = nullptr;
