@@ -7,6 +7,7 @@
 #include "core/util/errors.h"
 #include "core/util/file_utils.h"
 #include "core/util/files_ext.h"
+#include "platform/files/atomic_file.h"
 #include "core/util/ini_engine.h"
 #include "core/util/shell.h"
 
@@ -259,7 +260,7 @@ void MoveOldProjects() {
     FindFilesByExt(folder, ProjectExtension(), true, files);
     const QString target = WithSlash(ExpandPath(QStringLiteral("{_projects}")));
     for (const QString &file : files)
-        MoveFileReplacing(file, target + QFileInfo(file).fileName());
+        MoveIntoPlace(file, target + QFileInfo(file).fileName());
 }
 
 bool ForceProjectsFolder() { return CreateFolderPath(ExpandPath(QStringLiteral("{_projects}"))); }

@@ -202,33 +202,6 @@ bool CopyFileSet(const QString &Source, const QString &Dest, quint8 Flags, const
     return true;
 }
 
-bool MoveFileReplacing(const QString &Source, const QString &Dest) {
-    const QByteArray from = Enc(Source), to = Enc(Dest);
-    if (Source.isEmpty() || Dest.isEmpty())
-        return false;
-    // A file of the working folders was never flushed: it is before it
-    // takes a name elsewhere.
-    if (IsScratchPath(Source) && !IsScratchPath(Dest)) {
-        const int fd = open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd >= 0) {
-            while (fsync(fd) != 0 && errno == EINTR) {
-            }
-            close(fd);
-        }
-    }
-    if (rename(from.constData(), to.constData()) == 0)
-        return true;
-    if (errno == EXDEV) {
-        // Another file system: copy beside the target, then drop the source.
-        const QFileInfo info(Source);
-        if (!info.isFile() || !CopyOneFile(Source, Dest))
-            return false;
-        return QFile::remove(Source);
-    }
-    QFile::remove(Dest);
-    return rename(from.constData(), to.constData()) == 0;
-}
-
 bool RenameFileSet(const QString &Pattern, const QString &NewBase) {
     const QString folder = AddTrailingBackslash(QFileInfo(Pattern).path());
     bool ok = true;

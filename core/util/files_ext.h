@@ -39,8 +39,6 @@ bool DeleteFolderTreeW(const QString &Folder);
 // (without cfsClearAttributes) permissions. Copies never leave a
 // half-written target: they are written beside it and renamed into place.
 bool CopyFileSet(const QString &Source, const QString &Dest, quint8 Flags, const QString &ExcludeExts = {});
-// Moves Source onto Dest, replacing it; across file systems by copy and delete.
-bool MoveFileReplacing(const QString &Source, const QString &Dest);
 // Renames every file matching the pattern to NewBase + its full extension, in
 // the pattern's folder; an existing target is not replaced. False when any
 // rename failed (all are tried).

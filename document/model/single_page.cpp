@@ -5,6 +5,7 @@
 #include "core/formats/image_cache_io.h"
 #include "core/startup/environment.h"
 #include "core/util/files_ext.h"
+#include "platform/files/atomic_file.h"
 #include "core/util/geometry.h"
 #include "core/util/ini_engine.h"
 #include "core/util/numbers.h"
@@ -44,7 +45,7 @@ struct TPrepared {
 // Moves prepared files into place; the temporary names never stay.
 void CommitPrepared(const QList<TPrepared> &Files) {
     for (const TPrepared &p : Files)
-        if (!MoveFileReplacing(p.Temp, p.Final))
+        if (!MoveIntoPlace(p.Temp, p.Final))
             Fail(QStringLiteral("cannot place ") + p.Final);
 }
 

@@ -196,6 +196,7 @@ bool RenameOverReleasingLater(const QString &temp, const QString &target, QStrin
             ::unlink(kept.constData());
         if (error)
             *error = Tr("Cannot write %1: %2").arg(target, SystemError(code));
+        errno = code;
         return false;
     }
     if (!IsScratchPath(target))
@@ -489,8 +490,8 @@ bool MoveIntoPlace(const QString &source, const QString &target, QString *error)
         return fail(Tr("it is a folder"));
     if (::stat(Enc(QFileInfo(to).absolutePath()).constData(), &folder) != 0)
         return fail(SystemError(errno));
-    if (folder.st_dev != st.st_dev) {
-        // Another file system: copied in whole, then the source dropped.
+    // Another file system: copied in whole, then the source dropped.
+    const auto copyOver = [&] {
         const std::unique_ptr<AtomicFile> copy = CopyToAtomicFile(source, to);
         if (!copy)
             return fail(Tr("it cannot be copied from %1").arg(source));
@@ -498,7 +499,9 @@ bool MoveIntoPlace(const QString &source, const QString &target, QString *error)
             return fail(copy->errorString());
         ::unlink(from.constData());
         return true;
-    }
+    };
+    if (folder.st_dev != st.st_dev)
+        return copyOver();
     // A working file going elsewhere was never flushed: it is before it
     // takes its name.
     if (!IsScratchPath(to)) {
@@ -515,7 +518,11 @@ bool MoveIntoPlace(const QString &source, const QString &target, QString *error)
     }
     if (::chmod(from.constData(), ModeWrittenOver(to)) != 0)
         return fail(SystemError(errno));
-    return RenameOverReleasingLater(source, to, error);
+    if (RenameOverReleasingLater(source, to, error))
+        return true;
+    // Two mounts of one file system share its device number, yet the
+    // kernel renames only within one mount.
+    return errno == EXDEV && copyOver();
 }
 
 void RemoveStaleAtomicTemps(const QString &folder) {

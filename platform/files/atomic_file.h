@@ -110,8 +110,8 @@ int CreateAtomicTemp(const QString &target, QString &tempName, QString *error);
 bool CommitAtomicTemp(QFile &file, const QString &tempName, const QString &target, QString *error);
 
 // - Temp (closed and flushed) renamed over Target and the folder flushed,
-//   as the last step; false and Error when the rename fails, Target then
-//   unchanged. A large file replaced keeps a temporary second name until
+//   as the last step; false, Error and errno when the rename fails, Target
+//   then unchanged. A large file replaced keeps a temporary second name until
 //   the rename is done, so that the rename does not wait while its blocks
 //   are freed; another thread then removes that name (or, after a crash,
 //   the next save in the folder, as any leftover temporary file).

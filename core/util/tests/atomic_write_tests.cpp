@@ -9,6 +9,7 @@
 #include "core/util/file_utils.h"
 #include "core/util/files_ext.h"
 #include "core/util/ini_engine.h"
+#include "platform/files/atomic_file.h"
 #include "platform/graphics32/bitmap32.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/test_support.h"
@@ -46,7 +47,7 @@ void SaveOneOfEach(const QString &folder) {
     packed.AddData("[common]", QStringLiteral("project.dat"), "password");
     packed.Commit();
     WriteFileAtomically(work + QStringLiteral("/snapshot.jpg"), "jpeg");
-    MoveFileReplacing(work + QStringLiteral("/snapshot.jpg"), folder + QStringLiteral("/snapshot.jpg"));
+    MoveIntoPlace(work + QStringLiteral("/snapshot.jpg"), folder + QStringLiteral("/snapshot.jpg"));
 }
 
 TEST(AtomicWrites, FlushRenameAndFolderFlushInThatOrder) {

@@ -264,14 +264,7 @@ TEST_F(FilesExt, CompareFileContents) {
     EXPECT_THROW(CompareFileContents(Path(QStringLiteral("a")), Path(QStringLiteral("missing"))), EFOpenError);
 }
 
-TEST_F(FilesExt, MoveAndRename) {
-    Make(QStringLiteral("a"), "a");
-    Make(QStringLiteral("b"), "b");
-    EXPECT_TRUE(MoveFileReplacing(Path(QStringLiteral("a")), Path(QStringLiteral("b"))));
-    EXPECT_EQ(Read(QStringLiteral("b")), "a");
-    EXPECT_FALSE(Exists(QStringLiteral("a")));
-    EXPECT_FALSE(MoveFileReplacing(Path(QStringLiteral("a")), Path(QStringLiteral("c"))));
-
+TEST_F(FilesExt, RenameFileSetNeverReplaces) {
     Make(QStringLiteral("old.image"), "i");
     Make(QStringLiteral("old.thumb.jpg"), "t");
     Make(QStringLiteral("new.image"), "taken");
