@@ -41,13 +41,14 @@ QString ImageFileAddressed(const QString &Address) {
 }
 
 // An image-file drive whose file is no longer one to write (a device, a
-// folder or a link put in its place since it was listed); logged.
-bool ImageRefused(const QString &Address) {
+// folder or a link put in its place since it was listed), and Why.
+bool ImageRefused(const QString &Address, QString *Why = nullptr) {
     const QString file = ImageFileAddressed(Address);
     QString why;
     if (file.isEmpty() || !TCdBurner::ImageFileOf(file, &why).isEmpty())
         return false;
-    DebugLog(QStringLiteral("Disc writing: drive refused: %1 (%2)").arg(Address, why));
+    if (Why)
+        *Why = why;
     return true;
 }
 
@@ -391,6 +392,10 @@ void TfrmCDBurn::btBurnClick() {
 
 void TfrmCDBurn::TellImageRefused(const QString &Address) {
     toldRefused_ = Address;
+    // Logged once each time it is told, not at every check of the drive.
+    QString why;
+    if (ImageRefused(Address, &why))
+        DebugLog(QStringLiteral("Disc writing: drive refused: %1 (%2)").arg(Address, why));
     LngMessageDlg(FillTextArgs(Text(QStringLiteral("MsgImageRefused")), {PathShown(ImageFileAddressed(Address))}),
                   mtError, MsgButtons({mbOK}), 0);
 }
