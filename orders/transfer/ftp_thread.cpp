@@ -130,9 +130,15 @@ public:
 
     CURL *Handle() const { return curl_; }
 
-    // From now on a connection that closes first waits until the server has
-    // taken what it was sent (TPeerIntake::WaitUntilTaken).
-    void WaitForTakenData() { waitOnClose_ = true; }
+    // From now on a connection opened later (the upload's data connection)
+    // that closes first waits until the server has taken what it was sent
+    // (TPeerIntake::WaitUntilTaken); those open now (the control connection)
+    // do not.
+    void WaitForTakenData() {
+        waitOnClose_ = true;
+        for (const TPeerIntake &socket : sockets_)
+            unwaited_.push_back(socket.Socket());
+    }
 
     // The address of Name in Folder; names that would change the FTP
     // commands (control characters, separators in a file name) are refused.
@@ -219,36 +225,29 @@ private:
 
     // Sockets are tracked from open to close, so a shutdown never reaches a
     // descriptor number that something else has reused.
-    // The first is the control connection.
     static curl_socket_t OpenSocket(void *self, curlsocktype, curl_sockaddr *address) {
         auto *c = static_cast<CurlFtp *>(self);
         const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-        if (fd != CURL_SOCKET_BAD) {
+        if (fd != CURL_SOCKET_BAD)
             c->sockets_.emplace_back(fd);
-            if (c->control_ == CURL_SOCKET_BAD)
-                c->control_ = fd;
-        }
         return fd;
     }
     // An upload's last bytes may wait in the kernels' buffers long after
     // libcurl wrote them, while a slow lab reads on; libcurl's wait for the
     // lab's answer starts when the data connection closes. So the close
-    // waits as long as the lab takes data (a connection of an active-mode
-    // transfer, which the lab opened, without knowing its pace).
+    // waits as long as the lab takes data. (libcurl closes the connection
+    // of an active-mode transfer, which it accepted, without asking here.)
     static int CloseSocket(void *self, curl_socket_t fd) {
         auto *c = static_cast<CurlFtp *>(self);
         auto &sockets = c->sockets_;
         const auto socket = std::find_if(sockets.begin(), sockets.end(),
                                          [fd](const TPeerIntake &s) { return s.Socket() == fd; });
-        if (c->waitOnClose_ && fd != c->control_) {
-            TPeerIntake accepted(fd);
-            (socket != sockets.end() ? *socket : accepted)
-                .WaitUntilTaken(c->timeout_ * 1000, [c] { return c->thread_->isInterruptionRequested(); });
-        }
-        if (socket != sockets.end())
+        if (socket != sockets.end()) {
+            if (c->waitOnClose_ && std::find(c->unwaited_.begin(), c->unwaited_.end(), fd) == c->unwaited_.end())
+                socket->WaitUntilTaken(c->timeout_ * 1000, [c] { return c->thread_->isInterruptionRequested(); });
             sockets.erase(socket);
-        if (fd == c->control_)
-            c->control_ = CURL_SOCKET_BAD;
+        }
+        c->unwaited_.erase(std::remove(c->unwaited_.begin(), c->unwaited_.end(), fd), c->unwaited_.end());
         return ::close(fd);
     }
 
@@ -272,7 +271,7 @@ private:
     QByteArray user_, password_, proxy_, proxyUser_, proxyPassword_, url_;
     char error_[CURL_ERROR_SIZE] = {};
     std::vector<TPeerIntake> sockets_;
-    curl_socket_t control_ = CURL_SOCKET_BAD;
+    std::vector<curl_socket_t> unwaited_;
     int timeout_;
     bool waitOnClose_ = false;
 };
