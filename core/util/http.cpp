@@ -6,7 +6,6 @@
 #include "core/util/wait_cursor.h"
 #include "platform/files/atomic_file.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -205,8 +204,6 @@ bool HttpGetText(const QString &URL, QString &Text, const std::function<bool()> 
 }
 
 bool HttpGetFile(const QString &URL, const QString &FileName, bool Hourglass, bool *Cancelled) {
-    if (OnInterfaceThread())
-        QCoreApplication::processEvents();
     return Request(Hourglass, Cancelled, {},
                    [&](const Abort &aborted) { return GetFile(URL, FileName, aborted); });
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -60,6 +61,14 @@ bool RunAwayFromInterface(const std::function<void(const TCancelFlag &Cancel)> &
         ended.store(true);
         QMetaObject::invokeMethod(&waker, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
+    // Whatever happens here, the worker, which uses what lives here, ends
+    // before it goes.
+    const auto stopped = qScopeGuard([&] {
+        if (worker.joinable()) {
+            cancel.Set();
+            worker.join();
+        }
+    });
 
     // A quick answer shows nothing; until the wait window is there, input
     // stays queued, so that no other command starts under the wait.
@@ -74,9 +83,10 @@ bool RunAwayFromInterface(const std::function<void(const TCancelFlag &Cancel)> &
     if (!ended.load()) {
         if (TProgressWindowHost *host = ProgressWindowHost())
             window = host->ShowLabWait([&cancel] { cancel.Set(); });
-        // Returns at once when the application is quitting.
+        // Returns at once when the application is quitting. Without a wait
+        // window nothing is modal: input stays queued until the end.
         if (!ended.load())
-            loop.exec();
+            loop.exec(window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
     // Quitting (or a loop ended otherwise): the work is told to stop, and
     // ends soon after.

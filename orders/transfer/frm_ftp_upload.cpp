@@ -32,8 +32,7 @@ TfrmFtpUpload::TfrmFtpUpload(QWidget *parent) : TFtpForm(parent), ui_(std::make_
 TfrmFtpUpload::~TfrmFtpUpload() = default;
 
 bool TfrmFtpUpload::Prepare(const QString &FileName, bool Append, const QString &Caption, const QString &Section,
-                            QString &RemoteName) {
-    prepareCancelled_ = false;
+                            QString &RemoteName, bool &Cancelled) {
     if (!Caption.isEmpty())
         setWindowTitle(Caption);
     WaitCursor cursor;
@@ -46,7 +45,7 @@ bool TfrmFtpUpload::Prepare(const QString &FileName, bool Append, const QString 
     const QString probe =
         ExpandUrlPlaceholders(link, {QStringLiteral("zuo;"), QStringLiteral("zuosize;")});
     bool alive = false;
-    prepareCancelled_ = !RunAwayFromInterface([&](const TCancelFlag &cancel) {
+    Cancelled = !RunAwayFromInterface([&](const TCancelFlag &cancel) {
         QString answer;
         for (int attempt = 0; attempt < 5 && !cancel.IsSet(); ++attempt) {
             if (!HttpGetText(probe, answer, cancel.Poll()))
@@ -58,7 +57,7 @@ bool TfrmFtpUpload::Prepare(const QString &FileName, bool Append, const QString 
             cancel.Wait(100);
         }
     });
-    if (!alive || prepareCancelled_)
+    if (!alive || Cancelled)
         return false;
 
     RemoteName = ZuoRemoteName(FileName);
@@ -77,8 +76,9 @@ bool TfrmFtpUpload::Prepare(const QString &FileName, bool Append, const QString 
 int UploadFileFtp(const QString &FileName, bool Append, QString &RemoteName, const QString &Caption,
                   const QString &Section) {
     TfrmFtpUpload form(QApplication::activeWindow());
-    if (!form.Prepare(FileName, Append, Caption, Section, RemoteName))
-        return form.PrepareCancelled() ? kFtpCancelled : kFtpError;
+    bool cancelled = false;
+    if (!form.Prepare(FileName, Append, Caption, Section, RemoteName, cancelled))
+        return cancelled ? kFtpCancelled : kFtpError;
     form.exec();
     return form.Status();
 }

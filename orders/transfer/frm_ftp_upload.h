@@ -23,15 +23,12 @@ public:
 
     // Probes the section's notification address, names the remote file and
     // makes the thread; false when the lab does not answer as expected, or
-    // when the user cancelled the wait for its answer.
+    // when the user cancelled the wait for its answer (Cancelled then set).
     bool Prepare(const QString &FileName, bool Append, const QString &Caption, const QString &Section,
-                 QString &RemoteName);
-    // The last Prepare ended by the user's Cancel.
-    bool PrepareCancelled() const { return prepareCancelled_; }
+                 QString &RemoteName, bool &Cancelled);
 
 private:
     std::unique_ptr<Ui::TfrmFtpUpload> ui_;
-    bool prepareCancelled_ = false;
 };
 
 // Uploads FileName with the server settings of Section; the thread's final
