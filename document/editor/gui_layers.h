@@ -35,11 +35,14 @@ public:
     virtual ~TFBGuiLayer() = default;
     // The rectangle Left, Top, Right, Bottom (spread millimetres) in the
     // view's pixels, at the working resolution with its zoom and scroll;
-    // mirrored across MirrorWidth when it is set.
-    virtual void ToViewRect(const TImage32 &View, QRectF &Rect, float Left, float Top, float Right,
-                            float Bottom) const;
-    // Draws the entry into the view's buffer (painting in gui_layers_paint.cpp).
-    virtual void Paint(TImage32 &View, Bitmap32 &Buffer) = 0;
+    // mirrored across a spread of Mirror millimetres when that is set.
+    void ToViewRect(const TImage32 &View, QRectF &Rect, float Left, float Top, float Right, float Bottom,
+                    float Mirror = 0) const;
+    // Draws the entry into the view's buffer (painting in
+    // gui_layers_paint.cpp); on a book read the other way than the style's
+    // (MirrorsStyleLayout) mirrored across its spread, Mirror millimetres
+    // wide, and as laid out with 0.
+    virtual void Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) = 0;
     QString Name;
     QString Kind;     // lower case: image, clipart, text, rect, filledrect, line
     QString Selector; // lower case: custom, all, pages, cover, first, last, even, odd or an index
@@ -47,16 +50,12 @@ public:
     quint8 Flags = 0;
     quint16 PageOptions = 0; // a set of page options; empty: any spread
     TFBGuiLayers *Owner = nullptr;
-    // While the entry paints on a book read the other way than the style's
-    // (MirrorsStyleLayout): the width of the spread it is mirrored
-    // across, in millimetres; 0 otherwise.
-    float MirrorWidth = 0;
 };
 
 // Coordinates are millimetres in the spread's space.
 class TFBGuiLayerImage : public TFBGuiLayer {
 public:
-    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
+    void Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) override;
     QString FileName; // placeholders expanded
     float X = 0, Y = 0, W = 0, H = 0;
     int Opacity = 255;
@@ -70,7 +69,7 @@ private:
 
 class TFBGuiLayerClipart : public TFBGuiLayer {
 public:
-    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
+    void Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) override;
     QString FileName;
     float X = 0, Y = 0, W = 0, H = 0;
 
@@ -81,7 +80,7 @@ private:
 
 class TFBGuiLayerText : public TFBGuiLayer {
 public:
-    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
+    void Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) override;
     QString FontName;
     float Size = 8;
     int FontStyle = 0;
@@ -93,7 +92,7 @@ public:
 
 class TFBGuiLayerRect : public TFBGuiLayer {
 public:
-    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
+    void Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) override;
     float X = 0, Y = 0, W = 0, H = 0;
     float PenWidth = 0; // view pixels
     TColor32 Color = 0x1FFFFFFF;
@@ -101,14 +100,14 @@ public:
 
 class TFBGuiLayerFilledRect : public TFBGuiLayer {
 public:
-    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
+    void Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) override;
     float X = 0, Y = 0, W = 0, H = 0;
     TColor32 Color = 0x1FFFFFFF;
 };
 
 class TFBGuiLayerLine : public TFBGuiLayer {
 public:
-    void Paint(TImage32 &View, Bitmap32 &Buffer) override;
+    void Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) override;
     float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     float PenWidth = 0;
     TColor32 Color = 0x1FFFFFFF;

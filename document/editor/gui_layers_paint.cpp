@@ -15,7 +15,6 @@
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/graphics32/image32.h"
 
-#include <QScopeGuard>
 
 #include <cmath>
 
@@ -73,11 +72,11 @@ bool SelectorNames(const QString &Selector, int Index, int Count, bool LastIsLas
 // ---------------------------------------------------------------------------
 // The entries
 
-void TFBGuiLayer::ToViewRect(const TImage32 &View, QRectF &Rect, float Left, float Top, float Right,
-                             float Bottom) const {
-    if (MirrorWidth > 0) {
-        const float left = MirrorWidth - Right;
-        Right = MirrorWidth - Left;
+void TFBGuiLayer::ToViewRect(const TImage32 &View, QRectF &Rect, float Left, float Top, float Right, float Bottom,
+                             float Mirror) const {
+    if (Mirror > 0) {
+        const float left = Mirror - Right;
+        Right = Mirror - Left;
         Left = left;
     }
     const double k = WorkingResolution / 25.4;
@@ -87,7 +86,7 @@ void TFBGuiLayer::ToViewRect(const TImage32 &View, QRectF &Rect, float Left, flo
     Rect = QRectF(a, b).normalized();
 }
 
-void TFBGuiLayerImage::Paint(TImage32 &View, Bitmap32 &Buffer) {
+void TFBGuiLayerImage::Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) {
     if (!loaded_) {
         loaded_ = true;
         if (!LoadImageToBitmap32(FileName, bitmap_))
@@ -96,7 +95,7 @@ void TFBGuiLayerImage::Paint(TImage32 &View, Bitmap32 &Buffer) {
     if (bitmap_.Empty() || Buffer.Empty() || Opacity <= 0)
         return;
     QRectF r;
-    ToViewRect(View, r, X, Y, X + W, Y + H);
+    ToViewRect(View, r, X, Y, X + W, Y + H, Mirror);
     bitmap_.MasterAlpha = Opacity;
     bitmap_.StretchFilter = TStretchFilter::sfLinear;
     bitmap_.DrawMode = Multiply ? TDrawMode::dmCustom : TDrawMode::dmBlend;
@@ -104,7 +103,7 @@ void TFBGuiLayerImage::Paint(TImage32 &View, Bitmap32 &Buffer) {
     bitmap_.DrawTo(Buffer, MakeRect(r));
 }
 
-void TFBGuiLayerClipart::Paint(TImage32 &View, Bitmap32 &Buffer) {
+void TFBGuiLayerClipart::Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) {
     if (!loaded_) {
         loaded_ = true;
         try {
@@ -118,20 +117,20 @@ void TFBGuiLayerClipart::Paint(TImage32 &View, Bitmap32 &Buffer) {
     if (!clipart_ || Buffer.Empty())
         return;
     QRectF r;
-    ToViewRect(View, r, X, Y, X + W, Y + H);
+    ToViewRect(View, r, X, Y, X + W, Y + H, Mirror);
     const QRect target = MakeRect(r);
     if (!target.isEmpty())
         clipart_->PaintToBitmap32(Buffer, target, false);
 }
 
-void TFBGuiLayerText::Paint(TImage32 &View, Bitmap32 &Buffer) {
+void TFBGuiLayerText::Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) {
     if (Buffer.Empty() || W <= 0 || H <= 0)
         return;
     const QString text = Owner ? Owner->GuiText(TextIndex) : QString();
     if (text.isEmpty())
         return;
     QRectF r;
-    ToViewRect(View, r, X, Y, X + W, Y + H);
+    ToViewRect(View, r, X, Y, X + W, Y + H, Mirror);
     if (r.isEmpty())
         return;
     gdip::Graphics g = GraphicsOn(Buffer);
@@ -149,32 +148,32 @@ void TFBGuiLayerText::Paint(TImage32 &View, Bitmap32 &Buffer) {
     g.DrawString(text, font, QRectF(0, 0, W, H), format, gdip::SolidBrush(Color));
 }
 
-void TFBGuiLayerRect::Paint(TImage32 &View, Bitmap32 &Buffer) {
+void TFBGuiLayerRect::Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) {
     if (Buffer.Empty())
         return;
     QRectF r;
-    ToViewRect(View, r, X, Y, X + W, Y + H);
+    ToViewRect(View, r, X, Y, X + W, Y + H, Mirror);
     gdip::Graphics g = GraphicsOn(Buffer);
     g.DrawRectangle(gdip::Pen(Color, PenWidth), r);
 }
 
-void TFBGuiLayerFilledRect::Paint(TImage32 &View, Bitmap32 &Buffer) {
+void TFBGuiLayerFilledRect::Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) {
     if (Buffer.Empty())
         return;
     QRectF r;
-    ToViewRect(View, r, X, Y, X + W, Y + H);
+    ToViewRect(View, r, X, Y, X + W, Y + H, Mirror);
     gdip::Graphics g = GraphicsOn(Buffer);
     g.FillRectangle(gdip::SolidBrush(Color), r);
 }
 
-void TFBGuiLayerLine::Paint(TImage32 &View, Bitmap32 &Buffer) {
+void TFBGuiLayerLine::Paint(TImage32 &View, Bitmap32 &Buffer, float Mirror) {
     if (Buffer.Empty())
         return;
     QRectF r;
-    ToViewRect(View, r, X1, Y1, X2, Y2);
+    ToViewRect(View, r, X1, Y1, X2, Y2, Mirror);
     // The rectangle is normalised: take the end points as they were given
     // (mirrored, the first end is on the other side).
-    const bool firstLeft = (X1 <= X2) != (MirrorWidth > 0);
+    const bool firstLeft = (X1 <= X2) != (Mirror > 0);
     const QPointF p1(firstLeft ? r.left() : r.right(), Y1 <= Y2 ? r.top() : r.bottom());
     const QPointF p2(firstLeft ? r.right() : r.left(), Y1 <= Y2 ? r.bottom() : r.top());
     gdip::Graphics g = GraphicsOn(Buffer);
@@ -219,32 +218,20 @@ float TFBGuiLayers::MirrorWidth(int SpreadIndex) const {
     return Edit->Spreads[static_cast<size_t>(index)]->Place().Width;
 }
 
-namespace {
-
-// Paints an entry mirrored across Width (0: as laid out); the entries are
-// shared with previews, so the width is theirs only while they paint.
-void PaintEntry(TFBGuiLayer &Entry, float Width, TImage32 &View, Bitmap32 &Buffer) {
-    Entry.MirrorWidth = Width;
-    const auto reset = qScopeGuard([&] { Entry.MirrorWidth = 0; });
-    Entry.Paint(View, Buffer);
-}
-
-} // namespace
-
 void TFBGuiLayers::PaintGroup(TImage32 &View, Bitmap32 &Buffer, int Group, int SpreadIndex) {
     // A copy of the handle: painting never frees the list it walks.
     const std::shared_ptr<TFBGuiLayerList> entries = entries_;
     const float mirror = MirrorWidth(SpreadIndex);
     for (const auto &entry : *entries)
         if (IsShown(*entry, View, Group, SpreadIndex))
-            PaintEntry(*entry, mirror, View, Buffer);
+            entry->Paint(View, Buffer, mirror);
 }
 
 void TFBGuiLayers::PaintNamed(const QString &Name, TImage32 &View, Bitmap32 &Buffer) {
     const std::shared_ptr<TFBGuiLayerList> entries = entries_;
     for (const auto &entry : *entries)
         if (entry->Name.compare(Name, Qt::CaseInsensitive) == 0) {
-            PaintEntry(*entry, MirrorWidth(), View, Buffer);
+            entry->Paint(View, Buffer, MirrorWidth());
             return;
         }
 }

@@ -185,8 +185,6 @@ TEST(GuiLayersPaint, EntriesStandMirroredOnABookReadTheOtherWay) {
         // The line's first end, (150, 50), is the top of its diagonal.
         const QPoint top = o.Centre(c.mirrored ? width - 150 : 150, 50, 0, 0);
         EXPECT_EQ(o.At(top + QPoint(c.mirrored ? -3 : 3, 3)), 0xFF0000FFu);
-        for (const auto &entry : o.Layers().Entries())
-            EXPECT_EQ(entry->MirrorWidth, 0.0f);
     }
 }
 
