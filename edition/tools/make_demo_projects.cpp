@@ -161,7 +161,10 @@ bool Make(const QString &root, const QString &target) {
 
     // Page 1: the panorama over a caption.
     edit->Navigate(1, false);
-    const TFBSinglePage &page1 = *spreadAt(1)->Right;
+    const TFBDoublePage *first = spreadAt(1);
+    if (!first || !first->Right)
+        return Fail(QStringLiteral("the book has no page 1"));
+    const TFBSinglePage &page1 = *first->Right;
     const float right1 = page1.GetOffset();
     const QList<TFBLayoutObject *> pictures1 = boxesOf(page1, otImage), texts1 = boxesOf(page1, otText);
     if (pictures1.isEmpty() || texts1.isEmpty() ||
@@ -175,6 +178,8 @@ bool Make(const QString &root, const QString &target) {
     // text on its right page.
     edit->Navigate(2, false);
     TFBDoublePage *middle = spreadAt(2);
+    if (!middle || !middle->Left || !middle->Right)
+        return Fail(QStringLiteral("the book has no middle spread"));
     const float right2 = middle->Right->GetOffset();
     const QList<TFBLayoutObject *> pictures2 = boxesOf(*middle->Left, otImage);
     const QList<TFBLayoutObject *> pictures3 = boxesOf(*middle->Right, otImage), texts3 = boxesOf(*middle->Right, otText);
